@@ -1,0 +1,48 @@
+# tellam_layer(NAME <lib> DIRS <folders...> [DEPS <targets...>])
+#
+# One static library per layer, made of every .cpp below the folders except the
+# tests. Tests (*_test.cpp) of the layer form one GoogleTest program,
+# <lib>_tests. Tests that need a display (*_xtest.cpp) form <lib>_xtests, run
+# under xvfb by the test script. Files are globbed so that adding a source file
+# needs no edit here.
+function(tellam_layer)
+  cmake_parse_arguments(L "" "NAME" "DIRS;DEPS" ${ARGN})
+  set(srcs)
+  set(tests)
+  set(xtests)
+  foreach(dir IN LISTS L_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    foreach(f IN LISTS found)
+      if(f MATCHES "_xtest\\.cpp$")
+        list(APPEND xtests ${f})
+      elseif(f MATCHES "_test\\.cpp$")
+        list(APPEND tests ${f})
+      elseif(f MATCHES "_bench\\.cpp$")
+      else()
+        list(APPEND srcs ${f})
+      endif()
+    endforeach()
+  endforeach()
+  if(srcs)
+    add_library(${L_NAME} STATIC ${srcs})
+    target_link_libraries(${L_NAME} PUBLIC ${L_DEPS} tellam_warnings)
+    target_include_directories(${L_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  else()
+    add_library(${L_NAME} INTERFACE)
+    target_link_libraries(${L_NAME} INTERFACE ${L_DEPS})
+    target_include_directories(${L_NAME} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+  endif()
+  if(tests)
+    add_executable(${L_NAME}_tests ${tests})
+    target_link_libraries(${L_NAME}_tests PRIVATE ${L_NAME} tellam_testing GTest::gmock_main tellam_warnings)
+    gtest_discover_tests(${L_NAME}_tests DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai" LABELS unit)
+  endif()
+  if(xtests)
+    add_executable(${L_NAME}_xtests ${xtests})
+    target_link_libraries(${L_NAME}_xtests PRIVATE ${L_NAME} tellam_testing GTest::gmock_main tellam_warnings)
+    # Display tests run as one program under one X server, started by the test script.
+    add_test(NAME ${L_NAME}_xtests COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${L_NAME}_xtests>)
+    set_tests_properties(${L_NAME}_xtests PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai" LABELS display)
+  endif()
+endfunction()

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apierr/error.h"
+
+namespace tellam::infra::config {
+
+// The program's one set of settings: built-in defaults, "config.yaml" in the
+// data folder and TELLAM_<KEY> environment variables. Keys are dotted paths
+// matched without regard to case. Safe for concurrent readers and savers.
+class Config {
+public:
+    using StringMap = std::map<std::string, std::string>;
+    using Value = std::variant<std::string, bool, int64_t, StringMap>;
+
+    // Opens the store on `file`: creates the folder and the file with every
+    // default when missing, otherwise reads it. Invalid YAML fails and leaves
+    // the file untouched.
+    [[nodiscard]] static Result<std::shared_ptr<Config>> Open(const std::filesystem::path& file);
+
+    ~Config();
+    Config(const Config&) = delete;
+    Config& operator=(const Config&) = delete;
+
+    // Reads with the precedence: saved this run, environment, file, default.
+    // A value that does not fit the kind reads as empty, false or 0.
+    std::string GetString(std::string_view key) const;
+    bool GetBool(std::string_view key) const;
+    int64_t GetInt(std::string_view key) const;
+    std::chrono::nanoseconds GetDuration(std::string_view key) const;
+    StringMap GetStringMap(std::string_view key) const;
+    bool IsSet(std::string_view key) const;
+    // A mapping key read whole (for records such as the log settings), as
+    // JSON with lower-case keys; nullopt when absent. Fails when the value is
+    // not a mapping.
+    [[nodiscard]] Result<std::optional<nlohmann::json>> GetTree(std::string_view key) const;
+
+    // Sets a key in memory for the rest of the run (winning over its
+    // environment variable); Save writes the file.
+    void Set(std::string_view key, Value value);
+    // Rewrites the whole file atomically from the current values.
+    [[nodiscard]] Status Save();
+    // Sets each key of a settings group, then rewrites the file. The values
+    // stay set in memory even when the rewrite fails.
+    [[nodiscard]] Status SaveGroup(const std::vector<std::pair<std::string, Value>>& values);
+
+    const std::filesystem::path& File() const;
+
+private:
+    struct State;
+    explicit Config(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// The store on "config.yaml" in the data folder.
+[[nodiscard]] Result<std::shared_ptr<Config>> New();
+
+}  // namespace tellam::infra::config

@@ -1,0 +1,115 @@
+#include "platform/fs/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace tellam::platform::fs {
+namespace {
+
+std::atomic<WriteFault> g_fault{WriteFault::None};
+
+// Sentinel that marks "file not found" failures of ReadFile.
+const Error ErrNotFound = Error::New("文件不存在");
+
+bool Faulted(WriteFault stage) { return g_fault.load(std::memory_order_relaxed) == stage; }
+
+std::string TempName(const std::filesystem::path& path) {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    return path.filename().string() + ".tmp-" + std::to_string(rng());
+}
+
+}  // namespace
+
+void SetWriteFaultForTesting(WriteFault fault) { g_fault.store(fault); }
+
+Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data, FileMode mode) {
+    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+    const std::filesystem::path tmp = dir / TempName(path);
+    if (Faulted(WriteFault::Create)) return Fail(Error::FromErrno("创建临时文件失败", EIO));
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return Fail(Error::FromErrno("创建临时文件失败", errno));
+    // The umask must not widen or narrow what the caller asked for.
+    ::fchmod(fd, static_cast<mode_t>(mode));
+    auto cleanup = [&](const char* what, int err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return Fail(Error::FromErrno(what, err));
+    };
+    size_t off = 0;
+    while (off < data.size()) {
+        if (Faulted(WriteFault::Write)) return cleanup("写入临时文件失败", EIO);
+        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return cleanup("写入临时文件失败", errno);
+        }
+        off += static_cast<size_t>(n);
+    }
+    if (Faulted(WriteFault::Sync) || ::fsync(fd) != 0) return cleanup("刷新文件失败", Faulted(WriteFault::Sync) ? EIO : errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        return Fail(Error::FromErrno("关闭临时文件失败", err));
+    }
+    if (Faulted(WriteFault::Rename) || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        int err = Faulted(WriteFault::Rename) ? EIO : errno;
+        ::unlink(tmp.c_str());
+        return Fail(Error::FromErrno("替换文件失败", err));
+    }
+    // Make the rename itself durable.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return Ok();
+}
+
+Status EnsureDir(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return Ok();
+    std::filesystem::path cur;
+    for (const auto& part : dir) {
+        cur /= part;
+        if (cur.empty() || std::filesystem::is_directory(cur, ec)) continue;
+        if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) {
+            return Fail(Error::FromErrno("创建目录失败（" + cur.string() + "）", errno));
+        }
+    }
+    return Ok();
+}
+
+Result<std::string> ReadFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return Fail(Error::Wrap("读取文件失败", ErrNotFound));
+        return Fail(Error::FromErrno("读取文件失败", err));
+    }
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return Fail(Error::FromErrno("读取文件失败", err));
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+bool IsNotFound(const Error& err) { return err.Is(ErrNotFound); }
+
+}  // namespace tellam::platform::fs

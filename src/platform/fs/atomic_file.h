@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "apierr/error.h"
+
+namespace tellam::platform::fs {
+
+// Permission bits for files the program owns.
+enum class FileMode : unsigned {
+    Private = 0600,  // secrets, sessions, anything personal
+    Shared = 0644,   // configuration defaults, uploaded pictures
+};
+
+// Writes `data` to `path` so that a reader sees either the old file or the
+// whole new one: a temporary file in the same folder is written, flushed to
+// disk, closed and renamed over the target. The folder must exist.
+[[nodiscard]] Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data,
+                                     FileMode mode);
+
+// Creates `dir` and its parents with mode 0755 where missing.
+[[nodiscard]] Status EnsureDir(const std::filesystem::path& dir);
+
+// Reads a whole file. A missing file fails with an error whose errno is ENOENT
+// (see IsNotFound).
+[[nodiscard]] Result<std::string> ReadFile(const std::filesystem::path& path);
+
+// Whether `err` came from a file or folder that does not exist.
+bool IsNotFound(const Error& err);
+
+// Test hook: the stage at which the next atomic writes fail, to exercise each
+// failure path of the callers. Cleared by passing WriteFault::None.
+enum class WriteFault { None, Create, Write, Sync, Rename };
+void SetWriteFaultForTesting(WriteFault fault);
+
+}  // namespace tellam::platform::fs

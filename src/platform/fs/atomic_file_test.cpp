@@ -1,0 +1,61 @@
+#include "platform/fs/atomic_file.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_dir.h"
+
+namespace tellam::platform::fs {
+namespace {
+
+mode_t ModeOf(const std::filesystem::path& p) {
+    struct stat st{};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+TEST(AtomicFile, WritesWholeFileWithRequestedMode) {
+    testing::TempDir dir;
+    auto file = dir.path() / "a.json";
+    ASSERT_TRUE(WriteFileAtomic(file, "first", FileMode::Private));
+    ASSERT_TRUE(WriteFileAtomic(file, "second", FileMode::Private));
+    EXPECT_EQ(ReadFile(file).value(), "second");
+    EXPECT_EQ(ModeOf(file), 0600u);
+    ASSERT_TRUE(WriteFileAtomic(dir.path() / "b", "x", FileMode::Shared));
+    EXPECT_EQ(ModeOf(dir.path() / "b"), 0644u);
+}
+
+class AtomicFileFault : public ::testing::TestWithParam<WriteFault> {
+protected:
+    void TearDown() override { SetWriteFaultForTesting(WriteFault::None); }
+};
+
+TEST_P(AtomicFileFault, FailureLeavesOldContentAndNoTemporaryFile) {
+    testing::TempDir dir;
+    auto file = dir.path() / "c.yaml";
+    ASSERT_TRUE(WriteFileAtomic(file, "old", FileMode::Private));
+    SetWriteFaultForTesting(GetParam());
+    EXPECT_FALSE(WriteFileAtomic(file, "new", FileMode::Private));
+    SetWriteFaultForTesting(WriteFault::None);
+    EXPECT_EQ(ReadFile(file).value(), "old");
+    size_t entries = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStage, AtomicFileFault,
+                         ::testing::Values(WriteFault::Create, WriteFault::Write, WriteFault::Sync,
+                                           WriteFault::Rename));
+
+TEST(AtomicFile, ReadMissingIsNotFound) {
+    testing::TempDir dir;
+    auto r = ReadFile(dir.path() / "nope");
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(IsNotFound(r.error()));
+    EXPECT_TRUE(EnsureDir(dir.path() / "x" / "y"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "x" / "y"));
+}
+
+}  // namespace
+}  // namespace tellam::platform::fs
