@@ -20,6 +20,16 @@ void Report(const Rule& rule, const Where& at, ValueKind kind, std::vector<Field
     out.push_back(FieldError{at.path, at.ns, at.field, std::string(rule.tag), std::string(rule.param), kind});
 }
 
+bool TextPasses(RuleKind kind, std::string_view text) {
+    switch (kind) {
+        case RuleKind::Datetime: return checks::IsDate(text);
+        case RuleKind::Alphanum: return checks::IsAlphanum(text);
+        case RuleKind::Email: return checks::IsEmail(text);
+        case RuleKind::Phone: return checks::IsPhone(text);
+        default: return true;
+    }
+}
+
 }  // namespace detail
 
 Result<std::shared_ptr<const Validator>> New() {

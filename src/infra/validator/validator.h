@@ -45,6 +45,8 @@ struct Where {
 Where FieldAt(const Where& parent, std::string_view name, std::string_view display);
 Where ElementAt(const Where& list, std::size_t index);
 void Report(const Rule& rule, const Where& at, ValueKind kind, std::vector<FieldError>& out);
+// The rules that only look at a text: datetime, alphanum, email and phone.
+bool TextPasses(RuleKind kind, std::string_view text);
 
 template <class T>
 constexpr ValueKind KindOf() {
@@ -111,16 +113,11 @@ bool Passes(const Rule& r, const V& v) {
             else if constexpr (Integer<V>) return checks::OneOfNumber(static_cast<std::uint64_t>(v), r.param);
             return true;
         case RuleKind::Datetime:
-            if constexpr (Text<V>) return checks::IsDate(v);
-            return true;
         case RuleKind::Alphanum:
-            if constexpr (Text<V>) return checks::IsAlphanum(v);
-            return true;
         case RuleKind::Email:
-            if constexpr (Text<V>) return checks::IsEmail(v);
-            return true;
         case RuleKind::Phone:
-            if constexpr (Text<V>) return checks::IsPhone(v);
+            if constexpr (Text<V>) return TextPasses(r.kind, v);
+            // Only phone is allowed on other types, and such a value never passes it.
             return false;
         case RuleKind::Unique:
             if constexpr (List<V>) {
