@@ -1,10 +1,7 @@
 #include "infra/crashlog/crash_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -12,20 +9,10 @@
 
 #include "infra/crashlog/fatal_report.h"
 #include "infra/logger/logger.h"
-#include "platform/fs/atomic_file.h"
+#include "platform/fs/append_file.h"
 
 namespace tellam::infra::crashlog {
 namespace {
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
 
 std::string Now() { return logger::FormatTimeRFC3339(std::chrono::system_clock::now()); }
 
@@ -50,20 +37,14 @@ Status CrashFile::Install(const std::filesystem::path& log_file, std::string_vie
     if (auto st = platform::fs::EnsureDir(dir); !st) return Fail(Error::Wrap("创建崩溃日志目录失败", st.error()));
 
     const std::filesystem::path path = dir / "crash.log";
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-    } else if (errno == EEXIST) {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    }
-    if (fd < 0) return Fail(Error::FromErrno("打开崩溃日志失败", errno));
+    auto opened = platform::fs::OpenForAppend(path, platform::fs::FileMode::Private);
+    if (!opened) return Fail(Error::Wrap("打开崩溃日志失败", opened.error()));
+    const int fd = *opened;
 
     const std::string header = fmt::format("=== 应用启动 {} pid={} version={} ===\n", Now(), ::getpid(), version);
-    errno = 0;
-    if (!WriteAll(fd, header)) {
-        int err = errno != 0 ? errno : EIO;
+    if (auto st = platform::fs::WriteAll(fd, header); !st) {
         ::close(fd);
-        return Fail(Error::FromErrno("写入崩溃日志表头失败", err));
+        return Fail(Error::Wrap("写入崩溃日志表头失败", st.error()));
     }
     if (auto st = InstallFatalReport(fd); !st) {
         ::close(fd);
@@ -97,7 +78,7 @@ void CrashFile::WritePanic(std::string_view task, const Error& err, std::string_
     } else {
         return;
     }
-    (void)WriteAll(fd_, text);
+    (void)platform::fs::WriteAll(fd_, text);
 }
 
 void CrashFile::ResetForTesting() {

@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/fs/append_file.h"
 #include "platform/fs/atomic_file.h"
 
 namespace tellam::infra::logger {
@@ -79,19 +80,6 @@ std::optional<Clock::time_point> ParseStamp(std::string_view s, bool local) {
     }
     time_t tt = local ? mktime(&tm) : timegm(&tm);
     return Clock::from_time_t(tt) + std::chrono::milliseconds(ms);
-}
-
-Status WriteAll(int fd, std::string_view data) {
-    size_t off = 0;
-    while (off < data.size()) {
-        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fail(Error::FromErrno("写入日志文件失败", errno));
-        }
-        off += static_cast<size_t>(n);
-    }
-    return Ok();
 }
 
 // Writes `src` gzipped to "<src>.gz" (through a temporary name, so a broken
@@ -177,7 +165,7 @@ Status RotatingFileSink::Append(std::string_view record) {
     std::lock_guard lock(mu_);
     if (fd_ < 0) TL_CHECK(OpenLocked());
     if (limit > 0 && size_ + len > limit) TL_CHECK(RotateLocked());
-    TL_CHECK(WriteAll(fd_, record));
+    if (auto st = platform::fs::WriteAll(fd_, record); !st) return Fail(Error::Wrap("写入日志文件失败", st.error()));
     size_ += len;
     return Ok();
 }
@@ -188,13 +176,9 @@ Status RotatingFileSink::OpenLocked() {
             return Fail(Error::Wrap("创建日志目录失败", st.error()));
         }
     }
-    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-    } else if (errno == EEXIST) {
-        fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    }
-    if (fd < 0) return Fail(Error::FromErrno("打开日志文件失败", errno));
+    auto opened = platform::fs::OpenForAppend(path_, platform::fs::FileMode::Private);
+    if (!opened) return Fail(Error::Wrap("打开日志文件失败", opened.error()));
+    const int fd = *opened;
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
         int err = errno;
