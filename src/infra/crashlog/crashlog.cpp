@@ -86,6 +86,8 @@ std::string CaptureStack() {
 }
 
 void ReportCurrentException(const std::shared_ptr<logger::Logger>& log, std::string_view task) {
+    // Outside a handler the rethrow below would end the process.
+    if (!std::current_exception()) return;
     Report(log, task, CurrentExceptionError(), CaptureStack());
 }
 
