@@ -20,6 +20,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The window manager answers asynchronously: waits up to 2 seconds for `cond`.
+template <class F>
+bool Eventually(F&& cond) {
+    for (int i = 0; i < 200; ++i) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return cond();
+}
+
 // Plain top-level windows on a connection of the test's own, standing in for
 // the program's windows and for another program's windows.
 class X11WindowSystemTest : public ::testing::Test {
@@ -88,30 +98,20 @@ TEST_F(X11WindowSystemTest, ShowMapsAHiddenWindow) {
     EXPECT_FALSE(ws_->IsMinimised(w));
 
     ASSERT_TRUE(ws_->Show(w).has_value());
-    bool visible = false;
-    for (int i = 0; i < 200 && !visible; ++i) {
-        visible = ws_->IsVisible(w);
-        if (!visible) std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(visible);
+    EXPECT_TRUE(Eventually([&] { return ws_->IsVisible(w); }));
 }
 
 TEST_F(X11WindowSystemTest, RestoreBringsBackAMinimisedWindow) {
     Window w = MakeWindow();
     ASSERT_NE(XIconifyWindow(dpy_, w, DefaultScreen(dpy_)), 0);
     XSync(dpy_, 0);
-    bool minimised = false;
-    for (int i = 0; i < 200 && !minimised; ++i) {
-        minimised = ws_->IsMinimised(w);
-        if (!minimised) std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(minimised);
+    ASSERT_TRUE(Eventually([&] { return ws_->IsMinimised(w); }));
     EXPECT_TRUE(ws_->IsVisible(w)) << "a minimised window counts as shown";
 
     ASSERT_TRUE(ws_->Restore(w).has_value());
     ASSERT_TRUE(ws_->Activate(w).has_value());
     EXPECT_TRUE(ws_->WaitActive(w, 3s));
-    EXPECT_FALSE(ws_->IsMinimised(w));
+    EXPECT_TRUE(Eventually([&] { return !ws_->IsMinimised(w); }));
 }
 
 TEST_F(X11WindowSystemTest, DestroyedWindowGivesErrorsNotACrash) {
