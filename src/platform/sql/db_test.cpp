@@ -278,6 +278,33 @@ TEST_P(DBTest, NestedTransactionsAreRefused) {
     std::thread([&] { EXPECT_TRUE(db_->WithTx([](Tx&) { return Ok(); })); }).join();
 }
 
+TEST_P(DBTest, ConcurrentReadModifyWriteTransactionsLoseNothing) {
+    SKIP_IF_NO_SERVER();
+    Must(db_->Exec("CREATE TABLE counters (id integer PRIMARY KEY, n integer NOT NULL)"));
+    Must(db_->Exec("INSERT INTO counters VALUES (1, 0)"));
+    // On SQLite BEGIN IMMEDIATE serialises the writers; on MySQL the row lock.
+    const std::string read = std::string("SELECT n FROM counters WHERE id = 1") + (mysql() ? " FOR UPDATE" : "");
+    constexpr int kThreads = 4, kEach = 20;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                Status st = db_->WithTx([&](Tx& tx) -> Status {
+                    auto row = TL_TRY(tx.QueryRow(read));
+                    TL_TRY(tx.Exec("UPDATE counters SET n = ? WHERE id = 1", {row->Get<int64_t>(0) + 1}));
+                    return Ok();
+                });
+                if (!st) ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(Must(db_->QueryRow("SELECT n FROM counters"))->Get<int64_t>(0), kThreads * kEach);
+    EXPECT_LE(db_->Stats().open, kThreads + 1);
+}
+
 TEST_P(DBTest, HeldConnectionRunsItsOwnTransaction) {
     SKIP_IF_NO_SERVER();
     Must(MigrateTable(*db_, SampleTable()));
