@@ -2,10 +2,6 @@
 // must give the same answers on SQLite and on MySQL.
 #include <gtest/gtest.h>
 
-// FIXME: the engines' own layer arrives with testing/mysql_test_db.h; until
-// it is in the tree these tests only report themselves skipped.
-#if __has_include("testing/mysql_test_db.h")
-
 #include "platform/sql/db.h"
 #include "repository/dialect.h"
 #include "testing/mysql_test_db.h"
@@ -131,10 +127,3 @@ INSTANTIATE_TEST_SUITE_P(Engines, DialectEngineTest, ::testing::Values(Dialect::
 }  // namespace
 }  // namespace tellam::repository
 
-#else
-
-TEST(DialectEngineTest, NeedsTheSQLEngineLayer) {
-    GTEST_SKIP() << "dialect engine tests skipped: the SQL engine layer (src/platform/sql) is not built yet";
-}
-
-#endif
