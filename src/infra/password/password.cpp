@@ -1,12 +1,11 @@
 #include "infra/password/password.h"
 
 #include <crypt.h>
+#include <openssl/crypto.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
-
-#include <openssl/crypto.h>
 
 namespace tellam::infra::password {
 
@@ -40,7 +39,8 @@ bool VerifyPassword(std::string_view hash, std::string_view plain) {
     std::string phrase(plain), setting(hash);
     const char* out = crypt_rn(phrase.c_str(), setting.c_str(), data.get(), sizeof *data);
     OPENSSL_cleanse(phrase.data(), phrase.size());
-    bool ok = !Failed(out) && std::strlen(out) == hash.size() && CRYPTO_memcmp(out, hash.data(), hash.size()) == 0;
+    bool ok =
+        !Failed(out) && std::strlen(out) == hash.size() && CRYPTO_memcmp(out, hash.data(), hash.size()) == 0;
     OPENSSL_cleanse(data.get(), sizeof *data);
     return ok;
 }

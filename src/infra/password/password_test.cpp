@@ -1,7 +1,6 @@
 #include "infra/password/password.h"
 
 #include <crypt.h>
-
 #include <gtest/gtest.h>
 
 namespace tellam::infra::password {
