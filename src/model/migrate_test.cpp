@@ -65,7 +65,7 @@ protected:
         s.MemberID = 1;
         s.UnitMinutes = 15;
         s.TableID = table_id;
-        s.Status = status;
+        s.Status = TimedServiceStatus(status);
         s.DeletedAt = deleted_at;
         s.FinalAmount = final_amount;
         s.AdminID = 1;
@@ -83,7 +83,8 @@ TEST_P(MigrateTest, NewDatabaseGetsEveryTableIndexAndSeedRow) {
     auto st = Run();
     ASSERT_TRUE(st) << st.error().Text();
     for (const auto* t : SchemaTables()) EXPECT_TRUE(*platform::sql::HasTable(db(), t->name)) << t->name;
-    for (const auto& idx : PartialIndexes()) EXPECT_TRUE(*platform::sql::HasIndex(db(), idx.table, idx.name)) << idx.name;
+    for (const auto& idx : PartialIndexes())
+        EXPECT_TRUE(*platform::sql::HasIndex(db(), idx.table, idx.name)) << idx.name;
     EXPECT_TRUE(*platform::sql::HasIndex(db(), "members", "udx_member_phone"));
 
     auto admins = Select<Admin>(db(), {}, {}, {}, Scope::WithDeleted);
@@ -141,7 +142,7 @@ TEST_P(MigrateTest, PartialIndexesGuardTablesAndOpenIntervals) {
     second.MemberID = 2;
     second.UnitMinutes = 15;
     second.TableID = 2;
-    second.Status = "paused";
+    second.Status = TimedServiceStatus(TimedServiceStatus::kPaused);
     second.AdminID = 1;
     EXPECT_FALSE(Insert(db(), second));
     AddService(2, "ended");       // an ended service frees the table
@@ -256,7 +257,8 @@ TEST_P(MigrateTest, MySQLRefusesAnOldPlainIndexAndCompletesAHalfMadeOne) {
     // An earlier version's plain unique key of that name needs a person.
     ASSERT_TRUE(db().Exec("ALTER TABLE timed_services DROP INDEX udx_timed_service_active_table"));
     ASSERT_TRUE(db().Exec("ALTER TABLE timed_services DROP COLUMN active_table_key"));
-    ASSERT_TRUE(db().Exec("ALTER TABLE timed_services ADD UNIQUE KEY udx_timed_service_active_table (table_id, id)"));
+    ASSERT_TRUE(
+        db().Exec("ALTER TABLE timed_services ADD UNIQUE KEY udx_timed_service_active_table (table_id, id)"));
     auto st = Run();
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().Text(),
@@ -274,8 +276,10 @@ TEST(MigrateLegacyTest, OlderSQLiteFileIsBroughtUpToDate) {
     ASSERT_TRUE(tdb.db);
     DB& db = *tdb.db;
     for (const char* sql : {
-             "CREATE TABLE admins (id integer PRIMARY KEY AUTOINCREMENT, created_at datetime, updated_at datetime, "
-             "deleted_at datetime, username varchar(50) NOT NULL, password varchar(255) NOT NULL, nickname varchar(50), "
+             "CREATE TABLE admins (id integer PRIMARY KEY AUTOINCREMENT, created_at datetime, updated_at "
+             "datetime, "
+             "deleted_at datetime, username varchar(50) NOT NULL, password varchar(255) NOT NULL, nickname "
+             "varchar(50), "
              "role varchar(20) NOT NULL DEFAULT 'cashier', status varchar(20) DEFAULT 'active')",
              "CREATE UNIQUE INDEX idx_admins_username ON admins (username)",
              "INSERT INTO admins (id, username, password, role) VALUES (1, 'admin', 'h', 'manager'), "
@@ -333,7 +337,8 @@ TEST(MigrateDataFolderTest, NewDataFolderGetsAnEncryptedDataFileWithTheSchema) {
     ASSERT_TRUE(db) << db.error().Text();
     auto st = Migrate(*db, infra::logger::NewDiscard());
     ASSERT_TRUE(st) << st.error().Text();
-    auto count = (*db)->QueryRow("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");
+    auto count = (*db)->QueryRow(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");
     ASSERT_TRUE(count && *count);
     EXPECT_EQ((*count)->Get<int64_t>(0), 30);
     for (const auto& idx : PartialIndexes()) EXPECT_TRUE(*platform::sql::HasIndex(**db, idx.table, idx.name));

@@ -189,8 +189,8 @@ Value Written(const R& r, const std::string& column) {
 
 TEST(RecordSpecTest, EmptyTextIsWrittenAsTheColumnsDefaultButOtherZerosAsGiven) {
     Admin a;
-    a.Role.clear();
-    a.Status.clear();
+    a.Role = Role("");
+    a.Status = AdminStatus("");
     EXPECT_EQ(Written(a, "role"), Value("cashier"));
     EXPECT_EQ(Written(a, "status"), Value("active"));
     EXPECT_EQ(Written(a, "nickname"), Value(""));
@@ -225,6 +225,7 @@ TEST(RecordSpecTest, AccountJsonNeverCarriesThePassword) {
     EXPECT_EQ(j["id"], 7);
     EXPECT_EQ(j["username"], "cashier1");
     EXPECT_EQ(j["lastLoginIp"], "10.0.0.1");
+    EXPECT_EQ(j["role"], "cashier");
     EXPECT_TRUE(j["deletedAt"].is_null());
     EXPECT_TRUE(j["adminId"].is_null());
 
@@ -243,7 +244,7 @@ TEST(RecordSpecTest, JsonRoundTripsTimesAndOptionals) {
     t.CreatedAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(1714530030123));
     t.BillID = 42;
     t.RechargeAmt = std::nullopt;
-    t.Type = "consume";
+    t.Type = TradeAction(TradeAction::kConsume);
     nlohmann::json j = t;
     EXPECT_EQ(j["createdAt"], "2024-05-01T10:20:30.123+08:00");
     EXPECT_EQ(j["billId"], 42);

@@ -19,7 +19,9 @@ namespace {
 using std::chrono::system_clock;
 using testing::Engine;
 
-system_clock::time_point At(int64_t unix_seconds) { return system_clock::time_point(std::chrono::seconds(unix_seconds)); }
+system_clock::time_point At(int64_t unix_seconds) {
+    return system_clock::time_point(std::chrono::seconds(unix_seconds));
+}
 
 // Each test runs on SQLite and, when a server is configured, on MySQL, each
 // time on a fresh database with every table of the schema.
@@ -39,7 +41,7 @@ TEST_P(RecordStoreTest, InsertStampsTimesAndReadsEveryColumnBack) {
     Member m;
     m.Nickname = "张三";
     m.Phone = "13800000000";
-    m.Gender.clear();  // written as the column default
+    m.Gender = Gender("");  // written as the column default
     m.Balance = 12345;
     m.LevelID = 2;
     m.Birthday = At(946656000);  // 2000-01-01 00:00 +08:00
@@ -138,7 +140,7 @@ TEST_P(RecordStoreTest, TimeDeletionAndUpdates) {
 
 TEST_P(RecordStoreTest, DeduplicatedPublishInsertsOnce) {
     Notification n;
-    n.Type = "update_available";
+    n.Type = NotificationType(NotificationType::kUpdateAvailable);
     n.Title = "新版本";
     n.Content = "1.2.0";
     n.DedupKey = "update:1.2.0";
@@ -158,7 +160,7 @@ TEST_P(RecordStoreTest, DeduplicatedPublishInsertsOnce) {
 
     // Only the uniqueness conflict is ignored.
     Notification bad;
-    bad.Type = "update_available";
+    bad.Type = NotificationType(NotificationType::kUpdateAvailable);
     bad.Title = std::string(300, 'x');
     bad.Content = "x";
     bad.DedupKey = "other";
@@ -167,7 +169,7 @@ TEST_P(RecordStoreTest, DeduplicatedPublishInsertsOnce) {
 
 TEST_P(RecordStoreTest, TradeOptionalsAndHeldOrderListsRoundTrip) {
     Trade t;
-    t.Type = "recharge";
+    t.Type = TradeAction(TradeAction::kRecharge);
     t.MemberID = 3;
     t.BalanceDelta = 1200;
     t.CashDelta = 1000;
@@ -187,7 +189,7 @@ TEST_P(RecordStoreTest, TradeOptionalsAndHeldOrderListsRoundTrip) {
     o.Items = {{3, "洗剪吹", 2}};
     o.TimedServiceIDs = {8};
     PendingOrder amount;
-    amount.Mode = "amount";
+    amount.Mode = PendingOrderMode(PendingOrderMode::kAmount);
     amount.TotalAmount = 5000;
     ASSERT_TRUE(Insert(db(), o));
     ASSERT_TRUE(Insert(db(), amount));
