@@ -63,8 +63,8 @@ AdminInfoResponse AdminInfoResponse::From(const model::Admin& a) {
     r.Nickname = a.Nickname;
     r.Phone = a.Phone;
     r.Email = a.Email;
-    r.Role = a.Role;
-    r.Status = a.Status;
+    r.Role = a.Role.str();
+    r.Status = a.Status.str();
     r.LastLoginAt = a.LastLoginAt;
     r.LastLoginIP = a.LastLoginIP;
     r.Remark = a.Remark;
@@ -279,9 +279,9 @@ Status Admin::ServiceStartup() const {
     }
     // The file's role is no proof of rights: put the stored one back, so that
     // the menu built from the session and the checks that read the account agree.
-    if (restored->Role != a->Role) {
+    if (restored->Role != a->Role.str()) {
         Session s = *restored;
-        s.Role = a->Role;
+        s.Role = a->Role.str();
         (void)d_.session->Set(s);
     }
     return Ok();

@@ -41,8 +41,8 @@ Result<AdminLoginDTO> AdminService::Login(std::string_view username, std::string
     // tells whether the account exists but is switched off.
     if (!infra::password::VerifyPassword(found->Password, password)) return Fail(ErrInvalidCredentials);
     if (found->Status != model::AdminStatus::kActive) return Fail(ErrAccountInactive);
-    return AdminLoginDTO{found->ID,     found->Username, found->Nickname,
-                         found->Role,   found->Status,   NeedsPasswordChange(*found)};
+    return AdminLoginDTO{found->ID,         found->Username,     found->Nickname,
+                         found->Role.str(), found->Status.str(), NeedsPasswordChange(*found)};
 }
 
 Result<Admin> AdminService::GetByID(uint64_t id) const { return Existing(id); }
@@ -58,9 +58,9 @@ Status AdminService::Create(const AdminCreateInput& in) const {
     a.Nickname = in.Nickname;
     a.Phone = in.Phone;
     a.Email = in.Email;
-    a.Role = in.Role;
+    a.Role = model::Role(in.Role);
     a.Remark = in.Remark;
-    a.Status = model::AdminStatus::kActive;
+    a.Status = model::AdminStatus(model::AdminStatus::kActive);
     a.MustChangePassword = false;
     a.FirstPasswordPrompted = false;
     if (in.OperatorID != 0) a.AdminID = in.OperatorID;
