@@ -1,18 +1,96 @@
 // tellam: membership and till program for small shops.
+#include <charconv>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/startup.h"
+#include "infra/sysinfo/paths.h"
+#include "platform/shell/headless/headless_backend.h"
 #include "tellam/build_info.h"
 
+#if __has_include("platform/shell/gtk/gtk_backend.h")
+#include "infra/foreground/presenter.h"
+#include "platform/desktop/x11_window_system.h"
+#include "platform/shell/gtk/gtk_backend.h"
+#define TELLAM_HAVE_GTK 1
+#endif
+
+namespace {
+
+namespace shell = tellam::platform::shell;
+
+// The window shell without a display: for tests and for driving the pages
+// from a browser. "--bridge=127.0.0.1:PORT" serves the pages and the bridge
+// there (port 0: any free one) and writes the address and token to
+// "bridge.json" in the data folder.
+struct Launch {
+    bool headless = false;
+    bool bridge = false;
+    std::string bridgeHost;
+    int bridgePort = 0;
+};
+
+bool ParseBridge(std::string_view value, Launch& out) {
+    size_t colon = value.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    std::string_view port = value.substr(colon + 1);
+    int p = 0;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), p);
+    if (ec != std::errc() || end != port.data() + port.size() || p < 0 || p > 65535) return false;
+    out.bridge = true;
+    out.bridgeHost = std::string(value.substr(0, colon));
+    out.bridgePort = p;
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--version") {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Launch launch;
+    for (const std::string& a : args) {
+        if (a == "--version") {
             std::printf("tellam %s\n", tellam::build::kVersion);
-            return 0;
+            return tellam::app::kExitOk;
+        }
+        if (a == "--headless") launch.headless = true;
+        if (a.starts_with("--bridge=")) {
+            if (!ParseBridge(std::string_view(a).substr(9), launch)) {
+                std::fprintf(stderr, "tellam: --bridge 需要 地址:端口，例如 --bridge=127.0.0.1:0\n");
+                return tellam::app::kExitFailed;
+            }
+            launch.headless = true;
         }
     }
-    // FIXME: the desktop host and its start-up wiring are not built yet; until
-    // then the program only reports its version.
-    std::printf("tellam %s\n", tellam::build::kVersion);
-    return 0;
+
+    tellam::app::Options opts;
+    opts.args = args;
+    if (launch.headless) {
+        opts.backend = [launch]() -> tellam::Result<std::unique_ptr<shell::Backend>> {
+            shell::headless::HeadlessOptions h;
+            h.serve_http = launch.bridge;
+            h.http.host = launch.bridgeHost.empty() ? "127.0.0.1" : launch.bridgeHost;
+            h.http.port = launch.bridgePort;
+            h.http.info_file = tellam::infra::sysinfo::DataDir() / "bridge.json";
+            return std::unique_ptr<shell::Backend>(std::make_unique<shell::headless::HeadlessBackend>(h));
+        };
+    } else {
+#ifdef TELLAM_HAVE_GTK
+        opts.backend = [] { return shell::gtk::NewGtkBackend(); };
+        opts.presenter = []() -> std::shared_ptr<tellam::infra::foreground::Presenter> {
+            std::shared_ptr<tellam::platform::desktop::WindowSystem> ws = tellam::platform::desktop::NewX11WindowSystem();
+            if (!ws) return nullptr;
+            return tellam::infra::foreground::NewPresenter(std::move(ws));
+        };
+#else
+        // FIXME: the desktop (GTK) window shell is not in this build yet.
+        opts.backend = []() -> tellam::Result<std::unique_ptr<shell::Backend>> {
+            return tellam::Fail("桌面窗口外壳尚未开放，请使用 --headless 启动");
+        };
+#endif
+    }
+    return tellam::app::Main(std::move(opts));
 }

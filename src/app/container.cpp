@@ -1,0 +1,471 @@
+#include "app/container.h"
+
+#include <algorithm>
+#include <random>
+
+#include "controller/phone_login.h"
+#include "embedded/desktop_pages.h"
+#include "infra/sqlite/sqlite.h"
+#include "infra/ui/main_window.h"
+#include "model/migrate.h"
+
+namespace tellam::app {
+
+namespace shell = platform::shell;
+
+namespace {
+
+// The constructor's own failure, named after it.
+template <class T>
+Result<T> Named(std::string_view name, Result<T> made) {
+    if (!made) return Fail(Error::Wrap(fmt::format("{} 失败", name), made.error()));
+    return made;
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string Trim(std::string s) {
+    const char* ws = " \t\r\n";
+    size_t b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+// FIXME: the database connection component (SQLite or MySQL by
+// `database.use`) is not in this build; until it is, only the local
+// encrypted data file can be opened, and MySQL is refused plainly.
+Result<std::shared_ptr<platform::sql::DB>> OpenDatabase(const infra::config::Config& cfg,
+                                                         const std::shared_ptr<infra::logger::Logger>& log) {
+    std::string use = Lower(Trim(cfg.GetString("database.use")));
+    if (use.empty() || use == "sqlite") return infra::sqlite::New(log);
+    if (use == "mysql") return Fail("MySQL 数据库连接尚未开放，请把 database.use 设为 sqlite");
+    return Fail(fmt::format("database.use 取值无效：\"{}\"（只支持 sqlite 或 mysql）", use));
+}
+
+// Makes `r` (a component a step needs, but does not use itself) or passes its failure on.
+template <class T>
+Status Need(const Result<T>& r) {
+    if (!r) return Fail(r.error());
+    return Ok();
+}
+
+}  // namespace
+
+struct Container::Call {
+    int number;
+    std::string_view name;
+    Status (Container::*run)();
+};
+
+const std::vector<Container::Call>& Container::Calls() {
+    static const std::vector<Call> calls = {
+        {1, "speech.Bind", &Container::BindSpeech},
+        {2, "mobileweb.Apply", &Container::ApplyPhoneSettings},
+        {3, "mobile.BindRoutes", &Container::BindPhoneRoutes},
+        {4, "BindConnector", &Container::BindConnector},
+        {5, "RegisterNotificationActionProviders", &Container::RegisterNotificationActionProviders},
+        {6, "RegisterBillRowContextMenu", &Container::RegisterBillRowContextMenu},
+        {7, "RegisterMemberRowContextMenu", &Container::RegisterMemberRowContextMenu},
+        {8, "RegisterRechargeRowContextMenu", &Container::RegisterRechargeRowContextMenu},
+        {9, "RegisterTimesCardRowContextMenu", &Container::RegisterTimesCardRowContextMenu},
+        {10, "BindWechatAutoPos", &Container::BindWechatAutoPos},
+        {11, "distribution.Bind", &Container::BindDistribution},
+        {12, "SetUpdateNotifier", &Container::SetUpdateNotifier},
+        {13, "SetPreInstallBackup", &Container::SetPreInstallBackup},
+        {14, "BindUpdater", &Container::BindUpdater},
+        {15, "database.Migrate", &Container::MigrateDatabase},
+        {16, "ConsumeItemService.BackfillPinyin", &Container::BackfillConsumeItemPinyin},
+        {17, "RechargePackService.BackfillPinyin", &Container::BackfillRechargePackPinyin},
+        {18, "RecoverAll", &Container::RepairTimedServices},
+        {19, "reminder.Register", &Container::RegisterExpiringCardScanner},
+        {20, "reminder.Bind", &Container::BindReminder},
+        {21, "autobackup.Bind", &Container::BindAutoBackup},
+        {22, "ReconcileAutostart", &Container::ReconcileAutostart},
+        {23, "CreateWindow", &Container::CreateMainWindow},
+        {24, "BuildSystemTray", &Container::BuildSystemTray},
+        {25, "WatchPopupWindows", &Container::WatchPopupWindows},
+        {26, "InitGlobalShortcuts", &Container::InitGlobalShortcuts},
+        {27, "BindWindowPool", &Container::BindWindowPool},
+    };
+    return calls;
+}
+
+Container::Container(Options opts)
+    : opts_(std::move(opts)),
+      events_(std::make_shared<controller::Events>()),
+      dialogs_(std::make_shared<controller::ShellFileDialogs>()) {}
+
+Container::~Container() = default;
+
+Status Container::Build() {
+    for (const Call& call : Calls()) {
+        trace_.Add(fmt::format("call {} {}", call.number, call.name));
+        TL_CHECK((this->*call.run)());
+    }
+    return Ok();
+}
+
+void Container::Stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    auto log = log_.Value() ? log_.Value() : infra::logger::NewStderr();
+    for (const std::string& name : stops_.RunAll(log)) trace_.Add("stop " + name);
+}
+
+void Container::Absent(std::string what) {
+    trace_.Add("absent " + what);
+    if (std::find(absent_.begin(), absent_.end(), what) == absent_.end()) absent_.push_back(std::move(what));
+}
+
+void Container::AbsentStop(std::string name) {
+    // Registered where the absent component would register it, so the exit
+    // runs its steps in the order of a full build.
+    trace_.Add("register stop " + name);
+    stops_.Register(std::move(name), [] {});
+}
+
+// --- components ---------------------------------------------------------------
+
+Result<std::shared_ptr<infra::config::Config>> Container::Config() {
+    return config_.Get(trace_, "config", [] { return Named("config.New", infra::config::New()); });
+}
+
+Result<std::shared_ptr<infra::logger::Logger>> Container::Logger() {
+    return log_.Get(trace_, "logger", [this]() -> Result<std::shared_ptr<infra::logger::Logger>> {
+        auto cfg = TL_TRY(Config());
+        return Named("logger.New", infra::logger::New(*cfg));
+    });
+}
+
+Result<std::shared_ptr<platform::sql::DB>> Container::Database() {
+    return db_.Get(trace_, "database", [this]() -> Result<std::shared_ptr<platform::sql::DB>> {
+        auto cfg = TL_TRY(Config());
+        auto log = TL_TRY(Logger());
+        return Named("database.New", OpenDatabase(*cfg, log));
+    });
+}
+
+Result<std::shared_ptr<const infra::validator::Validator>> Container::Validator() {
+    return validator_.Get(trace_, "validator", [] { return Named("validator.New", infra::validator::New()); });
+}
+
+Result<std::shared_ptr<infra::session::Manager>> Container::Session() {
+    return session_.Get(trace_, "session", [this]() -> Result<std::shared_ptr<infra::session::Manager>> {
+        return infra::session::NewManager(TL_TRY(Logger()));
+    });
+}
+
+Result<std::shared_ptr<infra::windowsize::Manager>> Container::WindowSizes() {
+    return sizes_.Get(trace_, "windowsize", [this]() -> Result<std::shared_ptr<infra::windowsize::Manager>> {
+        return infra::windowsize::NewManager(TL_TRY(Logger()));
+    });
+}
+
+Result<std::shared_ptr<repository::AdminRepository>> Container::AdminRepository() {
+    return adminRepo_.Get(trace_, "AdminRepository",
+                          [this]() -> Result<std::shared_ptr<repository::AdminRepository>> {
+                              return repository::NewAdminRepository(TL_TRY(Database()));
+                          });
+}
+
+Result<std::shared_ptr<repository::StoreRepository>> Container::StoreRepository() {
+    return storeRepo_.Get(trace_, "StoreRepository",
+                          [this]() -> Result<std::shared_ptr<repository::StoreRepository>> {
+                              return repository::NewStoreRepository(TL_TRY(Database()));
+                          });
+}
+
+Result<std::shared_ptr<service::AdminService>> Container::AdminService() {
+    return adminService_.Get(trace_, "AdminService", [this]() -> Result<std::shared_ptr<service::AdminService>> {
+        return service::NewAdminService(TL_TRY(AdminRepository()));
+    });
+}
+
+Result<std::shared_ptr<service::StoreService>> Container::StoreService() {
+    return storeService_.Get(trace_, "StoreService", [this]() -> Result<std::shared_ptr<service::StoreService>> {
+        return service::NewStoreService(TL_TRY(StoreRepository()));
+    });
+}
+
+Result<std::shared_ptr<controller::Guard>> Container::Guard() {
+    if (!guard_) {
+        auto session = TL_TRY(Session());
+        auto admins = TL_TRY(AdminService());
+        guard_ = std::make_shared<controller::Guard>(
+            session, [admins](uint64_t id) -> Result<model::Admin> { return admins->GetByID(id); });
+    }
+    return guard_;
+}
+
+Result<std::shared_ptr<controller::Admin>> Container::AdminController() {
+    return admin_.Get(trace_, "Admin", [this]() -> Result<std::shared_ptr<controller::Admin>> {
+        controller::AdminDeps d;
+        d.admins = TL_TRY(AdminService());
+        d.session = TL_TRY(Session());
+        d.validator = TL_TRY(Validator());
+        d.stores = TL_TRY(StoreService());
+        d.log = TL_TRY(Logger());
+        // FIXME: phone access is not in this build; the admin's phone login
+        // ticket answers that it is switched off until it is.
+        d.phoneTickets = controller::NullPhoneTicketStore();
+        d.phoneServer = controller::NullPhoneServer();
+        d.guard = TL_TRY(Guard());
+        d.events = events_;
+        return controller::NewAdmin(std::move(d));
+    });
+}
+
+Result<std::shared_ptr<controller::Store>> Container::StoreController() {
+    return store_.Get(trace_, "Store", [this]() -> Result<std::shared_ptr<controller::Store>> {
+        controller::StoreDeps d;
+        d.stores = TL_TRY(StoreService());
+        TL_CHECK(Need(Session()));
+        d.validator = TL_TRY(Validator());
+        d.guard = TL_TRY(Guard());
+        d.events = events_;
+        d.dialogs = dialogs_;
+        return controller::NewStore(std::move(d));
+    });
+}
+
+// Every bound service, built in the controller module's order and handed to
+// the shell in no fixed order.
+Result<std::vector<shell::BoundService>> Container::Services() {
+    using Make = Result<shell::BoundService> (*)(Container&);
+    struct Entry {
+        std::string_view name;
+        Make make;  // null: not in this build
+    };
+    static constexpr Entry kServices[] = {
+        {"Admin", [](Container& c) -> Result<shell::BoundService> {
+             return controller::BoundAdmin(TL_TRY(c.AdminController()));
+         }},
+        {"Store", [](Container& c) -> Result<shell::BoundService> {
+             return controller::BoundStore(TL_TRY(c.StoreController()));
+         }},
+        {"MemberLevel", nullptr}, {"Member", nullptr}, {"RechargePack", nullptr},
+        {"Recharge", nullptr}, {"Gift", nullptr}, {"Points", nullptr},
+        {"Withdrawal", nullptr}, {"ConsumeItem", nullptr}, {"ConsumeItemPicker", nullptr},
+        {"MemberPicker", nullptr}, {"EmployeePicker", nullptr}, {"Bill", nullptr},
+        {"TimesCard", nullptr}, {"TimesCardTemplate", nullptr}, {"TimedService", nullptr},
+        {"TimedServiceTable", nullptr}, {"TimedServiceTemplate", nullptr}, {"Trade", nullptr},
+        {"Dashboard", nullptr}, {"BalanceStats", nullptr}, {"CashStats", nullptr},
+        {"Updater", nullptr}, {"About", nullptr}, {"Settings", nullptr},
+        {"Contact", nullptr}, {"Speech", nullptr}, {"Print", nullptr},
+        {"Database", nullptr},
+        // FIXME: the Window service comes with the popup window pool.
+        {"Window", nullptr},
+        {"Notification", nullptr}, {"Connector", nullptr}, {"MobileAccess", nullptr},
+        {"EmployeeLevel", nullptr}, {"Employee", nullptr}, {"CommissionStats", nullptr},
+        {"CommissionPreset", nullptr}, {"Distribution", nullptr}, {"WechatApp", nullptr},
+    };
+    static_assert(std::size(kServices) == 40);
+
+    std::vector<shell::BoundService> out;
+    for (const Entry& e : kServices) {
+        if (e.make == nullptr) {
+            Absent(std::string(e.name));
+            continue;
+        }
+        out.push_back(TL_TRY(e.make(*this)));
+    }
+    std::mt19937 rng(opts_.shuffleSeed ? *opts_.shuffleSeed : std::random_device{}());
+    std::shuffle(out.begin(), out.end(), rng);
+    handedOver_.clear();
+    for (const auto& s : out) handedOver_.push_back(s.Name());
+    return out;
+}
+
+Result<std::shared_ptr<infra::ui::App>> Container::Application() {
+    return app_.Get(trace_, "ui.App", [this]() -> Result<std::shared_ptr<infra::ui::App>> {
+        infra::ui::AppDeps d;
+        d.pages = opts_.pages ? opts_.pages : &embedded::kDesktopPages;
+        d.log = TL_TRY(Logger());
+        d.session = TL_TRY(Session());
+        d.sizes = TL_TRY(WindowSizes());
+        d.config = TL_TRY(Config());
+        d.services = TL_TRY(Services());
+        if (!opts_.backend) return Fail("没有可用的窗口外壳后端");
+        d.backend = TL_TRY(Named("窗口外壳后端", opts_.backend()));
+        d.args = opts_.args;
+        d.timers = opts_.timers;
+        if (opts_.presenter) d.presenter = opts_.presenter();
+        d.singleInstance = opts_.singleInstance;
+        d.instanceDir = opts_.instanceDir;
+        d.handleSignals = opts_.handleSignals;
+        auto app = TL_TRY(Named("ui.NewApp", infra::ui::NewApp(std::move(d))));
+        std::weak_ptr<infra::ui::App> weak = app;
+        events_->Attach([weak](std::string name, nlohmann::json data, std::string sender) {
+            auto a = weak.lock();
+            if (!a) return;
+            if (sender.empty()) {
+                (void)a->Emit(std::move(name), std::move(data));
+            } else {
+                (void)a->EmitFrom(std::move(sender), std::move(name), std::move(data));
+            }
+        });
+        dialogs_->Attach(app->ShellPtr());
+        return app;
+    });
+}
+
+// --- start-up calls -------------------------------------------------------------
+
+Status Container::BindSpeech() {
+    // The voice speaker is made of the configuration and the logger.
+    TL_CHECK(Need(Config()));
+    TL_CHECK(Need(Logger()));
+    Absent("speech.New");
+    AbsentStop("close the voice speaker");
+    return Ok();
+}
+
+Status Container::ApplyPhoneSettings() {
+    TL_CHECK(Need(Config()));
+    Absent("mobileweb.New");
+    AbsentStop("stop the phone web server");
+    return Ok();
+}
+
+Status Container::BindPhoneRoutes() {
+    // The phone API's services: the database is opened here, through the
+    // admin repository.
+    TL_CHECK(Need(AdminService()));
+    Absent("NewDashboardService");
+    TL_CHECK(Need(StoreService()));
+    Absent("NewMemberService");
+    Absent("pointrule.NewRegistry");
+    Absent("NewRechargeService");
+    Absent("NewRechargePackService");
+    Absent("NewConsumeItemService");
+    Absent("NewBillService");
+    TL_CHECK(Need(Validator()));
+    Absent("mobile.NewSessionStore");
+    AbsentStop("save the phone sessions");
+    Absent("mobile.NewTicketStore");
+    Absent("mobile.BindRoutes");
+    return Ok();
+}
+
+Status Container::BindConnector() {
+    Absent("connector.New");
+    AbsentStop("stop the connector server");
+    TL_CHECK(Need(Application()));
+    Absent("NewConnectorReader");
+    Absent("NewConnectorActions");
+    return Ok();
+}
+
+Status Container::RegisterNotificationActionProviders() {
+    Absent("NewNotificationActionRegistry");
+    return Ok();
+}
+
+Status Container::RowMenu(std::string_view name) {
+    Absent(std::string(name));
+    return Ok();
+}
+
+Status Container::BindWechatAutoPos() {
+    Absent("NewWechatAutoPosRunner");
+    return Ok();
+}
+
+Status Container::BindDistribution() {
+    Absent("distribution.New");
+    return Ok();
+}
+
+Status Container::SetUpdateNotifier() {
+    Absent("updater.NewManager");
+    return Ok();
+}
+
+Status Container::SetPreInstallBackup() {
+    Absent("autobackup.New");
+    return Ok();
+}
+
+Status Container::BindUpdater() {
+    Absent("BindUpdater");
+    return Ok();
+}
+
+Status Container::MigrateDatabase() {
+    auto db = TL_TRY(Database());
+    auto log = TL_TRY(Logger());
+    if (auto st = model::Migrate(db, log); !st) return Fail(Error::Wrap("数据库迁移失败", st.error()));
+    return Ok();
+}
+
+Status Container::BackfillConsumeItemPinyin() {
+    Absent("NewConsumeItemService");
+    return Ok();
+}
+
+Status Container::BackfillRechargePackPinyin() {
+    Absent("NewRechargePackService");
+    return Ok();
+}
+
+Status Container::RepairTimedServices() {
+    Absent("NewTimedServiceService");
+    return Ok();
+}
+
+Status Container::RegisterExpiringCardScanner() {
+    Absent("NewTimesCardExpiringScanner");
+    return Ok();
+}
+
+Status Container::BindReminder() {
+    Absent("reminder.New");
+    return Ok();
+}
+
+Status Container::BindAutoBackup() {
+    Absent("autobackup.Bind");
+    return Ok();
+}
+
+Status Container::ReconcileAutostart() {
+    // FIXME: autostart reconciliation comes with the tray.
+    Absent("ReconcileAutostart");
+    return Ok();
+}
+
+Status Container::CreateMainWindow() {
+    auto app = TL_TRY(Application());
+    auto sizes = TL_TRY(WindowSizes());
+    return infra::ui::CreateWindow(*app, sizes);
+}
+
+Status Container::BuildSystemTray() {
+    // FIXME: the tray, with the main window's close-to-tray hook, is not in this build.
+    Absent("BuildSystemTray");
+    return Ok();
+}
+
+Status Container::WatchPopupWindows() {
+    Absent("WatchPopupWindows");
+    return Ok();
+}
+
+Status Container::InitGlobalShortcuts() {
+    Absent("InitGlobalShortcuts");
+    return Ok();
+}
+
+Status Container::BindWindowPool() {
+    auto app = TL_TRY(Application());
+    auto session = TL_TRY(Session());
+    // FIXME: the popup window pool is not in this build; binding without one does nothing.
+    Absent("windowpool.New");
+    infra::ui::BindWindowPool(app.get(), std::nullopt, *session);
+    return Ok();
+}
+
+}  // namespace tellam::app

@@ -1,0 +1,92 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "infra/crashlog/crashlog.h"
+#include "infra/sysinfo/paths.h"
+#include "platform/fs/append_file.h"
+#include "platform/shell/dialogs.h"
+#include "platform/shell/single_instance.h"
+#include "tellam/build_info.h"
+
+namespace tellam::app {
+
+namespace shell = platform::shell;
+
+void logStartup(const std::shared_ptr<infra::logger::Logger>& log, const std::optional<Error>& crashLogError) {
+    if (crashLogError) {
+        log->Warn("崩溃日志不可用，运行时的致命错误将无处落盘", {{"error", *crashLogError}});
+    }
+    log->Info("应用启动", {{"version", build::kVersion},
+                           {"pid", static_cast<int64_t>(::getpid())},
+                           {"crashLog", infra::crashlog::Path().string()}});
+}
+
+void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, infra::ui::App* app) {
+    const std::string text = "程序启动失败：" + err.Text();
+    const std::filesystem::path dir = infra::sysinfo::DataDir() / "logs";
+    // Nothing can be done when even this file cannot be written: the record
+    // below and the dialog still tell.
+    if (platform::fs::EnsureDir(dir)) {
+        auto fd = platform::fs::OpenForAppend(dir / "startup-error.log", platform::fs::FileMode::Shared);
+        if (fd) {
+            std::string line = infra::logger::FormatTimeRFC3339(std::chrono::system_clock::now()) + "  " + text + "\n";
+            (void)platform::fs::WriteAll(*fd, line);
+            ::close(*fd);
+        }
+    }
+    log->Error("程序启动失败", {{"error", err}});
+    if (app != nullptr) {
+        shell::MessageOptions m;
+        m.kind = shell::MessageKind::Info;
+        m.title = "tellam";
+        m.message = text + "\n\n详细原因见数据目录下 logs/startup-error.log，或联系技术支持。";
+        (void)app->Shell().GetDialogs().Message(m);
+    }
+}
+
+int Main(Options opts) {
+    std::optional<Error> crashLogError;
+    if (auto st = infra::crashlog::Install(); !st) crashLogError = st.error();
+
+    Container container(std::move(opts));
+    Status built = container.Build();
+    // After a failed build every record goes to standard error: the log file
+    // may be what failed.
+    auto log = built ? container.Log() : nullptr;
+    if (!log) log = infra::logger::NewStderr();
+    logStartup(log, crashLogError);
+    if (!container.Absent().empty()) log->Info("以下功能尚未构建，启动时已跳过", {{"parts", container.Absent()}});
+
+    if (!built) {
+        log->Error("容器应用启动失败", {{"error", built.error()}});
+        reportStartupFailure(log, built.error(), container.App().get());
+        container.Stop();
+        return kExitFailed;
+    }
+    auto app = container.App();
+    if (!app) {
+        reportStartupFailure(log, ErrNoApplication, nullptr);
+        container.Stop();
+        return kExitFailed;
+    }
+
+    Status ran = app->Run();
+    if (!ran && ran.error().Is(shell::ErrAnotherInstance)) {
+        // The running instance took this launch over; nothing of this one ran.
+        container.Stop();
+        return kExitOk;
+    }
+    std::optional<Error> runError;
+    if (!ran) {
+        runError = ran.error();
+        log->Error("运行应用程序失败", {{"error", ran.error()}});
+    }
+    log->Info("应用退出", {{"error", runError}});
+    container.Stop();
+    return ran ? kExitOk : kExitFailed;
+}
+
+}  // namespace tellam::app

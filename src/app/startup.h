@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "app/container.h"
+#include "apierr/error.h"
+#include "infra/logger/logger.h"
+#include "infra/ui/app.h"
+
+namespace tellam::app {
+
+// Exit codes of the process.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+
+inline const Error ErrNoApplication = Error::New("应用实例未创建");
+
+// The start records: a warning when the crash log could not be installed,
+// then "应用启动" with the version, the process id and the crash log's path.
+void logStartup(const std::shared_ptr<infra::logger::Logger>& log, const std::optional<Error>& crashLogError);
+
+// A failed start: one line "<local time>  程序启动失败：<cause>" appended to
+// "logs/startup-error.log" of the data folder, an Error record, and a message
+// dialog when the application already exists.
+void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, infra::ui::App* app);
+
+// The life of the program: installs the crash log, builds the container,
+// runs the window shell until the operator quits and runs the stop steps.
+// Returns the exit code: kExitFailed after a failed start or run, kExitOk
+// otherwise (also for a second launch that handed over to the running one).
+int Main(Options opts);
+
+}  // namespace tellam::app

@@ -1,0 +1,29 @@
+#include "controller/openers.h"
+
+namespace tellam::controller {
+
+namespace {
+
+class NoMemberWindow final : public MemberOpener {
+public:
+    Status OpenDetailWindow(uint64_t) override { return Fail(ErrMemberWindowUnavailable); }
+};
+
+class NoTimesCardWindow final : public TimesCardOpener {
+public:
+    Status OpenDetailWindow(uint64_t) override { return Fail(ErrTimesCardWindowUnavailable); }
+};
+
+class NoUpdateWindow final : public UpdateOpener {
+public:
+    Status OpenUpdateWindow() override { return Fail(ErrUpdateWindowUnavailable); }
+};
+
+}  // namespace
+
+Openers UnavailableOpeners() {
+    return {std::make_shared<NoMemberWindow>(), std::make_shared<NoTimesCardWindow>(),
+            std::make_shared<NoUpdateWindow>()};
+}
+
+}  // namespace tellam::controller

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "apierr/error.h"
+
+// Windows of areas that other parts of the desktop open (the message
+// centre's buttons, the menu, the AI connector) while the area itself lives
+// elsewhere. An area that is not part of this build answers with a plain
+// "尚未开放" instead of opening anything.
+namespace tellam::controller {
+
+inline const Error ErrMemberWindowUnavailable = Error::New("会员功能尚未开放");
+inline const Error ErrTimesCardWindowUnavailable = Error::New("计次卡功能尚未开放");
+inline const Error ErrUpdateWindowUnavailable = Error::New("在线更新功能尚未开放");
+
+// The member detail window of one member.
+class MemberOpener {
+public:
+    virtual ~MemberOpener() = default;
+    [[nodiscard]] virtual Status OpenDetailWindow(uint64_t memberID) = 0;
+};
+
+// The detail window of one count card.
+class TimesCardOpener {
+public:
+    virtual ~TimesCardOpener() = default;
+    [[nodiscard]] virtual Status OpenDetailWindow(uint64_t cardID) = 0;
+};
+
+// The update window.
+class UpdateOpener {
+public:
+    virtual ~UpdateOpener() = default;
+    [[nodiscard]] virtual Status OpenUpdateWindow() = 0;
+};
+
+struct Openers {
+    std::shared_ptr<MemberOpener> member;
+    std::shared_ptr<TimesCardOpener> timesCard;
+    std::shared_ptr<UpdateOpener> update;
+};
+
+// Openers for areas not in this build: each call fails with its "尚未开放" error.
+Openers UnavailableOpeners();
+
+}  // namespace tellam::controller
