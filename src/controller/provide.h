@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,6 +58,19 @@ std::expected<T, platform::shell::CallError> DecodeArg(const nlohmann::json& j, 
         auto decoded = infra::validator::Decode<T>(j);
         if (!decoded) return refuse(decoded.error().Text());
         return std::move(*decoded);
+    } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        // nlohmann would wrap -3 into a huge id and cut 2.5 down to 2.
+        if (j.is_number_unsigned()) {
+            auto v = j.get<std::uint64_t>();
+            if (!std::in_range<T>(v)) return refuse("超出取值范围");
+            return static_cast<T>(v);
+        }
+        if (j.is_number_integer()) {
+            auto v = j.get<std::int64_t>();
+            if (!std::in_range<T>(v)) return refuse("超出取值范围");
+            return static_cast<T>(v);
+        }
+        return refuse("必须是整数");
     } else {
         try {
             return j.get<T>();
