@@ -319,14 +319,14 @@ Status Container::BindSpeech() {
     TL_CHECK(Need(Config()));
     TL_CHECK(Need(Logger()));
     Absent("speech.New");
-    AbsentStop("close the voice speaker");
+    AbsentStop("voice speaker");
     return Ok();
 }
 
 Status Container::ApplyPhoneSettings() {
     TL_CHECK(Need(Config()));
     Absent("mobileweb.New");
-    AbsentStop("stop the phone web server");
+    AbsentStop("phone web server");
     return Ok();
 }
 
@@ -344,7 +344,7 @@ Status Container::BindPhoneRoutes() {
     Absent("NewBillService");
     TL_CHECK(Need(Validator()));
     Absent("mobile.NewSessionStore");
-    AbsentStop("save the phone sessions");
+    AbsentStop("phone sessions");
     Absent("mobile.NewTicketStore");
     Absent("mobile.BindRoutes");
     return Ok();
@@ -352,7 +352,7 @@ Status Container::BindPhoneRoutes() {
 
 Status Container::BindConnector() {
     Absent("connector.New");
-    AbsentStop("stop the connector server");
+    AbsentStop("connector server");
     TL_CHECK(Need(Application()));
     Absent("NewConnectorReader");
     Absent("NewConnectorActions");

@@ -49,6 +49,8 @@ struct Options {
     bool singleInstance = true;
     std::filesystem::path instanceDir;  // empty: the runtime folder
     bool handleSignals = true;
+    // Test aid: called (on a shell thread) once the application runs.
+    std::function<void(infra::ui::App&)> onStarted;
 };
 
 // A component made on first need and shared by everyone who asks for it.

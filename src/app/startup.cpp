@@ -48,6 +48,7 @@ void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, con
 }
 
 int Main(Options opts) {
+    auto onStarted = opts.onStarted;
     std::optional<Error> crashLogError;
     if (auto st = infra::crashlog::Install(); !st) crashLogError = st.error();
 
@@ -73,6 +74,12 @@ int Main(Options opts) {
         return kExitFailed;
     }
 
+    if (onStarted) {
+        std::weak_ptr<infra::ui::App> weak = app;
+        app->Shell().On(std::string(shell::kApplicationStarted), [weak, onStarted](const shell::Event&) {
+            if (auto a = weak.lock()) onStarted(*a);
+        });
+    }
     Status ran = app->Run();
     if (!ran && ran.error().Is(shell::ErrAnotherInstance)) {
         // The running instance took this launch over; nothing of this one ran.

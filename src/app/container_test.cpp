@@ -1,0 +1,229 @@
+#include "app/container.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "platform/shell/headless/headless_backend.h"
+#include "platform/shell/testdata/test_support.h"
+#include "testing/temp_dir.h"
+
+namespace tellam::app {
+namespace {
+
+namespace shell = platform::shell;
+using shell::testing::WaitFor;
+
+// Everything a build of this program does, in order: constructions ("build"),
+// parts this build lacks at the place they would be made ("absent"), the
+// start-up calls and the registration of stop steps.
+const std::vector<std::string> kBuildOrder = {
+    "call 1 speech.Bind",
+    "build config",
+    "build logger",
+    "absent speech.New",
+    "register stop voice speaker",
+    "call 2 mobileweb.Apply",
+    "absent mobileweb.New",
+    "register stop phone web server",
+    "call 3 mobile.BindRoutes",
+    "build database",
+    "build AdminRepository",
+    "build AdminService",
+    "absent NewDashboardService",
+    "build StoreRepository",
+    "build StoreService",
+    "absent NewMemberService",
+    "absent pointrule.NewRegistry",
+    "absent NewRechargeService",
+    "absent NewRechargePackService",
+    "absent NewConsumeItemService",
+    "absent NewBillService",
+    "build validator",
+    "absent mobile.NewSessionStore",
+    "register stop phone sessions",
+    "absent mobile.NewTicketStore",
+    "absent mobile.BindRoutes",
+    "call 4 BindConnector",
+    "absent connector.New",
+    "register stop connector server",
+    "build session",
+    "build windowsize",
+    "build Admin",
+    "build Store",
+    "absent MemberLevel", "absent Member", "absent RechargePack", "absent Recharge", "absent Gift",
+    "absent Points", "absent Withdrawal", "absent ConsumeItem", "absent ConsumeItemPicker",
+    "absent MemberPicker", "absent EmployeePicker", "absent Bill", "absent TimesCard",
+    "absent TimesCardTemplate", "absent TimedService", "absent TimedServiceTable",
+    "absent TimedServiceTemplate", "absent Trade", "absent Dashboard", "absent BalanceStats",
+    "absent CashStats", "absent Updater", "absent About", "absent Settings", "absent Contact",
+    "absent Speech", "absent Print", "absent Database", "absent Window", "absent Notification",
+    "absent Connector", "absent MobileAccess", "absent EmployeeLevel", "absent Employee",
+    "absent CommissionStats", "absent CommissionPreset", "absent Distribution", "absent WechatApp",
+    "build ui.App",
+    "absent NewConnectorReader",
+    "absent NewConnectorActions",
+    "call 5 RegisterNotificationActionProviders",
+    "absent NewNotificationActionRegistry",
+    "call 6 RegisterBillRowContextMenu",
+    "absent bill-row-menu",
+    "call 7 RegisterMemberRowContextMenu",
+    "absent member-row-menu",
+    "call 8 RegisterRechargeRowContextMenu",
+    "absent recharge-row-menu",
+    "call 9 RegisterTimesCardRowContextMenu",
+    "absent times-card-row-menu",
+    "call 10 BindWechatAutoPos",
+    "absent NewWechatAutoPosRunner",
+    "call 11 distribution.Bind",
+    "absent distribution.New",
+    "call 12 SetUpdateNotifier",
+    "absent updater.NewManager",
+    "call 13 SetPreInstallBackup",
+    "absent autobackup.New",
+    "call 14 BindUpdater",
+    "absent BindUpdater",
+    "call 15 database.Migrate",
+    "call 16 ConsumeItemService.BackfillPinyin",
+    "absent NewConsumeItemService",
+    "call 17 RechargePackService.BackfillPinyin",
+    "absent NewRechargePackService",
+    "call 18 RecoverAll",
+    "absent NewTimedServiceService",
+    "call 19 reminder.Register",
+    "absent NewTimesCardExpiringScanner",
+    "call 20 reminder.Bind",
+    "absent reminder.New",
+    "call 21 autobackup.Bind",
+    "absent autobackup.Bind",
+    "call 22 ReconcileAutostart",
+    "absent ReconcileAutostart",
+    "call 23 CreateWindow",
+    "call 24 BuildSystemTray",
+    "absent BuildSystemTray",
+    "call 25 WatchPopupWindows",
+    "absent WatchPopupWindows",
+    "call 26 InitGlobalShortcuts",
+    "absent InitGlobalShortcuts",
+    "call 27 BindWindowPool",
+    "absent windowpool.New",
+};
+
+// At exit, the reverse of their registration.
+const std::vector<std::string> kStopOrder = {
+    "stop connector server",
+    "stop phone sessions",
+    "stop phone web server",
+    "stop voice speaker",
+};
+
+Options HeadlessOptions(const std::filesystem::path& runtime, std::optional<std::uint32_t> seed = std::nullopt) {
+    Options o;
+    o.backend = []() -> Result<std::unique_ptr<shell::Backend>> {
+        return std::unique_ptr<shell::Backend>(std::make_unique<shell::headless::HeadlessBackend>());
+    };
+    o.shuffleSeed = seed;
+    o.instanceDir = runtime;
+    o.handleSignals = false;
+    return o;
+}
+
+class ContainerTest : public ::testing::Test {
+protected:
+    testing::ScopedDataDir data_;
+    testing::TempDir runtime_;
+};
+
+TEST_F(ContainerTest, BuildsEachComponentOnFirstNeedAndRunsTheCallsInOrder) {
+    Container c(HeadlessOptions(runtime_.path(), 1));
+    ASSERT_TRUE(c.Build());
+    EXPECT_EQ(c.TraceEntries(), kBuildOrder);
+    c.Stop();
+    c.Stop();  // once only
+    std::vector<std::string> all = kBuildOrder;
+    all.insert(all.end(), kStopOrder.begin(), kStopOrder.end());
+    EXPECT_EQ(c.TraceEntries(), all);
+}
+
+TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
+    std::set<std::vector<std::string>> orders;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        Container c(HeadlessOptions(runtime_.path(), seed));
+        ASSERT_TRUE(c.Build());
+        EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
+        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store"));
+        orders.insert(c.HandedOver());
+        // Every handed-over service answers, whatever the order.
+        auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());
+        ASSERT_TRUE(bootstrap) << bootstrap.error().message;
+        EXPECT_TRUE((*bootstrap)["firstLaunch"].get<bool>());
+        // Reached, and refused for want of a login.
+        auto store = c.App()->Shell().Call("Store", "GetStore", nlohmann::json::array());
+        ASSERT_FALSE(store);
+        EXPECT_EQ(store.error().kind, "RuntimeError");
+        c.Stop();
+    }
+    EXPECT_EQ(orders.size(), 2u);
+}
+
+TEST_F(ContainerTest, AFreshStartEncryptsTheDataFileSeedsItAndOpensTheLoginWindow) {
+    std::promise<std::shared_ptr<infra::ui::App>> built;
+    std::thread ui([&] {
+        Container c(HeadlessOptions(runtime_.path()));
+        if (!c.Build()) {
+            built.set_value(nullptr);
+            return;
+        }
+        built.set_value(c.App());
+        EXPECT_TRUE(c.App()->Run());
+        c.Stop();
+        auto trace = c.TraceEntries();
+        EXPECT_EQ(std::vector<std::string>(trace.end() - 4, trace.end()), kStopOrder);
+    });
+    auto app = built.get_future().get();
+    ASSERT_TRUE(app);
+    EXPECT_TRUE(WaitFor([&] { return app->Window("login").has_value(); }));
+    EXPECT_FALSE(app->Window("main")->IsVisible());
+
+    std::ifstream db(data_.data_dir() / "data.db", std::ios::binary);
+    std::string head(16, '\0');
+    db.read(head.data(), 16);
+    EXPECT_NE(head, std::string("SQLite format 3\0", 16));
+
+    // Account 1 is seeded and logs in with the build's initial password.
+    auto login = app->Shell().Call("Admin", "Login",
+                                   nlohmann::json::array({{{"username", "admin"}, {"password", "907158"}}}));
+    ASSERT_TRUE(login) << login.error().message;
+    EXPECT_EQ((*login)["id"], 1);
+    EXPECT_TRUE(WaitFor([&] { return app->Flags().mainWanted.load(); }));
+
+    // Nothing builds the document printing components.
+    EXPECT_FALSE(std::filesystem::exists(data_.data_dir() / "print-jobs"));
+    app->Shell().Quit();
+    ui.join();
+}
+
+}  // namespace
+}  // namespace tellam::app
+
+namespace tellam::app {
+namespace {
+
+TEST(StopList, RunsOnceLastRegisteredFirstAndAThrowingStepStopsNoOther) {
+    testing::ScopedDataDir data;  // the crash log's records stay in a temporary folder
+    StopList stops;
+    std::vector<std::string> ran;
+    stops.Register("first", [&] { ran.push_back("first"); });
+    stops.Register("broken", [] { throw std::runtime_error("坏了"); });
+    stops.Register("last", [&] { ran.push_back("last"); });
+    EXPECT_EQ(stops.RunAll(infra::logger::NewDiscard()), (std::vector<std::string>{"last", "broken", "first"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"last", "first"}));
+    EXPECT_TRUE(stops.RunAll(infra::logger::NewDiscard()).empty());
+}
+
+}  // namespace
+}  // namespace tellam::app

@@ -1,0 +1,161 @@
+#include "app/startup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "platform/fs/atomic_file.h"
+#include "platform/shell/headless/headless_backend.h"
+#include "platform/shell/testdata/test_support.h"
+#include "tellam/build_info.h"
+#include "testing/temp_dir.h"
+
+namespace tellam::app {
+namespace {
+
+namespace shell = platform::shell;
+
+std::vector<std::string> Lines(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    Options Headless(shell::headless::HeadlessBackend** made = nullptr) {
+        Options o;
+        o.backend = [made]() -> Result<std::unique_ptr<shell::Backend>> {
+            auto b = std::make_unique<shell::headless::HeadlessBackend>();
+            if (made != nullptr) *made = b.get();
+            return std::unique_ptr<shell::Backend>(std::move(b));
+        };
+        o.instanceDir = runtime_.path();
+        o.handleSignals = false;
+        return o;
+    }
+    std::filesystem::path Logs() const { return data_.data_dir() / "logs"; }
+
+    testing::ScopedDataDir data_;
+    testing::TempDir runtime_;
+};
+
+TEST_F(StartupTest, ABrokenConfigurationFailsTheStartWithOneLineAndNoLogFile) {
+    ASSERT_TRUE(platform::fs::EnsureDir(data_.data_dir()));
+    ASSERT_TRUE(platform::fs::WriteFileAtomic(data_.data_dir() / "config.yaml", "log: [unclosed\n  - :",
+                                              platform::fs::FileMode::Private));
+    shell::headless::HeadlessBackend* backend = nullptr;
+    EXPECT_EQ(Main(Headless(&backend)), kExitFailed);
+    EXPECT_EQ(backend, nullptr);  // the application was never made, so no dialog either
+    auto lines = Lines(Logs() / "startup-error.log");
+    ASSERT_EQ(lines.size(), 1u);
+    const std::regex line(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d)  程序启动失败：.*config.*)");
+    EXPECT_TRUE(std::regex_match(lines[0], line)) << lines[0];
+    EXPECT_FALSE(std::filesystem::exists(Logs() / "app.log"));
+    EXPECT_EQ(std::filesystem::status(Logs() / "startup-error.log").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+
+    // A second failed start appends.
+    EXPECT_EQ(Main(Headless()), kExitFailed);
+    EXPECT_EQ(Lines(Logs() / "startup-error.log").size(), 2u);
+}
+
+TEST_F(StartupTest, ADatabaseThatCannotBeOpenedFailsBeforeTheApplicationExists) {
+    ASSERT_TRUE(platform::fs::EnsureDir(data_.data_dir()));
+    ASSERT_TRUE(platform::fs::WriteFileAtomic(data_.data_dir() / "config.yaml", "database:\n  use: oracle\n",
+                                              platform::fs::FileMode::Private));
+    shell::headless::HeadlessBackend* backend = nullptr;
+    EXPECT_EQ(Main(Headless(&backend)), kExitFailed);
+    EXPECT_EQ(backend, nullptr);
+    auto lines = Lines(Logs() / "startup-error.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("程序启动失败：database.New 失败: database.use 取值无效：\"oracle\""));
+    // The logger was built, but a failed start writes its records to
+    // standard error only.
+    EXPECT_THAT(Lines(Logs() / "app.log"), ::testing::IsEmpty());
+}
+
+TEST_F(StartupTest, AFailureOnceTheApplicationExistsIsAlsoShownInADialog) {
+    auto backend = std::make_unique<shell::headless::HeadlessBackend>();
+    auto* fake = backend.get();
+    infra::ui::AppDeps d;
+    static const shell::EmbeddedFile files[] = {{"/index.html", "x"}};
+    static const shell::EmbeddedBundle pages{files, 1};
+    d.pages = &pages;
+    d.session = infra::session::NewManager(infra::logger::NewDiscard());
+    d.backend = std::move(backend);
+    d.singleInstance = false;
+    d.handleSignals = false;
+    auto app = infra::ui::NewApp(std::move(d));
+    ASSERT_TRUE(app);
+
+    reportStartupFailure(infra::logger::NewDiscard(), Error::New("数据库迁移失败: 磁盘已满"), app->get());
+    auto requests = fake->DialogsFake().Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& m = std::get<shell::MessageOptions>(requests[0]);
+    EXPECT_EQ(m.kind, shell::MessageKind::Info);
+    EXPECT_EQ(m.title, "tellam");
+    EXPECT_EQ(m.message,
+              "程序启动失败：数据库迁移失败: 磁盘已满\n\n详细原因见数据目录下 logs/startup-error.log，或联系技术支持。");
+    EXPECT_THAT(Lines(Logs() / "startup-error.log"),
+                ::testing::ElementsAre(::testing::EndsWith("  程序启动失败：数据库迁移失败: 磁盘已满")));
+}
+
+TEST_F(StartupTest, StartRecordsWarnFirstWhenTheCrashLogIsMissing) {
+    auto sink = std::make_shared<infra::logger::MemorySink>();
+    auto log = std::make_shared<infra::logger::Logger>(sink);
+    logStartup(log, Error::New("权限不足"));
+    logStartup(log, std::nullopt);
+    auto r = sink->Records();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0]["level"], "WARN");
+    EXPECT_EQ(r[0]["error"], "权限不足");
+    for (int i : {1, 2}) {
+        EXPECT_EQ(r[i]["msg"], "应用启动");
+        EXPECT_EQ(r[i]["version"], build::kVersion);
+        EXPECT_EQ(r[i]["pid"], static_cast<int64_t>(::getpid()));
+        EXPECT_TRUE(r[i].contains("crashLog"));
+    }
+}
+
+TEST_F(StartupTest, ANormalRunLogsItsStartAndItsEndAndRunsTheStopSteps) {
+    Options o = Headless();
+    o.onStarted = [](infra::ui::App& app) { app.Shell().Quit(); };
+    EXPECT_EQ(Main(std::move(o)), kExitOk);
+    std::vector<std::string> messages;
+    for (const auto& line : Lines(Logs() / "app.log")) {
+        messages.push_back(nlohmann::json::parse(line)["msg"].get<std::string>());
+    }
+    EXPECT_THAT(messages, ::testing::IsSupersetOf({"应用启动", "应用正在退出（正常关闭流程）", "应用退出"}));
+    EXPECT_EQ(messages.back(), "应用退出");
+    EXPECT_FALSE(std::filesystem::exists(Logs() / "startup-error.log"));
+}
+
+TEST_F(StartupTest, ASecondLaunchHandsOverAndEndsWithSuccess) {
+    std::promise<std::weak_ptr<infra::ui::App>> running;
+    std::thread first([&] {
+        Options o = Headless();
+        o.onStarted = [&](infra::ui::App& app) { running.set_value(app.weak_from_this()); };
+        EXPECT_EQ(Main(std::move(o)), kExitOk);
+    });
+    auto app = running.get_future().get();
+    Options second = Headless();
+    second.args = {"--from-second"};
+    EXPECT_EQ(Main(std::move(second)), kExitOk);
+    EXPECT_TRUE(shell::testing::WaitFor([&] {
+        for (const auto& line : Lines(Logs() / "app.log")) {
+            if (line.find("检测到第二个实例启动，已唤起现有窗口") != std::string::npos) return true;
+        }
+        return false;
+    }));
+    // The first instance still runs until it is told to quit.
+    if (auto a = app.lock()) a->Shell().Quit();
+    first.join();
+}
+
+}  // namespace
+}  // namespace tellam::app
