@@ -35,7 +35,8 @@ public:
 
 // A transaction: BEGIN IMMEDIATE on SQLite; on MySQL a plain transaction in
 // which rows are locked with SELECT ... FOR UPDATE. Rolled back when it goes
-// away without Commit. Used by one thread at a time. While a thread holds a
+// away without Commit. It belongs to the thread that began it (the checks
+// below go by thread); its statements run one at a time. While a thread holds a
 // transaction, beginning another one of the same database fails with
 // ErrNestedTx, and on SQLite a write through the database beside it fails
 // with ErrWriteBesideTx (it would wait for its own transaction's lock).

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <limits>
+#include <map>
 #include <thread>
 
 #include "platform/sql/dsn.h"
@@ -277,6 +278,33 @@ TEST_P(DBTest, NestedTransactionsAreRefused) {
     std::thread([&] { EXPECT_TRUE(db_->WithTx([](Tx&) { return Ok(); })); }).join();
 }
 
+TEST_P(DBTest, ConcurrentReadModifyWriteTransactionsLoseNothing) {
+    SKIP_IF_NO_SERVER();
+    Must(db_->Exec("CREATE TABLE counters (id integer PRIMARY KEY, n integer NOT NULL)"));
+    Must(db_->Exec("INSERT INTO counters VALUES (1, 0)"));
+    // On SQLite BEGIN IMMEDIATE serialises the writers; on MySQL the row lock.
+    const std::string read = std::string("SELECT n FROM counters WHERE id = 1") + (mysql() ? " FOR UPDATE" : "");
+    constexpr int kThreads = 4, kEach = 20;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                Status st = db_->WithTx([&](Tx& tx) -> Status {
+                    auto row = TL_TRY(tx.QueryRow(read));
+                    TL_TRY(tx.Exec("UPDATE counters SET n = ? WHERE id = 1", {row->Get<int64_t>(0) + 1}));
+                    return Ok();
+                });
+                if (!st) ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(Must(db_->QueryRow("SELECT n FROM counters"))->Get<int64_t>(0), kThreads * kEach);
+    EXPECT_LE(db_->Stats().open, kThreads + 1);
+}
+
 TEST_P(DBTest, HeldConnectionRunsItsOwnTransaction) {
     SKIP_IF_NO_SERVER();
     Must(MigrateTable(*db_, SampleTable()));
@@ -350,6 +378,54 @@ TEST_P(DBTest, MigrateTableCreatesExtendsAndRepeats) {
     // Migration never drops what a description no longer names.
     Must(MigrateTable(*db_, older));
     EXPECT_TRUE(Must(HasColumn(*db_, "samples", "level")));
+}
+
+TEST_P(DBTest, MigrateTableDeclaresTheDialectTypes) {
+    SKIP_IF_NO_SERVER();
+    Must(MigrateTable(*db_, SampleTable()));
+    struct Want {
+        const char* column;
+        const char* sqlite;
+        const char* mysql;
+    } wants[] = {
+        {"id", "integer", "bigint unsigned"}, {"amount", "integer", "bigint"},
+        {"ref_id", "integer", "bigint unsigned"}, {"sort", "integer", "int"},
+        {"active", "numeric", "tinyint(1)"},   {"name", "text", "varchar(50)"},
+        {"note", "text", "text"},              {"payload", "text", "longtext"},
+        {"happened_at", "datetime", "datetime(3)"},
+    };
+    std::map<std::string, std::string> types, comments;
+    if (mysql()) {
+        auto rows = Must(db_->Query(
+            "SELECT column_name, column_type, column_comment, extra FROM information_schema.columns "
+            "WHERE table_schema = DATABASE() AND table_name = 'samples'"));
+        for (const auto& r : rows.rows) {
+            std::string type = r.Get<std::string>(1);
+            // MariaDB shows display widths that MySQL 8 leaves out.
+            for (const char* width : {"(20)", "(11)"}) {
+                if (auto p = type.find(width); p != std::string::npos) type.erase(p, 4);
+            }
+            types[r.Get<std::string>(0)] = type;
+            comments[r.Get<std::string>(0)] = r.Get<std::string>(2);
+            if (r.Get<std::string>(0) == "id") {
+                EXPECT_EQ(r.Get<std::string>(3), "auto_increment");
+            }
+        }
+        auto table = Must(db_->QueryRow(
+            "SELECT engine, table_collation, table_comment FROM information_schema.tables "
+            "WHERE table_schema = DATABASE() AND table_name = 'samples'"));
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->Get<std::string>(0), "InnoDB");
+        EXPECT_EQ(table->Get<std::string>(1).rfind("utf8mb4", 0), 0u);
+        EXPECT_EQ(table->Get<std::string>(2), "样例");
+        EXPECT_EQ(comments["amount"], "金额（分）");
+    } else {
+        auto rows = Must(db_->Query("SELECT name, lower(type) FROM pragma_table_info('samples')"));
+        for (const auto& r : rows.rows) types[r.Get<std::string>(0)] = r.Get<std::string>(1);
+        auto sql = Must(db_->QueryRow("SELECT sql FROM sqlite_master WHERE name = 'samples'"));
+        EXPECT_NE(sql->Get<std::string>(0).find("\"id\" integer PRIMARY KEY AUTOINCREMENT"), std::string::npos);
+    }
+    for (const auto& w : wants) EXPECT_EQ(types[w.column], mysql() ? w.mysql : w.sqlite) << w.column;
 }
 
 TEST_P(DBTest, MigrateTableRefusesBadDescriptions) {

@@ -1,5 +1,6 @@
 #include "platform/sql/pooled_db.h"
 
+#include <mutex>
 #include <thread>
 
 #include "platform/sql/errors.h"
@@ -14,6 +15,9 @@ struct Held {
     std::shared_ptr<Pool> pool;
     PoolEntry entry;
     bool in_tx = false;
+    // A held connection and its transaction may be handed between threads;
+    // the engines' handles take one statement at a time.
+    std::mutex mu;
 
     Held(std::shared_ptr<Pool> p, PoolEntry e) : pool(std::move(p)), entry(std::move(e)) {}
     ~Held() { pool->Give(std::move(entry)); }
@@ -31,23 +35,33 @@ public:
 
     Result<ExecResult> Exec(std::string_view sql, const Args& args) override {
         if (done_) return Fail(ErrTxDone);
+        std::lock_guard lk(held_->mu);
         return held_->session().Exec(sql, args, WriteGuard::Allow);
     }
     Result<Rows> Query(std::string_view sql, const Args& args) override {
         if (done_) return Fail(ErrTxDone);
+        std::lock_guard lk(held_->mu);
         return held_->session().Query(sql, args, WriteGuard::Allow);
     }
 
     Status Commit() override {
         if (done_) return Fail(ErrTxDone);
-        Status st = held_->session().Commit();
-        if (!st) (void)held_->session().Rollback();
+        Status st;
+        {
+            std::lock_guard lk(held_->mu);
+            st = held_->session().Commit();
+            if (!st) (void)held_->session().Rollback();
+        }
         Finish();
         return st;
     }
     Status Rollback() override {
         if (done_) return Fail(ErrTxDone);
-        Status st = held_->session().Rollback();
+        Status st;
+        {
+            std::lock_guard lk(held_->mu);
+            st = held_->session().Rollback();
+        }
         Finish();
         return st;
     }
@@ -69,7 +83,10 @@ private:
 
 // Begins a transaction on `held` for the calling thread.
 Result<std::unique_ptr<Tx>> BeginOn(const std::shared_ptr<Held>& held) {
-    TL_CHECK(held->session().Begin());
+    {
+        std::lock_guard lk(held->mu);
+        TL_CHECK(held->session().Begin());
+    }
     held->in_tx = true;
     held->pool->NoteTxBegin(std::this_thread::get_id());
     return std::unique_ptr<Tx>(std::make_unique<PooledTx>(held));
@@ -87,10 +104,14 @@ public:
     Dialect dialect() const override { return held_->pool->dialect(); }
 
     Result<ExecResult> Exec(std::string_view sql, const Args& args) override {
-        return held_->session().Exec(sql, args, Guard());
+        WriteGuard guard = Guard();
+        std::lock_guard lk(held_->mu);
+        return held_->session().Exec(sql, args, guard);
     }
     Result<Rows> Query(std::string_view sql, const Args& args) override {
-        return held_->session().Query(sql, args, Guard());
+        WriteGuard guard = Guard();
+        std::lock_guard lk(held_->mu);
+        return held_->session().Query(sql, args, guard);
     }
     Result<std::unique_ptr<Tx>> Begin() override {
         if (held_->in_tx) return Fail(ErrNestedTx);
