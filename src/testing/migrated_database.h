@@ -24,8 +24,9 @@ inline TestDatabase OpenMigratedDatabase(Engine engine) {
     if (!t.db) return t;
     model::MigrateOptions options;
     options.initial_password = kTestInitialPassword;
-    options.lock_wait = std::chrono::seconds(5);
-    if (auto st = model::Migrate(t.db, infra::logger::NewDiscard(), options); !st) {
+    // Without the server-wide migration lock: each test has a database of its
+    // own, and tests running side by side would only queue for the lock.
+    if (auto st = model::AutoMigrate(*t.db, infra::logger::NewDiscard(), options); !st) {
         ADD_FAILURE() << "migrate: " << st.error().Text();
         t.db.reset();
     }
