@@ -33,6 +33,20 @@ inline TestDatabase OpenMigratedDatabase(Engine engine) {
     return t;
 }
 
+// A test on a fresh migrated database of the engine it is instantiated for.
+// A derived SetUp calls this one first and returns when `Ready()` is false.
+class MigratedDatabaseTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        tdb_ = OpenMigratedDatabase(GetParam());
+        if (!tdb_.skip_reason.empty()) GTEST_SKIP() << tdb_.skip_reason;
+        ASSERT_TRUE(tdb_.db);
+    }
+    bool Ready() const { return tdb_.db && !IsSkipped() && !HasFatalFailure(); }
+
+    TestDatabase tdb_;
+};
+
 // Instantiates a value-parameterised suite once per engine.
 #define TL_INSTANTIATE_FOR_ENGINES(Suite)                                                        \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                                     \
