@@ -201,6 +201,22 @@ TEST_F(GtkAppTest, WindowStateAndClosingHooksUnderAWindowManager) {
     });
 }
 
+// The main window and the spare popup are created hidden and shown by their
+// page once it has loaded, so a hidden window must load its page.
+TEST_F(GtkAppTest, AHiddenWindowLoadsItsPageWhichShowsIt) {
+    auto app = Make();
+    ASSERT_TRUE(app->Bind(echo.Service()));
+    std::atomic<int> ready{0};
+    auto w = app->CreateWindow({.name = "login", .width = 400, .height = 440, .url = "/#/?show=1"}).value();
+    w.On(WindowEventKind::RuntimeReady, [&](const WindowEvent&) { ++ready; });
+    EXPECT_FALSE(w.IsVisible());
+    RunWith(*app, [&] {
+        EXPECT_TRUE(WaitFor([&] { return ready.load() == 1; }, kPatience));
+        EXPECT_TRUE(WaitFor([&] { return w.IsVisible(); }, kPatience));
+        ASSERT_TRUE(inbox.Take("test-rendered"));
+    });
+}
+
 TEST(GtkOrigin, OnlyTheProgramsOwnSchemeAndHostCount) {
     EXPECT_TRUE(IsOwnOrigin("tellam://app"));
     EXPECT_TRUE(IsOwnOrigin("tellam://app/#/login"));
