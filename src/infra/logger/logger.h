@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -19,6 +20,8 @@ class Config;
 }
 
 namespace tellam::infra::logger {
+
+struct Config;
 
 enum class Level { Debug = -4, Info = 0, Warn = 4, Error = 8 };
 
@@ -64,6 +67,15 @@ private:
     Level threshold_;
     Clock clock_;
 };
+
+// The program's logger: reads the mapping `log` of the configuration and
+// writes JSON records from level Info up to the rotating file `LogFile()`.
+// Fails with "解析日志配置失败: <cause>" when `log` is not a readable mapping.
+[[nodiscard]] Result<std::shared_ptr<Logger>> New(const config::Config& cfg);
+
+// The same logger over explicit settings and file. Without a file path (no
+// data folder) records go to standard error.
+std::shared_ptr<Logger> NewWithConfig(const Config& settings, const std::filesystem::path& file);
 
 // A logger that writes nothing, for components built without one.
 std::shared_ptr<Logger> NewDiscard();

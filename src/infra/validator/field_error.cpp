@@ -1,0 +1,11 @@
+#include "infra/validator/field_error.h"
+
+#include <fmt/format.h>
+
+namespace tellam::infra::validator {
+
+std::string FieldError::Error() const {
+    return fmt::format("Key: '{}' Error:Field validation for '{}' failed on the '{}' tag", Namespace, Field, Tag);
+}
+
+}  // namespace tellam::infra::validator

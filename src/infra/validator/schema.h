@@ -1,0 +1,217 @@
+#pragma once
+
+// Declaring a request record's fields once: their JSON keys, their rules and
+// their Chinese labels. The same declaration drives decoding from the page's
+// JSON, validation and the translation of field paths to JSON paths.
+//
+//   struct AdminLoginRequest {
+//       std::string Username;
+//       std::string Password;
+//
+//       static constexpr auto Schema() {
+//           using R = AdminLoginRequest;
+//           return validator::Record<R>("AdminLoginRequest",
+//               validator::Field("Username", &R::Username, "username", "required,min=3,max=20", "用户名"),
+//               validator::Field("Password", &R::Password, "password", "required,min=6,max=20", "密码"));
+//       }
+//   };
+//
+// Supported field types: std::string, whole numbers, bool, records that
+// declare a Schema, std::optional and std::vector of these, and (without
+// rules) any type nlohmann::json can read. Rules are checked against the
+// field's type when the declaration is compiled.
+
+#include <concepts>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "infra/validator/rule.h"
+
+namespace tellam::infra::validator {
+
+template <class T>
+concept Described = requires { T::Schema(); };
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <class T>
+concept Optional = IsOptional<T>::value;
+template <class T>
+concept List = IsVector<T>::value;
+template <class T>
+concept Text = std::same_as<T, std::string>;
+template <class T>
+concept Flag = std::same_as<T, bool>;
+template <class T>
+concept Integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+                  !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t> &&
+                  !std::same_as<T, wchar_t>;
+// A field type that only nlohmann::json knows how to read; it takes no rules.
+template <class T>
+concept JsonReadable = requires(const nlohmann::json& j, T& v) { j.get_to(v); };
+
+// The value a rule looks at: the contents of an optional.
+template <class T>
+struct Unwrap {
+    using type = T;
+};
+template <class T>
+struct Unwrap<std::optional<T>> {
+    using type = T;
+};
+template <class T>
+using Unwrapped = typename Unwrap<T>::type;
+
+template <class T>
+concept FieldType = Text<T> || Flag<T> || Integer<T> || Described<T> ||
+                    (Optional<T> && !Optional<Unwrapped<T>>) || List<T> || JsonReadable<T>;
+
+namespace detail {
+
+// Checks at compile time that each rule means something for the type it
+// applies to; rules after "dive" apply to the list's elements.
+template <class T>
+consteval void CheckRulesFor(const Rule* it, const Rule* end) {
+    using V = Unwrapped<T>;
+    constexpr bool plain = Text<V> || Integer<V> || Flag<V> || List<V>;
+    for (; it != end; ++it) {
+        switch (it->kind) {
+            case RuleKind::Dive:
+                if constexpr (List<V>) {
+                    CheckRulesFor<typename V::value_type>(it + 1, end);
+                } else {
+                    invalid_validation_rule("dive applies to a list");
+                }
+                return;
+            case RuleKind::Required:
+            case RuleKind::OmitEmpty:
+                if constexpr (List<T>) {
+                    if (it->kind == RuleKind::Required)
+                        invalid_validation_rule(
+                            "required on a list: declare it std::optional<std::vector<...>> so that an empty list "
+                            "counts as sent");
+                } else if constexpr (Described<T>) {
+                    invalid_validation_rule("a record is always present: declare it std::optional to require it");
+                } else if constexpr (!Optional<T> && !plain) {
+                    invalid_validation_rule("this type takes no rules");
+                }
+                break;
+            case RuleKind::Min:
+            case RuleKind::Max:
+                if constexpr (!(Text<V> || Integer<V> || List<V>)) {
+                    invalid_validation_rule("min and max apply to texts, numbers and lists");
+                } else if constexpr (!Integer<V>) {
+                    if (it->number < 0) invalid_validation_rule("a length cannot be negative");
+                } else if constexpr (std::is_unsigned_v<V>) {
+                    if (it->number < 0) invalid_validation_rule("an unsigned field cannot be negative");
+                }
+                break;
+            case RuleKind::OneOf:
+                if constexpr (Integer<V>) {
+                    std::string_view rest = it->param;
+                    while (!rest.empty()) {
+                        std::size_t sp = rest.find(' ');
+                        std::string_view one = rest.substr(0, sp);
+                        if (!one.empty()) ParseInteger(one);
+                        rest = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp + 1);
+                    }
+                } else if constexpr (!Text<V>) {
+                    invalid_validation_rule("oneof applies to texts and numbers");
+                }
+                break;
+            case RuleKind::Datetime:
+            case RuleKind::Alphanum:
+            case RuleKind::Email:
+                if constexpr (!Text<V>) invalid_validation_rule("this rule applies to texts");
+                break;
+            case RuleKind::Unique:
+                if constexpr (List<V>) {
+                    if constexpr (!std::totally_ordered<typename V::value_type>)
+                        invalid_validation_rule("unique needs elements that can be compared");
+                } else {
+                    invalid_validation_rule("unique applies to a list");
+                }
+                break;
+            case RuleKind::Phone:
+                // Allowed on any type: a value that is not a text never passes.
+                break;
+        }
+    }
+}
+
+consteval void CheckKey(std::string_view key) {
+    if (key.find(',') != std::string_view::npos) invalid_validation_rule("a JSON key cannot contain a comma");
+}
+
+}  // namespace detail
+
+// One declared field. `B` is the record that declares the member (a base of the
+// described record when the member is inherited).
+template <class B, class M>
+struct FieldSpec {
+    std::string_view name;   // the record field's own name, used in field paths
+    M B::*member;
+    std::string_view key;    // the JSON key; empty or "-": the name in lower case
+    RuleList rules;
+    std::string_view label;  // the Chinese display label
+
+    constexpr std::string_view DisplayName() const { return label.empty() ? name : label; }
+};
+
+// A base record whose fields stand at the top level of the JSON object, as
+// if they were the described record's own.
+template <class B>
+struct EmbedSpec {
+    std::string_view name;
+};
+
+template <class R, class... F>
+struct RecordSpec {
+    std::string_view name;  // the record's type name, the first segment of its field paths
+    std::tuple<F...> fields;
+};
+
+template <class B, class M>
+    requires FieldType<M>
+consteval FieldSpec<B, M> Field(std::string_view name, M B::*member, std::string_view key,
+                                std::string_view rules = {}, std::string_view label = {}) {
+    detail::CheckKey(key);
+    RuleList parsed = ParseRules(rules);
+    detail::CheckRulesFor<M>(parsed.begin(), parsed.end());
+    return FieldSpec<B, M>{name, member, key, parsed, label};
+}
+
+template <Described B>
+consteval EmbedSpec<B> Embed(std::string_view name) {
+    return EmbedSpec<B>{name};
+}
+
+template <class R, class... F>
+constexpr RecordSpec<R, F...> Record(std::string_view name, F... fields) {
+    return RecordSpec<R, F...>{name, std::tuple<F...>{fields...}};
+}
+
+// The declaration of a described record, evaluated once at compile time.
+template <Described T>
+inline constexpr auto kSchema = T::Schema();
+
+template <class F>
+struct IsEmbed : std::false_type {};
+template <class B>
+struct IsEmbed<EmbedSpec<B>> : std::true_type {};
+
+}  // namespace tellam::infra::validator
