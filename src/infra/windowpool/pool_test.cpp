@@ -115,6 +115,29 @@ TEST_F(PoolTest, NoApplicationNoWindow) {
     EXPECT_TRUE(bare->Popups().empty());
 }
 
+TEST_F(PoolTest, ShellRefusingTheWindowChangesNothing) {
+    // The shell refuses a second window of one name: the pool's next name is taken.
+    ASSERT_TRUE(app().CreateWindow({.name = "w1"}));
+    EXPECT_FALSE(pool->Acquire(Req("pos")));
+    auto warned = Logged("开窗失败");
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0]["kind"], "pos");
+    EXPECT_TRUE(pool->Popups().empty());
+    EXPECT_EQ(pool->Route("pos"), std::nullopt);
+    EXPECT_TRUE(timers->Pending().empty()) << "no fallback, no spare";
+    EXPECT_EQ(pool->Acquire(Req("pos"))->Name(), "w2");
+}
+
+TEST_F(PoolTest, SpareTheShellRefusesIsWarnedAndTriedAgainAfterTheNextOpening) {
+    ASSERT_TRUE(app().CreateWindow({.name = "w1"}));
+    pool->OnSessionChanged(true);
+    timers->Advance(Pool::kRefillAfterLogin);
+    EXPECT_EQ(Logged("预设窗创建失败").size(), 1u);
+    ASSERT_EQ(pool->Acquire(Req("a"))->Name(), "w2");
+    timers->Advance(Pool::kRefillAfterOpen);
+    EXPECT_EQ(Win("w3").Title(), "预热中");
+}
+
 TEST_F(PoolTest, ConcurrentAcquiresOfOneKindMakeOneWindow) {
     Request r = Req("recharge");
     r.SwitchEvent = "recharge-member-switch";
