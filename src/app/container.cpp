@@ -6,7 +6,10 @@
 #include "controller/phone_login.h"
 #include "embedded/desktop_pages.h"
 #include "infra/sqlite/sqlite.h"
+#include "infra/ui/autostart_reconcile.h"
 #include "infra/ui/main_window.h"
+#include "infra/ui/popup_windows.h"
+#include "infra/ui/tray.h"
 #include "model/migrate.h"
 
 namespace tellam::app {
@@ -96,7 +99,9 @@ const std::vector<Container::Call>& Container::Calls() {
 Container::Container(Options opts)
     : opts_(std::move(opts)),
       events_(std::make_shared<controller::Events>()),
-      dialogs_(std::make_shared<controller::ShellFileDialogs>()) {}
+      dialogs_(std::make_shared<controller::ShellFileDialogs>()),
+      hotkeys_(infra::ui::GlobalHotkeys::New()),
+      openers_(controller::UnavailableOpeners()) {}
 
 Container::~Container() = default;
 
@@ -231,46 +236,72 @@ Result<std::shared_ptr<controller::Store>> Container::StoreController() {
     });
 }
 
+std::shared_ptr<platform::shell::App> Container::Shell() const {
+    auto app = app_.Value();
+    return app ? app->ShellPtr() : nullptr;
+}
+
+std::shared_ptr<infra::foreground::Presenter> Container::Presenter() {
+    if (!presenterMade_) {
+        presenterMade_ = true;
+        if (opts_.presenter) presenter_ = opts_.presenter();
+    }
+    return presenter_;
+}
+
+Result<std::shared_ptr<infra::windowpool::Pool>> Container::Pool() {
+    return pool_.Get(trace_, "windowpool", [this]() -> Result<std::shared_ptr<infra::windowpool::Pool>> {
+        auto log = TL_TRY(Logger());
+        auto sizes = TL_TRY(WindowSizes());
+        return infra::windowpool::New(log, sizes, infra::windowpool::PresentWith(Presenter()));
+    });
+}
+
+Result<std::shared_ptr<controller::Window>> Container::WindowController() {
+    return window_.Get(trace_, "Window", [this]() -> Result<std::shared_ptr<controller::Window>> {
+        auto log = TL_TRY(Logger());
+        auto pool = TL_TRY(Pool());
+        auto session = TL_TRY(Session());
+        // Bound services exist before the application; this one finds it later.
+        return controller::NewWindow(log, pool, session, [this] { return Shell(); });
+    });
+}
+
+// The bound services in the controller module's order.
+std::vector<controller::ServiceProvider> Container::Providers() {
+    using controller::AbsentService;
+    using controller::ProvideService;
+    return {
+        ProvideService<controller::Admin>("Admin", [this] { return AdminController(); }, controller::BindAdmin),
+        ProvideService<controller::Store>("Store", [this] { return StoreController(); }, controller::BindStore),
+        AbsentService("MemberLevel"), AbsentService("Member"), AbsentService("RechargePack"),
+        AbsentService("Recharge"), AbsentService("Gift"), AbsentService("Points"),
+        AbsentService("Withdrawal"), AbsentService("ConsumeItem"), AbsentService("ConsumeItemPicker"),
+        AbsentService("MemberPicker"), AbsentService("EmployeePicker"), AbsentService("Bill"),
+        AbsentService("TimesCard"), AbsentService("TimesCardTemplate"), AbsentService("TimedService"),
+        AbsentService("TimedServiceTable"), AbsentService("TimedServiceTemplate"), AbsentService("Trade"),
+        AbsentService("Dashboard"), AbsentService("BalanceStats"), AbsentService("CashStats"),
+        AbsentService("Updater"), AbsentService("About"), AbsentService("Settings"),
+        AbsentService("Contact"), AbsentService("Speech"), AbsentService("Print"),
+        AbsentService("Database"),
+        ProvideService<controller::Window>("Window", [this] { return WindowController(); },
+                                           controller::WindowService),
+        AbsentService("Notification"), AbsentService("Connector"), AbsentService("MobileAccess"),
+        AbsentService("EmployeeLevel"), AbsentService("Employee"), AbsentService("CommissionStats"),
+        AbsentService("CommissionPreset"), AbsentService("Distribution"), AbsentService("WechatApp"),
+    };
+}
+
 // Every bound service, built in the controller module's order and handed to
 // the shell in no fixed order.
 Result<std::vector<shell::BoundService>> Container::Services() {
-    using Make = Result<shell::BoundService> (*)(Container&);
-    struct Entry {
-        std::string_view name;
-        Make make;  // null: not in this build
-    };
-    static constexpr Entry kServices[] = {
-        {"Admin", [](Container& c) -> Result<shell::BoundService> {
-             return controller::BoundAdmin(TL_TRY(c.AdminController()));
-         }},
-        {"Store", [](Container& c) -> Result<shell::BoundService> {
-             return controller::BoundStore(TL_TRY(c.StoreController()));
-         }},
-        {"MemberLevel", nullptr}, {"Member", nullptr}, {"RechargePack", nullptr},
-        {"Recharge", nullptr}, {"Gift", nullptr}, {"Points", nullptr},
-        {"Withdrawal", nullptr}, {"ConsumeItem", nullptr}, {"ConsumeItemPicker", nullptr},
-        {"MemberPicker", nullptr}, {"EmployeePicker", nullptr}, {"Bill", nullptr},
-        {"TimesCard", nullptr}, {"TimesCardTemplate", nullptr}, {"TimedService", nullptr},
-        {"TimedServiceTable", nullptr}, {"TimedServiceTemplate", nullptr}, {"Trade", nullptr},
-        {"Dashboard", nullptr}, {"BalanceStats", nullptr}, {"CashStats", nullptr},
-        {"Updater", nullptr}, {"About", nullptr}, {"Settings", nullptr},
-        {"Contact", nullptr}, {"Speech", nullptr}, {"Print", nullptr},
-        {"Database", nullptr},
-        // FIXME: the Window service comes with the popup window pool.
-        {"Window", nullptr},
-        {"Notification", nullptr}, {"Connector", nullptr}, {"MobileAccess", nullptr},
-        {"EmployeeLevel", nullptr}, {"Employee", nullptr}, {"CommissionStats", nullptr},
-        {"CommissionPreset", nullptr}, {"Distribution", nullptr}, {"WechatApp", nullptr},
-    };
-    static_assert(std::size(kServices) == 40);
-
     std::vector<shell::BoundService> out;
-    for (const Entry& e : kServices) {
-        if (e.make == nullptr) {
-            Absent(std::string(e.name));
+    for (const controller::ServiceProvider& p : Providers()) {
+        if (!p.Present()) {
+            Absent(p.name);
             continue;
         }
-        out.push_back(TL_TRY(e.make(*this)));
+        out.push_back(TL_TRY(p.provide()));
     }
     std::mt19937 rng(opts_.shuffleSeed ? *opts_.shuffleSeed : std::random_device{}());
     std::shuffle(out.begin(), out.end(), rng);
@@ -292,22 +323,24 @@ Result<std::shared_ptr<infra::ui::App>> Container::Application() {
         d.backend = TL_TRY(Named("窗口外壳后端", opts_.backend()));
         d.args = opts_.args;
         d.timers = opts_.timers;
-        if (opts_.presenter) d.presenter = opts_.presenter();
+        d.presenter = Presenter();
+        d.hotkeys = hotkeys_;
+        d.openUpdater = [this] {
+            auto st = openers_.update->OpenUpdateWindow();
+            auto app = app_.Value();
+            if (st || !app) return;
+            platform::shell::MessageOptions m;
+            m.title = "tellam";
+            m.message = st.error().Text();
+            (void)app->Shell().GetDialogs().Message(m);
+        };
         d.singleInstance = opts_.singleInstance;
         d.instanceDir = opts_.instanceDir;
         d.handleSignals = opts_.handleSignals;
         auto app = TL_TRY(Named("ui.NewApp", infra::ui::NewApp(std::move(d))));
-        std::weak_ptr<infra::ui::App> weak = app;
-        events_->Attach([weak](std::string name, nlohmann::json data, std::string sender) {
-            auto a = weak.lock();
-            if (!a) return;
-            if (sender.empty()) {
-                (void)a->Emit(std::move(name), std::move(data));
-            } else {
-                (void)a->EmitFrom(std::move(sender), std::move(name), std::move(data));
-            }
-        });
+        events_->Attach(controller::ShellEmitter(app->ShellPtr()));
         dialogs_->Attach(app->ShellPtr());
+        if (auto pool = pool_.Value()) pool->AttachApp(app->ShellPtr());
         return app;
     });
 }
@@ -432,8 +465,10 @@ Status Container::BindAutoBackup() {
 }
 
 Status Container::ReconcileAutostart() {
-    // FIXME: autostart reconciliation comes with the tray.
-    Absent("ReconcileAutostart");
+    auto app = TL_TRY(Application());
+    auto cfg = TL_TRY(Config());
+    auto log = TL_TRY(Logger());
+    infra::ui::ReconcileAutostart(app->Shell(), *cfg, *log);
     return Ok();
 }
 
@@ -444,27 +479,33 @@ Status Container::CreateMainWindow() {
 }
 
 Status Container::BuildSystemTray() {
-    // FIXME: the tray, with the main window's close-to-tray hook, is not in this build.
-    Absent("BuildSystemTray");
+    auto app = TL_TRY(Application());
+    auto log = TL_TRY(Logger());
+    infra::ui::BuildSystemTray(app->ShellPtr(), log, infra::ui::MainUICaller(*app));
     return Ok();
 }
 
 Status Container::WatchPopupWindows() {
-    Absent("WatchPopupWindows");
+    auto app = TL_TRY(Application());
+    auto log = TL_TRY(Logger());
+    infra::ui::WatchPopupWindows(app->ShellPtr(), log);
     return Ok();
 }
 
 Status Container::InitGlobalShortcuts() {
-    Absent("InitGlobalShortcuts");
+    auto app = TL_TRY(Application());
+    auto session = TL_TRY(Session());
+    auto cfg = TL_TRY(Config());
+    auto log = TL_TRY(Logger());
+    hotkeys_->Init(app->ShellPtr(), session, cfg, log, infra::ui::MainUICaller(*app));
     return Ok();
 }
 
 Status Container::BindWindowPool() {
     auto app = TL_TRY(Application());
+    auto pool = TL_TRY(Pool());
     auto session = TL_TRY(Session());
-    // FIXME: the popup window pool is not in this build; binding without one does nothing.
-    Absent("windowpool.New");
-    infra::ui::BindWindowPool(app.get(), std::nullopt, *session);
+    infra::ui::BindWindowPool(app.get(), pool, *session);
     return Ok();
 }
 

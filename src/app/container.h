@@ -17,14 +17,19 @@
 #include "controller/admin.h"
 #include "controller/events.h"
 #include "controller/guard.h"
+#include "controller/openers.h"
 #include "controller/provide.h"
+#include "controller/shell_link.h"
 #include "controller/store.h"
+#include "controller/window.h"
 #include "infra/config/config.h"
 #include "infra/foreground/presenter.h"
 #include "infra/logger/logger.h"
 #include "infra/session/manager.h"
 #include "infra/ui/app.h"
+#include "infra/ui/hotkeys.h"
 #include "infra/validator/validator.h"
+#include "infra/windowpool/pool.h"
 #include "infra/windowsize/manager.h"
 #include "platform/shell/backend.h"
 #include "platform/shell/embedded_files.h"
@@ -114,6 +119,8 @@ public:
     [[nodiscard]] Result<std::shared_ptr<service::StoreService>> StoreService();
     [[nodiscard]] Result<std::shared_ptr<controller::Admin>> AdminController();
     [[nodiscard]] Result<std::shared_ptr<controller::Store>> StoreController();
+    [[nodiscard]] Result<std::shared_ptr<infra::windowpool::Pool>> Pool();
+    [[nodiscard]] Result<std::shared_ptr<controller::Window>> WindowController();
     [[nodiscard]] Result<std::shared_ptr<infra::ui::App>> Application();
 
 private:
@@ -126,6 +133,9 @@ private:
     void AbsentStop(std::string name);
     [[nodiscard]] Result<std::shared_ptr<controller::Guard>> Guard();
     [[nodiscard]] Result<std::vector<platform::shell::BoundService>> Services();
+    std::vector<controller::ServiceProvider> Providers();
+    std::shared_ptr<infra::foreground::Presenter> Presenter();
+    std::shared_ptr<platform::shell::App> Shell() const;
 
     // The start-up calls, in their order.
     [[nodiscard]] Status BindSpeech();
@@ -176,6 +186,8 @@ private:
     Lazy<service::StoreService> storeService_;
     Lazy<controller::Admin> admin_;
     Lazy<controller::Store> store_;
+    Lazy<infra::windowpool::Pool> pool_;
+    Lazy<controller::Window> window_;
     Lazy<infra::ui::App> app_;
 
     // Glue the controllers share: their way out to the windows and the file
@@ -183,6 +195,10 @@ private:
     std::shared_ptr<controller::Events> events_;
     std::shared_ptr<controller::ShellFileDialogs> dialogs_;
     std::shared_ptr<controller::Guard> guard_;
+    std::shared_ptr<infra::ui::GlobalHotkeys> hotkeys_;
+    controller::Openers openers_;
+    bool presenterMade_ = false;
+    std::shared_ptr<infra::foreground::Presenter> presenter_;
 };
 
 }  // namespace tellam::app

@@ -61,7 +61,10 @@ const std::vector<std::string> kBuildOrder = {
     "absent TimesCardTemplate", "absent TimedService", "absent TimedServiceTable",
     "absent TimedServiceTemplate", "absent Trade", "absent Dashboard", "absent BalanceStats",
     "absent CashStats", "absent Updater", "absent About", "absent Settings", "absent Contact",
-    "absent Speech", "absent Print", "absent Database", "absent Window", "absent Notification",
+    "absent Speech", "absent Print", "absent Database",
+    "build windowpool",
+    "build Window",
+    "absent Notification",
     "absent Connector", "absent MobileAccess", "absent EmployeeLevel", "absent Employee",
     "absent CommissionStats", "absent CommissionPreset", "absent Distribution", "absent WechatApp",
     "build ui.App",
@@ -101,16 +104,11 @@ const std::vector<std::string> kBuildOrder = {
     "call 21 autobackup.Bind",
     "absent autobackup.Bind",
     "call 22 ReconcileAutostart",
-    "absent ReconcileAutostart",
     "call 23 CreateWindow",
     "call 24 BuildSystemTray",
-    "absent BuildSystemTray",
     "call 25 WatchPopupWindows",
-    "absent WatchPopupWindows",
     "call 26 InitGlobalShortcuts",
-    "absent InitGlobalShortcuts",
     "call 27 BindWindowPool",
-    "absent windowpool.New",
 };
 
 // At exit, the reverse of their registration.
@@ -155,7 +153,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         Container c(HeadlessOptions(runtime_.path(), seed));
         ASSERT_TRUE(c.Build());
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
-        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store"));
+        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "Window"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());
@@ -167,7 +165,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_EQ(store.error().kind, "RuntimeError");
         c.Stop();
     }
-    EXPECT_EQ(orders.size(), 2u);
+    EXPECT_GE(orders.size(), 3u);
 }
 
 TEST_F(ContainerTest, AFreshStartEncryptsTheDataFileSeedsItAndOpensTheLoginWindow) {

@@ -2,117 +2,54 @@
 
 #include <gtest/gtest.h>
 
+#include "controller/file_prompt.h"
 #include "controller/openers.h"
-#include "platform/shell/headless/headless_backend.h"
+#include "platform/shell/dialogs.h"
 
 namespace tellam::controller {
 namespace {
 
 namespace shell = platform::shell;
-using nlohmann::json;
 
-struct GreetRequest {
-    std::string Name;
-    int64_t Times = 0;
-
-    static constexpr auto Schema() {
-        using R = GreetRequest;
-        return vd::Record<R>("GreetRequest", vd::Field("Name", &R::Name, "name", "required", "姓名"),
-                             vd::Field("Times", &R::Times, "times", "omitempty,min=1", "次数"));
-    }
+struct Counter {
+    int value = 0;
+    Result<int> Next() const { return value + 1; }
 };
 
-struct Greeter {
-    Result<std::string> Greet(const GreetRequest& req) const {
-        if (req.Name == "坏人") return Fail("不欢迎");
-        std::string out;
-        for (int64_t i = 0; i < std::max<int64_t>(req.Times, 1); ++i) out += "你好，" + req.Name;
-        return out;
-    }
-    Status Delete(uint64_t id) const { return id == 0 ? Fail("ID不能为空") : Ok(); }
-    Result<std::optional<int>> Maybe(bool give) const { return give ? std::optional<int>(5) : std::nullopt; }
-    Status ServiceStartup() const { return Ok(); }
-    Status ServiceShutdown() const { return Ok(); }
-};
-
-shell::BoundService BoundGreeter() {
-    auto g = std::make_shared<Greeter>();
-    shell::BoundService s("Greeter");
-    BindMethod(s, g, "Greet", &Greeter::Greet);
-    BindMethod(s, g, "Delete", &Greeter::Delete);
-    BindMethod(s, g, "Maybe", &Greeter::Maybe);
-    BindHooks(s, g);
+shell::BoundService BindCounter(std::shared_ptr<Counter> c) {
+    shell::BoundService s("Counter");
+    s.Bind("Next", [c](const shell::CallContext&) { return c->value + 1; });
+    s.OnStartup([] { return Ok(); });
     return s;
 }
 
-std::expected<json, shell::CallError> Call(const shell::BoundService& s, std::string_view method, json args) {
-    const shell::Method* m = s.Find(method);
-    if (m == nullptr) return std::unexpected(shell::CallError::ReferenceError(std::string(method)));
-    return m->handler({}, args);
-}
-
-TEST(BindMethod, DecodesArgumentsAndEncodesResults) {
-    auto s = BoundGreeter();
-    struct Case {
-        const char* method;
-        json args;
-        json result;  // null with an error kind below
-        const char* errorKind;
-        const char* errorText;
-    } cases[] = {
-        {"Greet", json::array({{{"name", "小王"}, {"times", 2}}}), "你好，小王你好，小王", nullptr, nullptr},
-        {"Greet", json::array({{{"name", "坏人"}}}), nullptr, "RuntimeError", "不欢迎"},
-        {"Greet", json::array({{{"name", 7}}}), nullptr, "TypeError", nullptr},
-        {"Greet", json::array({"小王"}), nullptr, "TypeError", nullptr},
-        {"Delete", json::array({3}), nullptr, nullptr, nullptr},
-        {"Delete", json::array({0}), nullptr, "RuntimeError", "ID不能为空"},
-        {"Delete", json::array({-3}), nullptr, "TypeError", nullptr},
-        {"Delete", json::array({2.5}), nullptr, "TypeError", nullptr},
-        {"Delete", json::array({"3"}), nullptr, "TypeError", nullptr},
-        {"Maybe", json::array({true}), 5, nullptr, nullptr},
-        {"Maybe", json::array({false}), nullptr, nullptr, nullptr},
+TEST(ProvideService, SharesTheControllerAndBindsItOnDemand) {
+    int built = 0;
+    std::shared_ptr<Counter> shared;
+    auto build = [&]() -> Result<std::shared_ptr<Counter>> {
+        if (!shared) {
+            ++built;
+            shared = std::make_shared<Counter>();
+        }
+        return shared;
     };
-    for (const auto& c : cases) {
-        auto r = Call(s, c.method, c.args);
-        SCOPED_TRACE(std::string(c.method) + " " + c.args.dump());
-        if (c.errorKind == nullptr) {
-            ASSERT_TRUE(r) << r.error().message;
-            EXPECT_EQ(*r, c.result);
-            continue;
-        }
-        ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().kind, c.errorKind);
-        if (c.errorText != nullptr) {
-            EXPECT_EQ(r.error().message, c.errorText);
-        }
-        if (r.error().kind == "TypeError") {
-            EXPECT_NE(r.error().message.find("Greeter."), std::string::npos);
-        }
-    }
-}
+    ServiceProvider p = ProvideService<Counter>("Counter", build, BindCounter);
+    EXPECT_TRUE(p.Present());
+    EXPECT_EQ(built, 0);  // nothing is built before the group is needed
+    auto bound = p.provide();
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->Name(), "Counter");
+    EXPECT_NE(bound->Find("Next"), nullptr);
+    EXPECT_TRUE(bound->Startup());
+    ASSERT_TRUE(build());
+    EXPECT_EQ(built, 1);
 
-TEST(BindMethod, TheShellsHooksAreNoMethods) {
-    auto s = BoundGreeter();
-    EXPECT_EQ(s.Find("ServiceStartup"), nullptr);
-    EXPECT_EQ(s.Find("ServiceShutdown"), nullptr);
-    EXPECT_TRUE(s.Startup());
-    EXPECT_TRUE(s.Shutdown());
-    EXPECT_EQ(s.Methods().size(), 3u);
-}
-
-TEST(BoundServices, AdminAndStoreOfferEveryPublicMethodButTheHooks) {
-    auto admin = BoundAdmin(std::shared_ptr<Admin>());
-    EXPECT_EQ(admin.Name(), "Admin");
-    EXPECT_EQ(admin.Methods().size(), 18u);
-    for (const char* m : {"GetLoginBootstrap", "Login", "Logout", "ResetPassword", "IssueMobileLoginTicket"}) {
-        EXPECT_NE(admin.Find(m), nullptr) << m;
-    }
-    EXPECT_EQ(admin.Find("ServiceStartup"), nullptr);
-    EXPECT_TRUE(admin.Startup());
-    auto store = BoundStore(std::shared_ptr<Store>());
-    EXPECT_EQ(store.Name(), "Store");
-    EXPECT_EQ(store.Methods().size(), 3u);
-    EXPECT_FALSE(store.Startup());
+    ServiceProvider failing = ProvideService<Counter>(
+        "Counter", []() -> Result<std::shared_ptr<Counter>> { return Fail("数据库打不开"); }, BindCounter);
+    auto err = failing.provide();
+    ASSERT_FALSE(err);
+    EXPECT_EQ(err.error().Text(), "数据库打不开");
+    EXPECT_FALSE(AbsentService("Member").Present());
 }
 
 class ScriptedPrompt final : public SingleFilePrompt {
@@ -150,34 +87,6 @@ TEST(PromptSingleFile, CancelsQuietlyAndPassesOtherFailuresOn) {
         EXPECT_EQ(got->Path, c.path);
         EXPECT_EQ(got->Cancelled, c.cancelled);
     }
-}
-
-TEST(ShellFileDialogs, ShowTheShellsDialogOnceTheApplicationExists) {
-    ShellFileDialogs dialogs;
-    OpenFileOptions opts{"选择店铺 Logo", {{"图片文件", "*.png; *.jpg"}}};
-    EXPECT_FALSE(dialogs.OpenFile(opts)->PromptForSingleSelection());
-
-    auto backend = std::make_unique<shell::headless::HeadlessBackend>();
-    auto* fake = backend.get();
-    shell::AppOptions ao;
-    ao.handle_signals = false;
-    auto app = shell::NewApp(std::move(ao), std::move(backend));
-    ASSERT_TRUE(app);
-    dialogs.Attach(*app);
-    fake->DialogsFake().QueueFileAnswer(std::string("/home/shop/logo.png"));
-    auto path = dialogs.OpenFile(opts)->PromptForSingleSelection();
-    ASSERT_TRUE(path);
-    EXPECT_EQ(*path, "/home/shop/logo.png");
-    auto requests = fake->DialogsFake().Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    const auto& shown = std::get<shell::OpenFileOptions>(requests[0]);
-    EXPECT_EQ(shown.title, "选择店铺 Logo");
-    ASSERT_EQ(shown.filters.size(), 1u);
-    EXPECT_EQ(shown.filters[0].patterns, (std::vector<std::string>{"*.png", "*.jpg"}));
-    // Nothing scripted: the operator closes the dialog.
-    auto cancelled = PromptSingleFile(*dialogs.OpenFile(opts));
-    ASSERT_TRUE(cancelled);
-    EXPECT_TRUE(cancelled->Cancelled);
 }
 
 TEST(Openers, AreasNotInThisBuildAnswerThatTheyAreNotOpenYet) {

@@ -8,6 +8,7 @@
 #include "infra/sysinfo/paths.h"
 #include "infra/ui/main_window.h"
 #include "infra/ui/registry.h"
+#include "infra/ui/tray.h"
 #include "infra/uploads/uploads.h"
 #include "platform/shell/handover_cipher.h"
 #include "platform/shell/static_assets.h"
@@ -73,13 +74,6 @@ std::optional<session::Session> SessionOf(const shell::Event& e) {
 
 }  // namespace
 
-bool HasHiddenFlag(const std::vector<std::string>& args) {
-    for (const std::string& a : args) {
-        if (a == "--hidden") return true;
-    }
-    return false;
-}
-
 std::filesystem::path webviewUserDataPath(const std::shared_ptr<logger::Logger>& log) {
     std::filesystem::path dir = sysinfo::WebView2DataDir();
     if (dir.empty()) return {};
@@ -103,18 +97,8 @@ Status App::EmitFrom(std::string sender, std::string name, nlohmann::json data) 
     return shell_->EmitFrom(std::move(sender), std::move(name), std::move(data));
 }
 
-void App::SetMenuRefresh(std::function<void()> refresh) {
-    std::lock_guard lock(menu_mu_);
-    menu_refresh_ = std::move(refresh);
-}
-
 void App::RefreshMenu() {
-    std::function<void()> refresh;
-    {
-        std::lock_guard lock(menu_mu_);
-        refresh = menu_refresh_;
-    }
-    if (refresh) refresh();
+    if (menu_) menu_->Refresh();
 }
 
 Result<std::shared_ptr<App>> NewApp(AppDeps deps) {
@@ -127,7 +111,7 @@ Result<std::shared_ptr<App>> NewApp(AppDeps deps) {
     app->log_ = deps.log;
     app->session_ = deps.session;
     app->args_ = deps.args;
-    app->hidden_ = HasHiddenFlag(deps.args);
+    app->hidden_ = HasHiddenArg(deps.args);
     app->timers_ = deps.timers ? deps.timers : NewThreadTimers(deps.log);
     app->presenter_ = deps.presenter;
     std::weak_ptr<App> weak = app;
@@ -178,8 +162,10 @@ Result<std::shared_ptr<App>> NewApp(AppDeps deps) {
         if (auto a = weak.lock()) (void)a->Emit("session-changed", nlohmann::json(s));
     });
 
-    // 5. FIXME: the application menu is not built yet; once it is, it is
-    // created here and its Refresh is handed to SetMenuRefresh.
+    // 5. The application menu (its refreshes are the listeners below).
+    if (deps.config) {
+        app->menu_ = AppMenu::New({app->shell_, deps.session, deps.config, log, deps.hotkeys, deps.openUpdater});
+    }
 
     // 6. The listeners that keep the windows and the menu in line.
     app->shell_->On("session-changed", [weak](const shell::Event& e) {

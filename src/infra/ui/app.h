@@ -16,6 +16,8 @@
 #include "infra/foreground/presenter.h"
 #include "infra/logger/logger.h"
 #include "infra/session/manager.h"
+#include "infra/ui/hotkeys.h"
+#include "infra/ui/menu.h"
 #include "infra/ui/timers.h"
 #include "infra/windowsize/manager.h"
 #include "platform/shell/app.h"
@@ -48,6 +50,9 @@ struct AppDeps {
     std::shared_ptr<platform::shell::EventRegistry> events;
     std::shared_ptr<Timers> timers;                       // null: one thread per timer
     std::shared_ptr<foreground::Presenter> presenter;     // null: windows are only focused
+    // What the application menu consults and opens; both may be empty.
+    std::shared_ptr<GlobalHotkeys> hotkeys;
+    std::function<void()> openUpdater;
     bool singleInstance = true;
     std::filesystem::path instanceDir;  // the single-instance lock and socket; empty: the runtime folder
     bool handleSignals = true;
@@ -89,8 +94,8 @@ public:
 
     std::optional<platform::shell::Window> Window(std::string_view name) const { return shell_->WindowByName(name); }
 
-    // The application menu's refresh, set once the menu exists.
-    void SetMenuRefresh(std::function<void()> refresh);
+    // The application menu; null for an application built without the configuration.
+    const std::shared_ptr<AppMenu>& Menu() const { return menu_; }
     void RefreshMenu();
 
     // Runs the shell's loop until the operator quits.
@@ -108,8 +113,7 @@ private:
     std::vector<std::string> args_;
     bool hidden_ = false;
     WindowFlags flags_;
-    std::mutex menu_mu_;
-    std::function<void()> menu_refresh_;
+    std::shared_ptr<AppMenu> menu_;
 };
 
 // Builds the application: the page bundle behind the uploads middleware, the
@@ -118,9 +122,6 @@ private:
 // the menu in line with the login. Fails only when the shell cannot attach
 // its backend or bind a service.
 [[nodiscard]] Result<std::shared_ptr<App>> NewApp(AppDeps deps);
-
-// Whether the command line after the program path holds "--hidden" as a whole argument.
-bool HasHiddenFlag(const std::vector<std::string>& args);
 
 // The web view's data folder ("webview2" in the data folder), created when
 // missing; empty, after a warning, when it cannot be, and empty without a

@@ -4,7 +4,8 @@
 #include <thread>
 
 #include "infra/crashlog/crashlog.h"
-#include "infra/ui/shell_window_adapters.h"
+#include "infra/ui/tray.h"
+#include "infra/windowpool/window_adapters.h"
 #include "infra/windowsize/window_sizes.h"
 
 namespace tellam::infra::ui {
@@ -76,7 +77,7 @@ Status CreateWindow(App& app, const std::shared_ptr<windowsize::Manager>& sizes)
     o.height = restored.Height;
     shell::Window w = TL_TRY(app.Shell().CreateWindow(std::move(o)));
     w.Centre();
-    if (sizes) windowsize::RememberWindowSize(sizes, std::string(kMainWindow), *ShellSizedWindow::Of(w));
+    if (sizes) windowsize::RememberWindowSize(sizes, std::string(kMainWindow), *windowpool::SizedShellWindow::Make(w));
     std::weak_ptr<App> weak = app.weak_from_this();
     w.On(shell::WindowEventKind::RuntimeReady, [weak](const shell::WindowEvent&) {
         if (auto a = weak.lock()) onMainRuntimeReady(*a);
@@ -91,6 +92,12 @@ void ensureMainUI(App& app, const session::Manager& session) {
         return;
     }
     (void)openLogin(app);
+}
+
+std::function<void()> MainUICaller(App& app) {
+    return [weak = app.weak_from_this()] {
+        if (auto a = weak.lock()) ensureMainUI(*a, *a->Session());
+    };
 }
 
 void showMain(App& app) {
@@ -177,8 +184,9 @@ void reconcileWindows(App& app, const session::Session& s) {
     WindowFlags& f = app.Flags();
     if (!f.firstSessionEventSeen) {
         f.firstSessionEventSeen = true;
-        // The restore at start-up: a program started into the tray stays there.
-        if (app.StartedHidden()) return;
+        // The restore at start-up: a program started into the tray stays
+        // there, as long as a tray can call it back.
+        if (app.StartedHidden() && StartHiddenInTray(app.Shell(), *app.Log())) return;
     }
     if (s.AdminID != 0) {
         f.mainWanted.store(true);
@@ -224,7 +232,7 @@ Status OpenMainPage(App* app, const std::string& route) {
         auto w = a->Window(kMainWindow);
         if (!w) return;
         if (a->Presenter()) {
-            ShellPresentableWindow target(*w);
+            windowpool::PresentableShellWindow target(*w);
             (void)a->Presenter()->Present(&target);
         } else {
             w->Focus();

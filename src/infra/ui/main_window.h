@@ -8,6 +8,7 @@
 #include "apierr/error.h"
 #include "infra/session/manager.h"
 #include "infra/ui/app.h"
+#include "infra/ui/not_ready.h"
 #include "infra/windowsize/manager.h"
 #include "platform/shell/window.h"
 
@@ -17,7 +18,6 @@
 // does not exist is skipped.
 namespace tellam::infra::ui {
 
-inline const Error ErrAppNotReady = Error::New("应用尚未就绪");
 inline const Error ErrMainWindowNotReady = Error::New("主窗口尚未就绪，请稍后重试");
 
 inline constexpr std::string_view kMainTitle = "禾岚会员管理系统";
@@ -37,6 +37,10 @@ platform::shell::WindowOptions LoginWindowOptions();
 // The main window when a session exists, else the login window (the tray,
 // the boss key and a second launch).
 void ensureMainUI(App& app, const session::Manager& session);
+
+// ensureMainUI of this application, for the tray, the boss key and the menu;
+// it does nothing once the application is gone.
+std::function<void()> MainUICaller(App& app);
 
 void showMain(App& app);
 void hideMain(App& app);

@@ -9,6 +9,7 @@
 
 #include "infra/session/manager.h"
 #include "infra/ui/app.h"
+#include "infra/ui/tray.h"
 #include "platform/shell/headless/headless_backend.h"
 #include "platform/shell/single_instance.h"
 #include "platform/shell/testdata/test_support.h"
@@ -203,7 +204,7 @@ TEST(HiddenFlag, OnlyTheWholeArgumentCounts) {
         {{"--hiddenx"}, false},
         {{"-hidden"}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(HasHiddenFlag(c.args), c.hidden) << ::testing::PrintToString(c.args);
+    for (const auto& c : cases) EXPECT_EQ(HasHiddenArg(c.args), c.hidden) << ::testing::PrintToString(c.args);
 }
 
 TEST(Windows, OptionsOfTheTwoWindows) {
