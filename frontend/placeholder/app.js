@@ -34,6 +34,7 @@
       .then((b) => {
         if (b.storeName) $("store-name").textContent = b.storeName;
         if (b.username && !$("login-username").value) $("login-username").value = b.username;
+        $($("login-username").value ? "login-password" : "login-username").focus();
       })
       .catch(() => {});
     // The login window shows itself once its page is there.
