@@ -7,16 +7,12 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "infra/sysinfo/paths.h"
-#include "platform/shell/headless/headless_backend.h"
-#include "tellam/build_info.h"
-
-#if __has_include("platform/shell/gtk/gtk_backend.h")
 #include "infra/foreground/presenter.h"
+#include "infra/sysinfo/paths.h"
 #include "platform/desktop/x11_window_system.h"
 #include "platform/shell/gtk/gtk_backend.h"
-#define TELLAM_HAVE_GTK 1
-#endif
+#include "platform/shell/headless/headless_backend.h"
+#include "tellam/build_info.h"
 
 namespace {
 
@@ -78,19 +74,12 @@ int main(int argc, char** argv) {
             return std::unique_ptr<shell::Backend>(std::make_unique<shell::headless::HeadlessBackend>(h));
         };
     } else {
-#ifdef TELLAM_HAVE_GTK
         opts.backend = [] { return shell::gtk::NewGtkBackend(); };
         opts.presenter = []() -> std::shared_ptr<tellam::infra::foreground::Presenter> {
             std::shared_ptr<tellam::platform::desktop::WindowSystem> ws = tellam::platform::desktop::NewX11WindowSystem();
             if (!ws) return nullptr;
             return tellam::infra::foreground::NewPresenter(std::move(ws));
         };
-#else
-        // FIXME: the desktop (GTK) window shell is not in this build yet.
-        opts.backend = []() -> tellam::Result<std::unique_ptr<shell::Backend>> {
-            return tellam::Fail("桌面窗口外壳尚未开放，请使用 --headless 启动");
-        };
-#endif
     }
     return tellam::app::Main(std::move(opts));
 }
