@@ -50,7 +50,7 @@ struct Options {
     // The order in which the bound services reach the shell changes from
     // start to start; tests fix it with a seed.
     std::optional<std::uint32_t> shuffleSeed;
-    std::shared_ptr<infra::ui::Timers> timers;  // null: real timers
+    std::shared_ptr<infra::windowpool::Timers> timers;  // null: real timers
     bool singleInstance = true;
     std::filesystem::path instanceDir;  // empty: the runtime folder
     bool handleSignals = true;

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/shell/testdata/test_support.h"
 #include "testing/temp_dir.h"
 
 extern char** environ;
@@ -25,6 +26,7 @@ namespace tellam::app {
 namespace {
 
 using namespace std::chrono_literals;
+using platform::shell::testing::WaitFor;
 
 std::filesystem::path Program() {
     // The program is built beside the test programs.
@@ -46,15 +48,6 @@ std::string Output(const std::string& command) {
 std::string VisibleWindow(const std::string& title) {
     std::string ids = Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
     return ids.substr(0, ids.find('\n'));
-}
-
-bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(200ms);
-    }
-    return pred();
 }
 
 class RealProgram : public ::testing::Test {

@@ -97,6 +97,10 @@ Status App::EmitFrom(std::string sender, std::string name, nlohmann::json data) 
     return shell_->EmitFrom(std::move(sender), std::move(name), std::move(data));
 }
 
+void App::After(std::chrono::milliseconds delay, std::string task, std::function<void()> fn) {
+    timers_->After(delay, [log = log_, task = std::move(task), fn = std::move(fn)] { crashlog::Guard(log, task, fn); });
+}
+
 void App::RefreshMenu() {
     if (menu_) menu_->Refresh();
 }
@@ -112,7 +116,7 @@ Result<std::shared_ptr<App>> NewApp(AppDeps deps) {
     app->session_ = deps.session;
     app->args_ = deps.args;
     app->hidden_ = HasHiddenArg(deps.args);
-    app->timers_ = deps.timers ? deps.timers : NewThreadTimers(deps.log);
+    app->timers_ = deps.timers ? deps.timers : windowpool::NewThreadTimers();
     app->presenter_ = deps.presenter;
     std::weak_ptr<App> weak = app;
     auto log = deps.log;

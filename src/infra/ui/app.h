@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@
 #include "infra/session/manager.h"
 #include "infra/ui/hotkeys.h"
 #include "infra/ui/menu.h"
-#include "infra/ui/timers.h"
+#include "infra/windowpool/timers.h"
 #include "infra/windowsize/manager.h"
 #include "platform/shell/app.h"
 #include "platform/shell/backend.h"
@@ -48,7 +49,7 @@ struct AppDeps {
     std::vector<std::string> args;  // this launch's command line after the program path
     // Null: a registry with every application event.
     std::shared_ptr<platform::shell::EventRegistry> events;
-    std::shared_ptr<Timers> timers;                       // null: one thread per timer
+    std::shared_ptr<windowpool::Timers> timers;           // null: real timers
     std::shared_ptr<foreground::Presenter> presenter;     // null: windows are only focused
     // What the application menu consults and opens; both may be empty.
     std::shared_ptr<GlobalHotkeys> hotkeys;
@@ -84,7 +85,8 @@ public:
     // Started with the whole argument "--hidden" (autostart into the tray).
     bool StartedHidden() const { return hidden_; }
     WindowFlags& Flags() { return flags_; }
-    Timers& GetTimers() { return *timers_; }
+    // Runs `fn` once after `delay`; what it throws goes to the crash log under `task`.
+    void After(std::chrono::milliseconds delay, std::string task, std::function<void()> fn);
     const std::shared_ptr<foreground::Presenter>& Presenter() const { return presenter_; }
 
     // The one way the program's events leave for the windows: to everybody,
@@ -108,7 +110,7 @@ private:
     std::shared_ptr<platform::shell::App> shell_;
     std::shared_ptr<logger::Logger> log_;
     std::shared_ptr<session::Manager> session_;
-    std::shared_ptr<Timers> timers_;
+    std::shared_ptr<windowpool::Timers> timers_;
     std::shared_ptr<foreground::Presenter> presenter_;
     std::vector<std::string> args_;
     bool hidden_ = false;

@@ -149,7 +149,7 @@ std::optional<shell::Window> openLogin(App& app) {
     }
     created->Centre();
     std::weak_ptr<App> weak = app.weak_from_this();
-    app.GetTimers().After(kLoginFallbackShow, "login-window-fallback-show", [weak] {
+    app.After(kLoginFallbackShow, "login-window-fallback-show", [weak] {
         auto a = weak.lock();
         if (!a) return;
         if (auto w = a->Window(kLoginWindow)) {
@@ -176,7 +176,7 @@ void switchToLogin(App* app) {
     // place, and not at all when a new login wants it back meanwhile.
     std::weak_ptr<App> weak = app->weak_from_this();
     login->On(shell::WindowEventKind::Shown, [weak](const shell::WindowEvent&) { HideMainUnlessWanted(weak); });
-    app->GetTimers().After(kLogoutHideMainFallback, "logout-hide-main-fallback",
+    app->After(kLogoutHideMainFallback, "logout-hide-main-fallback",
                            [weak] { HideMainUnlessWanted(weak); });
 }
 

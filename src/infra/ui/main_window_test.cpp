@@ -10,6 +10,7 @@
 #include "infra/session/manager.h"
 #include "infra/ui/app.h"
 #include "infra/ui/tray.h"
+#include "infra/windowpool/manual_timers.h"
 #include "platform/shell/headless/headless_backend.h"
 #include "platform/shell/single_instance.h"
 #include "platform/shell/testdata/test_support.h"
@@ -22,48 +23,6 @@ namespace {
 namespace shell = platform::shell;
 using shell::testing::WaitFor;
 using namespace std::chrono_literals;
-
-// Timers the test fires by hand.
-class ManualTimers final : public Timers {
-public:
-    void After(std::chrono::milliseconds delay, std::string task, std::function<void()> fn) override {
-        std::lock_guard lock(mu_);
-        pending_.push_back({delay, std::move(task), std::move(fn)});
-    }
-    // Runs every pending timer of that task; returns how many ran.
-    int Fire(std::string_view task) {
-        std::vector<std::function<void()>> due;
-        {
-            std::lock_guard lock(mu_);
-            for (auto it = pending_.begin(); it != pending_.end();) {
-                if (it->task == task) {
-                    due.push_back(std::move(it->fn));
-                    it = pending_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        for (auto& fn : due) fn();
-        return static_cast<int>(due.size());
-    }
-    std::optional<std::chrono::milliseconds> DelayOf(std::string_view task) {
-        std::lock_guard lock(mu_);
-        for (const auto& p : pending_) {
-            if (p.task == task) return p.delay;
-        }
-        return std::nullopt;
-    }
-
-private:
-    struct Pending {
-        std::chrono::milliseconds delay;
-        std::string task;
-        std::function<void()> fn;
-    };
-    std::mutex mu_;
-    std::vector<Pending> pending_;
-};
 
 struct FakePool {
     std::mutex mu;
@@ -155,7 +114,11 @@ public:
     App& app() { return *app_; }
     shell::headless::HeadlessBackend& backend() { return *backend_; }
     session::Manager& session() { return *session_; }
-    ManualTimers& timers() { return *timers_; }
+    windowpool::ManualTimers& timers() { return *timers_; }
+    bool Pending(std::chrono::milliseconds delay) {
+        auto p = timers_->Pending();
+        return std::find(p.begin(), p.end(), delay) != p.end();
+    }
     const std::filesystem::path& runtimeDir() const { return runtime_.path(); }
 
     bool Visible(std::string_view name) {
@@ -185,7 +148,7 @@ private:
     std::shared_ptr<logger::MemorySink> sink_ = std::make_shared<logger::MemorySink>();
     std::shared_ptr<logger::Logger> log_;
     std::shared_ptr<session::Manager> session_;
-    std::shared_ptr<ManualTimers> timers_ = std::make_shared<ManualTimers>();
+    std::shared_ptr<windowpool::ManualTimers> timers_ = std::make_shared<windowpool::ManualTimers>();
     std::thread ui_;
     std::shared_ptr<App> app_;
     shell::headless::HeadlessBackend* backend_ = nullptr;
@@ -248,8 +211,10 @@ TEST(Windows, WithoutASessionTheLoginWindowOpensAndItsPageOrTheTimerShowsIt) {
     ASSERT_TRUE(WaitFor([&] { return d.Exists("login"); }));
     EXPECT_FALSE(d.Visible("login"));
     EXPECT_FALSE(d.Visible("main"));
-    EXPECT_EQ(d.timers().DelayOf("login-window-fallback-show"), 2000ms);
-    EXPECT_EQ(d.timers().Fire("login-window-fallback-show"), 1);
+    EXPECT_TRUE(d.Pending(2000ms));
+    d.timers().Advance(1999ms);
+    EXPECT_FALSE(d.Visible("login"));
+    d.timers().Advance(1ms);
     EXPECT_TRUE(d.Visible("login"));
     // The main page's readiness alone shows nothing.
     d.backend().SimulateRuntimeReady("main");
@@ -347,9 +312,13 @@ TEST(Windows, ALogoutHidesTheMainWindowAfterFourSecondsAtTheLatest) {
     Desktop d({});
     LogInWithMainShown(d);
     d.Logout();
-    ASSERT_TRUE(WaitFor([&] { return d.timers().DelayOf("logout-hide-main-fallback").has_value(); }));
-    EXPECT_EQ(d.timers().DelayOf("logout-hide-main-fallback"), 4000ms);
-    EXPECT_EQ(d.timers().Fire("logout-hide-main-fallback"), 1);
+    ASSERT_TRUE(WaitFor([&] { return d.Pending(4000ms); }));
+    // The login window never shows: its own 2-second fallback finds it gone.
+    d.app().Window("login")->Close();
+    ASSERT_TRUE(WaitFor([&] { return !d.Exists("login"); }));
+    d.timers().Advance(3999ms);
+    EXPECT_TRUE(d.Visible("main"));
+    d.timers().Advance(1ms);
     EXPECT_FALSE(d.Visible("main"));
 }
 
@@ -357,11 +326,12 @@ TEST(Windows, ALoginWithinFourSecondsOfALogoutKeepsTheMainWindow) {
     Desktop d({});
     LogInWithMainShown(d);
     d.Logout();
-    ASSERT_TRUE(WaitFor([&] { return d.timers().DelayOf("logout-hide-main-fallback").has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return d.Pending(4000ms); }));
+    d.timers().Advance(2000ms);
     d.Login();
     ASSERT_TRUE(WaitFor([&] { return d.app().Flags().mainWanted.load(); }));
     d.app().Window("login")->Show();  // the login page comes up late
-    EXPECT_EQ(d.timers().Fire("logout-hide-main-fallback"), 1);
+    d.timers().Advance(2000ms);
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(d.Visible("main"));
 }
@@ -373,7 +343,7 @@ TEST(Windows, ALogoutWhileTheMainWindowIsHiddenOnlyOpensTheLoginWindow) {
     d.Logout();
     ASSERT_TRUE(WaitFor([&] { return d.Exists("login"); }));
     std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(d.timers().DelayOf("logout-hide-main-fallback").has_value());
+    EXPECT_FALSE(d.Pending(4000ms));
     EXPECT_FALSE(d.Visible("main"));
 }
 
