@@ -1,0 +1,308 @@
+#include "infra/sqlite/encryption.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <system_error>
+
+#include "infra/sqlite/data_file.h"
+#include "infra/sqlite/passphrase.h"
+#include "platform/fs/atomic_file.h"
+#include "tellam/build_info.h"
+
+namespace tellam::infra::sqlite {
+
+namespace fs = std::filesystem;
+using platform::sql::DB;
+
+namespace {
+
+std::atomic<EncryptFault> g_fault{EncryptFault::None};
+
+constexpr std::chrono::hours kPlainBackupMaxAge{24 * 14};
+
+// Runs `fn` on one held connection of a single-connection pool on `path`,
+// closing the pool on every way out: pragmas such as cipher and rekey apply to
+// the connection they ran on.
+template <class Fn>
+Status WithConnection(const fs::path& path, Cipher cipher, Fn&& fn) {
+    auto db = TL_TRY(OpenFile(path, cipher, 1));
+    Status st = [&]() -> Status {
+        auto conn = TL_TRY(db->Acquire());
+        return fn(*conn);
+    }();
+    db->Close();
+    if (!st) return Fail(Redact(st.error()));
+    return Ok();
+}
+
+Result<int64_t> CountTables(platform::sql::Executor& db) {
+    auto row = TL_TRY(db.QueryRow("SELECT count(*) FROM sqlite_master WHERE type='table'"));
+    return row ? row->Get<int64_t>(0) : 0;
+}
+
+Result<int64_t> plainTableCount(const fs::path& path) {
+    int64_t count = 0;
+    TL_CHECK(WithConnection(path, Cipher::Plain, [&](platform::sql::Conn& c) -> Status {
+        count = TL_TRY(CountTables(c));
+        return Ok();
+    }));
+    return count;
+}
+
+std::string QuoteLiteral(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+// A compacted plain copy of the data file. The copy holds every row in
+// clear, so it is created private (0600) before the engine fills it.
+Status vacuumIntoPlain(const fs::path& path, const fs::path& copy) {
+    std::error_code ec;
+    fs::remove(copy, ec);
+    int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return Fail(Error::FromErrno("创建明文备份文件失败", errno));
+    ::close(fd);
+    return WithConnection(path, Cipher::Plain, [&](platform::sql::Conn& c) -> Status {
+        TL_TRY(c.Exec("VACUUM INTO " + QuoteLiteral(copy.string())));
+        return Ok();
+    });
+}
+
+Status encryptInPlace(const fs::path& path) {
+    return WithConnection(path, Cipher::Plain, [&](platform::sql::Conn& c) -> Status {
+        // The engine refuses to rekey a file in WAL mode; leave it first.
+        TL_TRY(c.Query("PRAGMA journal_mode = DELETE"));
+        if (auto r = c.Query("PRAGMA cipher = 'sqlcipher'"); !r)
+            return Fail(Error::Wrap("设置加密算法失败", r.error()));
+        if (g_fault.load() == EncryptFault::Rekey) return Fail("加密数据库失败: 模拟的加密故障");
+        if (auto r = c.Query("PRAGMA rekey = " + QuoteLiteral(Passphrase())); !r) {
+            return Fail(Error::Wrap("加密数据库失败", Redact(r.error())));
+        }
+        return Ok();
+    });
+}
+
+// Opens the encrypted form and checks its integrity and, when given, that
+// it holds as many tables as before.
+Status verifyEncrypted(const fs::path& path, std::optional<int64_t> tables) {
+    return WithConnection(path, Cipher::Encrypted, [&](platform::sql::Conn& c) -> Status {
+        auto row = TL_TRY(c.QueryRow("PRAGMA integrity_check"));
+        std::string result = row ? row->Get<std::string>(0) : std::string();
+        if (g_fault.load() == EncryptFault::Verify) result = "模拟的校验故障";
+        if (result != "ok") return Fail("integrity_check 未通过: " + result);
+        if (tables) {
+            int64_t after = TL_TRY(CountTables(c));
+            if (after != *tables)
+                return Fail(fmt::format("加密后表数量不一致：加密前 {}，加密后 {}", *tables, after));
+        }
+        return Ok();
+    });
+}
+
+Status copyFile(const fs::path& from, const fs::path& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return Fail(Error::FromErrno("打开明文备份失败", errno));
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        int e = errno;
+        ::close(in);
+        return Fail(Error::FromErrno("创建恢复文件失败", e));
+    }
+    std::optional<Error> first;
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            first = Error::FromErrno("读取明文备份失败", errno);
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                first = Error::FromErrno("写入恢复文件失败", errno);
+                break;
+            }
+            done += w;
+        }
+        if (first) break;
+    }
+    if (!first && ::fsync(out) != 0) first = Error::FromErrno("写入恢复文件失败", errno);
+    ::close(in);
+    if (::close(out) != 0 && !first) first = Error::FromErrno("关闭恢复文件失败", errno);
+    if (first) return Fail(*first);
+    return Ok();
+}
+
+// Puts the plain safety copy back in place of the data file. A journal left
+// by the failed encryption would be replayed onto the restored file, so the
+// file's journals go with it.
+Status restorePlainSnapshot(const fs::path& copy, const fs::path& target) {
+    fs::path tmp = target;
+    tmp += ".restore.tmp";
+    TL_CHECK(copyFile(copy, tmp));
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        int e = errno;
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        return Fail(Error::FromErrno("替换数据库文件失败", e));
+    }
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::error_code ec;
+        fs::path side = target;
+        side += suffix;
+        fs::remove(side, ec);
+    }
+    return Ok();
+}
+
+void prunePlainBackups(const std::shared_ptr<logger::Logger>& log, const fs::path& path) {
+    std::error_code ec;
+    fs::directory_iterator it(path.parent_path() / "backups", ec);
+    if (ec) return;
+    const auto cutoff = fs::file_time_type::clock::now() - kPlainBackupMaxAge;
+    for (const auto& entry : it) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("pre-encrypt-", 0) != 0 || name.size() < 3 || name.substr(name.size() - 3) != ".db")
+            continue;
+        std::error_code sec;
+        if (!entry.is_regular_file(sec) || sec) continue;
+        auto mtime = fs::last_write_time(entry.path(), sec);
+        if (sec || mtime > cutoff) continue;
+        if (fs::remove(entry.path(), sec); sec) {
+            log->Warn("清理过期明文备份失败",
+                      {{"file", entry.path().string()}, {"error", Error::New(sec.message())}});
+        } else {
+            log->Info("已清理过期明文备份", {{"file", entry.path().string()}});
+        }
+    }
+}
+
+std::string LocalStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                       tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+// The answer to a failed encryption or verification: the plain copy back in
+// place, and an error that says whether that worked.
+Error RollBack(const std::shared_ptr<logger::Logger>& log, const fs::path& copy, const fs::path& path,
+               const Error& cause, std::string_view warn, std::string_view what) {
+    log->Warn(warn, {{"error", cause}});
+    if (auto restored = restorePlainSnapshot(copy, path); !restored) {
+        return Error::WithCause(fmt::format("{}（{}），且回退失败（{}），明文备份位于 {}", what, cause.Text(),
+                                            restored.error().Text(), copy.string()),
+                                cause);
+    }
+    return Error::Wrap(fmt::format("{}，已回退为明文", what), cause);
+}
+
+}  // namespace
+
+void SetEncryptFaultForTesting(EncryptFault fault) { g_fault.store(fault); }
+
+Result<std::shared_ptr<DB>> OpenFile(const fs::path& path, Cipher cipher, int max_open) {
+    platform::sql::SQLiteOptions options;
+    // A URI in both forms, so that no character of the path can be taken for
+    // a parameter.
+    options.target = "file:" + uriPath(path);
+    if (cipher == Cipher::Encrypted) options.target += "?cipher=sqlcipher&key=" + Passphrase();
+    options.busy_timeout = std::chrono::milliseconds(kBusyTimeoutMillis);
+    if (max_open > 0) {
+        options.limits.max_open = max_open;
+        options.limits.max_idle = max_open;
+    }
+    auto db = DB::OpenSQLite(options);
+    if (!db) return Fail(Redact(db.error()));
+    return *db;
+}
+
+Result<bool> IsEncryptedFile(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        return Fail(Error::FromErrno("打开数据库文件失败", errno));
+    }
+    static constexpr char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                         'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    char head[16];
+    size_t got = 0;
+    while (got < sizeof head) {
+        ssize_t n = ::read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            ::close(fd);
+            return Fail(Error::FromErrno("读取数据库文件失败", e));
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (got == 0) return false;
+    if (got < sizeof head) return true;
+    return std::memcmp(head, kHeader, sizeof head) != 0;
+}
+
+Status EncryptPlainFile(const fs::path& path) {
+    TL_CHECK(encryptInPlace(path));
+    return verifyEncrypted(path, std::nullopt);
+}
+
+Status EnsureEncrypted(const std::shared_ptr<logger::Logger>& log, const fs::path& path) {
+    if (auto st = platform::fs::EnsureDir(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+        !st) {
+        return Fail(Error::Wrap("创建数据目录失败", st.error()));
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return Ok();
+        return Fail(Error::Wrap("读取数据库文件信息失败", Error::FromErrno(path.string(), errno)));
+    }
+    if (info.st_size == 0) return Ok();
+
+    auto encrypted = IsEncryptedFile(path);
+    if (!encrypted) return Fail(Error::Wrap("识别数据库是否已加密失败", encrypted.error()));
+    if (!*encrypted) {
+        auto tables = plainTableCount(path);
+        if (!tables) return Fail(Error::Wrap("读取明文数据库结构失败", tables.error()));
+
+        const fs::path backups = path.parent_path() / "backups";
+        const fs::path copy = backups / fmt::format("pre-encrypt-{}-{}.db", build::kVersion, LocalStamp());
+        if (auto st = platform::fs::EnsureDir(backups); !st)
+            return Fail(Error::Wrap("创建备份目录失败", st.error()));
+        if (auto st = vacuumIntoPlain(path, copy); !st) {
+            return Fail(Error::Wrap("加密前备份明文数据库失败", st.error()));
+        }
+        if (auto st = encryptInPlace(path); !st) {
+            return Fail(
+                RollBack(log, copy, path, st.error(), "原地加密数据库失败，将回退到备份", "加密数据库失败"));
+        }
+        if (auto st = verifyEncrypted(path, *tables); !st) {
+            return Fail(
+                RollBack(log, copy, path, st.error(), "加密后校验失败，将回退到备份", "加密后校验失败"));
+        }
+        log->Info("数据库已加密", {{"file", path.string()}, {"plainBackup", copy.string()}});
+    }
+    prunePlainBackups(log, path);
+    return Ok();
+}
+
+}  // namespace tellam::infra::sqlite

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "apierr/error.h"
+#include "infra/logger/logger.h"
+#include "platform/sql/db.h"
+
+namespace tellam::infra::sqlite {
+
+// Whether the file at `path` is encrypted: it exists, is not empty and does
+// not begin with the 16-byte SQLite header. A missing file is not encrypted.
+[[nodiscard]] Result<bool> IsEncryptedFile(const std::filesystem::path& path);
+
+// Brings a plain data file into encrypted form: a plain safety copy into
+// "backups" beside it, encryption in place, verification, and the plain copy
+// put back when anything fails. A missing or empty file is left to the
+// encrypted connection, which creates it encrypted. Ends by pruning safety
+// copies 14 days old or older.
+[[nodiscard]] Status EnsureEncrypted(const std::shared_ptr<logger::Logger>& log,
+                                     const std::filesystem::path& path);
+
+// Encrypts the plain file at `path` in place and checks its integrity; no
+// safety copy and no restore (the backup code calls it on a temporary copy).
+[[nodiscard]] Status EncryptPlainFile(const std::filesystem::path& path);
+
+enum class Cipher { Encrypted, Plain };
+
+// A connection pool on the file, encrypted with the database key or plain;
+// every connection waits up to 30 seconds for a lock. `max_open` 0 means the
+// pool's own limit.
+[[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> OpenFile(const std::filesystem::path& path,
+                                                                  Cipher cipher, int max_open = 0);
+
+// Test hook: the step of the next encryptions that fails on purpose, to
+// exercise the fall-back to the plain file. Cleared with EncryptFault::None.
+enum class EncryptFault { None, Rekey, Verify };
+void SetEncryptFaultForTesting(EncryptFault fault);
+
+}  // namespace tellam::infra::sqlite

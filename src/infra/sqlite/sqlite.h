@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "apierr/error.h"
+#include "infra/logger/logger.h"
+#include "platform/sql/db.h"
+
+namespace tellam::infra::sqlite {
+
+// Opens the data file (DataFile) for the program: a plain file is encrypted
+// first; when that fails the plain file is kept and this run works on it in
+// plain form (the next start tries again). Fails only when the database
+// cannot be opened at all.
+[[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> New(const std::shared_ptr<logger::Logger>& log);
+
+// The same on a data file of the caller's choosing.
+[[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> Open(const std::shared_ptr<logger::Logger>& log,
+                                                              const std::filesystem::path& path);
+
+}  // namespace tellam::infra::sqlite

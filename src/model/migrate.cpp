@@ -1,0 +1,164 @@
+#include "model/migrate.h"
+
+#include <optional>
+
+#include "infra/password/password.h"
+#include "model/admin.h"
+#include "model/employee_level.h"
+#include "model/member_level.h"
+#include "model/partial_index.h"
+#include "model/record_store.h"
+#include "model/schema_tables.h"
+#include "model/store.h"
+#include "model/timed_service.h"
+#include "platform/sql/schema.h"
+
+namespace tellam::model {
+
+using platform::sql::DB;
+using platform::sql::Dialect;
+using platform::sql::Executor;
+using platform::sql::Table;
+
+namespace {
+
+constexpr const char* kLockName = "tellam_migrate";
+
+bool isMySQLDialect(const Executor& db) { return db.dialect() == Dialect::MySQL; }
+
+// Creates missing tables and adds missing columns and indexes. A NOT NULL
+// column added to an older SQLite file takes its zero value as its default
+// (the SQL layer's doing), so that files with rows migrate.
+Status MigrateTables(Executor& db) {
+    for (const Table* table : SchemaTables()) TL_CHECK(platform::sql::MigrateTable(db, *table));
+    return Ok();
+}
+
+Status dropLegacyGiftGrantUniqueIndex(Executor& db) {
+    if (!isMySQLDialect(db)) {
+        TL_TRY(db.Exec("DROP INDEX IF EXISTS udx_gift_grant_recharge_item"));
+        return Ok();
+    }
+    if (TL_TRY(platform::sql::HasIndex(db, "gift_grants", "udx_gift_grant_recharge_item"))) {
+        TL_TRY(db.Exec("ALTER TABLE gift_grants DROP INDEX udx_gift_grant_recharge_item"));
+    }
+    return Ok();
+}
+
+Status settleZeroAmountTimedServices(Executor& db) {
+    TL_TRY(db.Exec(
+        "UPDATE timed_services SET settle_status = 'settled', bill_id = 0, settle_amount = 0 "
+        "WHERE status = 'ended' AND settle_status = 'unsettled' AND final_amount = 0 AND deleted_at = 0"));
+    return Ok();
+}
+
+Status ensureSuperAdmin(Executor& db, const std::shared_ptr<infra::logger::Logger>& log,
+                        const MigrateOptions& options) {
+    auto existing = TL_TRY(FindByID<Admin>(db, 1, Scope::WithDeleted));
+    if (existing && !existing->DeletedAt) return Ok();
+    if (existing) {
+        // A deleted row 1 would make the seed insert collide on the id and stop
+        // every start; the program cannot do without the super account, so it
+        // comes back with the password and settings it had.
+        TL_TRY(db.Exec("UPDATE admins SET deleted_at = NULL, updated_at = ? WHERE id = 1",
+                       {std::chrono::system_clock::now()}));
+        log->Warn("超级管理员账号已被删除，已恢复", {{"admin_id", 1}, {"username", existing->Username}});
+        return Ok();
+    }
+    Admin admin;
+    admin.ID = 1;
+    admin.Username = "admin";
+    admin.Nickname = "管理员";
+    admin.Role = Role(Role::kManager);
+    admin.Status = AdminStatus(AdminStatus::kActive);
+    admin.MustChangePassword = true;
+    admin.CanViewMemberContact = true;
+    admin.Password = TL_TRY(infra::password::HashPassword(options.initial_password));
+    return Insert(db, admin);
+}
+
+Status backfillManagerContactPermission(Executor& db, bool column_existed) {
+    if (column_existed) return Ok();
+    TL_TRY(db.Exec("UPDATE admins SET can_view_member_contact = ? WHERE role = ?", {true, Role::kManager}));
+    return Ok();
+}
+
+Status ensureDefaultStore(Executor& db) {
+    if (TL_TRY(Count<Store>(db, "`id` = 1")) > 0) return Ok();
+    Store store;
+    store.ID = 1;
+    return Insert(db, store);
+}
+
+Status migrateMemberLevelLegacy(DB& db) {
+    if (!TL_TRY(platform::sql::HasColumn(db, "member_levels", "score"))) return Ok();
+    return db.WithTx([](platform::sql::Tx& tx) -> Status {
+        TL_TRY(tx.Exec("UPDATE member_levels SET sort = score"));
+        TL_TRY(tx.Exec("ALTER TABLE member_levels DROP COLUMN score"));
+        return Ok();
+    });
+}
+
+Status ensureDefaultMemberLevel(Executor& db) {
+    if (TL_TRY(Count<MemberLevel>(db)) > 0) return Ok();
+    MemberLevel level;
+    level.Name = "普通会员";
+    level.Sort = 0;
+    level.Discount = 10000;
+    return Insert(db, level);
+}
+
+Status ensureDefaultEmployeeLevel(Executor& db) {
+    if (TL_TRY(Count<EmployeeLevel>(db)) > 0) return Ok();
+    EmployeeLevel level;
+    level.Name = "普通员工";
+    return Insert(db, level);
+}
+
+Status ensurePartialUniqueIndexes(Executor& db) {
+    for (const auto& index : PartialIndexes()) TL_CHECK(createPartialIndex(db, index));
+    return Ok();
+}
+
+}  // namespace
+
+Status AutoMigrate(DB& db, const std::shared_ptr<infra::logger::Logger>& log, const MigrateOptions& options) {
+    // The schema declares no foreign keys: the table descriptions carry none.
+    const bool had_contact_column = TL_TRY(platform::sql::HasColumn(db, "admins", "can_view_member_contact"));
+    TL_CHECK(MigrateTables(db));
+    TL_CHECK(dropLegacyGiftGrantUniqueIndex(db));
+    TL_CHECK(settleZeroAmountTimedServices(db));
+    TL_CHECK(ensureSuperAdmin(db, log, options));
+    TL_CHECK(backfillManagerContactPermission(db, had_contact_column));
+    TL_CHECK(ensureDefaultStore(db));
+    TL_CHECK(migrateMemberLevelLegacy(db));
+    TL_CHECK(ensureDefaultMemberLevel(db));
+    TL_CHECK(ensureDefaultEmployeeLevel(db));
+    return ensurePartialUniqueIndexes(db);
+}
+
+Status Migrate(const std::shared_ptr<DB>& db, const std::shared_ptr<infra::logger::Logger>& log,
+               const MigrateOptions& options) {
+    if (!isMySQLDialect(*db)) return AutoMigrate(*db, log, options);
+
+    auto held = db->Acquire();
+    if (!held) return Fail(Error::Wrap("获取数据库迁移锁连接失败", held.error()));
+    auto& conn = **held;
+    auto got =
+        conn.QueryRow("SELECT GET_LOCK(?, ?)", {kLockName, static_cast<int64_t>(options.lock_wait.count())});
+    if (!got) return Fail(Error::Wrap("申请数据库迁移锁失败", got.error()));
+    std::optional<int64_t> granted = *got ? (*got)->Get<std::optional<int64_t>>(0) : std::nullopt;
+    if (granted != 1) {
+        return Fail("等待数据库迁移锁超时：可能有另一台设备正在初始化或升级表结构，请稍后重试");
+    }
+
+    Status result = AutoMigrate(*db, log, options);
+    if (result) log->Info("MySQL 表结构已就绪");
+
+    if (auto released = conn.QueryRow("SELECT RELEASE_LOCK(?)", {kLockName}); !released) {
+        log->Warn("释放数据库迁移锁失败", {{"error", released.error()}});
+    }
+    return result;
+}
+
+}  // namespace tellam::model

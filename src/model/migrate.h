@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "apierr/error.h"
+#include "infra/logger/logger.h"
+#include "platform/sql/db.h"
+#include "tellam/seed_config.h"
+
+namespace tellam::model {
+
+struct MigrateOptions {
+    // The password account 1 is seeded with (a build setting).
+    std::string initial_password = build::kInitialAdminPassword;
+    // How long a MySQL migration waits for another machine's run to finish.
+    std::chrono::seconds lock_wait{30};
+};
+
+// The start-up schema step: on MySQL AutoMigrate under the advisory lock
+// "tellam_migrate", held on a connection of its own; on SQLite AutoMigrate.
+[[nodiscard]] Status Migrate(const std::shared_ptr<platform::sql::DB>& db,
+                             const std::shared_ptr<infra::logger::Logger>& log,
+                             const MigrateOptions& options = {});
+
+// Creates and extends the tables of every record, then runs the data steps
+// and seeds the rows the program needs. Each step tests the database before
+// it changes anything, so a second run changes nothing.
+[[nodiscard]] Status AutoMigrate(platform::sql::DB& db, const std::shared_ptr<infra::logger::Logger>& log,
+                                 const MigrateOptions& options = {});
+
+}  // namespace tellam::model
