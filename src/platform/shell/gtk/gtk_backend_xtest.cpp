@@ -201,32 +201,6 @@ TEST_F(GtkAppTest, WindowStateAndClosingHooksUnderAWindowManager) {
     });
 }
 
-// The main window and the spare popup are created hidden and shown by their
-// page once it has loaded, so a hidden window must load its page.
-TEST_F(GtkAppTest, AHiddenWindowLoadsItsPageWhichShowsIt) {
-    auto app = Make();
-    ASSERT_TRUE(app->Bind(echo.Service()));
-    std::atomic<int> ready{0};
-    auto w = app->CreateWindow({.name = "login", .width = 400, .height = 440, .url = "/#/?show=1"}).value();
-    w.On(WindowEventKind::RuntimeReady, [&](const WindowEvent&) { ++ready; });
-    EXPECT_FALSE(w.IsVisible());
-    RunWith(*app, [&] {
-        EXPECT_TRUE(WaitFor([&] { return ready.load() == 1; }, kPatience));
-        EXPECT_TRUE(WaitFor([&] { return w.IsVisible(); }, kPatience));
-        ASSERT_TRUE(inbox.Take("test-rendered"));
-    });
-}
-
-TEST(GtkOrigin, OnlyTheProgramsOwnSchemeAndHostCount) {
-    EXPECT_TRUE(IsOwnOrigin("tellam://app"));
-    EXPECT_TRUE(IsOwnOrigin("tellam://app/#/login"));
-    EXPECT_TRUE(IsOwnOrigin("tellam://app/uploads/logo.png"));
-    EXPECT_FALSE(IsOwnOrigin("tellam://apple/"));
-    EXPECT_FALSE(IsOwnOrigin("tellam://app.evil/"));
-    EXPECT_FALSE(IsOwnOrigin("https://example.com/"));
-    EXPECT_FALSE(IsOwnOrigin("file:///etc/passwd"));
-}
-
 // Holds a key grab from another X client, as another program would.
 class ForeignGrab {
 public:
@@ -252,6 +226,70 @@ void PressKeys(std::initializer_list<KeySym> syms) {
     for (auto it = std::rbegin(syms); it != std::rend(syms); ++it) XTestFakeKeyEvent(d, XKeysymToKeycode(d, *it), False, 0);
     XFlush(d);
     XCloseDisplay(d);
+}
+
+// The main window and the spare popup are created hidden and shown by their
+// page once it has loaded, so a hidden window must load its page.
+TEST_F(GtkAppTest, AHiddenWindowLoadsItsPageWhichShowsIt) {
+    auto app = Make();
+    ASSERT_TRUE(app->Bind(echo.Service()));
+    std::atomic<int> ready{0};
+    auto w = app->CreateWindow({.name = "login", .width = 400, .height = 440, .url = "/#/?show=1"}).value();
+    w.On(WindowEventKind::RuntimeReady, [&](const WindowEvent&) { ++ready; });
+    EXPECT_FALSE(w.IsVisible());
+    RunWith(*app, [&] {
+        EXPECT_TRUE(WaitFor([&] { return ready.load() == 1; }, kPatience));
+        EXPECT_TRUE(WaitFor([&] { return w.IsVisible(); }, kPatience));
+        ASSERT_TRUE(inbox.Take("test-rendered"));
+    });
+}
+
+TEST_F(GtkAppTest, SigtermEndsTheRunAndTheShutdownHookRuns) {
+    std::atomic<bool> shut{false};
+    AppOptions opts;
+    opts.on_shutdown = [&] { shut = true; };
+    auto app = Make(std::move(opts));
+    RunWith(*app, [&] {
+        ::kill(::getpid(), SIGTERM);
+        EXPECT_TRUE(WaitFor([&] { return !app->Running(); }, kPatience));
+    });
+    EXPECT_TRUE(shut.load());
+}
+
+// The operator presses Escape: the file dialog reports a cancel, the message
+// dialog its cancel button.
+TEST_F(GtkAppTest, DialogsReportACancel) {
+    auto app = Make();
+    auto parent = app->CreateWindow({.name = "main", .hidden = false}).value();
+    RunWith(*app, [&] {
+        auto escape_soon = [] {
+            return std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                PressKeys({XK_Escape});
+            });
+        };
+        auto presser = escape_soon();
+        auto file = app->GetDialogs().OpenFile({.title = "导入会员", .window = "main"});
+        presser.join();
+        ASSERT_FALSE(file);
+        EXPECT_TRUE(file.error().Is(ErrDialogCancelled));
+        presser = escape_soon();
+        auto answer = app->GetDialogs().Message({.kind = MessageKind::Question, .title = "确认", .message = "删除吗？",
+                                                 .buttons = {"删除", "取消"}, .cancel_button = "取消", .window = "main"});
+        presser.join();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, "取消");
+    });
+}
+
+TEST(GtkOrigin, OnlyTheProgramsOwnSchemeAndHostCount) {
+    EXPECT_TRUE(IsOwnOrigin("tellam://app"));
+    EXPECT_TRUE(IsOwnOrigin("tellam://app/#/login"));
+    EXPECT_TRUE(IsOwnOrigin("tellam://app/uploads/logo.png"));
+    EXPECT_FALSE(IsOwnOrigin("tellam://apple/"));
+    EXPECT_FALSE(IsOwnOrigin("tellam://app.evil/"));
+    EXPECT_FALSE(IsOwnOrigin("https://example.com/"));
+    EXPECT_FALSE(IsOwnOrigin("file:///etc/passwd"));
 }
 
 TEST_F(GtkAppTest, GlobalHotkeysReportForeignGrabsAndFire) {

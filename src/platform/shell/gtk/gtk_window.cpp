@@ -25,7 +25,6 @@ std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohma
 struct PendingReply {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
-    ~PendingReply() = default;
 };
 
 }  // namespace

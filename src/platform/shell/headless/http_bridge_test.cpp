@@ -36,6 +36,15 @@ protected:
         AppOptions opts;
         opts.events = registry;
         opts.assets = NewStaticAssets(embedded::kShellTestPages);
+        // One middleware in front of the bundle, as the uploads folder is served.
+        opts.assets_middleware = [](http::Handler next) -> http::Handler {
+            return [next](const http::Request& req, http::Response& resp) {
+                if (!req.path.starts_with("/uploads/")) return next(req, resp);
+                resp.SetHeader("Content-Type", "image/png");
+                resp.SetHeader("Cache-Control", "no-cache");
+                resp.body = "upload " + req.path + (req.query.empty() ? "" : "?" + req.query);
+            };
+        };
         HeadlessOptions h;
         h.serve_http = true;
         h.http.info_file = dir.path() / "bridge.json";
@@ -139,6 +148,22 @@ TEST_F(HttpBridgeTest, LoadingTheTokenUrlSetsAStrictCookieAndRedirects) {
                          {{"Cookie", "tellam_bridge=" + bridge->Token()}, {"Origin", bridge->Url()}});
     ASSERT_TRUE(call);
     EXPECT_EQ(nlohmann::json::parse(call->body)["result"], "pong:c");
+}
+
+TEST_F(HttpBridgeTest, TheMiddlewareAnswersBeforeThePageBundle) {
+    auto upload = client->Get("/uploads/logo%20new.png?v=2", Auth());
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->status, 200);
+    EXPECT_EQ(upload->body, "upload /uploads/logo%20new.png?v=2");
+    EXPECT_EQ(upload->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(upload->get_header_value("Cache-Control"), "no-cache");
+    auto page = client->Get("/test.css", Auth());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/css; charset=utf-8");
+    auto missing = client->Get("/nope.js", Auth());
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
 }
 
 TEST_F(HttpBridgeTest, EventsStreamAsServerSentEvents) {
