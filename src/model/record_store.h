@@ -95,33 +95,11 @@ template <Record R>
     return true;
 }
 
-// Writes every column of the live row `r.ID` except its id, creation time and
-// deletion column; sets the update time. Returns the number of changed rows.
-template <Record R>
-[[nodiscard]] Result<int64_t> Update(platform::sql::Executor& db, R& r, TimePoint now = detail::Now()) {
-    const auto& layout = R::Layout();
-    if (layout.updated()) r.*layout.updated() = now;
-    std::string set;
-    platform::sql::Args args;
-    for (const auto& f : layout.fields()) {
-        if (f.column == "id" || f.column == "created_at" || f.column == "deleted_at") continue;
-        if (!set.empty()) set += ", ";
-        set += QuoteIdent(f.column) + " = ?";
-        args.push_back(layout.ValueOf(f, r));
-    }
-    args.push_back(r.*layout.id());
-    auto res = TL_TRY(db.Exec("UPDATE " + QuoteIdent(layout.table().name) + " SET " + set +
-                                  detail::Where<R>("`id` = ?", Scope::Live),
-                              args));
-    return res.changed;
-}
+namespace detail {
 
-// Sets the named columns of the live row `id` (and its update time, when the
-// record has one). Returns the number of changed rows.
+// UPDATE of the live row `id` with `values`; the number of changed rows.
 template <Record R>
-[[nodiscard]] Result<int64_t> UpdateColumns(platform::sql::Executor& db, uint64_t id,
-                                            const Assignments& values, TimePoint now = detail::Now()) {
-    const auto& layout = R::Layout();
+Result<int64_t> UpdateLive(platform::sql::Executor& db, uint64_t id, const Assignments& values) {
     std::string set;
     platform::sql::Args args;
     for (const auto& [col, v] : values) {
@@ -129,15 +107,36 @@ template <Record R>
         set += QuoteIdent(col) + " = ?";
         args.push_back(v);
     }
-    if (layout.updated()) {
-        set += std::string(set.empty() ? "" : ", ") + "`updated_at` = ?";
-        args.push_back(now);
-    }
     args.push_back(id);
-    auto res = TL_TRY(db.Exec("UPDATE " + QuoteIdent(layout.table().name) + " SET " + set +
-                                  detail::Where<R>("`id` = ?", Scope::Live),
-                              args));
+    auto res = TL_TRY(db.Exec(
+        "UPDATE " + QuoteIdent(R::Layout().table().name) + " SET " + set + Where<R>("`id` = ?", Scope::Live),
+        args));
     return res.changed;
+}
+
+}  // namespace detail
+
+// Writes every column of the live row `r.ID` except its id, creation time and
+// deletion column; sets the update time. Returns the number of changed rows.
+template <Record R>
+[[nodiscard]] Result<int64_t> Update(platform::sql::Executor& db, R& r, TimePoint now = detail::Now()) {
+    const auto& layout = R::Layout();
+    if (layout.updated()) r.*layout.updated() = now;
+    Assignments values;
+    for (const auto& f : layout.fields()) {
+        if (f.column == "id" || f.column == "created_at" || f.column == "deleted_at") continue;
+        values.emplace_back(f.column, layout.ValueOf(f, r));
+    }
+    return detail::UpdateLive<R>(db, r.*layout.id(), values);
+}
+
+// Sets the named columns of the live row `id` (and its update time, when the
+// record has one). Returns the number of changed rows.
+template <Record R>
+[[nodiscard]] Result<int64_t> UpdateColumns(platform::sql::Executor& db, uint64_t id, Assignments values,
+                                            TimePoint now = detail::Now()) {
+    if (R::Layout().updated()) values.emplace_back("updated_at", now);
+    return detail::UpdateLive<R>(db, id, values);
 }
 
 // Marks the live row `id` deleted, changing only its deletion column. Returns
@@ -145,9 +144,8 @@ template <Record R>
 template <Record R>
 [[nodiscard]] Result<int64_t> SoftDeleteByID(platform::sql::Executor& db, uint64_t id,
                                              TimePoint now = detail::Now()) {
-    const auto& layout = R::Layout();
     platform::sql::Value mark;
-    switch (layout.soft_delete()) {
+    switch (R::Layout().soft_delete()) {
         case SoftDelete::Stamp:
             mark = static_cast<uint64_t>(
                 std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count());
@@ -156,12 +154,9 @@ template <Record R>
             mark = now;
             break;
         case SoftDelete::None:
-            return Fail("该记录不支持软删除：" + layout.table().name);
+            return Fail("该记录不支持软删除：" + R::Layout().table().name);
     }
-    auto res = TL_TRY(db.Exec("UPDATE " + QuoteIdent(layout.table().name) + " SET `deleted_at` = ?" +
-                                  detail::Where<R>("`id` = ?", Scope::Live),
-                              {mark, id}));
-    return res.changed;
+    return detail::UpdateLive<R>(db, id, {{"deleted_at", mark}});
 }
 
 // "SELECT <columns> FROM <table>" for queries that FromRow reads back.

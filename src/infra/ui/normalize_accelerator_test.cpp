@@ -26,7 +26,7 @@ TEST(NormalizeAcceleratorTest, CanonicalFormOrRefusal) {
         {"Ctrl+ESCAPE", "Ctrl+Escape"},
         {"f5", "F5"},
         {"F24", "F24"},
-        {"f05", "F5"},  // one key, one text
+        {"f05", std::nullopt},  // one key has one text
         {"shift+F12", "Shift+F12"},
         {"F25", std::nullopt},
         {"F0", std::nullopt},
@@ -41,7 +41,8 @@ TEST(NormalizeAcceleratorTest, CanonicalFormOrRefusal) {
         {"Ctrl+Control+A", std::nullopt},
         {"Ctrl+AB", std::nullopt},
         {"Hyper+A", std::nullopt},
-        {"Ctrl+Esc", std::nullopt},
+        {"Ctrl+Esc", "Ctrl+Escape"},
+        {"\tctrl+x\n", "Ctrl+X"},
         {"Ctrl+page  up", std::nullopt},
         {"Ctrl+Ａ", std::nullopt},
     };

@@ -49,12 +49,15 @@ TEST(ThreadTimers, ARunMayArmStopAndEvenDropTheTimers) {
         t->After(1ms, [&] { ++runs; });
     });
     ASSERT_TRUE(WaitFor([&] { return runs == 2; }));
-    // The last owner lets go from inside a run: no self-join.
+    // The last owner lets go from inside a run: no self-join. The run that
+    // does so is armed by a run, so no call of ours is under way meanwhile.
     auto* raw = timers.get();
     auto holder = std::make_shared<std::shared_ptr<Timers>>(std::move(timers));
-    raw->After(1ms, [holder, &done] {
-        holder->reset();
-        done = true;
+    raw->After(50ms, [holder, raw, &done] {
+        raw->After(1ms, [holder, &done] {
+            holder->reset();
+            done = true;
+        });
     });
     holder.reset();
     ASSERT_TRUE(WaitFor([&] { return done.load(); }));
