@@ -5,7 +5,7 @@
 
 #include "controller/phone_login.h"
 #include "embedded/desktop_pages.h"
-#include "infra/sqlite/sqlite.h"
+#include "infra/database/database.h"
 #include "infra/ui/autostart_reconcile.h"
 #include "infra/ui/main_window.h"
 #include "infra/ui/popup_windows.h"
@@ -23,29 +23,6 @@ template <class T>
 Result<T> Named(std::string_view name, Result<T> made) {
     if (!made) return Fail(Error::Wrap(fmt::format("{} 失败", name), made.error()));
     return made;
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string Trim(std::string s) {
-    const char* ws = " \t\r\n";
-    size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
-// FIXME: the database connection component (SQLite or MySQL by
-// `database.use`) is not in this build; until it is, only the local
-// encrypted data file can be opened, and MySQL is refused plainly.
-Result<std::shared_ptr<platform::sql::DB>> OpenDatabase(const infra::config::Config& cfg,
-                                                         const std::shared_ptr<infra::logger::Logger>& log) {
-    std::string use = Lower(Trim(cfg.GetString("database.use")));
-    if (use.empty() || use == "sqlite") return infra::sqlite::New(log);
-    if (use == "mysql") return Fail("MySQL 数据库连接尚未开放，请把 database.use 设为 sqlite");
-    return Fail(fmt::format("database.use 取值无效：\"{}\"（只支持 sqlite 或 mysql）", use));
 }
 
 // Makes `r` (a component a step needs, but does not use itself) or passes its failure on.
@@ -99,7 +76,7 @@ const std::vector<Container::Call>& Container::Calls() {
 Container::Container(Options opts)
     : opts_(std::move(opts)),
       events_(std::make_shared<controller::Events>()),
-      dialogs_(std::make_shared<controller::ShellFileDialogs>()),
+      dialogs_(std::make_shared<controller::ShellFileDialogs>([this] { return Shell(); })),
       hotkeys_(infra::ui::GlobalHotkeys::New()),
       openers_(controller::UnavailableOpeners()) {}
 
@@ -149,7 +126,7 @@ Result<std::shared_ptr<platform::sql::DB>> Container::Database() {
     return db_.Get(trace_, "database", [this]() -> Result<std::shared_ptr<platform::sql::DB>> {
         auto cfg = TL_TRY(Config());
         auto log = TL_TRY(Logger());
-        return Named("database.New", OpenDatabase(*cfg, log));
+        return Named("database.New", infra::database::New(cfg, log));
     });
 }
 
@@ -338,8 +315,7 @@ Result<std::shared_ptr<infra::ui::App>> Container::Application() {
         d.instanceDir = opts_.instanceDir;
         d.handleSignals = opts_.handleSignals;
         auto app = TL_TRY(Named("ui.NewApp", infra::ui::NewApp(std::move(d))));
-        events_->Attach(controller::ShellEmitter(app->ShellPtr()));
-        dialogs_->Attach(app->ShellPtr());
+        events_->Attach(controller::ShellEmitter([this] { return Shell(); }));
         if (auto pool = pool_.Value()) pool->AttachApp(app->ShellPtr());
         return app;
     });

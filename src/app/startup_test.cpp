@@ -65,18 +65,31 @@ TEST_F(StartupTest, ABrokenConfigurationFailsTheStartWithOneLineAndNoLogFile) {
 }
 
 TEST_F(StartupTest, ADatabaseThatCannotBeOpenedFailsBeforeTheApplicationExists) {
-    ASSERT_TRUE(platform::fs::EnsureDir(data_.data_dir()));
-    ASSERT_TRUE(platform::fs::WriteFileAtomic(data_.data_dir() / "config.yaml", "database:\n  use: oracle\n",
-                                              platform::fs::FileMode::Private));
-    shell::headless::HeadlessBackend* backend = nullptr;
-    EXPECT_EQ(Main(Headless(&backend)), kExitFailed);
-    EXPECT_EQ(backend, nullptr);
-    auto lines = Lines(Logs() / "startup-error.log");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_THAT(lines[0], ::testing::HasSubstr("程序启动失败：database.New 失败: database.use 取值无效：\"oracle\""));
-    // The logger was built, but a failed start writes its records to
-    // standard error only.
-    EXPECT_THAT(Lines(Logs() / "app.log"), ::testing::IsEmpty());
+    struct Case {
+        const char* config;
+        const char* cause;
+    } cases[] = {
+        {"database:\n  use: oracle\n", "database.use 取值无效：\"oracle\""},
+        // Nothing listens on port 1 of the loopback address.
+        {"database:\n  use: mysql\n  mysql:\n    host: 127.0.0.1\n    port: 1\n    user: shop\n    name: shop\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        std::filesystem::remove_all(data_.data_dir());
+        ASSERT_TRUE(platform::fs::EnsureDir(data_.data_dir()));
+        ASSERT_TRUE(platform::fs::WriteFileAtomic(data_.data_dir() / "config.yaml", c.config,
+                                                  platform::fs::FileMode::Private));
+        shell::headless::HeadlessBackend* backend = nullptr;
+        EXPECT_EQ(Main(Headless(&backend)), kExitFailed);
+        EXPECT_EQ(backend, nullptr);  // no application, so no dialog
+        auto lines = Lines(Logs() / "startup-error.log");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_THAT(lines[0], ::testing::HasSubstr(std::string("程序启动失败：database.New 失败: ") + c.cause));
+        // The logger was built, but a failed start writes its records to
+        // standard error only.
+        EXPECT_THAT(Lines(Logs() / "app.log"), ::testing::IsEmpty());
+    }
 }
 
 TEST_F(StartupTest, AFailureOnceTheApplicationExistsIsAlsoShownInADialog) {
