@@ -30,8 +30,16 @@ std::string TempName(const std::filesystem::path& path) {
 void SetWriteFaultForTesting(WriteFault fault) { g_fault.store(fault); }
 
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data, FileMode mode) {
+    WriteStage ignored = WriteStage::None;
+    return WriteFileAtomic(path, data, mode, ignored);
+}
+
+Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data, FileMode mode,
+                       WriteStage& failed) {
+    failed = WriteStage::None;
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
     const std::filesystem::path tmp = dir / TempName(path);
+    failed = WriteStage::Create;
     if (Faulted(WriteFault::Create)) return Fail(Error::FromErrno("创建临时文件失败", EIO));
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return Fail(Error::FromErrno("创建临时文件失败", errno));
@@ -42,6 +50,7 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data,
         ::unlink(tmp.c_str());
         return Fail(Error::FromErrno(what, err));
     };
+    failed = WriteStage::Write;
     size_t off = 0;
     while (off < data.size()) {
         if (Faulted(WriteFault::Write)) return cleanup("写入临时文件失败", EIO);
@@ -52,17 +61,21 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data,
         }
         off += static_cast<size_t>(n);
     }
+    failed = WriteStage::Sync;
     if (Faulted(WriteFault::Sync) || ::fsync(fd) != 0) return cleanup("刷新文件失败", Faulted(WriteFault::Sync) ? EIO : errno);
+    failed = WriteStage::Close;
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
         return Fail(Error::FromErrno("关闭临时文件失败", err));
     }
+    failed = WriteStage::Rename;
     if (Faulted(WriteFault::Rename) || ::rename(tmp.c_str(), path.c_str()) != 0) {
         int err = Faulted(WriteFault::Rename) ? EIO : errno;
         ::unlink(tmp.c_str());
         return Fail(Error::FromErrno("替换文件失败", err));
     }
+    failed = WriteStage::None;
     // Make the rename itself durable.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -79,8 +92,12 @@ Status EnsureDir(const std::filesystem::path& dir) {
     for (const auto& part : dir) {
         cur /= part;
         if (cur.empty() || std::filesystem::is_directory(cur, ec)) continue;
-        if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) {
-            return Fail(Error::FromErrno("创建目录失败（" + cur.string() + "）", errno));
+        if (::mkdir(cur.c_str(), 0755) != 0) {
+            int err = errno;
+            // EEXIST from a file in the folder's place is still a failure.
+            if (err == EEXIST && std::filesystem::is_directory(cur, ec)) continue;
+            if (err == EEXIST) err = ENOTDIR;
+            return Fail(Error::FromErrno("创建目录失败（" + cur.string() + "）", err));
         }
     }
     return Ok();

@@ -19,6 +19,12 @@ enum class FileMode : unsigned {
 [[nodiscard]] Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data,
                                      FileMode mode);
 
+// The step at which an atomic write failed, for callers that word each
+// failure in their own terms. The error's cause is the system's own error.
+enum class WriteStage { None, Create, Write, Sync, Close, Rename };
+[[nodiscard]] Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data,
+                                     FileMode mode, WriteStage& failed);
+
 // Creates `dir` and its parents with mode 0755 where missing.
 [[nodiscard]] Status EnsureDir(const std::filesystem::path& dir);
 

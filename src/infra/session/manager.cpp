@@ -1,0 +1,160 @@
+#include "infra/session/manager.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "infra/sysinfo/paths.h"
+#include "platform/fs/atomic_file.h"
+
+namespace tellam::infra::session {
+namespace {
+
+namespace fs = platform::fs;
+
+// The system's own error below a file helper's wording, so that our message
+// does not repeat the helper's.
+const Error& Innermost(const Error& e) {
+    const Error* cur = &e;
+    while (cur->Cause() != nullptr) cur = cur->Cause();
+    return *cur;
+}
+
+}  // namespace
+
+Manager::Manager(std::shared_ptr<logger::Logger> log, std::filesystem::path file)
+    : log_(log ? std::move(log) : logger::NewDiscard()), file_(std::move(file)) {}
+
+std::shared_ptr<Manager> NewManager(std::shared_ptr<logger::Logger> log) {
+    std::filesystem::path file;
+    if (auto base = sysinfo::ConfigDir(); !base.empty()) {
+        file = base / "tellam" / "session.json";
+    } else if (log) {
+        log->Warn("解析用户配置目录失败，登录会话将不会持久化");
+    }
+    return std::make_shared<Manager>(std::move(log), std::move(file));
+}
+
+std::optional<Session> Manager::Restore() {
+    if (file_.empty()) {
+        emitChanged(Session{});
+        return std::nullopt;
+    }
+    auto content = fs::ReadFile(file_);
+    if (!content) {
+        if (!fs::IsNotFound(content.error())) {
+            log_->Warn("读取会话文件失败，按未登录处理", {{"file", file_.string()}, {"error", content.error()}});
+        }
+        emitChanged(Session{});
+        return std::nullopt;
+    }
+    auto decoded = SessionFromJson(*content);
+    if (!decoded || decoded->AdminID == 0) {
+        std::optional<Error> why;
+        if (!decoded) why = decoded.error();
+        log_->Warn("会话文件损坏或内容无效，已丢弃", {{"file", file_.string()}, {"error", why}});
+        (void)removeFile();  // its failure is logged there; the start goes on
+        emitChanged(Session{});
+        return std::nullopt;
+    }
+    {
+        std::unique_lock lock(mu_);
+        current_ = *decoded;
+    }
+    emitChanged(*decoded);
+    return *decoded;
+}
+
+Status Manager::Set(const Session& s) {
+    std::string content;
+    try {
+        content = nlohmann::ordered_json(s).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    } catch (const std::exception& e) {
+        return Fail(Error::Wrap("序列化会话失败", Error::New(e.what())));
+    }
+    Status written;
+    Session announced;
+    {
+        std::unique_lock lock(mu_);
+        current_ = s;
+        if (!file_.empty()) {
+            written = writeAtomic(content);
+            if (!written) log_->Warn("写入会话文件失败，本次会话仅在内存中有效", {{"error", written.error()}});
+        }
+        announced = *current_;
+    }
+    emitChanged(announced);
+    return written;
+}
+
+Status Manager::Clear() {
+    Status removed;
+    {
+        std::unique_lock lock(mu_);
+        current_.reset();
+        removed = removeFile();
+    }
+    if (!removed) return removed;
+    emitChanged(Session{});
+    return Ok();
+}
+
+std::optional<Session> Manager::Current() const {
+    std::shared_lock lock(mu_);
+    return current_;
+}
+
+uint64_t Manager::ID() const {
+    std::shared_lock lock(mu_);
+    return current_ ? current_->AdminID : 0;
+}
+
+Status Manager::RequireLogin() const {
+    if (ID() == 0) return Fail(ErrNotLoggedIn);
+    return Ok();
+}
+
+void Manager::SetEventSink(EventSink sink) {
+    std::lock_guard lock(sink_mu_);
+    sink_ = std::move(sink);
+}
+
+Status Manager::writeAtomic(std::string_view content) const {
+    if (auto made = fs::EnsureDir(file_.parent_path()); !made) {
+        return Fail(Error::Wrap("创建会话目录失败", made.error()));
+    }
+    fs::WriteStage stage = fs::WriteStage::None;
+    auto written = fs::WriteFileAtomic(file_, content, fs::FileMode::Private, stage);
+    if (written) return Ok();
+    const Error& cause = Innermost(written.error());
+    switch (stage) {
+        case fs::WriteStage::Create: return Fail(Error::Wrap("创建临时会话文件失败", cause));
+        case fs::WriteStage::Write: return Fail(Error::Wrap("写入临时会话文件失败", cause));
+        case fs::WriteStage::Sync: return Fail(Error::Wrap("刷盘会话文件失败", cause));
+        case fs::WriteStage::Rename: return Fail(Error::Wrap("替换会话文件失败", cause));
+        case fs::WriteStage::Close:
+        case fs::WriteStage::None: break;
+    }
+    return Fail(cause);
+}
+
+Status Manager::removeFile() const {
+    if (file_.empty()) return Ok();
+    if (::unlink(file_.c_str()) == 0) return Ok();
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return Ok();
+    const Error cause = Error::FromErrno(file_.string(), err);
+    log_->Warn("删除会话文件失败", {{"file", file_.string()}, {"error", cause}});
+    return Fail(Error::Wrap("删除会话文件失败", cause));
+}
+
+void Manager::emitChanged(const Session& s) const {
+    EventSink sink;
+    {
+        std::lock_guard lock(sink_mu_);
+        sink = sink_;
+    }
+    if (sink) sink(s);
+}
+
+}  // namespace tellam::infra::session
