@@ -1,0 +1,13 @@
+#include "infra/ui/events.h"
+
+namespace tellam::infra::ui {
+
+const EventSpec* FindEvent(std::string_view name) {
+    // Sixty entries: a linear scan is as fast as any index and needs no set-up.
+    for (const EventSpec& e : kEvents) {
+        if (e.name == name) return &e;
+    }
+    return nullptr;
+}
+
+}  // namespace tellam::infra::ui
