@@ -1,0 +1,205 @@
+#include "controller/settings.h"
+
+#include "service/settings_text.h"
+
+namespace tellam::controller {
+namespace {
+
+// ^[a-z][a-zA-Z]{0,19}$
+bool ValidTab(std::string_view tab) {
+    if (tab.empty() || tab.size() > 20 || tab[0] < 'a' || tab[0] > 'z') return false;
+    for (char c : tab)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+}  // namespace
+
+Settings::Settings(std::shared_ptr<infra::session::Manager> sessions,
+                   std::shared_ptr<const infra::validator::Validator> validator,
+                   std::shared_ptr<service::DesktopSettingsService> desktop,
+                   std::shared_ptr<service::ShortcutSettingsService> shortcuts,
+                   std::shared_ptr<service::BusinessSettingsService> business, std::shared_ptr<WindowOpener> windows,
+                   EventEmitter emit)
+    : sessions_(std::move(sessions)),
+      validator_(std::move(validator)),
+      desktop_(std::move(desktop)),
+      shortcuts_(std::move(shortcuts)),
+      business_(std::move(business)),
+      windows_(std::move(windows)),
+      emit_(std::move(emit)) {}
+
+// FIXME: use the account guards of the login controller once it lands; the
+// gate reads the role stored in the session at login, as those will.
+Status Settings::requireManager() const {
+    auto s = sessions_->Current();
+    if (!s) return Fail(infra::session::ErrNotLoggedIn);
+    if (s->AdminID == 1 || s->Role == "manager") return Ok();
+    return Fail(ErrManagerOnly);
+}
+
+Status Settings::OpenWindow(std::string tab) {
+    TL_CHECK(requireManager());
+    tab = std::string(service::TrimSpace(tab));
+    if (!tab.empty() && !ValidTab(tab)) return Fail(ErrBadSettingsTab);
+    // A valid tab is letters only, so it needs no escaping in the query.
+    TL_CHECK(OpenThrough(windows_.get(), PopupRequest("settings", tab.empty() ? "/settings" : "/settings?tab=" + tab,
+                                                      "系统设置", 980, 720, 780, 560, "settings")));
+    // An open window switches to the tab; a new one reads it from its route.
+    if (!tab.empty()) Emit(emit_, "settings-window-tab", tab);
+    return Ok();
+}
+
+Result<service::StartupSettings> Settings::GetStartupSettings() {
+    TL_CHECK(sessions_->RequireLogin());
+    return desktop_->GetStartup();
+}
+
+Status Settings::SaveStartupSettings(service::StartupSettings req) {
+    TL_CHECK(managerWith(req));
+    return desktop_->SaveStartup(req);
+}
+
+Result<service::ShortcutSettings> Settings::GetShortcutSettings() {
+    TL_CHECK(sessions_->RequireLogin());
+    return desktop_->GetShortcut();
+}
+
+Status Settings::SaveShortcutSettings(service::ShortcutSettings req) {
+    TL_CHECK(managerWith(req));
+    TL_CHECK(desktop_->SaveShortcut(req));
+    Emit(emit_, "checkout-shortcut-changed", req.Checkout);
+    return Ok();
+}
+
+Result<service::GlobalShortcutSettings> Settings::GetGlobalShortcutSettings() {
+    TL_CHECK(sessions_->RequireLogin());
+    return shortcuts_->GetGlobal();
+}
+
+Status Settings::SaveGlobalShortcutSettings(service::GlobalShortcutSaveRequest req) {
+    TL_CHECK(managerWith(req));
+    return shortcuts_->SaveGlobal(req);
+}
+
+Status Settings::SetGlobalShortcutCapture(service::GlobalShortcutCaptureRequest req) {
+    TL_CHECK(managerWith(req));
+    return shortcuts_->SetCapture(req.Active);
+}
+
+Result<service::MenuShortcutSettings> Settings::GetMenuShortcutSettings() {
+    TL_CHECK(sessions_->RequireLogin());
+    return shortcuts_->GetMenu();
+}
+
+Status Settings::SaveMenuShortcutSettings(service::MenuShortcutSaveRequest req) {
+    TL_CHECK(managerWith(req));
+    TL_CHECK(shortcuts_->SaveMenu(req));
+    Emit(emit_, "menu-shortcut-changed", true);
+    return Ok();
+}
+
+Status Settings::SetMenuShortcutCapture(service::MenuShortcutCaptureRequest req) {
+    TL_CHECK(managerWith(req));
+    return shortcuts_->SetCapture(req.Active);
+}
+
+Result<service::LayoutSettings> Settings::GetLayoutSettings() {
+    TL_CHECK(sessions_->RequireLogin());
+    return desktop_->GetLayout();
+}
+
+Status Settings::SaveLayoutSettings(service::LayoutSettings req) {
+    TL_CHECK(managerWith(req));
+    TL_CHECK(desktop_->SaveLayout(req));
+    Emit(emit_, "layout-mode-changed", req.Mode);
+    return Ok();
+}
+
+Status Settings::ResetWindowSizes() {
+    TL_CHECK(requireManager());
+    return desktop_->ResetWindowSizes();
+}
+
+Result<service::WechatSettings> Settings::GetWechatSettings() {
+    TL_CHECK(sessions_->RequireLogin());
+    return business_->GetWechat();
+}
+
+Status Settings::SaveWechatSettings(service::WechatSettings req) {
+    TL_CHECK(managerWith(req));
+    TL_CHECK(business_->SaveWechat(req));
+    Emit(emit_, "wechat-settings-changed", req.AutoOpenPos);
+    return Ok();
+}
+
+Result<service::UpdateSettings> Settings::GetUpdateSettings() {
+    TL_CHECK(sessions_->RequireLogin());
+    return business_->GetUpdate();
+}
+
+Status Settings::SaveUpdateSettings(service::UpdateSettings req) {
+    TL_CHECK(managerWith(req));
+    return business_->SaveUpdate(req);
+}
+
+Result<service::AftersaleSettings> Settings::GetAftersaleSettings() {
+    TL_CHECK(sessions_->RequireLogin());
+    return business_->GetAftersale();
+}
+
+Status Settings::SaveAftersaleSettings(service::AftersaleSettings req) {
+    TL_CHECK(sessions_->RequireLogin());
+    // Account 1 alone, and before the request is even looked at.
+    if (sessions_->ID() != 1) return Fail(ErrFounderOnlyAftersale);
+    TL_CHECK(validator_->Validate(req));
+    TL_CHECK(business_->SaveAftersale(req));
+    Emit(emit_, "aftersale-windows-changed", true);
+    return Ok();
+}
+
+Result<service::ReminderSettings> Settings::GetReminderSettings() {
+    TL_CHECK(sessions_->RequireLogin());
+    return business_->GetReminder();
+}
+
+Status Settings::SaveReminderSettings(service::ReminderSettings req) {
+    TL_CHECK(managerWith(req));
+    return business_->SaveReminder(req);
+}
+
+Result<service::TemplateSettings> Settings::GetTemplateSettings() {
+    TL_CHECK(sessions_->RequireLogin());
+    return business_->GetTemplate();
+}
+
+Status Settings::SaveTemplateSettings(service::TemplateSettings req) {
+    TL_CHECK(managerWith(req));
+    return business_->SaveTemplate(req);
+}
+
+Result<service::PosSettings> Settings::GetPosSettings() {
+    TL_CHECK(sessions_->RequireLogin());
+    return business_->GetPos();
+}
+
+Status Settings::SavePosSettings(service::PosSettings req) {
+    TL_CHECK(managerWith(req));
+    TL_CHECK(business_->SavePos(req));
+    Emit(emit_, "pos-settings-changed", req.ItemOrderByHabit);
+    Emit(emit_, "gift-item-enabled-changed", req.GiftItemEnabled);
+    return Ok();
+}
+
+std::shared_ptr<Settings> NewSettings(std::shared_ptr<infra::session::Manager> sessions,
+                                      std::shared_ptr<const infra::validator::Validator> validator,
+                                      std::shared_ptr<service::DesktopSettingsService> desktop,
+                                      std::shared_ptr<service::ShortcutSettingsService> shortcuts,
+                                      std::shared_ptr<service::BusinessSettingsService> business,
+                                      std::shared_ptr<WindowOpener> windows, EventEmitter emit) {
+    return std::make_shared<Settings>(std::move(sessions), std::move(validator), std::move(desktop),
+                                      std::move(shortcuts), std::move(business), std::move(windows),
+                                      std::move(emit));
+}
+
+}  // namespace tellam::controller

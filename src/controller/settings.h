@@ -1,0 +1,90 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "apierr/error.h"
+#include "controller/event_emitter.h"
+#include "controller/window_opener.h"
+#include "infra/session/manager.h"
+#include "infra/validator/validator.h"
+#include "service/settings_business.h"
+#include "service/settings_desktop.h"
+#include "service/settings_records.h"
+#include "service/settings_shortcuts.h"
+
+namespace tellam::controller {
+
+inline const Error ErrManagerOnly = Error::New("仅店长可使用该功能");
+inline const Error ErrFounderOnlyAftersale = Error::New("仅创始人（内置超级管理员）可修改售后时限");
+inline const Error ErrBadSettingsTab = Error::New("设置分区标识不合法");
+
+// The bound service "Settings": the settings window and every settings
+// group. Reading a group needs a login (the cash desk and the main window
+// read several); opening the window, saving, the capture switches and the
+// window-size reset need a manager; the after-sale windows account 1 alone.
+class Settings {
+public:
+    Settings(std::shared_ptr<infra::session::Manager> sessions,
+             std::shared_ptr<const infra::validator::Validator> validator,
+             std::shared_ptr<service::DesktopSettingsService> desktop,
+             std::shared_ptr<service::ShortcutSettingsService> shortcuts,
+             std::shared_ptr<service::BusinessSettingsService> business, std::shared_ptr<WindowOpener> windows,
+             EventEmitter emit);
+
+    // Opens or focuses the settings window, on `tab` when one is given.
+    [[nodiscard]] Status OpenWindow(std::string tab);
+
+    [[nodiscard]] Result<service::StartupSettings> GetStartupSettings();
+    [[nodiscard]] Status SaveStartupSettings(service::StartupSettings req);
+    [[nodiscard]] Result<service::ShortcutSettings> GetShortcutSettings();
+    [[nodiscard]] Status SaveShortcutSettings(service::ShortcutSettings req);
+    [[nodiscard]] Result<service::GlobalShortcutSettings> GetGlobalShortcutSettings();
+    [[nodiscard]] Status SaveGlobalShortcutSettings(service::GlobalShortcutSaveRequest req);
+    [[nodiscard]] Status SetGlobalShortcutCapture(service::GlobalShortcutCaptureRequest req);
+    [[nodiscard]] Result<service::MenuShortcutSettings> GetMenuShortcutSettings();
+    [[nodiscard]] Status SaveMenuShortcutSettings(service::MenuShortcutSaveRequest req);
+    [[nodiscard]] Status SetMenuShortcutCapture(service::MenuShortcutCaptureRequest req);
+    [[nodiscard]] Result<service::LayoutSettings> GetLayoutSettings();
+    [[nodiscard]] Status SaveLayoutSettings(service::LayoutSettings req);
+    [[nodiscard]] Status ResetWindowSizes();
+
+    [[nodiscard]] Result<service::WechatSettings> GetWechatSettings();
+    [[nodiscard]] Status SaveWechatSettings(service::WechatSettings req);
+    [[nodiscard]] Result<service::UpdateSettings> GetUpdateSettings();
+    [[nodiscard]] Status SaveUpdateSettings(service::UpdateSettings req);
+    [[nodiscard]] Result<service::AftersaleSettings> GetAftersaleSettings();
+    [[nodiscard]] Status SaveAftersaleSettings(service::AftersaleSettings req);
+    [[nodiscard]] Result<service::ReminderSettings> GetReminderSettings();
+    [[nodiscard]] Status SaveReminderSettings(service::ReminderSettings req);
+    [[nodiscard]] Result<service::TemplateSettings> GetTemplateSettings();
+    [[nodiscard]] Status SaveTemplateSettings(service::TemplateSettings req);
+    [[nodiscard]] Result<service::PosSettings> GetPosSettings();
+    [[nodiscard]] Status SavePosSettings(service::PosSettings req);
+
+private:
+    [[nodiscard]] Status requireManager() const;
+    // The manager gate, then the request's own rules.
+    template <class T>
+    [[nodiscard]] Status managerWith(const T& req) const {
+        TL_CHECK(requireManager());
+        return validator_->Validate(req);
+    }
+
+    std::shared_ptr<infra::session::Manager> sessions_;
+    std::shared_ptr<const infra::validator::Validator> validator_;
+    std::shared_ptr<service::DesktopSettingsService> desktop_;
+    std::shared_ptr<service::ShortcutSettingsService> shortcuts_;
+    std::shared_ptr<service::BusinessSettingsService> business_;
+    std::shared_ptr<WindowOpener> windows_;
+    EventEmitter emit_;
+};
+
+std::shared_ptr<Settings> NewSettings(std::shared_ptr<infra::session::Manager> sessions,
+                                      std::shared_ptr<const infra::validator::Validator> validator,
+                                      std::shared_ptr<service::DesktopSettingsService> desktop,
+                                      std::shared_ptr<service::ShortcutSettingsService> shortcuts,
+                                      std::shared_ptr<service::BusinessSettingsService> business,
+                                      std::shared_ptr<WindowOpener> windows, EventEmitter emit);
+
+}  // namespace tellam::controller
