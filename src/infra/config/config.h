@@ -27,8 +27,8 @@ public:
     using Value = std::variant<std::string, bool, int64_t, StringMap>;
 
     // Opens the store on `file`: creates the folder and the file with every
-    // default when missing, otherwise reads it. Invalid YAML fails and leaves
-    // the file untouched.
+    // default when missing, otherwise reads it. Invalid YAML fails, naming
+    // the line and column, and leaves the file untouched.
     [[nodiscard]] static Result<std::shared_ptr<Config>> Open(const std::filesystem::path& file);
 
     ~Config();
@@ -36,7 +36,9 @@ public:
     Config& operator=(const Config&) = delete;
 
     // Reads with the precedence: saved this run, environment, file, default.
-    // A value that does not fit the kind reads as empty, false or 0.
+    // A value that does not fit the kind reads as empty, false or 0. The keys
+    // of a mapping come back in lower case, like every key. Durations are
+    // written with a unit ("30s", "1m30s"); a bare number reads as 0.
     std::string GetString(std::string_view key) const;
     bool GetBool(std::string_view key) const;
     int64_t GetInt(std::string_view key) const;
@@ -51,7 +53,10 @@ public:
     // Sets a key in memory for the rest of the run (winning over its
     // environment variable); Save writes the file.
     void Set(std::string_view key, Value value);
-    // Rewrites the whole file atomically from the current values.
+    // Rewrites the whole file atomically, readable by the owner only (it may
+    // hold passwords and keys): every default, every key of the file and
+    // every value set during the run. A value that only an environment
+    // variable gives is not written; the file keeps its own value for it.
     [[nodiscard]] Status Save();
     // Sets each key of a settings group, then rewrites the file. The values
     // stay set in memory even when the rewrite fails.

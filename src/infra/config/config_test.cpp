@@ -127,6 +127,16 @@ TEST_F(ConfigTest, FirstStartWritesEveryDefaultPrivatelyAndNoEnvironmentValue) {
     EXPECT_EQ(FileKeys(path), expected);
 }
 
+TEST_F(ConfigTest, RelativeDataFolderIsCreatedUnderTheWorkingFolder) {
+    // Without a configuration folder the data folder is the relative "tellam".
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    auto cfg = Config::Open(std::filesystem::path("tellam") / "config.yaml");
+    std::filesystem::current_path(old);
+    ASSERT_TRUE(cfg) << cfg.error().Text();
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir_.path() / "tellam" / "config.yaml"));
+}
+
 TEST_F(ConfigTest, PrecedenceSavedThenEnvironmentThenFileThenDefault) {
     auto cfg = OpenWith("mobile:\n  port: 17000\n");
     EXPECT_EQ(cfg->GetInt("mobile.port"), 17000);     // file over default

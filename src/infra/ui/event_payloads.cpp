@@ -162,23 +162,7 @@ void DecodeValue(const J& j, const std::string& path, T& out) {
     void from_json(const nlohmann::json& j, T& v) { v = T{}; DecodeValue(j, #T, v); }              \
     void from_json(const nlohmann::ordered_json& j, T& v) { v = T{}; DecodeValue(j, #T, v); }
 
-TELLAM_UI_PAYLOAD_JSON(ReceiptPrintFailed)
-TELLAM_UI_PAYLOAD_JSON(ReceiptPrintOffline)
-TELLAM_UI_PAYLOAD_JSON(PosTimesCardCheckout)
-TELLAM_UI_PAYLOAD_JSON(ConsumeItemPickerContext)
-TELLAM_UI_PAYLOAD_JSON(ConsumeItemPickerConfirmed)
-TELLAM_UI_PAYLOAD_JSON(MemberPickerContext)
-TELLAM_UI_PAYLOAD_JSON(MemberPickerSelected)
-TELLAM_UI_PAYLOAD_JSON(EmployeePickerContext)
-TELLAM_UI_PAYLOAD_JSON(EmployeePickerConfirmed)
-TELLAM_UI_PAYLOAD_JSON(CheckoutCommissionShare)
-TELLAM_UI_PAYLOAD_JSON(CheckoutCommissionDraft)
-TELLAM_UI_PAYLOAD_JSON(CheckoutCommissionContext)
-TELLAM_UI_PAYLOAD_JSON(CheckoutCommissionConfirmed)
-TELLAM_UI_PAYLOAD_JSON(PickerDismiss)
-TELLAM_UI_PAYLOAD_JSON(ActivatePayload)
-TELLAM_UI_PAYLOAD_JSON(FilesDroppedPayload)
-TELLAM_UI_PAYLOAD_JSON(Opened)
+TELLAM_UI_PAYLOAD_RECORDS(TELLAM_UI_PAYLOAD_JSON)
 
 #undef TELLAM_UI_PAYLOAD_JSON
 

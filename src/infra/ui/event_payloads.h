@@ -157,30 +157,34 @@ struct Opened {
     bool operator==(const Opened&) const = default;
 };
 
-#define TELLAM_UI_PAYLOAD_JSON(T)                              \
-    void to_json(nlohmann::json& j, const T& v);               \
-    void to_json(nlohmann::ordered_json& j, const T& v);       \
-    void from_json(const nlohmann::json& j, T& v);             \
+// Every payload record with a JSON form of its own.
+#define TELLAM_UI_PAYLOAD_RECORDS(X) \
+    X(ReceiptPrintFailed)             \
+    X(ReceiptPrintOffline)            \
+    X(PosTimesCardCheckout)           \
+    X(ConsumeItemPickerContext)       \
+    X(ConsumeItemPickerConfirmed)     \
+    X(MemberPickerContext)            \
+    X(MemberPickerSelected)           \
+    X(EmployeePickerContext)          \
+    X(EmployeePickerConfirmed)        \
+    X(CheckoutCommissionShare)        \
+    X(CheckoutCommissionDraft)        \
+    X(CheckoutCommissionContext)      \
+    X(CheckoutCommissionConfirmed)    \
+    X(PickerDismiss)                  \
+    X(ActivatePayload)                \
+    X(FilesDroppedPayload)            \
+    X(Opened)
+
+#define TELLAM_UI_PAYLOAD_JSON_DECL(T)                   \
+    void to_json(nlohmann::json& j, const T& v);         \
+    void to_json(nlohmann::ordered_json& j, const T& v); \
+    void from_json(const nlohmann::json& j, T& v);       \
     void from_json(const nlohmann::ordered_json& j, T& v);
 
-TELLAM_UI_PAYLOAD_JSON(ReceiptPrintFailed)
-TELLAM_UI_PAYLOAD_JSON(ReceiptPrintOffline)
-TELLAM_UI_PAYLOAD_JSON(PosTimesCardCheckout)
-TELLAM_UI_PAYLOAD_JSON(ConsumeItemPickerContext)
-TELLAM_UI_PAYLOAD_JSON(ConsumeItemPickerConfirmed)
-TELLAM_UI_PAYLOAD_JSON(MemberPickerContext)
-TELLAM_UI_PAYLOAD_JSON(MemberPickerSelected)
-TELLAM_UI_PAYLOAD_JSON(EmployeePickerContext)
-TELLAM_UI_PAYLOAD_JSON(EmployeePickerConfirmed)
-TELLAM_UI_PAYLOAD_JSON(CheckoutCommissionShare)
-TELLAM_UI_PAYLOAD_JSON(CheckoutCommissionDraft)
-TELLAM_UI_PAYLOAD_JSON(CheckoutCommissionContext)
-TELLAM_UI_PAYLOAD_JSON(CheckoutCommissionConfirmed)
-TELLAM_UI_PAYLOAD_JSON(PickerDismiss)
-TELLAM_UI_PAYLOAD_JSON(ActivatePayload)
-TELLAM_UI_PAYLOAD_JSON(FilesDroppedPayload)
-TELLAM_UI_PAYLOAD_JSON(Opened)
+TELLAM_UI_PAYLOAD_RECORDS(TELLAM_UI_PAYLOAD_JSON_DECL)
 
-#undef TELLAM_UI_PAYLOAD_JSON
+#undef TELLAM_UI_PAYLOAD_JSON_DECL
 
 }  // namespace tellam::infra::ui

@@ -2,9 +2,9 @@
 
 namespace tellam::infra::ui {
 
-const EventSpec* FindEvent(std::string_view name) {
+const EventDef* FindEvent(std::string_view name) {
     // Sixty entries: a linear scan is as fast as any index and needs no set-up.
-    for (const EventSpec& e : kEvents) {
+    for (const EventDef& e : kEvents) {
         if (e.name == name) return &e;
     }
     return nullptr;

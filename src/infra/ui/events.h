@@ -6,7 +6,7 @@
 namespace tellam::infra::ui {
 
 // What an event carries. A point in time travels as RFC 3339 text; an object
-// is the record named in EventSpec::record.
+// is the record named in EventDef::record.
 enum class PayloadKind { Bool, Uint, Text, Time, Object };
 
 // Whether the pages may emit the event themselves. Events that carry program
@@ -14,7 +14,7 @@ enum class PayloadKind { Bool, Uint, Text, Time, Object };
 // by the program only, so that no page can forge them.
 enum class PageEmit { No, Yes };
 
-struct EventSpec {
+struct EventDef {
     std::string_view name;
     PayloadKind kind;
     std::string_view record;  // the payload record's name, for PayloadKind::Object only
@@ -24,7 +24,7 @@ struct EventSpec {
 // Every application event with a typed payload, in the order it is
 // registered with the window shell. "session-changed" comes first: the login
 // session registers it before all others.
-inline constexpr std::array<EventSpec, 60> kEvents{{
+inline constexpr std::array<EventDef, 60> kEvents{{
     {"session-changed", PayloadKind::Object, "Session", PageEmit::No},
     {"authentication-failed", PayloadKind::Time, {}, PageEmit::No},
     {"menu-navigate", PayloadKind::Text, {}, PageEmit::No},
@@ -97,6 +97,6 @@ inline constexpr std::array<std::string_view, 2> kUnregisteredEvents{{
 }};
 
 // The registered event of that name, or null.
-const EventSpec* FindEvent(std::string_view name);
+const EventDef* FindEvent(std::string_view name);
 
 }  // namespace tellam::infra::ui

@@ -15,7 +15,7 @@ using ::testing::UnorderedElementsAreArray;
 TEST(EventRegistry, NamesAreUniqueKebabCaseAndNotShellNames) {
     const std::regex kebab("^[a-z0-9]+(-[a-z0-9]+)*$");
     std::set<std::string_view> seen;
-    for (const EventSpec& e : kEvents) {
+    for (const EventDef& e : kEvents) {
         EXPECT_TRUE(std::regex_match(std::string(e.name), kebab)) << e.name;
         EXPECT_TRUE(seen.insert(e.name).second) << "registered twice: " << e.name;
         EXPECT_EQ(e.kind == PayloadKind::Object, !e.record.empty()) << e.name;
@@ -36,7 +36,7 @@ TEST(EventRegistry, RegistrationOrder) {
 
 TEST(EventRegistry, OnlyEventsOfThePagesMayComeFromPages) {
     std::vector<std::string_view> pageEmitted;
-    for (const EventSpec& e : kEvents) {
+    for (const EventDef& e : kEvents) {
         if (e.pageEmit == PageEmit::Yes) pageEmitted.push_back(e.name);
     }
     EXPECT_THAT(pageEmitted,
@@ -71,7 +71,7 @@ TEST(EventRegistry, FindEventGivesNameKindAndRecord) {
              Case{"member-picker-dismiss", PayloadKind::Object, "MemberPickerDismiss"},
              Case{"wechat-chat-opened", PayloadKind::Object, "Opened"},
          }) {
-        const EventSpec* e = FindEvent(c.name);
+        const EventDef* e = FindEvent(c.name);
         ASSERT_NE(e, nullptr) << c.name;
         EXPECT_EQ(e->name, c.name);
         EXPECT_EQ(e->kind, c.kind) << c.name;

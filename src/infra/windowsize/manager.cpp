@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "infra/crashlog/crashlog.h"
 #include "infra/sysinfo/paths.h"
 #include "platform/fs/atomic_file.h"
 
@@ -91,18 +92,12 @@ void Manager::Record(std::string_view key, int width, int height) {
 
 void Manager::FlushFromTimer(std::uint64_t generation) {
     // A failure inside the timer's run must not end the program.
-    // FIXME: report through crashlog::Recover under "windowsize-flush" (crash
-    // log and stack) once the crash log module is available here.
-    try {
+    crashlog::Guard(log_, "windowsize-flush", [&] {
         std::lock_guard lock(mu_);
         if (!pending_ || generation != generation_) return;
         pending_ = false;
         FlushLocked();
-    } catch (const std::exception& e) {
-        log_->Error("panic 已拦截，应用继续运行", {{"task", "windowsize-flush"}, {"error", e.what()}});
-    } catch (...) {
-        log_->Error("panic 已拦截，应用继续运行", {{"task", "windowsize-flush"}, {"error", "unknown exception"}});
-    }
+    });
 }
 
 void Manager::FlushLocked() {

@@ -80,24 +80,14 @@ public:
     }
 
     bool IsVisible(WindowId id) override {
-        std::lock_guard lock(mu_);
-        Display* dpy = Connect();
-        if (dpy == nullptr || id == 0) return false;
-        ErrorTrap trap(dpy);
-        XWindowAttributes attr{};
-        if (XGetWindowAttributes(dpy, id, &attr) == 0 || trap.Check() != 0) return false;
-        if (attr.map_state == IsViewable) return true;
-        // An iconified window is unmapped but still counts as shown.
-        return IsIconicLocked(dpy, id);
+        return Query(id, false, [&](Display* dpy, const XWindowAttributes& attr) {
+            // An iconified window is unmapped but still counts as shown.
+            return attr.map_state == IsViewable || IsIconicLocked(dpy, id);
+        });
     }
 
     bool IsMinimised(WindowId id) override {
-        std::lock_guard lock(mu_);
-        Display* dpy = Connect();
-        if (dpy == nullptr || id == 0) return false;
-        ErrorTrap trap(dpy);
-        bool iconic = IsIconicLocked(dpy, id);
-        return trap.Check() == 0 && iconic;
+        return Query(id, false, [&](Display* dpy, const XWindowAttributes&) { return IsIconicLocked(dpy, id); });
     }
 
     Status Show(WindowId id) override {
@@ -140,18 +130,14 @@ public:
     }
 
     bool WaitActive(WindowId id, std::chrono::milliseconds timeout) override {
+        enum class Seen { Gone, Other, Active };
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            {
-                std::lock_guard lock(mu_);
-                Display* dpy = Connect();
-                if (dpy == nullptr || id == 0) return false;
-                ErrorTrap trap(dpy);
-                XWindowAttributes attr{};
-                if (XGetWindowAttributes(dpy, id, &attr) == 0 || trap.Check() != 0) return false;
+            Seen seen = Query(id, Seen::Gone, [&](Display* dpy, const XWindowAttributes& attr) {
                 auto v = Cardinals(dpy, attr.root, netActiveWindow_);
-                if (trap.Check() == 0 && !v.empty() && v[0] == id) return true;
-            }
+                return !v.empty() && v[0] == id ? Seen::Active : Seen::Other;
+            });
+            if (seen != Seen::Other) return seen == Seen::Active;
             if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -170,6 +156,21 @@ private:
         wmState_ = XInternAtom(dpy_, "WM_STATE", 0);
         timestampProp_ = XInternAtom(dpy_, "_TELLAM_TIMESTAMP", 0);
         return dpy_;
+    }
+
+    // Runs one query on an existing window under the lock with X errors
+    // trapped; `fallback` when there is no display, no such window or an
+    // X error.
+    template <class T, class F>
+    T Query(WindowId id, T fallback, F&& query) {
+        std::lock_guard lock(mu_);
+        Display* dpy = Connect();
+        if (dpy == nullptr || id == 0) return fallback;
+        ErrorTrap trap(dpy);
+        XWindowAttributes attr{};
+        if (XGetWindowAttributes(dpy, id, &attr) == 0 || trap.Check() != 0) return fallback;
+        T result = query(dpy, attr);
+        return trap.Check() == 0 ? result : fallback;
     }
 
     // Runs one action on an existing window and reports X errors as a

@@ -3,17 +3,26 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "apierr/error.h"
+#include "platform/sql/errors.h"
 #include "platform/sql/value.h"
 
 namespace tellam::platform::sql {
 
 // Runs statements: a pooled connection, a held connection or a transaction.
+// Parameters are written "?" and bound from `args` in order; a statement is
+// one SQL statement. `ExecResult::changed` is what the engine reports: on
+// MySQL the rows whose values changed (an UPDATE that writes the values a
+// row already has counts 0), on SQLite the rows the statement matched. A
+// conditional update that must tell the two apart puts its condition into
+// the WHERE clause ("... WHERE read_at IS NULL"), which counts alike on both.
+// On SQLite an unsigned value above INT64_MAX is refused, not wrapped.
 class Executor {
 public:
     virtual ~Executor() = default;
@@ -26,7 +35,11 @@ public:
 
 // A transaction: BEGIN IMMEDIATE on SQLite; on MySQL a plain transaction in
 // which rows are locked with SELECT ... FOR UPDATE. Rolled back when it goes
-// away without Commit.
+// away without Commit. It belongs to the thread that began it (the checks
+// below go by thread); its statements run one at a time. While a thread holds a
+// transaction, beginning another one of the same database fails with
+// ErrNestedTx, and on SQLite a write through the database beside it fails
+// with ErrWriteBesideTx (it would wait for its own transaction's lock).
 class Tx : public Executor {
 public:
     [[nodiscard]] virtual Status Commit() = 0;
@@ -34,7 +47,8 @@ public:
 };
 
 // A connection taken out of the pool and held until it goes away (the MySQL
-// migration holds its advisory lock on one).
+// migration holds its advisory lock on one). A transaction begun on it runs
+// on this connection and keeps it alive until the transaction ends.
 class Conn : public Executor {
 public:
     [[nodiscard]] virtual Result<std::unique_ptr<Tx>> Begin() = 0;
@@ -42,14 +56,22 @@ public:
 
 struct PoolLimits {
     int max_open = 0;  // 0: no limit
-    int max_idle = 2;
+    int max_idle = 2;  // 0 or less: keep no idle connection
     std::chrono::milliseconds max_lifetime{0};   // 0: forever
     std::chrono::milliseconds max_idle_time{0};  // 0: forever
+    // How long a caller waits for a connection when max_open are in use.
+    std::chrono::milliseconds wait_timeout{60000};
+};
+
+struct PoolStats {
+    int open = 0;  // idle and in use
+    int idle = 0;
 };
 
 struct SQLiteOptions {
     // A plain path or a "file:" URI (with cipher and key parameters for an
-    // encrypted file); opened with SQLITE_OPEN_URI.
+    // encrypted file); opened with SQLITE_OPEN_URI. It may hold the key:
+    // it is never written into an error text or a log.
     std::string target;
     std::chrono::milliseconds busy_timeout{30000};
     PoolLimits limits;
@@ -64,12 +86,27 @@ struct MySQLOptions {
     std::string unix_socket;
     std::string charset = "utf8mb4";
     std::string collation;
-    // The connection's time zone for DATETIME values: "Local" or an IANA name.
+    // The connection's time zone for DATETIME values: "Local" (the
+    // machine's zone), "UTC", a fixed offset such as "+08:00", or the name of
+    // the machine's own zone; other zone names are refused (see zone.h).
     std::string loc = "Local";
     std::chrono::milliseconds connect_timeout{0}, read_timeout{0}, write_timeout{0};
+    // Off: plain. Preferred: TLS when the server offers it, unchecked.
+    // Required: TLS, certificate unchecked. VerifyCA: the chain is checked
+    // against tls_ca (or the system's roots). VerifyFull: also the host name.
     enum class TLS { Off, Preferred, Required, VerifyCA, VerifyFull } tls = TLS::Off;
     std::string tls_ca;
     PoolLimits limits;
+
+    // The name of the registered TLS setting a parsed "tls" parameter named
+    // (see RegisterMySQLTLS), empty otherwise.
+    std::string tls_config;
+    // Set when the text asked for clientFoundRows=true. OpenMySQL refuses
+    // it: decisions in this program go by changed rows.
+    bool client_found_rows = false;
+    uint64_t max_allowed_packet = 64ull << 20;
+    // Every parameter of a parsed text, decoded, as written (last one wins).
+    std::map<std::string, std::string> params;
 };
 
 // The pool of connections to one database.
@@ -81,9 +118,11 @@ public:
     // Runs `fn` in a transaction: committed when it returns success, rolled
     // back when it fails (its error is returned).
     [[nodiscard]] virtual Status WithTx(const std::function<Status(Tx&)>& fn) = 0;
+    [[nodiscard]] virtual Result<std::unique_ptr<Tx>> Begin() = 0;
     [[nodiscard]] virtual Result<std::unique_ptr<Conn>> Acquire() = 0;
     [[nodiscard]] virtual Status Ping() = 0;
     virtual void Close() = 0;
+    virtual PoolStats Stats() const = 0;
 };
 
 }  // namespace tellam::platform::sql

@@ -24,7 +24,9 @@ std::string_view DialectName(Dialect d);
 // NULL is the monostate. Values are only ever bound, never spliced into SQL.
 class Value {
 public:
-    using Storage = std::variant<std::monostate, int64_t, uint64_t, std::string, TimePoint, bool>;
+    // `double` holds what the engines return for REAL/DOUBLE/FLOAT results
+    // (AVG, ratios computed in SQL); stored amounts never use it.
+    using Storage = std::variant<std::monostate, int64_t, uint64_t, std::string, TimePoint, bool, double>;
 
     Value() = default;
     Value(std::nullopt_t) {}
@@ -36,6 +38,7 @@ public:
         requires(std::is_integral_v<U> && !std::is_same_v<U, bool> && std::is_unsigned_v<U>)
     Value(U v) : v_(static_cast<uint64_t>(v)) {}
     Value(bool v) : v_(v) {}
+    Value(double v) : v_(v) {}
     Value(std::string v) : v_(std::move(v)) {}
     Value(std::string_view v) : v_(std::string(v)) {}
     Value(const char* v) : v_(std::string(v)) {}
@@ -56,6 +59,7 @@ public:
     bool AsBool() const;
     std::string AsText() const;
     TimePoint AsTime() const;
+    double AsDouble() const;
 
     bool operator==(const Value&) const = default;
 
@@ -73,8 +77,8 @@ public:
     const Value& operator[](size_t i) const { return values_.at(i); }
     bool IsNull(size_t i) const { return values_.at(i).IsNull(); }
 
-    // Typed reads: int64_t, uint64_t, int, bool, std::string, TimePoint, and
-    // std::optional of each (empty for NULL).
+    // Typed reads: int64_t, uint64_t, int, bool, std::string, TimePoint,
+    // double, and std::optional of each (empty for NULL).
     template <class T>
     T Get(size_t i) const;
 
@@ -85,6 +89,9 @@ private:
 struct Rows {
     std::vector<std::string> columns;
     std::vector<Row> rows;
+
+    size_t size() const { return rows.size(); }
+    bool empty() const { return rows.empty(); }
 };
 
 // The outcome of a statement that writes. `changed` counts rows whose values
@@ -105,6 +112,7 @@ T Row::Get(size_t i) const {
     else if constexpr (std::is_same_v<T, bool>) return v.AsBool();
     else if constexpr (std::is_same_v<T, std::string>) return v.AsText();
     else if constexpr (std::is_same_v<T, TimePoint>) return v.AsTime();
+    else if constexpr (std::is_same_v<T, double>) return v.AsDouble();
     else {
         using E = typename T::value_type;
         if (v.IsNull()) return std::nullopt;

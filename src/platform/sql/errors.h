@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+#include "apierr/error.h"
+
+namespace tellam::platform::sql {
+
+// Fixed failures of the database layer. Engine failures of these kinds carry
+// the sentinel as their cause (test with `err.Is(ErrDuplicateKey)`); their
+// text is the sentinel's text, a colon and the engine's own message.
+inline const Error ErrDuplicateKey = Error::New("数据已存在（违反唯一约束）");
+inline const Error ErrBusy = Error::New("数据库正忙（等待锁超时），请稍后重试");
+inline const Error ErrNotADatabase = Error::New("无法读取数据库：密钥不正确或文件不是有效的数据库");
+inline const Error ErrNestedTx = Error::New("不能在事务进行中再开启事务");
+inline const Error ErrWriteBesideTx =
+    Error::New("当前线程有未结束的事务，写操作必须在该事务中执行（否则会被自己的事务锁住）");
+inline const Error ErrTxDone = Error::New("事务已经结束");
+inline const Error ErrClosed = Error::New("数据库已关闭");
+inline const Error ErrPoolTimeout = Error::New("等待空闲数据库连接超时");
+
+// `kind`'s text, a colon and `detail`, with `kind` as the cause.
+Error KindError(const Error& kind, std::string_view detail);
+
+}  // namespace tellam::platform::sql

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "apierr/error.h"
+#include "platform/sql/db.h"
+#include "platform/sql/session.h"
+
+namespace tellam::platform::sql {
+
+// A native connection as the pool keeps it.
+struct PoolEntry {
+    std::unique_ptr<Session> session;
+    std::chrono::steady_clock::time_point created;
+    std::chrono::steady_clock::time_point returned;
+};
+
+// Keeps open connections for reuse within the limits: at most `max_open`
+// connections in use and idle together, at most `max_idle` idle ones, none
+// older than `max_lifetime` or idle longer than `max_idle_time`. A caller
+// that finds every connection in use waits up to `wait_timeout`.
+class Pool {
+public:
+    using Opener = std::function<Result<std::unique_ptr<Session>>()>;
+
+    Pool(Dialect dialect, PoolLimits limits, Opener opener);
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    Dialect dialect() const { return dialect_; }
+
+    // An idle connection, or a new one when the limits allow. `holds_tx`
+    // tells whether the calling thread holds a transaction of this pool.
+    [[nodiscard]] Result<PoolEntry> Take(bool* holds_tx = nullptr);
+    // Back into the pool, or closed when it is broken, too old, or the idle
+    // limit is reached.
+    void Give(PoolEntry entry);
+    // Closes the idle connections; those in use are closed when given back.
+    void Close();
+
+    bool ThreadHoldsTx(std::thread::id thread) const;
+    void NoteTxBegin(std::thread::id thread);
+    void NoteTxEnd(std::thread::id thread);
+
+    // For tests and benchmarks: connections open (idle and in use) and idle.
+    int open_count() const;
+    int idle_count() const;
+
+private:
+    bool Expired(const PoolEntry& e, std::chrono::steady_clock::time_point now) const;
+    bool CanOpen() const { return limits_.max_open <= 0 || open_ < limits_.max_open; }
+
+    const Dialect dialect_;
+    const PoolLimits limits_;
+    const Opener opener_;
+
+    mutable std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<PoolEntry> idle_;
+    int open_ = 0;
+    bool closed_ = false;
+    std::unordered_map<std::thread::id, int> tx_threads_;
+};
+
+}  // namespace tellam::platform::sql

@@ -1,0 +1,195 @@
+#include "platform/sql/pooled_db.h"
+
+#include <mutex>
+#include <thread>
+
+#include "platform/sql/errors.h"
+
+namespace tellam::platform::sql {
+
+namespace {
+
+// A connection out of the pool, shared by a held Conn and the transaction
+// begun on it; given back when the last of them goes away.
+struct Held {
+    std::shared_ptr<Pool> pool;
+    PoolEntry entry;
+    bool in_tx = false;
+    // A held connection and its transaction may be handed between threads;
+    // the engines' handles take one statement at a time.
+    std::mutex mu;
+
+    Held(std::shared_ptr<Pool> p, PoolEntry e) : pool(std::move(p)), entry(std::move(e)) {}
+    ~Held() { pool->Give(std::move(entry)); }
+    Session& session() { return *entry.session; }
+};
+
+class PooledTx final : public Tx {
+public:
+    explicit PooledTx(std::shared_ptr<Held> held) : held_(std::move(held)), owner_(std::this_thread::get_id()) {}
+    ~PooledTx() override {
+        if (!done_) (void)Rollback();
+    }
+
+    Dialect dialect() const override { return held_->pool->dialect(); }
+
+    Result<ExecResult> Exec(std::string_view sql, const Args& args) override {
+        if (done_) return Fail(ErrTxDone);
+        std::lock_guard lk(held_->mu);
+        return held_->session().Exec(sql, args, WriteGuard::Allow);
+    }
+    Result<Rows> Query(std::string_view sql, const Args& args) override {
+        if (done_) return Fail(ErrTxDone);
+        std::lock_guard lk(held_->mu);
+        return held_->session().Query(sql, args, WriteGuard::Allow);
+    }
+
+    Status Commit() override {
+        if (done_) return Fail(ErrTxDone);
+        Status st;
+        {
+            std::lock_guard lk(held_->mu);
+            st = held_->session().Commit();
+            if (!st) (void)held_->session().Rollback();
+        }
+        Finish();
+        return st;
+    }
+    Status Rollback() override {
+        if (done_) return Fail(ErrTxDone);
+        Status st;
+        {
+            std::lock_guard lk(held_->mu);
+            st = held_->session().Rollback();
+        }
+        Finish();
+        return st;
+    }
+
+    bool done() const { return done_; }
+
+private:
+    void Finish() {
+        done_ = true;
+        held_->in_tx = false;
+        held_->pool->NoteTxEnd(owner_);
+        held_.reset();
+    }
+
+    std::shared_ptr<Held> held_;
+    std::thread::id owner_;
+    bool done_ = false;
+};
+
+// Begins a transaction on `held` for the calling thread.
+Result<std::unique_ptr<Tx>> BeginOn(const std::shared_ptr<Held>& held) {
+    {
+        std::lock_guard lk(held->mu);
+        TL_CHECK(held->session().Begin());
+    }
+    held->in_tx = true;
+    held->pool->NoteTxBegin(std::this_thread::get_id());
+    return std::unique_ptr<Tx>(std::make_unique<PooledTx>(held));
+}
+
+Status RefuseNested(const Pool& pool) {
+    if (pool.ThreadHoldsTx(std::this_thread::get_id())) return Fail(ErrNestedTx);
+    return Ok();
+}
+
+class PooledConn final : public Conn {
+public:
+    explicit PooledConn(std::shared_ptr<Held> held) : held_(std::move(held)) {}
+
+    Dialect dialect() const override { return held_->pool->dialect(); }
+
+    Result<ExecResult> Exec(std::string_view sql, const Args& args) override {
+        WriteGuard guard = Guard();
+        std::lock_guard lk(held_->mu);
+        return held_->session().Exec(sql, args, guard);
+    }
+    Result<Rows> Query(std::string_view sql, const Args& args) override {
+        WriteGuard guard = Guard();
+        std::lock_guard lk(held_->mu);
+        return held_->session().Query(sql, args, guard);
+    }
+    Result<std::unique_ptr<Tx>> Begin() override {
+        if (held_->in_tx) return Fail(ErrNestedTx);
+        TL_CHECK(RefuseNested(*held_->pool));
+        return BeginOn(held_);
+    }
+
+private:
+    WriteGuard Guard() const {
+        if (held_->in_tx) return WriteGuard::Allow;
+        return held_->pool->ThreadHoldsTx(std::this_thread::get_id()) ? WriteGuard::RefuseOnSQLite
+                                                                       : WriteGuard::Allow;
+    }
+
+    std::shared_ptr<Held> held_;
+};
+
+class PooledDB final : public DB {
+public:
+    explicit PooledDB(std::shared_ptr<Pool> pool) : pool_(std::move(pool)) {}
+    ~PooledDB() override { pool_->Close(); }
+
+    Dialect dialect() const override { return pool_->dialect(); }
+
+    Result<ExecResult> Exec(std::string_view sql, const Args& args) override {
+        bool holds_tx = false;
+        auto held = TL_TRY(Take(&holds_tx));
+        return held->session().Exec(sql, args, holds_tx ? WriteGuard::RefuseOnSQLite : WriteGuard::Allow);
+    }
+    Result<Rows> Query(std::string_view sql, const Args& args) override {
+        bool holds_tx = false;
+        auto held = TL_TRY(Take(&holds_tx));
+        return held->session().Query(sql, args, holds_tx ? WriteGuard::RefuseOnSQLite : WriteGuard::Allow);
+    }
+
+    Result<std::unique_ptr<Tx>> Begin() override {
+        TL_CHECK(RefuseNested(*pool_));
+        auto held = TL_TRY(Take(nullptr));
+        return BeginOn(held);
+    }
+
+    Status WithTx(const std::function<Status(Tx&)>& fn) override {
+        auto tx = TL_TRY(Begin());
+        Status st = fn(*tx);
+        auto& pooled = static_cast<PooledTx&>(*tx);
+        if (!st) {
+            if (!pooled.done()) (void)tx->Rollback();
+            return st;
+        }
+        if (pooled.done()) return Ok();  // `fn` ended the transaction itself
+        return tx->Commit();
+    }
+
+    Result<std::unique_ptr<Conn>> Acquire() override {
+        auto held = TL_TRY(Take(nullptr));
+        return std::unique_ptr<Conn>(std::make_unique<PooledConn>(std::move(held)));
+    }
+
+    Status Ping() override {
+        auto held = TL_TRY(Take(nullptr));
+        return held->session().Ping();
+    }
+
+    void Close() override { pool_->Close(); }
+
+    PoolStats Stats() const override { return PoolStats{pool_->open_count(), pool_->idle_count()}; }
+
+private:
+    Result<std::shared_ptr<Held>> Take(bool* holds_tx) {
+        PoolEntry e = TL_TRY(pool_->Take(holds_tx));
+        return std::make_shared<Held>(pool_, std::move(e));
+    }
+
+    std::shared_ptr<Pool> pool_;
+};
+
+}  // namespace
+
+std::shared_ptr<DB> NewPooledDB(std::shared_ptr<Pool> pool) { return std::make_shared<PooledDB>(std::move(pool)); }
+
+}  // namespace tellam::platform::sql

@@ -1,0 +1,260 @@
+#include "platform/sql/schema.h"
+
+#include <set>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+namespace tellam::platform::sql {
+
+namespace {
+
+// Names of tables, columns and indexes come from the record descriptions,
+// never from input; they are still checked, since they are spliced into DDL.
+Status CheckName(std::string_view kind, std::string_view name) {
+    bool ok = !name.empty() && name.size() <= 64 && !(name.front() >= '0' && name.front() <= '9');
+    for (char c : name) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) ok = false;
+    }
+    if (!ok) return Fail(fmt::format("{}名称无效：\"{}\"", kind, name));
+    return Ok();
+}
+
+std::string Quote(Dialect d, std::string_view name) {
+    return d == Dialect::MySQL ? fmt::format("`{}`", name) : fmt::format("\"{}\"", name);
+}
+
+// A text literal for MySQL comments: quotes doubled, backslashes escaped.
+std::string CommentLiteral(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "''";
+        else if (c == '\\') out += "\\\\";
+        else out += c;
+    }
+    return out + "'";
+}
+
+std::string TypeOf(Dialect d, const Column& c) {
+    const bool my = d == Dialect::MySQL;
+    switch (c.type) {
+        case ColumnType::Id: return my ? "bigint unsigned" : "integer";
+        case ColumnType::Int64: return my ? "bigint" : "integer";
+        case ColumnType::Uint64: return my ? "bigint unsigned" : "integer";
+        case ColumnType::Int32: return my ? "int" : "integer";
+        case ColumnType::Bool: return my ? "tinyint(1)" : "numeric";
+        case ColumnType::Varchar: return my ? fmt::format("varchar({})", c.size) : "text";
+        case ColumnType::Text: return "text";
+        case ColumnType::LongText: return my ? "longtext" : "text";
+        case ColumnType::Time: return my ? "datetime(3)" : "datetime";
+    }
+    return "text";
+}
+
+// The default a NOT NULL column gets when SQLite adds it to a table that
+// has rows: SQLite refuses such a column without one.
+std::string ZeroDefault(const Column& c) {
+    switch (c.type) {
+        case ColumnType::Varchar:
+        case ColumnType::Text:
+        case ColumnType::LongText:
+            return "''";
+        case ColumnType::Time:
+            return "'1970-01-01 00:00:00+00:00'";
+        default:
+            return "0";
+    }
+}
+
+enum class Purpose { Create, Add };
+
+std::string ColumnSQL(Dialect d, const Column& c, Purpose purpose) {
+    std::string out = Quote(d, c.name) + " " + TypeOf(d, c);
+    if (c.type == ColumnType::Id) {
+        out += d == Dialect::MySQL ? " NOT NULL AUTO_INCREMENT" : " PRIMARY KEY AUTOINCREMENT";
+    } else {
+        if (!c.nullable) out += " NOT NULL";
+        else if (d == Dialect::MySQL) out += " NULL";
+        if (c.default_sql) {
+            out += " DEFAULT " + *c.default_sql;
+        } else if (!c.nullable && purpose == Purpose::Add && d == Dialect::SQLite) {
+            out += " DEFAULT " + ZeroDefault(c);
+        }
+    }
+    if (d == Dialect::MySQL && !c.comment.empty()) out += " COMMENT " + CommentLiteral(c.comment);
+    return out;
+}
+
+std::string IndexColumns(Dialect d, const Index& ix) {
+    std::string out;
+    for (const auto& c : ix.columns) {
+        if (!out.empty()) out += ", ";
+        out += Quote(d, c);
+    }
+    return out;
+}
+
+Status Validate(const Table& t) {
+    TL_CHECK(CheckName("表", t.name));
+    std::set<std::string> names;
+    int ids = 0;
+    for (const auto& c : t.columns) {
+        TL_CHECK(CheckName("列", c.name));
+        if (!names.insert(c.name).second) return Fail(fmt::format("表 {} 的列 {} 重复", t.name, c.name));
+        if (c.type == ColumnType::Varchar && c.size <= 0) {
+            return Fail(fmt::format("表 {} 的列 {} 是 varchar，必须给出长度", t.name, c.name));
+        }
+        if (c.type == ColumnType::Id) ++ids;
+    }
+    if (ids > 1) return Fail(fmt::format("表 {} 只能有一个自增主键列", t.name));
+    for (const auto& ix : t.indexes) {
+        TL_CHECK(CheckName("索引", ix.name));
+        if (ix.columns.empty()) return Fail(fmt::format("索引 {} 没有列", ix.name));
+        for (const auto& c : ix.columns) {
+            if (!names.contains(c)) return Fail(fmt::format("索引 {} 的列 {} 不在表 {} 中", ix.name, c, t.name));
+        }
+    }
+    return Ok();
+}
+
+Result<std::set<std::string>> Names(Executor& db, std::string_view sql, const std::string& table) {
+    Rows rows = TL_TRY(db.Query(sql, {table}));
+    std::set<std::string> out;
+    for (const auto& r : rows.rows) out.insert(r.Get<std::string>(0));
+    return out;
+}
+
+Result<std::set<std::string>> ColumnNames(Executor& db, const std::string& table) {
+    if (db.dialect() == Dialect::MySQL) {
+        return Names(db,
+                     "SELECT column_name FROM information_schema.columns "
+                     "WHERE table_schema = DATABASE() AND table_name = ?",
+                     table);
+    }
+    return Names(db, "SELECT name FROM pragma_table_info(?)", table);
+}
+
+Result<std::set<std::string>> IndexNames(Executor& db, const std::string& table) {
+    if (db.dialect() == Dialect::MySQL) {
+        return Names(db,
+                     "SELECT DISTINCT index_name FROM information_schema.statistics "
+                     "WHERE table_schema = DATABASE() AND table_name = ?",
+                     table);
+    }
+    return Names(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?", table);
+}
+
+Result<bool> Count(Executor& db, std::string_view sql, const Args& args) {
+    auto row = TL_TRY(db.QueryRow(sql, args));
+    return row && row->Get<int64_t>(0) > 0;
+}
+
+Status Run(Executor& db, const std::string& sql) {
+    auto r = db.Exec(sql);
+    if (!r) return Fail(r.error());
+    return Ok();
+}
+
+Status CreateTable(Executor& db, const Table& t) {
+    const Dialect d = db.dialect();
+    std::vector<std::string> parts;
+    const Column* id = nullptr;
+    for (const auto& c : t.columns) {
+        parts.push_back(ColumnSQL(d, c, Purpose::Create));
+        if (c.type == ColumnType::Id) id = &c;
+    }
+    if (d == Dialect::MySQL) {
+        if (id != nullptr) parts.push_back("PRIMARY KEY (" + Quote(d, id->name) + ")");
+        for (const auto& ix : t.indexes) {
+            parts.push_back(fmt::format("{}KEY {} ({})", ix.unique ? "UNIQUE " : "", Quote(d, ix.name),
+                                        IndexColumns(d, ix)));
+        }
+    }
+    std::string sql = fmt::format("CREATE TABLE {} ({})", Quote(d, t.name), fmt::join(parts, ", "));
+    if (d == Dialect::MySQL) {
+        sql += " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4";
+        if (!t.comment.empty()) sql += " COMMENT=" + CommentLiteral(t.comment);
+        return Run(db, sql);
+    }
+    TL_CHECK(Run(db, sql));
+    for (const auto& ix : t.indexes) {
+        TL_CHECK(Run(db, fmt::format("CREATE {}INDEX IF NOT EXISTS {} ON {} ({})", ix.unique ? "UNIQUE " : "",
+                                     Quote(d, ix.name), Quote(d, t.name), IndexColumns(d, ix))));
+    }
+    return Ok();
+}
+
+Status ExtendTable(Executor& db, const Table& t) {
+    const Dialect d = db.dialect();
+    const auto columns = TL_TRY(ColumnNames(db, t.name));
+    const auto indexes = TL_TRY(IndexNames(db, t.name));
+    std::vector<std::string> adds;  // MySQL: one ALTER TABLE for everything
+    for (const auto& c : t.columns) {
+        if (columns.contains(c.name)) continue;
+        if (c.type == ColumnType::Id) {
+            return Fail(fmt::format("表 {} 缺少主键列 {}，无法自动补上，请人工处理", t.name, c.name));
+        }
+        std::string col = ColumnSQL(d, c, Purpose::Add);
+        if (d == Dialect::MySQL) {
+            adds.push_back("ADD COLUMN " + col);
+        } else {
+            TL_CHECK(Run(db, fmt::format("ALTER TABLE {} ADD COLUMN {}", Quote(d, t.name), col)));
+        }
+    }
+    for (const auto& ix : t.indexes) {
+        if (indexes.contains(ix.name)) continue;
+        if (d == Dialect::MySQL) {
+            adds.push_back(fmt::format("ADD {}INDEX {} ({})", ix.unique ? "UNIQUE " : "", Quote(d, ix.name),
+                                       IndexColumns(d, ix)));
+        } else {
+            TL_CHECK(Run(db, fmt::format("CREATE {}INDEX IF NOT EXISTS {} ON {} ({})", ix.unique ? "UNIQUE " : "",
+                                         Quote(d, ix.name), Quote(d, t.name), IndexColumns(d, ix))));
+        }
+    }
+    if (!adds.empty()) {
+        TL_CHECK(Run(db, fmt::format("ALTER TABLE {} {}", Quote(d, t.name), fmt::join(adds, ", "))));
+    }
+    return Ok();
+}
+
+}  // namespace
+
+Status MigrateTable(Executor& db, const Table& table) {
+    TL_CHECK(Validate(table));
+    const bool exists = TL_TRY(HasTable(db, table.name));
+    Status st = exists ? ExtendTable(db, table) : CreateTable(db, table);
+    if (!st) return Fail(Error::Wrap(fmt::format("迁移表 {} 失败", table.name), st.error()));
+    return Ok();
+}
+
+Result<bool> HasTable(Executor& db, const std::string& table) {
+    if (db.dialect() == Dialect::MySQL) {
+        return Count(db,
+                     "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name = ?",
+                     {table});
+    }
+    return Count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
+}
+
+Result<bool> HasColumn(Executor& db, const std::string& table, const std::string& column) {
+    if (db.dialect() == Dialect::MySQL) {
+        return Count(db,
+                     "SELECT COUNT(*) FROM information_schema.columns "
+                     "WHERE table_schema = DATABASE() AND table_name = ? AND column_name = ?",
+                     {table, column});
+    }
+    return Count(db, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?", {table, column});
+}
+
+Result<bool> HasIndex(Executor& db, const std::string& table, const std::string& index) {
+    if (db.dialect() == Dialect::MySQL) {
+        return Count(db,
+                     "SELECT COUNT(*) FROM information_schema.statistics "
+                     "WHERE table_schema = DATABASE() AND table_name = ? AND index_name = ?",
+                     {table, index});
+    }
+    return Count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND name = ?",
+                 {table, index});
+}
+
+}  // namespace tellam::platform::sql

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+#include "apierr/error.h"
+#include "platform/sql/value.h"
+
+namespace tellam::platform::sql {
+
+// Whether a statement may write. A statement run outside a transaction by a
+// thread that holds a transaction of the same database must not write on
+// SQLite: it would wait for that very transaction's lock until the busy
+// time-out.
+enum class WriteGuard { Allow, RefuseOnSQLite };
+
+// One native connection of a backend. The pool hands it to one user at a
+// time, so a session needs no locking of its own.
+class Session {
+public:
+    virtual ~Session() = default;
+    [[nodiscard]] virtual Result<ExecResult> Exec(std::string_view sql, const Args& args, WriteGuard guard) = 0;
+    [[nodiscard]] virtual Result<Rows> Query(std::string_view sql, const Args& args, WriteGuard guard) = 0;
+    [[nodiscard]] virtual Status Begin() = 0;
+    [[nodiscard]] virtual Status Commit() = 0;
+    [[nodiscard]] virtual Status Rollback() = 0;
+    [[nodiscard]] virtual Status Ping() = 0;
+    // A cheap check, without a round trip, that an idle connection is still
+    // usable (the server may have closed it).
+    virtual bool LooksAlive() = 0;
+    // The connection failed in a way that makes it unfit for reuse.
+    virtual bool Broken() const = 0;
+};
+
+}  // namespace tellam::platform::sql

@@ -1,0 +1,225 @@
+#include "platform/sql/sqlite_session.h"
+
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "platform/sql/errors.h"
+#include "platform/sql/stmt_cache.h"
+#include "platform/sql/zone.h"
+#include "sqlite3.h"
+
+namespace tellam::platform::sql {
+
+namespace {
+
+void FinalizeStmt(sqlite3_stmt* s) { sqlite3_finalize(s); }
+
+Error EngineError(sqlite3* db, int rc) {
+    const char* msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return KindError(ErrBusy, msg);
+        case SQLITE_NOTADB:
+            return KindError(ErrNotADatabase, msg);
+        default:
+            break;
+    }
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        return KindError(ErrDuplicateKey, msg);
+    }
+    return Error::New(fmt::format("数据库操作失败: {}", msg));
+}
+
+bool OnlySeparators(const char* p) {
+    for (; p != nullptr && *p != '\0'; ++p) {
+        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != ';') return false;
+    }
+    return true;
+}
+
+// Resets a statement and drops its bindings when a run ends, so that the
+// cached statement is ready for the next run and holds no pointer into the
+// caller's arguments.
+struct ResetOnExit {
+    sqlite3_stmt* stmt;
+    ~ResetOnExit() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+class SQLiteSession final : public Session {
+public:
+    explicit SQLiteSession(sqlite3* db) : db_(db) {}
+    ~SQLiteSession() override {
+        cache_.Clear();
+        sqlite3_close_v2(db_);
+    }
+
+    Result<ExecResult> Exec(std::string_view sql, const Args& args, WriteGuard guard) override {
+        sqlite3_stmt* stmt = TL_TRY(Prepare(sql, args, guard));
+        ResetOnExit reset{stmt};
+        const sqlite3_int64 before = sqlite3_total_changes64(db_);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) return Fail(EngineError(db_, rc));
+        ExecResult out;
+        // sqlite3_changes keeps the count of the last INSERT, UPDATE or
+        // DELETE; a statement of another kind must not report it again.
+        if (sqlite3_total_changes64(db_) != before) {
+            out.changed = sqlite3_changes64(db_);
+            if (IsInsert(stmt)) out.last_insert_id = static_cast<uint64_t>(sqlite3_last_insert_rowid(db_));
+        }
+        return out;
+    }
+
+    Result<Rows> Query(std::string_view sql, const Args& args, WriteGuard guard) override {
+        sqlite3_stmt* stmt = TL_TRY(Prepare(sql, args, guard));
+        ResetOnExit reset{stmt};
+        Rows out;
+        const int n = sqlite3_column_count(stmt);
+        out.columns.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) out.columns.emplace_back(sqlite3_column_name(stmt, i));
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            std::vector<Value> values;
+            values.reserve(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) values.push_back(ReadColumn(stmt, i));
+            out.rows.emplace_back(std::move(values));
+        }
+        if (rc != SQLITE_DONE) return Fail(EngineError(db_, rc));
+        return out;
+    }
+
+    Status Begin() override { return Plain("BEGIN IMMEDIATE"); }
+    Status Commit() override { return Plain("COMMIT"); }
+    Status Rollback() override {
+        // Some failures (a full disk, say) end the transaction by themselves.
+        if (sqlite3_get_autocommit(db_) != 0) return Ok();
+        return Plain("ROLLBACK");
+    }
+    Status Ping() override {
+        auto rows = Query("SELECT count(*) FROM sqlite_master", {}, WriteGuard::Allow);
+        if (!rows) return Fail(rows.error());
+        return Ok();
+    }
+    bool LooksAlive() override { return true; }
+    bool Broken() const override { return false; }
+
+private:
+    Status Plain(std::string_view sql) {
+        auto r = Exec(sql, {}, WriteGuard::Allow);
+        if (!r) return Fail(r.error());
+        return Ok();
+    }
+
+    Result<sqlite3_stmt*> Prepare(std::string_view sql, const Args& args, WriteGuard guard) {
+        sqlite3_stmt* stmt = cache_.Find(sql);
+        if (stmt == nullptr) {
+            const char* tail = nullptr;
+            int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                        &stmt, &tail);
+            if (rc != SQLITE_OK) return Fail(EngineError(db_, rc));
+            if (stmt == nullptr) return Fail("SQL 语句为空");
+            if (tail != nullptr && tail < sql.data() + sql.size() &&
+                !OnlySeparators(std::string(tail, sql.data() + sql.size()).c_str())) {
+                sqlite3_finalize(stmt);
+                return Fail("一次只能执行一条 SQL 语句");
+            }
+            cache_.Put(sql, stmt);
+        }
+        if (guard == WriteGuard::RefuseOnSQLite && sqlite3_stmt_readonly(stmt) == 0) return Fail(ErrWriteBesideTx);
+        TL_CHECK(Bind(stmt, args));
+        return stmt;
+    }
+
+    Status Bind(sqlite3_stmt* stmt, const Args& args) {
+        const int want = sqlite3_bind_parameter_count(stmt);
+        if (want != static_cast<int>(args.size())) {
+            return Fail(fmt::format("SQL 参数个数不符：语句需要 {} 个，提供了 {} 个", want, args.size()));
+        }
+        for (int i = 0; i < want; ++i) {
+            const Value& v = args[static_cast<size_t>(i)];
+            // Stored as a signed integer, a larger unsigned value would come
+            // back negative and compare wrongly in SQL: refuse it instead.
+            if (const auto* u = std::get_if<uint64_t>(&v.storage());
+                u != nullptr && *u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+                sqlite3_clear_bindings(stmt);
+                return Fail(fmt::format("第 {} 个参数 {} 超出 SQLite 整数范围（最大 {}），无法保存", i + 1, *u,
+                                        std::numeric_limits<int64_t>::max()));
+            }
+            int rc = BindOne(stmt, i + 1, v);
+            if (rc != SQLITE_OK) {
+                sqlite3_clear_bindings(stmt);
+                return Fail(EngineError(db_, rc));
+            }
+        }
+        return Ok();
+    }
+
+    static int BindOne(sqlite3_stmt* stmt, int i, const Value& v) {
+        const auto& s = v.storage();
+        if (std::holds_alternative<std::monostate>(s)) return sqlite3_bind_null(stmt, i);
+        if (const auto* x = std::get_if<int64_t>(&s)) return sqlite3_bind_int64(stmt, i, *x);
+        if (const auto* x = std::get_if<uint64_t>(&s)) return sqlite3_bind_int64(stmt, i, static_cast<sqlite3_int64>(*x));
+        if (const auto* x = std::get_if<std::string>(&s)) {
+            return sqlite3_bind_text64(stmt, i, x->data(), x->size(), SQLITE_STATIC, SQLITE_UTF8);
+        }
+        if (const auto* x = std::get_if<TimePoint>(&s)) {
+            std::string text = FormatStoredTime(*x);
+            return sqlite3_bind_text64(stmt, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        if (const auto* x = std::get_if<bool>(&s)) return sqlite3_bind_int(stmt, i, *x ? 1 : 0);
+        if (const auto* x = std::get_if<double>(&s)) return sqlite3_bind_double(stmt, i, *x);
+        return SQLITE_MISUSE;
+    }
+
+    static Value ReadColumn(sqlite3_stmt* stmt, int i) {
+        switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                return Value(static_cast<int64_t>(sqlite3_column_int64(stmt, i)));
+            case SQLITE_FLOAT:
+                return Value(sqlite3_column_double(stmt, i));
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const void* p = sqlite3_column_blob(stmt, i);
+                int n = sqlite3_column_bytes(stmt, i);
+                return Value(std::string(static_cast<const char*>(p), static_cast<size_t>(n)));
+            }
+            default:
+                return Value();
+        }
+    }
+
+    static bool IsInsert(sqlite3_stmt* stmt) {
+        const char* sql = sqlite3_sql(stmt);
+        while (*sql == ' ' || *sql == '\t' || *sql == '\n' || *sql == '\r') ++sql;
+        return sqlite3_strnicmp(sql, "INSERT", 6) == 0 || sqlite3_strnicmp(sql, "REPLACE", 7) == 0;
+    }
+
+    sqlite3* db_;
+    StmtCache<sqlite3_stmt, FinalizeStmt> cache_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Session>> OpenSQLiteSession(const std::string& target, std::chrono::milliseconds busy_timeout) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_URI | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                      SQLITE_OPEN_EXRESCODE;
+    int rc = sqlite3_open_v2(target.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        // The engine's message names no file; the target may hold the key.
+        std::string msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        return Fail(fmt::format("打开 SQLite 数据库失败: {}", msg));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, static_cast<int>(std::min<int64_t>(busy_timeout.count(), std::numeric_limits<int>::max())));
+    return std::unique_ptr<Session>(std::make_unique<SQLiteSession>(db));
+}
+
+}  // namespace tellam::platform::sql
