@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -20,8 +21,8 @@ struct Admin {
     std::string Nickname;
     std::string Phone;
     std::string Email;
-    std::string Role = "cashier";
-    std::string Status = "active";
+    model::Role Role;
+    model::AdminStatus Status;
     int64_t Sort = 0;
     std::optional<TimePoint> LastLoginAt;
     std::string LastLoginIP;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -15,19 +16,19 @@ struct Bill {
     TimePoint CreatedAt{};
     TimePoint UpdatedAt{};
     std::optional<TimePoint> DeletedAt;
-    std::string Status = "normal";
+    model::BillStatus Status;
     uint64_t MemberID = 0;
     int64_t TotalAmount = 0;
     int64_t PaidAmount = 0;
     int64_t DiscountRate = 10000;
     int64_t DiscountAmt = 0;
     int64_t ReductionAmt = 0;
-    std::string RoundingType = "fen";
+    model::RoundingType RoundingType;
     int64_t RoundingAmt = 0;
     int64_t PreBalance = 0;
     int64_t PostBalance = 0;
     int64_t CashPay = 0;
-    std::string PayChannel = "cash";
+    model::PayChannel PayChannel;
     uint64_t AdminID = 0;
     uint64_t TimesCardID = 0;
     std::string TimesCardDesc;

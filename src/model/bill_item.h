@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -17,10 +18,10 @@ struct BillItem {
     uint64_t ConsumeItemID = 0;
     std::string ItemName;
     int64_t UnitPrice = 0;
-    std::string PriceType;
+    model::PriceType PriceType;
     int64_t Quantity = 1;
     int64_t GiftTimes = 0;
-    std::string SourceType;
+    model::BillItemSource SourceType;
     uint64_t SourceID = 0;
     std::string SourceDesc;
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -14,7 +15,7 @@ struct CommissionPreset {
     uint64_t ID = 0;
     TimePoint CreatedAt{};
     TimePoint UpdatedAt{};
-    std::string Type;
+    model::CommissionPresetType Type;
     int64_t Value = 0;
 
     static const RecordSpec<CommissionPreset>& Spec();

@@ -1,9 +1,9 @@
 #include "model/dates.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <ctime>
-
-#include <fmt/format.h>
 
 namespace tellam::model {
 namespace {

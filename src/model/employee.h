@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -20,7 +21,7 @@ struct Employee {
     std::string NameInitial;
     uint64_t LevelID = 0;
     std::string Phone;
-    std::string Status = "active";
+    model::EmployeeStatus Status;
     std::string Remark;
 
     static const RecordSpec<Employee>& Spec();

@@ -2,11 +2,10 @@
 
 #include <array>
 #include <compare>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace tellam::model {
 
@@ -47,8 +46,7 @@ public:
     }
 
     // The Chinese name of the value; empty for a text outside the set.
-    std::string_view Name() const
-        requires requires { Derived::kNames; }
+    std::string_view Name() const requires requires { Derived::kNames; }
     {
         static_assert(Derived::kNames.size() == Derived::kValues.size());
         for (size_t i = 0; i < Derived::kValues.size(); ++i) {
@@ -59,7 +57,9 @@ public:
 
     friend bool operator==(const Derived& a, const Derived& b) { return a.str() == b.str(); }
     friend bool operator==(const Derived& a, std::string_view b) { return a.str() == b; }
-    friend std::strong_ordering operator<=>(const Derived& a, const Derived& b) { return a.str() <=> b.str(); }
+    friend std::strong_ordering operator<=>(const Derived& a, const Derived& b) {
+        return a.str() <=> b.str();
+    }
 
     friend void to_json(nlohmann::json& j, const Derived& v) { j = v.str(); }
     friend void from_json(const nlohmann::json& j, Derived& v) { v = Derived(j.get<std::string>()); }
@@ -179,10 +179,11 @@ struct GiftGrantStatus : TextEnum<GiftGrantStatus> {
 struct TradeAction : TextEnum<TradeAction> {
     using TextEnum::TextEnum;
     static constexpr std::string_view kRecharge = "recharge", kRechargeCancel = "recharge_cancel",
-                                      kConsume = "consume", kConsumeCancel = "consume_cancel", kRefund = "refund",
-                                      kWithdrawal = "withdrawal", kTimesCardOpen = "times_card_open",
+                                      kConsume = "consume", kConsumeCancel = "consume_cancel",
+                                      kRefund = "refund", kWithdrawal = "withdrawal",
+                                      kTimesCardOpen = "times_card_open",
                                       kTimesCardConsume = "times_card_consume";
-    static constexpr std::array kValues{kRecharge, kRechargeCancel, kConsume,      kConsumeCancel,
+    static constexpr std::array kValues{kRecharge, kRechargeCancel, kConsume,       kConsumeCancel,
                                         kRefund,   kWithdrawal,     kTimesCardOpen, kTimesCardConsume};
     static constexpr std::string_view kDefault = "";
     static constexpr std::array kNames{"充值"sv, "撤销充值"sv, "消费"sv,       "账单撤单"sv,
@@ -190,7 +191,9 @@ struct TradeAction : TextEnum<TradeAction> {
 
     // Whether the movement undoes an earlier one (refund, bill cancel,
     // recharge cancel).
-    bool IsReversal() const { return *this == kRefund || *this == kConsumeCancel || *this == kRechargeCancel; }
+    bool IsReversal() const {
+        return *this == kRefund || *this == kConsumeCancel || *this == kRechargeCancel;
+    }
 };
 
 struct PointType : TextEnum<PointType> {
@@ -209,7 +212,7 @@ struct TimesCardDuration : TextEnum<TimesCardDuration> {
     static constexpr std::string_view kDay1 = "day1", kDay3 = "day3", kDay7 = "day7", kDay15 = "day15",
                                       kHalfMonth = "halfMonth", kMonth = "month", kQuarter = "quarter",
                                       kYear = "year", kCustom = "custom", kPermanent = "permanent";
-    static constexpr std::array kValues{kDay1,  kDay3,   kDay7, kDay15,   kHalfMonth,
+    static constexpr std::array kValues{kDay1,  kDay3,    kDay7, kDay15,  kHalfMonth,
                                         kMonth, kQuarter, kYear, kCustom, kPermanent};
     static constexpr std::string_view kDefault = "";
 };
@@ -230,7 +233,8 @@ struct TimesCardUnusableReason : TextEnum<TimesCardUnusableReason> {
     static constexpr std::string_view kUsable = "", kPending = "pending", kExpired = "expired",
                                       kItemScope = "itemScope", kTotalExhausted = "totalExhausted",
                                       kDailyLimit = "dailyLimit";
-    static constexpr std::array kValues{kUsable, kPending, kExpired, kItemScope, kTotalExhausted, kDailyLimit};
+    static constexpr std::array kValues{kUsable,    kPending,        kExpired,
+                                        kItemScope, kTotalExhausted, kDailyLimit};
     static constexpr std::string_view kDefault = kUsable;
 };
 

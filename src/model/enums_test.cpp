@@ -1,8 +1,8 @@
 #include "model/enums.h"
 
-#include <type_traits>
-
 #include <gtest/gtest.h>
+
+#include <type_traits>
 
 namespace tellam::model {
 namespace {
@@ -21,14 +21,16 @@ constexpr bool AllDefaultsSound() {
     return (DefaultIsAValueOrEmpty<E>() && ...);
 }
 
-static_assert(AllDefaultsSound<Role, AdminStatus, EmployeeStatus, Gender, PayChannel, BillStatus, RoundingType,
-                               PriceType, BillItemSource, RechargeStatus, RefundStatus, GiftGrantStatus, TradeAction,
-                               PointType, TimesCardDuration, TimesCardStatus, TimesCardUnusableReason,
-                               TimedServiceStatus, TimedSettleStatus, TimedBillingRule, CommissionPresetType,
-                               CommissionMode, CommissionPerformanceMode, NotificationType, NotificationTargetType,
-                               NotificationActionKey, PendingOrderStatus, PendingOrderMode, CheckoutShortcut,
-                               UILayoutMode, PosLayout, WechatOpenTarget>());
-static_assert(Role::kNames.size() == Role::kValues.size() && TradeAction::kNames.size() == TradeAction::kValues.size() &&
+static_assert(
+    AllDefaultsSound<Role, AdminStatus, EmployeeStatus, Gender, PayChannel, BillStatus, RoundingType,
+                     PriceType, BillItemSource, RechargeStatus, RefundStatus, GiftGrantStatus, TradeAction,
+                     PointType, TimesCardDuration, TimesCardStatus, TimesCardUnusableReason,
+                     TimedServiceStatus, TimedSettleStatus, TimedBillingRule, CommissionPresetType,
+                     CommissionMode, CommissionPerformanceMode, NotificationType, NotificationTargetType,
+                     NotificationActionKey, PendingOrderStatus, PendingOrderMode, CheckoutShortcut,
+                     UILayoutMode, PosLayout, WechatOpenTarget>());
+static_assert(Role::kNames.size() == Role::kValues.size() &&
+              TradeAction::kNames.size() == TradeAction::kValues.size() &&
               PointType::kNames.size() == PointType::kValues.size() &&
               TimesCardStatus::kNames.size() == TimesCardStatus::kValues.size());
 // Distinct types: a role is no gender, and a bare text is no role.
@@ -75,10 +77,10 @@ TEST(Enums, PayChannelNormalizesValidatesAndLabels) {
         const char* label;
     };
     const Case cases[] = {
-        {"", "cash", true, "现金"},          {"cash", "cash", true, "现金"},
-        {"wechat", "wechat", true, "微信"},  {"alipay", "alipay", true, "支付宝"},
-        {"bank", "bank", true, "银行卡"},    {"WECHAT", "WECHAT", false, "现金"},
-        {"card", "card", false, "现金"},     {" cash", " cash", false, "现金"},
+        {"", "cash", true, "现金"},         {"cash", "cash", true, "现金"},
+        {"wechat", "wechat", true, "微信"}, {"alipay", "alipay", true, "支付宝"},
+        {"bank", "bank", true, "银行卡"},   {"WECHAT", "WECHAT", false, "现金"},
+        {"card", "card", false, "现金"},    {" cash", " cash", false, "现金"},
     };
     for (const auto& c : cases) {
         PayChannel p(c.text);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -20,7 +21,7 @@ struct GiftGrant {
     std::string ItemName;
     int64_t TotalTimes = 0;
     std::optional<TimePoint> ExpireDate;
-    std::string Status = "normal";
+    model::GiftGrantStatus Status;
     std::optional<TimePoint> CanceledAt;
     uint64_t CancelAdminID = 0;
     uint64_t AdminID = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -21,7 +22,7 @@ struct Member {
     std::string Phone;
     std::string WechatID;
     uint64_t LevelID = 0;
-    std::string Gender = "secret";
+    model::Gender Gender;
     std::optional<TimePoint> Birthday;
     std::string Remark;
     int64_t Balance = 0;

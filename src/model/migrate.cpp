@@ -96,8 +96,8 @@ Status ensureSuperAdmin(Executor& db, const std::shared_ptr<infra::logger::Logge
     admin.ID = 1;
     admin.Username = "admin";
     admin.Nickname = "管理员";
-    admin.Role = "manager";
-    admin.Status = "active";
+    admin.Role = Role(Role::kManager);
+    admin.Status = AdminStatus(AdminStatus::kActive);
     admin.MustChangePassword = true;
     admin.CanViewMemberContact = true;
     admin.Password = TL_TRY(infra::password::HashPassword(options.initial_password));
@@ -106,7 +106,7 @@ Status ensureSuperAdmin(Executor& db, const std::shared_ptr<infra::logger::Logge
 
 Status backfillManagerContactPermission(Executor& db, bool column_existed) {
     if (column_existed) return Ok();
-    TL_TRY(db.Exec("UPDATE admins SET can_view_member_contact = ? WHERE role = ?", {true, "manager"}));
+    TL_TRY(db.Exec("UPDATE admins SET can_view_member_contact = ? WHERE role = ?", {true, Role::kManager}));
     return Ok();
 }
 

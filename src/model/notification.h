@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -15,10 +16,10 @@ struct Notification {
     TimePoint CreatedAt{};
     TimePoint UpdatedAt{};
     std::optional<TimePoint> DeletedAt;
-    std::string Type;
+    model::NotificationType Type;
     std::string Title;
     std::string Content;
-    std::string TargetType = "none";
+    model::NotificationTargetType TargetType;
     uint64_t TargetID = 0;
     uint64_t MemberID = 0;
     std::string DedupKey;

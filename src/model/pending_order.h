@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/enums.h"
 #include "model/pending_order_item.h"
 #include "model/record_spec.h"
 
@@ -17,13 +18,13 @@ struct PendingOrder {
     uint64_t ID = 0;
     TimePoint CreatedAt{};
     TimePoint UpdatedAt{};
-    std::string Status = "pending";
+    model::PendingOrderStatus Status;
     uint64_t MemberID = 0;
     std::string MemberName;
-    std::string Mode = "items";
+    model::PendingOrderMode Mode;
     int64_t TotalAmount = 0;
     int64_t ReductionAmt = 0;
-    std::string RoundingType = "fen";
+    model::RoundingType RoundingType;
     int64_t EstimatedAmount = 0;
     std::vector<PendingOrderItem> Items;
     std::vector<uint64_t> TimedServiceIDs;

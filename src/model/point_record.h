@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -16,7 +17,7 @@ struct PointRecord {
     TimePoint UpdatedAt{};
     std::optional<TimePoint> DeletedAt;
     uint64_t MemberID = 0;
-    std::string Type;
+    model::PointType Type;
     int64_t Delta = 0;
     int64_t PointsPre = 0;
     int64_t PointsPost = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -15,11 +16,11 @@ struct Recharge {
     TimePoint CreatedAt{};
     TimePoint UpdatedAt{};
     std::optional<TimePoint> DeletedAt;
-    std::string Status = "normal";
+    model::RechargeStatus Status;
     uint64_t MemberID = 0;
     uint64_t PackID = 0;
     int64_t RechargeAmt = 0;
-    std::string PayChannel = "cash";
+    model::PayChannel PayChannel;
     int64_t GiftAmt = 0;
     int64_t PreBalance = 0;
     int64_t PostBalance = 0;

@@ -86,6 +86,13 @@ using MemberRef = std::variant<uint64_t R::*, int64_t R::*, bool R::*, std::stri
                                std::optional<uint64_t> R::*, std::optional<int64_t> R::*,
                                std::optional<TimePoint> R::*, CustomCodec<R>>;
 
+// A stored text enumeration (see model/enums.h): a type holding one text.
+template <class M>
+concept StoredText = requires(const M& m) {
+    { m.str() } -> std::convertible_to<const std::string&>;
+}
+&&std::constructible_from<M, std::string_view>;
+
 template <class R>
 struct FieldDef {
     std::string column;
@@ -145,7 +152,11 @@ public:
 
     template <class M>
     RecordSpec& Col(M R::*m, std::string column, ColumnDef def) {
-        return Add(MemberRef<R>(m), std::move(column), std::move(def));
+        if constexpr (StoredText<M>) {
+            return Custom(std::move(column), def, TextCodec(m, def.default_text()));
+        } else {
+            return Add(MemberRef<R>(m), std::move(column), std::move(def));
+        }
     }
     RecordSpec& Custom(std::string column, ColumnDef def, CustomCodec<R> codec) {
         return Add(MemberRef<R>(std::move(codec)), std::move(column), std::move(def));
@@ -281,6 +292,22 @@ private:
         table_.columns.push_back(col);
         fields_.push_back({column, JsonKeyOf(column), std::move(ref), def.default_text()});
         return *this;
+    }
+
+    // An empty enumeration text is written as the column's default, like any text.
+    template <class M>
+    static CustomCodec<R> TextCodec(M R::*m, std::optional<std::string> fallback) {
+        return {
+            [m, fallback](const R& r) {
+                const std::string& s = (r.*m).str();
+                return platform::sql::Value(s.empty() && fallback ? *fallback : s);
+            },
+            [m](R& r, const platform::sql::Value& v) { r.*m = M(v.AsText()); },
+            [m](const R& r) { return nlohmann::json((r.*m).str()); },
+            [m](R& r, const nlohmann::json& j) {
+                if (j.is_string()) r.*m = M(j.get_ref<const std::string&>());
+            },
+        };
     }
 
     static void Read(const MemberRef<R>& ref, R& r, const platform::sql::Row& row, size_t i) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -15,7 +16,7 @@ struct Refund {
     TimePoint CreatedAt{};
     TimePoint UpdatedAt{};
     std::optional<TimePoint> DeletedAt;
-    std::string Status = "normal";
+    model::RefundStatus Status;
     uint64_t MemberID = 0;
     int64_t PreBalance = 0;
     int64_t PostBalance = 0;

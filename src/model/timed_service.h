@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -22,17 +23,17 @@ struct TimedService {
     int64_t InitialFee = 0;
     int64_t UnitMinutes = 0;
     int64_t OvertimePrice = 0;
-    std::string BillingRule = "floor";
+    model::TimedBillingRule BillingRule;
     int64_t BillingVersion = 1;
     uint64_t TableID = 0;
     std::string TableName;
-    std::string Status = "running";
+    model::TimedServiceStatus Status;
     int64_t AccumulatedSeconds = 0;
     std::optional<TimePoint> ActiveStartedAt;
     std::optional<TimePoint> EndedAt;
     int64_t FinalSeconds = 0;
     int64_t FinalAmount = 0;
-    std::string SettleStatus = "unsettled";
+    model::TimedSettleStatus SettleStatus;
     uint64_t BillID = 0;
     int64_t SettleAmount = 0;
     uint64_t AdminID = 0;

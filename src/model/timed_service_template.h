@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -20,7 +21,7 @@ struct TimedServiceTemplate {
     int64_t InitialFee = 0;
     int64_t UnitMinutes = 0;
     int64_t OvertimePrice = 0;
-    std::string BillingRule = "floor";
+    model::TimedBillingRule BillingRule;
     uint64_t DefaultTableID = 0;
     std::string Remark;
     int64_t Sort = 0;

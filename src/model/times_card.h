@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -17,7 +18,7 @@ struct TimesCard {
     uint64_t DeletedAt = 0;
     std::string Name;
     uint64_t MemberID = 0;
-    std::string Duration;
+    model::TimesCardDuration Duration;
     int64_t CustomDays = 0;
     TimePoint StartDate{};
     std::optional<TimePoint> ExpireDate;
@@ -26,7 +27,7 @@ struct TimesCard {
     bool AllItems = false;
     int64_t OpenAmount = 0;
     int64_t CashPay = 0;
-    std::string PayChannel = "cash";
+    model::PayChannel PayChannel;
     std::string Remark;
     uint64_t AdminID = 0;
     std::string VoidRemark;

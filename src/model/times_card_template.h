@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -16,7 +17,7 @@ struct TimesCardTemplate {
     TimePoint UpdatedAt{};
     uint64_t DeletedAt = 0;
     std::string Name;
-    std::string Duration;
+    model::TimesCardDuration Duration;
     int64_t CustomDays = 0;
     int64_t TotalTimes = 0;
     int64_t DailyLimit = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -15,13 +16,13 @@ struct Trade {
     TimePoint CreatedAt{};
     TimePoint UpdatedAt{};
     std::optional<TimePoint> DeletedAt;
-    std::string Type;
+    model::TradeAction Type;
     uint64_t MemberID = 0;
     int64_t BalanceDelta = 0;
     int64_t CashDelta = 0;
     int64_t CardDelta = 0;
     int64_t GiftDelta = 0;
-    std::string PayChannel = "cash";
+    model::PayChannel PayChannel;
     int64_t PreBalance = 0;
     int64_t PostBalance = 0;
     std::optional<uint64_t> BillID;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -15,8 +16,8 @@ struct TradeCommission {
     TimePoint CreatedAt{};
     TimePoint UpdatedAt{};
     uint64_t TradeID = 0;
-    std::string CommissionMode;
-    std::string PerformanceMode;
+    model::CommissionMode CommissionMode;
+    model::CommissionPerformanceMode PerformanceMode;
     int64_t PerformanceAmount = 0;
     int64_t CommissionRateBp = 0;
     int64_t CommissionAmount = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/enums.h"
 #include "model/record_spec.h"
 
 namespace tellam::model {
@@ -18,7 +19,7 @@ struct Withdrawal {
     uint64_t MemberID = 0;
     int64_t DeductAmt = 0;
     int64_t CashAmt = 0;
-    std::string PayChannel = "cash";
+    model::PayChannel PayChannel;
     int64_t PreBalance = 0;
     int64_t PostBalance = 0;
     std::string Remark;

@@ -1,0 +1,285 @@
+#include "infra/sqlite/encryption.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "infra/sqlite/data_file.h"
+#include "infra/sqlite/passphrase.h"
+#include "infra/sqlite/sqlite.h"
+#include "platform/fs/atomic_file.h"
+#include "testing/temp_dir.h"
+
+namespace tellam::infra::sqlite {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Head(const fs::path& p, size_t n = 16) {
+    std::ifstream in(p, std::ios::binary);
+    std::string s(n, '\0');
+    in.read(s.data(), static_cast<std::streamsize>(n));
+    s.resize(static_cast<size_t>(in.gcount()));
+    return s;
+}
+
+const std::string kSQLiteHeader("SQLite format 3\0", 16);
+
+TEST(DataFileTest, ConnectionStringsAndUriPath) {
+    EXPECT_EQ(uriPath("/data/a%b#c?d.db"), "/data/a%25b%23c%3Fd.db");
+    EXPECT_EQ(uriPath("C:\\Users\\x\\tellam\\data.db"), "C:/Users/x/tellam/data.db");
+    EXPECT_EQ(PlainDSN("/d/data.db"), "/d/data.db?_busy_timeout=30000");
+    const std::string enc = EncryptedDSN("/d/50%/data.db");
+    EXPECT_EQ(enc, "file:/d/50%25/data.db?_busy_timeout=30000&cipher=sqlcipher&key=" + Passphrase());
+}
+
+TEST(DataFileTest, DataFileLivesInTheDataFolder) {
+    testing::ScopedDataDir dir;
+    EXPECT_EQ(DataFile(), dir.data_dir() / "data.db");
+}
+
+TEST(PassphraseTest, KeyIs43UrlSafeCharacters) {
+    const std::string& key = Passphrase();
+    EXPECT_EQ(key.size(), 43u);
+    EXPECT_EQ(key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
+    // Known vectors of unpadded URL-safe base64.
+    EXPECT_EQ(decodePassphrase(std::string("\xfb\xff\xbf", 3)), "-_-_");
+    EXPECT_EQ(decodePassphrase("f"), "Zg");
+    EXPECT_EQ(decodePassphrase("fo"), "Zm8");
+}
+
+TEST(PassphraseTest, RedactMasksTheKeyAlongTheCauseChain) {
+    Error inner = Error::New("near \"" + Passphrase() + "\": syntax error");
+    Error wrapped = Error::Wrap("加密数据库失败", inner);
+    Error clean = Redact(wrapped);
+    EXPECT_EQ(clean.Text().find(Passphrase()), std::string::npos);
+    EXPECT_NE(clean.Text().find("加密数据库失败"), std::string::npos);
+    Error unrelated = Error::New("磁盘已满");
+    EXPECT_TRUE(Redact(unrelated).SameIdentity(unrelated));
+}
+
+struct HeadCase {
+    std::string name;
+    std::optional<std::string> content;  // nullopt: no file
+    bool encrypted;
+};
+
+TEST(IsEncryptedFileTest, DecidesByTheFirstSixteenBytes) {
+    testing::TempDir dir;
+    const std::vector<HeadCase> cases = {
+        {"missing", std::nullopt, false},
+        {"empty", "", false},
+        {"short", "0123456789", true},
+        {"fifteen", std::string(15, 'x'), true},
+        {"plain", kSQLiteHeader + std::string(100, '\0'), false},
+        {"other", std::string(32, 'z'), true},
+        {"header-only", kSQLiteHeader, false},
+    };
+    for (const auto& c : cases) {
+        fs::path p = dir.path() / c.name;
+        if (c.content) ASSERT_TRUE(platform::fs::WriteFileAtomic(p, *c.content, platform::fs::FileMode::Private));
+        auto got = IsEncryptedFile(p);
+        ASSERT_TRUE(got) << c.name << ": " << got.error().Text();
+        EXPECT_EQ(*got, c.encrypted) << c.name;
+    }
+    // A folder cannot be read as a file.
+    EXPECT_FALSE(IsEncryptedFile(dir.path()));
+}
+
+class EncryptionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sink_ = std::make_shared<logger::MemorySink>();
+        log_ = std::make_shared<logger::Logger>(sink_);
+        path_ = dir_.path() / "tellam" / "data.db";
+        ASSERT_TRUE(platform::fs::EnsureDir(path_.parent_path()));
+    }
+    void TearDown() override { SetEncryptFaultForTesting(EncryptFault::None); }
+
+    // A plain data file with three tables and a few rows, as older versions left it.
+    void MakePlainFile() {
+        auto db = OpenFile(path_, Cipher::Plain);
+        ASSERT_TRUE(db) << db.error().Text();
+        for (const char* sql :
+             {"CREATE TABLE members (id INTEGER PRIMARY KEY, nickname TEXT)", "CREATE TABLE bills (id INTEGER PRIMARY KEY, total INTEGER)",
+              "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)", "INSERT INTO members (nickname) VALUES ('张三'), ('李四')",
+              "INSERT INTO bills (total) VALUES (1500), (2500), (0)", "INSERT INTO notes (body) VALUES ('x')"}) {
+            ASSERT_TRUE((*db)->Exec(sql)) << sql;
+        }
+        (*db)->Close();
+        ASSERT_EQ(Head(path_), kSQLiteHeader);
+    }
+
+    // Every row of the three tables, read through `db`.
+    void ExpectRows(platform::sql::DB& db) {
+        auto members = db.Query("SELECT nickname FROM members ORDER BY id");
+        ASSERT_TRUE(members) << members.error().Text();
+        ASSERT_EQ(members->rows.size(), 2u);
+        EXPECT_EQ(members->rows[1].Get<std::string>(0), "李四");
+        auto total = db.QueryRow("SELECT SUM(total), COUNT(*) FROM bills");
+        ASSERT_TRUE(total && *total);
+        EXPECT_EQ((*total)->Get<int64_t>(0), 4000);
+        EXPECT_EQ((*total)->Get<int64_t>(1), 3);
+        auto notes = db.QueryRow("SELECT COUNT(*) FROM notes");
+        ASSERT_TRUE(notes && *notes);
+        EXPECT_EQ((*notes)->Get<int64_t>(0), 1);
+    }
+
+    std::vector<fs::path> SafetyCopies() const {
+        std::vector<fs::path> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(path_.parent_path() / "backups", ec)) out.push_back(e.path());
+        return out;
+    }
+
+    std::vector<nlohmann::ordered_json> RecordsWithMsg(const std::string& msg) const {
+        std::vector<nlohmann::ordered_json> out;
+        for (auto& r : sink_->Records()) {
+            if (r["msg"] == msg) out.push_back(r);
+        }
+        return out;
+    }
+
+    testing::TempDir dir_;
+    fs::path path_;
+    std::shared_ptr<logger::MemorySink> sink_;
+    std::shared_ptr<logger::Logger> log_;
+};
+
+TEST_F(EncryptionTest, PlainFileIsEncryptedInPlaceAndEveryRowReadsBack) {
+    MakePlainFile();
+    auto db = Open(log_, path_);
+    ASSERT_TRUE(db) << db.error().Text();
+    EXPECT_NE(Head(path_), kSQLiteHeader);
+    ExpectRows(**db);
+
+    auto copies = SafetyCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(Head(copies[0]), kSQLiteHeader);
+    EXPECT_EQ(copies[0].filename().string().rfind("pre-encrypt-", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(copies[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    auto done = RecordsWithMsg("数据库已加密");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0]["file"], path_.string());
+    EXPECT_EQ(done[0]["plainBackup"], copies[0].string());
+    for (const auto& line : sink_->Lines()) EXPECT_EQ(line.find(Passphrase()), std::string::npos) << line;
+
+    // The next start finds it encrypted and leaves it alone.
+    (*db)->Close();
+    ASSERT_TRUE(EnsureEncrypted(log_, path_));
+    EXPECT_EQ(SafetyCopies().size(), 1u);
+    EXPECT_EQ(RecordsWithMsg("数据库已加密").size(), 1u);
+}
+
+TEST_F(EncryptionTest, FailingRekeyLeavesAPlainFileTheProgramRunsOn) {
+    MakePlainFile();
+    SetEncryptFaultForTesting(EncryptFault::Rekey);
+    auto st = EnsureEncrypted(log_, path_);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Text().rfind("加密数据库失败，已回退为明文: ", 0), 0u) << st.error().Text();
+    EXPECT_EQ(RecordsWithMsg("原地加密数据库失败，将回退到备份").size(), 1u);
+
+    // New falls back to the plain form for this run.
+    auto db = Open(log_, path_);
+    ASSERT_TRUE(db) << db.error().Text();
+    EXPECT_EQ(Head(path_), kSQLiteHeader);
+    ExpectRows(**db);
+    EXPECT_EQ(RecordsWithMsg("数据库加密迁移失败，本次以明文模式运行（下次启动重试）").size(), 1u);
+    ASSERT_TRUE((*db)->Exec("INSERT INTO notes (body) VALUES ('still works')"));
+    (*db)->Close();
+
+    // The next start without the fault encrypts it.
+    SetEncryptFaultForTesting(EncryptFault::None);
+    auto again = Open(log_, path_);
+    ASSERT_TRUE(again) << again.error().Text();
+    EXPECT_NE(Head(path_), kSQLiteHeader);
+    auto notes = (*again)->QueryRow("SELECT COUNT(*) FROM notes");
+    ASSERT_TRUE(notes && *notes);
+    EXPECT_EQ((*notes)->Get<int64_t>(0), 2);
+}
+
+TEST_F(EncryptionTest, FailedVerificationPutsThePlainCopyBack) {
+    MakePlainFile();
+    SetEncryptFaultForTesting(EncryptFault::Verify);
+    auto st = EnsureEncrypted(log_, path_);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Text().rfind("加密后校验失败，已回退为明文: integrity_check 未通过", 0), 0u)
+        << st.error().Text();
+    EXPECT_EQ(Head(path_), kSQLiteHeader);
+    auto db = OpenFile(path_, Cipher::Plain);
+    ASSERT_TRUE(db);
+    ExpectRows(**db);
+}
+
+TEST_F(EncryptionTest, MissingAndEmptyFilesBecomeEncryptedOnFirstWrite) {
+    for (bool empty : {false, true}) {
+        std::error_code ec;
+        fs::remove(path_, ec);
+        if (empty) ASSERT_TRUE(platform::fs::WriteFileAtomic(path_, "", platform::fs::FileMode::Private));
+        auto db = Open(log_, path_);
+        ASSERT_TRUE(db) << db.error().Text();
+        ASSERT_TRUE((*db)->Exec("CREATE TABLE t (x INTEGER)"));
+        (*db)->Close();
+        EXPECT_EQ(Head(path_).size(), 16u);
+        EXPECT_NE(Head(path_), kSQLiteHeader);
+        EXPECT_TRUE(SafetyCopies().empty());
+    }
+    EXPECT_TRUE(sink_->Lines().empty());
+}
+
+TEST_F(EncryptionTest, ArbitraryBytesCountAsEncryptedAndFailAtTheFirstStatement) {
+    ASSERT_TRUE(platform::fs::WriteFileAtomic(path_, "0123456789", platform::fs::FileMode::Private));
+    auto db = Open(log_, path_);
+    ASSERT_TRUE(db) << db.error().Text();
+    EXPECT_FALSE((*db)->Query("SELECT count(*) FROM sqlite_master"));
+    EXPECT_EQ(Head(path_), "0123456789");
+    EXPECT_TRUE(SafetyCopies().empty());
+}
+
+TEST_F(EncryptionTest, EncryptPlainFileEncryptsACopy) {
+    MakePlainFile();
+    ASSERT_TRUE(EncryptPlainFile(path_));
+    EXPECT_NE(Head(path_), kSQLiteHeader);
+    auto db = OpenFile(path_, Cipher::Encrypted);
+    ASSERT_TRUE(db);
+    ExpectRows(**db);
+    EXPECT_TRUE(SafetyCopies().empty());
+}
+
+TEST_F(EncryptionTest, SafetyCopiesArePrunedAfterFourteenDays) {
+    auto db = OpenFile(path_, Cipher::Encrypted);
+    ASSERT_TRUE(db && (*db)->Exec("CREATE TABLE t (x INTEGER)"));
+    (*db)->Close();
+    const fs::path backups = path_.parent_path() / "backups";
+    ASSERT_TRUE(platform::fs::EnsureDir(backups));
+    const auto now = fs::file_time_type::clock::now();
+    struct Copy {
+        std::string name;
+        std::chrono::seconds age;
+        bool kept;
+    };
+    const std::vector<Copy> copies = {
+        {"pre-encrypt-0.1.0-20240101-000000.db", std::chrono::hours(24 * 14) + std::chrono::seconds(1), false},
+        {"pre-encrypt-0.1.0-20240102-000000.db", std::chrono::hours(24 * 13), true},
+        {"pre-encrypt-x.txt", std::chrono::hours(24 * 30), true},
+        {"backup-20240101.db", std::chrono::hours(24 * 30), true},
+    };
+    for (const auto& c : copies) {
+        ASSERT_TRUE(platform::fs::WriteFileAtomic(backups / c.name, "x", platform::fs::FileMode::Private));
+        fs::last_write_time(backups / c.name, now - c.age);
+    }
+    ASSERT_TRUE(EnsureEncrypted(log_, path_));
+    for (const auto& c : copies) EXPECT_EQ(fs::exists(backups / c.name), c.kept) << c.name;
+    auto pruned = RecordsWithMsg("已清理过期明文备份");
+    ASSERT_EQ(pruned.size(), 1u);
+    EXPECT_EQ(pruned[0]["file"], (backups / copies[0].name).string());
+}
+
+}  // namespace
+}  // namespace tellam::infra::sqlite

@@ -1,0 +1,357 @@
+#include "model/migrate.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "infra/password/password.h"
+#include "infra/sqlite/sqlite.h"
+#include "model/admin.h"
+#include "model/employee_level.h"
+#include "model/member_level.h"
+#include "model/partial_index.h"
+#include "model/record_store.h"
+#include "model/schema_tables.h"
+#include "model/store.h"
+#include "model/timed_service.h"
+#include "model/timed_service_interval.h"
+#include "platform/sql/schema.h"
+#include "testing/test_database.h"
+
+namespace tellam::model {
+namespace {
+
+using platform::sql::DB;
+using testing::Engine;
+
+// Every row of every table as text, to tell whether a run changed anything.
+std::string Snapshot(DB& db) {
+    std::string out;
+    for (const auto* t : SchemaTables()) {
+        auto rows = db.Query("SELECT * FROM " + QuoteIdent(t->name) + " ORDER BY id");
+        if (!rows) return "error: " + rows.error().Text();
+        out += t->name + "\n";
+        for (const auto& row : rows->rows) {
+            for (size_t i = 0; i < row.size(); ++i) out += (row.IsNull(i) ? "NULL" : row[i].AsText()) + "|";
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+class MigrateTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        tdb_ = testing::OpenTestDatabase(GetParam());
+        if (!tdb_.skip_reason.empty()) GTEST_SKIP() << tdb_.skip_reason;
+        ASSERT_TRUE(tdb_.db);
+        sink_ = std::make_shared<infra::logger::MemorySink>();
+        log_ = std::make_shared<infra::logger::Logger>(sink_);
+        options_.initial_password = "135790";
+        options_.lock_wait = std::chrono::seconds(1);
+    }
+    DB& db() { return *tdb_.db; }
+    Status Run() { return Migrate(tdb_.db, log_, options_); }
+    bool MySQL() const { return GetParam() == Engine::MySQL; }
+
+    // Creates the tables only, so that rows can be put in before the data steps.
+    void CreateTables() {
+        for (const auto* t : SchemaTables()) ASSERT_TRUE(platform::sql::MigrateTable(db(), *t)) << t->name;
+    }
+
+    uint64_t AddService(uint64_t table_id, const std::string& status, uint64_t deleted_at = 0,
+                        int64_t final_amount = 0) {
+        TimedService s;
+        s.MemberID = 1;
+        s.UnitMinutes = 15;
+        s.TableID = table_id;
+        s.Status = TimedServiceStatus(status);
+        s.DeletedAt = deleted_at;
+        s.FinalAmount = final_amount;
+        s.AdminID = 1;
+        EXPECT_TRUE(Insert(db(), s));
+        return s.ID;
+    }
+
+    testing::TestDatabase tdb_;
+    std::shared_ptr<infra::logger::MemorySink> sink_;
+    std::shared_ptr<infra::logger::Logger> log_;
+    MigrateOptions options_;
+};
+
+TEST_P(MigrateTest, NewDatabaseGetsEveryTableIndexAndSeedRow) {
+    auto st = Run();
+    ASSERT_TRUE(st) << st.error().Text();
+    for (const auto* t : SchemaTables()) EXPECT_TRUE(*platform::sql::HasTable(db(), t->name)) << t->name;
+    for (const auto& idx : PartialIndexes())
+        EXPECT_TRUE(*platform::sql::HasIndex(db(), idx.table, idx.name)) << idx.name;
+    EXPECT_TRUE(*platform::sql::HasIndex(db(), "members", "udx_member_phone"));
+
+    auto admins = Select<Admin>(db(), {}, {}, {}, Scope::WithDeleted);
+    ASSERT_TRUE(admins);
+    ASSERT_EQ(admins->size(), 1u);
+    const Admin& a = admins->front();
+    EXPECT_EQ(a.ID, 1u);
+    EXPECT_EQ(a.Username, "admin");
+    EXPECT_EQ(a.Nickname, "管理员");
+    EXPECT_EQ(a.Role, "manager");
+    EXPECT_EQ(a.Status, "active");
+    EXPECT_TRUE(a.MustChangePassword);
+    EXPECT_TRUE(a.CanViewMemberContact);
+    EXPECT_FALSE(a.FirstPasswordPrompted);
+    EXPECT_FALSE(a.AdminID);
+    EXPECT_FALSE(a.DeletedAt);
+    EXPECT_EQ(a.Password.rfind("$2b$10$", 0), 0u);
+    EXPECT_TRUE(infra::password::VerifyPassword(a.Password, "135790"));
+
+    auto store = FindByID<Store>(db(), 1);
+    ASSERT_TRUE(store && *store);
+    EXPECT_EQ((*store)->Name, "");
+    auto levels = Select<MemberLevel>(db(), {});
+    ASSERT_TRUE(levels);
+    ASSERT_EQ(levels->size(), 1u);
+    EXPECT_EQ((*levels)[0].Name, "普通会员");
+    EXPECT_EQ((*levels)[0].Discount, 10000);
+    EXPECT_EQ((*levels)[0].Sort, 0);
+    auto staff = Select<EmployeeLevel>(db(), {});
+    ASSERT_TRUE(staff);
+    ASSERT_EQ(staff->size(), 1u);
+    EXPECT_EQ((*staff)[0].Name, "普通员工");
+
+    if (MySQL()) {
+        auto ready = sink_->Records();
+        ASSERT_FALSE(ready.empty());
+        EXPECT_EQ(ready.back()["msg"], "MySQL 表结构已就绪");
+    }
+}
+
+TEST_P(MigrateTest, SecondRunChangesNoRow) {
+    ASSERT_TRUE(Run());
+    AddService(3, "ended", 0, 500);  // ended, unsettled, something to pay: stays
+    ASSERT_TRUE(UpdateColumns<Admin>(db(), 1, {{"can_view_member_contact", false}}));
+    const std::string before = Snapshot(db());
+    auto st = Run();
+    ASSERT_TRUE(st) << st.error().Text();
+    EXPECT_EQ(Snapshot(db()), before);
+}
+
+TEST_P(MigrateTest, PartialIndexesGuardTablesAndOpenIntervals) {
+    ASSERT_TRUE(Run());
+    AddService(2, "running");
+    TimedService second;
+    second.MemberID = 2;
+    second.UnitMinutes = 15;
+    second.TableID = 2;
+    second.Status = TimedServiceStatus(TimedServiceStatus::kPaused);
+    second.AdminID = 1;
+    EXPECT_FALSE(Insert(db(), second));
+    AddService(2, "ended");       // an ended service frees the table
+    AddService(2, "running", 9);  // so does a voided one
+    AddService(0, "running");     // no table: any number
+    AddService(0, "running");
+
+    TimedServiceInterval open;
+    open.TimedServiceID = 7;
+    open.StartedAt = std::chrono::system_clock::now();
+    ASSERT_TRUE(Insert(db(), open));
+    TimedServiceInterval closed = open;
+    closed.ID = 0;
+    closed.EndedAt = std::chrono::system_clock::now();
+    EXPECT_TRUE(Insert(db(), closed));
+    TimedServiceInterval again = open;
+    again.ID = 0;
+    EXPECT_FALSE(Insert(db(), again));
+}
+
+TEST_P(MigrateTest, RowsBreakingAPartialIndexStopTheStartNamingThem) {
+    CreateTables();
+    uint64_t a = AddService(4, "running");
+    uint64_t b = AddService(4, "paused");
+    auto st = Run();
+    ASSERT_FALSE(st);
+    const std::string& text = st.error().Text();
+    EXPECT_EQ(text.rfind("创建索引 udx_timed_service_active_table 失败: ", 0), 0u) << text;
+    EXPECT_NE(text.find("table_id = 4"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(a)), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(b)), std::string::npos) << text;
+    EXPECT_FALSE(*platform::sql::HasIndex(db(), "timed_services", "udx_timed_service_active_table"));
+}
+
+TEST_P(MigrateTest, EndedServicesWithNothingToPayAreSettled) {
+    CreateTables();
+    uint64_t zero = AddService(0, "ended", 0, 0);
+    uint64_t owes = AddService(0, "ended", 0, 5);
+    uint64_t voided = AddService(0, "ended", 1714530000, 0);
+    ASSERT_TRUE(Run());
+    auto rows = Select<TimedService>(db(), {}, {}, "ORDER BY `id`", Scope::WithDeleted);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 3u);
+    EXPECT_EQ((*rows)[0].ID, zero);
+    EXPECT_EQ((*rows)[0].SettleStatus, "settled");
+    EXPECT_EQ((*rows)[0].BillID, 0u);
+    EXPECT_EQ((*rows)[1].ID, owes);
+    EXPECT_EQ((*rows)[1].SettleStatus, "unsettled");
+    EXPECT_EQ((*rows)[2].ID, voided);
+    EXPECT_EQ((*rows)[2].SettleStatus, "unsettled");
+}
+
+TEST_P(MigrateTest, DeletedSuperAccountIsRestoredNotReseeded) {
+    ASSERT_TRUE(Run());
+    ASSERT_TRUE(UpdateColumns<Admin>(db(), 1, {{"nickname", "老板"}}));
+    ASSERT_EQ(*SoftDeleteByID<Admin>(db(), 1), 1);
+    auto st = Run();
+    ASSERT_TRUE(st) << st.error().Text();
+    auto admin = FindByID<Admin>(db(), 1);
+    ASSERT_TRUE(admin && *admin);
+    EXPECT_EQ((*admin)->Nickname, "老板");
+    EXPECT_EQ(*Count<Admin>(db(), {}, {}, Scope::WithDeleted), 1);
+    bool warned = false;
+    for (auto& r : sink_->Records()) warned |= r["msg"] == "超级管理员账号已被删除，已恢复";
+    EXPECT_TRUE(warned);
+}
+
+TEST_P(MigrateTest, ExistingLevelsAreKeptAndAMissingEmployeeLevelIsAdded) {
+    CreateTables();
+    MemberLevel vip;
+    vip.Name = "VIP";
+    vip.Sort = 1;
+    vip.Discount = 8800;
+    ASSERT_TRUE(Insert(db(), vip));
+    ASSERT_TRUE(Run());
+    auto levels = Select<MemberLevel>(db(), {});
+    ASSERT_TRUE(levels);
+    ASSERT_EQ(levels->size(), 1u);
+    EXPECT_EQ((*levels)[0].Name, "VIP");
+    EXPECT_EQ(*Count<EmployeeLevel>(db()), 1);
+}
+
+TEST_P(MigrateTest, MySQLWaitsForTheMigrationLockAndGivesUp) {
+    if (!MySQL()) GTEST_SKIP() << "the advisory lock exists on MySQL only";
+    auto other = db().Acquire();
+    ASSERT_TRUE(other);
+    auto got = (*other)->QueryRow("SELECT GET_LOCK('tellam_migrate', 0)");
+    ASSERT_TRUE(got && *got);
+    ASSERT_EQ((*got)->Get<int64_t>(0), 1);
+
+    auto start = std::chrono::steady_clock::now();
+    auto st = Run();
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Text(), "等待数据库迁移锁超时：可能有另一台设备正在初始化或升级表结构，请稍后重试");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_FALSE(*platform::sql::HasTable(db(), "admins"));
+
+    // Once the other machine is done, the start passes.
+    ASSERT_TRUE((*other)->QueryRow("SELECT RELEASE_LOCK('tellam_migrate')"));
+    auto again = Run();
+    EXPECT_TRUE(again) << again.error().Text();
+}
+
+TEST_P(MigrateTest, MySQLRefusesAnOldPlainIndexAndCompletesAHalfMadeOne) {
+    if (!MySQL()) GTEST_SKIP() << "generated-column indexes exist on MySQL only";
+    ASSERT_TRUE(Run());
+    // A run that stopped after the generated column: only the key is added.
+    ASSERT_TRUE(db().Exec("ALTER TABLE timed_services DROP INDEX udx_timed_service_active_table"));
+    ASSERT_TRUE(Run());
+    EXPECT_TRUE(*platform::sql::HasIndex(db(), "timed_services", "udx_timed_service_active_table"));
+
+    // An earlier version's plain unique key of that name needs a person.
+    ASSERT_TRUE(db().Exec("ALTER TABLE timed_services DROP INDEX udx_timed_service_active_table"));
+    ASSERT_TRUE(db().Exec("ALTER TABLE timed_services DROP COLUMN active_table_key"));
+    ASSERT_TRUE(
+        db().Exec("ALTER TABLE timed_services ADD UNIQUE KEY udx_timed_service_active_table (table_id, id)"));
+    auto st = Run();
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Text(),
+              "创建索引 udx_timed_service_active_table 失败: 索引 udx_timed_service_active_table "
+              "已存在但不是生成列索引（可能是旧版本建的全表唯一索引），请人工核对后删除重建");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MigrateTest, ::testing::Values(Engine::SQLite, Engine::MySQL),
+                         [](const auto& info) { return std::string(testing::EngineName(info.param)); });
+
+// A data file of an older version: accounts without the contact permission,
+// member levels with `score`, columns missing that are NOT NULL today.
+TEST(MigrateLegacyTest, OlderSQLiteFileIsBroughtUpToDate) {
+    auto tdb = testing::OpenTestDatabase(Engine::SQLite);
+    ASSERT_TRUE(tdb.db);
+    DB& db = *tdb.db;
+    for (const char* sql : {
+             "CREATE TABLE admins (id integer PRIMARY KEY AUTOINCREMENT, created_at datetime, updated_at "
+             "datetime, "
+             "deleted_at datetime, username varchar(50) NOT NULL, password varchar(255) NOT NULL, nickname "
+             "varchar(50), "
+             "role varchar(20) NOT NULL DEFAULT 'cashier', status varchar(20) DEFAULT 'active')",
+             "CREATE UNIQUE INDEX idx_admins_username ON admins (username)",
+             "INSERT INTO admins (id, username, password, role) VALUES (1, 'admin', 'h', 'manager'), "
+             "(2, 'c1', 'h', 'cashier')",
+             "INSERT INTO admins (id, username, password, role, deleted_at) VALUES "
+             "(3, 'm2', 'h', 'manager', '2024-01-01 00:00:00+08:00')",
+             "CREATE TABLE member_levels (id integer PRIMARY KEY AUTOINCREMENT, created_at datetime, "
+             "updated_at datetime, name varchar(50) NOT NULL, score integer NOT NULL DEFAULT 0, "
+             "discount integer NOT NULL DEFAULT 10000, `desc` varchar(255))",
+             "INSERT INTO member_levels (name, score, discount) VALUES ('银卡', 3, 9500), ('金卡', 7, 9000)",
+             "CREATE TABLE gift_grants (id integer PRIMARY KEY AUTOINCREMENT, recharge_id integer NOT NULL, "
+             "consume_item_id integer NOT NULL)",
+             "CREATE UNIQUE INDEX udx_gift_grant_recharge_item ON gift_grants (recharge_id, consume_item_id)",
+             "INSERT INTO gift_grants (recharge_id, consume_item_id) VALUES (1, 2)",
+         }) {
+        ASSERT_TRUE(db.Exec(sql)) << sql;
+    }
+    auto st = Migrate(tdb.db, infra::logger::NewDiscard());
+    ASSERT_TRUE(st) << st.error().Text();
+
+    auto admins = Select<Admin>(db, {}, {}, "ORDER BY `id`", Scope::WithDeleted);
+    ASSERT_TRUE(admins);
+    ASSERT_EQ(admins->size(), 3u);
+    EXPECT_TRUE((*admins)[0].CanViewMemberContact);
+    EXPECT_FALSE((*admins)[1].CanViewMemberContact);
+    EXPECT_TRUE((*admins)[2].CanViewMemberContact);  // deleted managers too
+    EXPECT_EQ((*admins)[0].Password, "h");           // the existing account 1 is kept
+
+    auto levels = Select<MemberLevel>(db, {}, {}, "ORDER BY `id`");
+    ASSERT_TRUE(levels);
+    ASSERT_EQ(levels->size(), 2u);
+    EXPECT_EQ((*levels)[0].Sort, 3);
+    EXPECT_EQ((*levels)[1].Sort, 7);
+    EXPECT_FALSE(*platform::sql::HasColumn(db, "member_levels", "score"));
+
+    EXPECT_FALSE(*platform::sql::HasIndex(db, "gift_grants", "udx_gift_grant_recharge_item"));
+    auto grant = db.QueryRow("SELECT item_name, total_times, status FROM gift_grants");
+    ASSERT_TRUE(grant && *grant);
+    EXPECT_EQ((*grant)->Get<std::string>(0), "");
+    EXPECT_EQ((*grant)->Get<int64_t>(1), 0);
+    EXPECT_EQ((*grant)->Get<std::string>(2), "normal");
+}
+
+std::string FileHead(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::string s(16, '\0');
+    in.read(s.data(), 16);
+    s.resize(static_cast<size_t>(in.gcount()));
+    return s;
+}
+
+TEST(MigrateDataFolderTest, NewDataFolderGetsAnEncryptedDataFileWithTheSchema) {
+    testing::ScopedDataDir dir;
+    auto db = infra::sqlite::New(infra::logger::NewDiscard());
+    ASSERT_TRUE(db) << db.error().Text();
+    auto st = Migrate(*db, infra::logger::NewDiscard());
+    ASSERT_TRUE(st) << st.error().Text();
+    auto count = (*db)->QueryRow(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");
+    ASSERT_TRUE(count && *count);
+    EXPECT_EQ((*count)->Get<int64_t>(0), 30);
+    for (const auto& idx : PartialIndexes()) EXPECT_TRUE(*platform::sql::HasIndex(**db, idx.table, idx.name));
+    auto admin = FindByID<Admin>(**db, 1);
+    ASSERT_TRUE(admin && *admin);
+    EXPECT_TRUE(infra::password::VerifyPassword((*admin)->Password, build::kInitialAdminPassword));
+    (*db)->Close();
+
+    const auto file = dir.data_dir() / "data.db";
+    const std::string head = FileHead(file);
+    ASSERT_EQ(head.size(), 16u);
+    EXPECT_NE(head, std::string("SQLite format 3\0", 16));
+}
+
+}  // namespace
+}  // namespace tellam::model
