@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "apierr/error.h"
+#include "platform/shell/call_error.h"
+
+namespace tellam::platform::shell {
+
+// What a bound method learns about the call besides its arguments.
+struct CallContext {
+    std::string window{};   // the calling window's name; empty when not from a page
+    std::stop_token stop{}; // requested when the application quits
+};
+
+// A bound method as the shell holds it: it receives the JSON argument array
+// (already checked to have `arity` elements) and returns JSON, or a CallError
+// (a TypeError for undecodable arguments, a RuntimeError for its Error).
+using RawMethod = std::function<std::expected<nlohmann::json, CallError>(const CallContext&,
+                                                                          const nlohmann::json& args)>;
+
+struct Method {
+    std::string name{};
+    std::size_t arity = 0;
+    RawMethod handler{};
+};
+
+namespace detail {
+
+template <class T>
+struct ResultTraits {
+    static std::expected<nlohmann::json, CallError> Wrap(T&& v) { return nlohmann::json(std::move(v)); }
+};
+template <class T>
+struct ResultTraits<Result<T>> {
+    static std::expected<nlohmann::json, CallError> Wrap(Result<T>&& r) {
+        if (!r) return std::unexpected(CallError::Runtime(r.error()));
+        if constexpr (std::is_void_v<T>) {
+            return nlohmann::json(nullptr);
+        } else {
+            return nlohmann::json(std::move(*r));
+        }
+    }
+};
+
+template <class Sig>
+struct MethodSig;
+template <class R, class... A>
+struct MethodSig<std::function<R(const CallContext&, A...)>> {
+    static constexpr std::size_t kArity = sizeof...(A);
+
+    template <class F>
+    static RawMethod Make(std::string qualified, F fn) {
+        return [qualified = std::move(qualified), fn = std::move(fn)](
+                   const CallContext& ctx, const nlohmann::json& args) -> std::expected<nlohmann::json, CallError> {
+            return Invoke(qualified, fn, ctx, args, std::index_sequence_for<A...>{});
+        };
+    }
+
+    template <class F, std::size_t... I>
+    static std::expected<nlohmann::json, CallError> Invoke(const std::string& qualified, const F& fn,
+                                                           const CallContext& ctx, const nlohmann::json& args,
+                                                           std::index_sequence<I...>) {
+        std::tuple<std::decay_t<A>...> decoded;
+        std::size_t at = 0;
+        try {
+            ((at = I, std::get<I>(decoded) = args.at(I).template get<std::decay_t<A>>()), ...);
+        } catch (const nlohmann::json::exception& e) {
+            return std::unexpected(CallError::TypeError(
+                fmt::format("{} 的第 {} 个参数无法解码：{}", qualified, at + 1, e.what())));
+        }
+        if constexpr (std::is_void_v<R>) {
+            fn(ctx, std::move(std::get<I>(decoded))...);
+            return nlohmann::json(nullptr);
+        } else {
+            return ResultTraits<R>::Wrap(fn(ctx, std::move(std::get<I>(decoded))...));
+        }
+    }
+};
+
+}  // namespace detail
+
+// One service object the pages call by name ("Member"). Methods are added
+// with Bind, which decodes each JSON argument into the parameter's type with
+// nlohmann-json (a failure is a TypeError and the method does not run) and
+// encodes the result: a value, a Result<T> or a Status (null on success).
+//
+// The start-up hook runs when the application starts, before the run loop,
+// on the UI thread; one that fails ends the run. The shutdown hook runs when
+// the application quits. Neither is callable from pages.
+class BoundService {
+public:
+    explicit BoundService(std::string name) : name_(std::move(name)) {}
+
+    const std::string& Name() const { return name_; }
+    const std::vector<Method>& Methods() const { return methods_; }
+    const Method* Find(std::string_view method) const;
+
+    BoundService& Add(Method m);
+
+    // `fn` takes (const CallContext&, Args...) and returns R, Result<T>,
+    // Status or void.
+    template <class F>
+    BoundService& Bind(std::string method, F fn) {
+        using Sig = decltype(std::function{fn});
+        std::string qualified = name_ + "." + method;
+        return Add({std::move(method), detail::MethodSig<Sig>::kArity,
+                    detail::MethodSig<Sig>::Make(std::move(qualified), std::move(fn))});
+    }
+
+    // A member function of `obj`, which must outlive the application.
+    template <class C, class R, class... A>
+    BoundService& Bind(std::string method, R (C::*fn)(const CallContext&, A...), C* obj) {
+        return Bind(std::move(method), std::function<R(const CallContext&, A...)>(
+                                           [obj, fn](const CallContext& ctx, A... a) -> R {
+                                               return (obj->*fn)(ctx, std::forward<A>(a)...);
+                                           }));
+    }
+
+    BoundService& OnStartup(std::function<Status()> hook) {
+        startup_ = std::move(hook);
+        return *this;
+    }
+    BoundService& OnShutdown(std::function<Status()> hook) {
+        shutdown_ = std::move(hook);
+        return *this;
+    }
+    const std::function<Status()>& Startup() const { return startup_; }
+    const std::function<Status()>& Shutdown() const { return shutdown_; }
+
+private:
+    std::string name_;
+    std::vector<Method> methods_;
+    std::function<Status()> startup_;
+    std::function<Status()> shutdown_;
+};
+
+}  // namespace tellam::platform::shell

@@ -1,0 +1,170 @@
+#include "platform/shell/headless/headless_backend.h"
+
+#include <chrono>
+#include <future>
+
+#include "platform/shell/headless/headless_window.h"
+
+namespace tellam::platform::shell::headless {
+
+HeadlessBackend::HeadlessBackend(HeadlessOptions opts) : opts_(std::move(opts)) {}
+
+HeadlessBackend::~HeadlessBackend() {
+    if (bridge_) bridge_->Stop();
+    signals_.Stop();
+}
+
+Status HeadlessBackend::Attach(BackendHost& host) {
+    host_ = &host;
+    auto run = [this](std::string context, std::function<void()> fn) { host_->RunCallback(std::move(context), std::move(fn)); };
+    tray_ = std::make_unique<FakeTray>(run);
+    shortcuts_ = std::make_unique<FakeGlobalShortcuts>(run);
+    host.Ui().SetWake([this] {
+        std::lock_guard lock(loop_mu_);
+        wake_ = true;
+        loop_cv_.notify_all();
+    });
+    return Ok();
+}
+
+Result<std::unique_ptr<NativeWindow>> HeadlessBackend::CreateNativeWindow(WindowCore& core, const WindowOptions& opts) {
+    core.Update([&](WindowState& s) { s.size = ClampSize(s.size, s.min_size, s.max_size); });
+    (void)opts;
+    return std::unique_ptr<NativeWindow>(std::make_unique<HeadlessWindow>(core, *this));
+}
+
+Status HeadlessBackend::BeforeLoop() {
+    if (host_ == nullptr) return Fail("后端尚未接入应用");
+    {
+        std::lock_guard lock(loop_mu_);
+        quit_ = false;
+    }
+    if (opts_.serve_http) {
+        bridge_ = std::make_unique<HttpBridge>(*host_, opts_.http);
+        if (auto st = bridge_->Start(); !st) {
+            bridge_.reset();
+            return Fail(st.error());
+        }
+    }
+    if (host_->Options().handle_signals) {
+        auto started = signals_.Start([this] {
+            host_->Log(LogLevel::Info, "收到退出信号");
+            host_->RequestQuit();
+        });
+        if (!started) return Fail(started.error());
+        if (!*started) host_->Log(LogLevel::Debug, "另一个应用已在处理退出信号");
+    }
+    return Ok();
+}
+
+void HeadlessBackend::AfterLoop() {
+    signals_.Stop();
+    if (bridge_) bridge_->Stop();
+}
+
+void HeadlessBackend::RunLoop() {
+    for (;;) {
+        {
+            std::unique_lock lock(loop_mu_);
+            loop_cv_.wait(lock, [this] { return wake_ || quit_; });
+            if (quit_) return;
+            wake_ = false;
+        }
+        host_->Ui().Drain();
+    }
+}
+
+void HeadlessBackend::QuitLoop() {
+    std::lock_guard lock(loop_mu_);
+    quit_ = true;
+    loop_cv_.notify_all();
+}
+
+void HeadlessBackend::PushEvent(const Event& e) {
+    {
+        std::lock_guard lock(mu_);
+        pushes_.push_back(e);
+        if (pushes_.size() > opts_.max_recorded_pushes) pushes_.erase(pushes_.begin());
+    }
+    if (bridge_) bridge_->Push(e);
+}
+
+void HeadlessBackend::ShowContextMenu(WindowCore& window, std::shared_ptr<Menu> menu, std::string data, Position at) {
+    std::lock_guard lock(mu_);
+    last_menu_ = ShownMenu{window.Name(), std::move(menu), std::move(data), at};
+}
+
+std::vector<Event> HeadlessBackend::PagePushes() const {
+    std::lock_guard lock(mu_);
+    return pushes_;
+}
+
+std::optional<HeadlessBackend::ShownMenu> HeadlessBackend::LastContextMenu() const {
+    std::lock_guard lock(mu_);
+    return last_menu_;
+}
+
+bool HeadlessBackend::ClickContextMenuItem(const std::string& label) {
+    auto shown = LastContextMenu();
+    if (!shown || !shown->menu) return false;
+    std::shared_ptr<MenuItem> found;
+    shown->menu->ForEachText([&](const std::shared_ptr<MenuItem>& item) {
+        if (!found && item->Label() == label) found = item;
+    });
+    if (!found) return false;
+    MenuClick click{shown->window, {{"contextMenuData", shown->data}}};
+    host_->RunCallback("context menu " + label, [found, click] { found->Activate(click); });
+    return true;
+}
+
+bool HeadlessBackend::SimulateUserClose(const std::string& window) {
+    auto core = host_->FindWindow(window);
+    if (!core) return false;
+    bool closed = false;
+    host_->Ui().Invoke([&] {
+        if (!core->Alive() || core->Native() == nullptr) return;
+        if (core->RunClosingHooks()) {
+            core->Native()->Destroy();
+            closed = true;
+        }
+    });
+    return closed;
+}
+
+void HeadlessBackend::SimulateRuntimeReady(const std::string& window) {
+    if (auto core = host_->FindWindow(window)) core->Fire({WindowEventKind::RuntimeReady, window, {}, {}});
+}
+
+void HeadlessBackend::SimulateFilesDropped(const std::string& window, FilesDropped drop) {
+    auto core = host_->FindWindow(window);
+    if (!core || !core->State().file_drop || drop.paths.empty()) return;
+    core->Fire({WindowEventKind::FilesDropped, window, {}, std::move(drop)});
+}
+
+bool HeadlessBackend::SimulateKey(const std::string& window, const std::string& accelerator) {
+    auto acc = ParseAccelerator(accelerator);
+    return acc && host_->DispatchKey(*acc, window);
+}
+
+nlohmann::json HeadlessBackend::SimulatePageMessage(const std::string& window, nlohmann::json msg) {
+    auto done = std::make_shared<std::promise<nlohmann::json>>();
+    auto answer = done->get_future();
+    host_->HandlePageMessage(window, std::move(msg), [done](nlohmann::json reply) { done->set_value(std::move(reply)); });
+    return answer.get();
+}
+
+void HeadlessBackend::MoveFocusTo(WindowCore* core) {
+    std::lock_guard lock(mu_);
+    if (focused_ != nullptr && focused_ != core) focused_->Update([](WindowState& s) { s.focused = false; });
+    focused_ = core;
+    core->Update([](WindowState& s) { s.focused = true; });
+}
+
+void HeadlessBackend::Forget(WindowCore* core) {
+    std::lock_guard lock(mu_);
+    if (focused_ != core) return;
+    core->Update([](WindowState& s) { s.focused = false; });
+    focused_ = nullptr;
+}
+
+}  // namespace tellam::platform::shell::headless

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/autostart/fake_autostart.h"
+#include "platform/shell/backend.h"
+#include "platform/shell/headless/fake_dialogs.h"
+#include "platform/shell/headless/fake_global_shortcuts.h"
+#include "platform/shell/headless/fake_opener.h"
+#include "platform/shell/headless/fake_tray.h"
+#include "platform/shell/headless/http_bridge.h"
+#include "platform/shell/headless/signal_pipe.h"
+
+namespace tellam::platform::shell::headless {
+
+struct HeadlessOptions {
+    bool serve_http = false;  // serve the pages and the bridge over HTTP while running
+    HttpBridgeOptions http{};
+    Size screen{1920, 1080};
+    std::size_t max_recorded_pushes = 1000;
+};
+
+// The shell without a display: windows are records whose state follows every
+// call exactly as a window manager would let it (show, hide, minimise,
+// maximise to the screen size and back, full screen, focus moving between
+// windows); dialogs, tray, hotkeys, autostart and the desktop opener are
+// recording fakes tests can script; the run loop serves the UI queue. With
+// `serve_http` the pages and their bridge are served on loopback (HttpBridge).
+class HeadlessBackend final : public Backend {
+public:
+    explicit HeadlessBackend(HeadlessOptions opts = {});
+    ~HeadlessBackend() override;
+
+    // Backend
+    [[nodiscard]] Status Attach(BackendHost& host) override;
+    [[nodiscard]] Result<std::unique_ptr<NativeWindow>> CreateNativeWindow(WindowCore& core,
+                                                                         const WindowOptions& opts) override;
+    [[nodiscard]] Status BeforeLoop() override;
+    void AfterLoop() override;
+    void RunLoop() override;
+    void QuitLoop() override;
+    void PushEvent(const Event& e) override;
+    void ShowContextMenu(WindowCore& window, std::shared_ptr<Menu> menu, std::string data, Position at) override;
+    Size ScreenSize() override { return opts_.screen; }
+    Dialogs& GetDialogs() override { return dialogs_; }
+    Tray& GetTray() override { return *tray_; }
+    GlobalShortcuts& GetGlobalShortcuts() override { return *shortcuts_; }
+    autostart::Autostart& GetAutostart() override { return autostart_; }
+    Opener& GetOpener() override { return opener_; }
+
+    // Scripting for tests
+    FakeDialogs& DialogsFake() { return dialogs_; }
+    FakeTray& TrayFake() { return *tray_; }
+    FakeGlobalShortcuts& HotkeysFake() { return *shortcuts_; }
+    autostart::FakeAutostart& AutostartFake() { return autostart_; }
+    FakeOpener& OpenerFake() { return opener_; }
+    HttpBridge* Bridge() { return bridge_.get(); }
+
+    // The operator closes the window (closing hooks may cancel); returns
+    // whether it closed.
+    bool SimulateUserClose(const std::string& window);
+    // The page of the window finished loading its bridge.
+    void SimulateRuntimeReady(const std::string& window);
+    // Files dropped on a window that accepts drops.
+    void SimulateFilesDropped(const std::string& window, FilesDropped drop);
+    // A key pressed in a window; true when a key binding took it.
+    bool SimulateKey(const std::string& window, const std::string& accelerator);
+    // A page message from a window's bridge, answered synchronously.
+    nlohmann::json SimulatePageMessage(const std::string& window, nlohmann::json msg);
+
+    // Events pushed to the pages, oldest first (bounded).
+    std::vector<Event> PagePushes() const;
+
+    struct ShownMenu {
+        std::string window;
+        std::shared_ptr<Menu> menu;
+        std::string data;
+        Position at;
+    };
+    std::optional<ShownMenu> LastContextMenu() const;
+    // Chooses the item with this label in the last context menu shown.
+    bool ClickContextMenuItem(const std::string& label);
+
+    // Used by the headless windows.
+    void MoveFocusTo(WindowCore* core);
+    void Forget(WindowCore* core);
+    BackendHost& Host() { return *host_; }
+
+private:
+    HeadlessOptions opts_;
+    BackendHost* host_ = nullptr;
+    FakeDialogs dialogs_;
+    std::unique_ptr<FakeTray> tray_;
+    std::unique_ptr<FakeGlobalShortcuts> shortcuts_;
+    autostart::FakeAutostart autostart_;
+    FakeOpener opener_;
+    std::unique_ptr<HttpBridge> bridge_;
+    SignalPipe signals_;
+
+    std::mutex loop_mu_;
+    std::condition_variable loop_cv_;
+    bool wake_ = false;
+    bool quit_ = false;
+
+    mutable std::mutex mu_;
+    std::vector<Event> pushes_;
+    std::optional<ShownMenu> last_menu_;
+    WindowCore* focused_ = nullptr;
+};
+
+}  // namespace tellam::platform::shell::headless

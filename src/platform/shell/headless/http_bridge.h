@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "apierr/error.h"
+#include "platform/shell/backend.h"
+#include "platform/shell/event.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace tellam::platform::shell::headless {
+
+struct HttpBridgeOptions {
+    std::string host = "127.0.0.1";  // loopback only; other addresses are refused
+    int port = 0;                    // 0: any free port
+    // Where {"url","token"} is written (mode 0600) while the bridge runs;
+    // empty: nowhere.
+    std::filesystem::path info_file{};
+    // Every open connection holds one thread: event streams, keep-alive
+    // connections and calls share these.
+    std::size_t threads = 24;
+    std::size_t max_streams = 8;  // event streams beyond this are refused (503)
+    int idle_timeout_seconds = 5;  // keep-alive connections idle longer are closed
+    int heartbeat_seconds = 15;    // a comment line on quiet event streams
+};
+
+// The pages and the page bridge over HTTP on the loopback address, for tests
+// and for driving the pages from a real browser:
+//   POST /bridge/call {"service","method","args":[…],"window"} → {"result":…} | {"error":{kind,message,cause}}
+//   POST /bridge/emit|ready|window|contextmenu: the other page messages
+//   GET  /bridge/events: server-sent events {"name","data","sender"}
+//   everything else: the page bundle through the application's asset handler,
+//   with the bridge script at its fixed path.
+// Every request needs the per-run token, as "Authorization: Bearer <token>"
+// or as the cookie that loading "/?token=<token>" sets (HttpOnly,
+// SameSite=Strict; the answer redirects to the page without the token).
+// Requests whose Host or Origin is not the bridge's own are refused with 403
+// (this also defeats DNS rebinding), requests without a valid token with 401.
+class HttpBridge {
+public:
+    HttpBridge(BackendHost& host, HttpBridgeOptions opts);
+    ~HttpBridge();
+    HttpBridge(const HttpBridge&) = delete;
+    HttpBridge& operator=(const HttpBridge&) = delete;
+
+    [[nodiscard]] Status Start();
+    void Stop();
+    // Any thread, does not block: an event for every open stream.
+    void Push(const Event& e);
+
+    int Port() const { return port_; }
+    std::string Url() const;
+    const std::string& Token() const { return token_; }
+
+private:
+    struct Stream {
+        std::mutex mu;
+        std::condition_variable cv;
+        std::deque<std::string> queue;
+        bool closed = false;
+    };
+
+    void Routes();
+    bool AllowedHost(const std::string& host) const;
+    bool AllowedOrigin(const std::string& origin) const;
+    bool Authorised(const std::string& authorization, const std::string& cookie) const;
+
+    BackendHost& host_;
+    HttpBridgeOptions opts_;
+    std::string token_;
+    int port_ = 0;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    std::mutex mu_;
+    std::list<std::shared_ptr<Stream>> streams_;
+    std::atomic<bool> stopping_{false};
+};
+
+// 32 random bytes as 64 hexadecimal digits.
+[[nodiscard]] Result<std::string> NewBridgeToken();
+
+}  // namespace tellam::platform::shell::headless

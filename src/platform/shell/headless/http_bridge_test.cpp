@@ -1,0 +1,190 @@
+#include "platform/shell/headless/http_bridge.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "platform/shell/app.h"
+#include "platform/shell/static_assets.h"
+#include "platform/shell/testdata/test_support.h"
+#include "embedded/shell_test_pages.h"
+#include "testing/temp_dir.h"
+
+namespace tellam::platform::shell::headless {
+namespace {
+
+using shell::testing::RunningApp;
+using shell::testing::WaitFor;
+
+class HttpBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto registry = std::make_shared<EventRegistry>();
+        ASSERT_TRUE(registry->Register("member-saved", EventType::Boolean(), PageEmit::Yes));
+        ASSERT_TRUE(registry->Register("session-changed", EventType::Object(), PageEmit::No));
+        AppOptions opts;
+        opts.events = registry;
+        opts.assets = NewStaticAssets(embedded::kShellTestPages);
+        HeadlessOptions h;
+        h.serve_http = true;
+        h.http.info_file = dir.path() / "bridge.json";
+        h.http.heartbeat_seconds = 1;
+        run = std::make_unique<RunningApp>(std::move(opts), std::move(h),
+                                           [this](App& app) { ASSERT_TRUE(app.Bind(echo.Service())); });
+        ASSERT_TRUE(run->WaitStarted());
+        bridge = run->backend().Bridge();
+        ASSERT_NE(bridge, nullptr);
+        client = std::make_unique<httplib::Client>("127.0.0.1", bridge->Port());
+        client->set_read_timeout(5, 0);
+    }
+
+    httplib::Headers Auth() { return {{"Authorization", "Bearer " + bridge->Token()}}; }
+    httplib::Result PostCall(const nlohmann::json& body, httplib::Headers headers) {
+        return client->Post("/bridge/call", headers, body.dump(), "application/json");
+    }
+
+    ::tellam::testing::TempDir dir;
+    shell::testing::Echo echo;
+    std::unique_ptr<RunningApp> run;
+    HttpBridge* bridge = nullptr;
+    std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(HttpBridgeTest, CallsWithTheTokenInTheHeader) {
+    auto r = PostCall({{"service", "Echo"}, {"method", "Ping"}, {"args", {"hi"}}, {"window", "main"}}, Auth());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(nlohmann::json::parse(r->body), (nlohmann::json{{"result", "pong:hi"}}));
+
+    auto wrong = PostCall({{"service", "Echo"}, {"method", "Ping"}, {"args", {"a", "b"}}}, Auth());
+    ASSERT_TRUE(wrong);
+    auto err = nlohmann::json::parse(wrong->body)["error"];
+    EXPECT_EQ(err["kind"], "TypeError");
+    EXPECT_EQ(err["message"], "Echo.Ping 需要 1 个参数，收到 2 个");
+    EXPECT_EQ(echo.runs.load(), 1);
+
+    auto failed = PostCall({{"service", "Echo"}, {"method", "Fail"}, {"args", {"名称不能为空"}}}, Auth());
+    ASSERT_TRUE(failed);
+    auto ferr = nlohmann::json::parse(failed->body)["error"];
+    EXPECT_EQ(ferr["kind"], "RuntimeError");
+    EXPECT_EQ(ferr["cause"]["errors"][0]["field"], "name");
+}
+
+TEST_F(HttpBridgeTest, RefusesMissingOrWrongTokensAndForeignOrigins) {
+    nlohmann::json body{{"service", "Echo"}, {"method", "Ping"}, {"args", {"x"}}};
+    struct Case {
+        const char* what;
+        httplib::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"no token", {}, 401},
+        {"wrong token", {{"Authorization", "Bearer " + std::string(64, '0')}}, 401},
+        {"wrong cookie", {{"Cookie", "tellam_bridge=abc"}}, 401},
+        {"foreign origin", {{"Authorization", "Bearer " + bridge->Token()}, {"Origin", "http://evil.example"}}, 403},
+        {"null origin", {{"Authorization", "Bearer " + bridge->Token()}, {"Origin", "null"}}, 403},
+        {"foreign host", {{"Authorization", "Bearer " + bridge->Token()}, {"Host", "evil.example:80"}}, 403},
+    };
+    for (const auto& c : cases) {
+        auto r = PostCall(body, c.headers);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what;
+    }
+    EXPECT_EQ(echo.runs.load(), 0);
+    // The page assets are behind the token as well.
+    auto page = client->Get("/index.html");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 401);
+    // So is a form post without a JSON body.
+    auto form = client->Post("/bridge/call", Auth(), "service=Echo", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 415);
+}
+
+TEST_F(HttpBridgeTest, LoadingTheTokenUrlSetsAStrictCookieAndRedirects) {
+    auto bad = client->Get("/?token=" + std::string(64, 'f'));
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 401);
+
+    auto r = client->Get("/?token=" + bridge->Token() + "&window=w2");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 303);
+    EXPECT_EQ(r->get_header_value("Location"), "/?window=w2");
+    std::string cookie = r->get_header_value("Set-Cookie");
+    EXPECT_NE(cookie.find("tellam_bridge=" + bridge->Token()), std::string::npos);
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+
+    httplib::Headers with_cookie{{"Cookie", "theme=dark; tellam_bridge=" + bridge->Token()}};
+    auto page = client->Get("/", with_cookie);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("/__tellam/bridge.js"), std::string::npos);
+    auto script = client->Get("/__tellam/bridge.js", with_cookie);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->status, 200);
+    EXPECT_EQ(script->body.rfind("const __tellamConfig = {\"fileDrop\":false,\"transport\":\"http\"", 0), 0u);
+    auto call = PostCall({{"service", "Echo"}, {"method", "Ping"}, {"args", {"c"}}},
+                         {{"Cookie", "tellam_bridge=" + bridge->Token()}, {"Origin", bridge->Url()}});
+    ASSERT_TRUE(call);
+    EXPECT_EQ(nlohmann::json::parse(call->body)["result"], "pong:c");
+}
+
+TEST_F(HttpBridgeTest, EventsStreamAsServerSentEvents) {
+    std::mutex mu;
+    std::string received;
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        httplib::Client sse("127.0.0.1", bridge->Port());
+        sse.set_read_timeout(5, 0);
+        sse.Get("/bridge/events", Auth(), [&](const char* data, size_t len) {
+            std::lock_guard lock(mu);
+            received.append(data, len);
+            return !stop.load();
+        });
+    });
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(mu);
+        return received.find(": connected") != std::string::npos;
+    }));
+    ASSERT_TRUE(run->app().EmitFrom("w3", "member-saved", true));
+    // A page emit over HTTP arrives too; a program-only name is refused.
+    auto ok = client->Post("/bridge/emit", Auth(), R"({"name":"member-saved","data":true,"window":"w9"})",
+                           "application/json");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(nlohmann::json::parse(ok->body), (nlohmann::json{{"ok", true}}));
+    auto refused = client->Post("/bridge/emit", Auth(), R"({"name":"session-changed","data":{},"window":"w9"})",
+                                "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(nlohmann::json::parse(refused->body)["error"]["kind"], "EventRefused");
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(mu);
+        return received.find("w9") != std::string::npos;
+    }));
+    stop = true;
+    {
+        std::lock_guard lock(mu);
+        EXPECT_NE(received.find(R"(data: {"data":true,"name":"member-saved","sender":"w3"})"), std::string::npos)
+            << received;
+        EXPECT_EQ(received.find("session-changed"), std::string::npos);
+    }
+    reader.join();
+}
+
+TEST_F(HttpBridgeTest, InfoFileIsPrivateWhileRunningAndRemovedAtExit) {
+    auto path = dir.path() / "bridge.json";
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream in(path);
+    auto info = nlohmann::json::parse(in);
+    EXPECT_EQ(info["url"], bridge->Url());
+    EXPECT_EQ(info["token"], bridge->Token());
+    EXPECT_EQ(bridge->Token().size(), 64u);
+    EXPECT_FALSE(run->Stop());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace tellam::platform::shell::headless

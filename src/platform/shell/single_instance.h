@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apierr/error.h"
+#include "platform/shell/handover_cipher.h"
+#include "platform/shell/log.h"
+
+namespace tellam::platform::shell {
+
+// What a second launch of the program hands to the running one.
+struct SecondLaunch {
+    std::vector<std::string> args{};  // its command line after the program path
+    std::string working_dir{};
+};
+
+struct SingleInstanceOptions {
+    std::string app_id{};  // reverse-domain, the same in every build that must find the other
+    HandoverKey key{};   // encrypts the hand-over; the same in those builds
+    // Runs in the running instance (on a worker thread) for every second launch.
+    std::function<void(const SecondLaunch&)> on_second_launch;
+    std::filesystem::path runtime_dir;  // empty: RuntimeDir()
+    int exit_code = 0;                  // what the second process should exit with
+};
+
+// Another instance runs; this launch's arguments were handed to it.
+inline const Error ErrAnotherInstance = Error::New("程序已经在运行，已交给正在运行的程序处理");
+
+// One running instance per user: a file lock (flock) on "<app_id>.lock" in
+// the runtime folder decides who runs; the running instance listens on the
+// Unix-domain socket "<app_id>.sock" (mode 0600) and a second launch sends
+// its arguments and working folder there, sealed with AES-256-GCM under the
+// shared key. The lock goes with the process, so a killed instance never
+// blocks the next start. No session bus is needed.
+class SingleInstance {
+public:
+    // Takes the lock and starts listening; `deliver` then receives each
+    // second launch on the listener's thread. When another instance holds the
+    // lock, hands `self` over to it and fails with ErrAnotherInstance, or with
+    // the reason the hand-over failed.
+    [[nodiscard]] static Result<std::unique_ptr<SingleInstance>> Claim(
+        const SingleInstanceOptions& opts, const SecondLaunch& self,
+        std::function<void(SecondLaunch)> deliver, LogFn log);
+
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    const std::filesystem::path& SocketPath() const { return socket_path_; }
+
+private:
+    SingleInstance() = default;
+    void Listen();
+    void Serve(int conn);
+
+    std::string app_id_;
+    HandoverKey key_{};
+    std::function<void(SecondLaunch)> deliver_;
+    LogFn log_;
+    std::filesystem::path socket_path_;
+    int lock_fd_ = -1;
+    int listen_fd_ = -1;
+    int stop_pipe_[2] = {-1, -1};
+    std::thread listener_;
+};
+
+}  // namespace tellam::platform::shell

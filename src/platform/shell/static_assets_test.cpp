@@ -1,0 +1,50 @@
+#include "platform/shell/static_assets.h"
+
+#include <gtest/gtest.h>
+
+#include "embedded/shell_test_pages.h"
+
+namespace tellam::platform::shell {
+namespace {
+
+http::Response Get(const http::Handler& h, std::string path, std::string method = "GET") {
+    http::Request req;
+    req.method = std::move(method);
+    req.path = std::move(path);
+    http::Response resp;
+    h(req, resp);
+    return resp;
+}
+
+TEST(StaticAssets, ServesTheBundleWithContentTypes) {
+    auto h = NewStaticAssets(embedded::kShellTestPages);
+    auto index = Get(h, "/");
+    EXPECT_EQ(index.status, 200);
+    EXPECT_EQ(index.Header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(index.body.find("<!doctype html>"), std::string::npos);
+    EXPECT_EQ(Get(h, "/test.js").Header("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(Get(h, "/test%2Ejs").status, 200);
+    auto head = Get(h, "/index.html", "HEAD");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.empty());
+}
+
+TEST(StaticAssets, AnswersNotFoundForEverythingElse) {
+    auto h = NewStaticAssets(embedded::kShellTestPages);
+    for (const char* p : {"/missing.js", "/../index.html", "/%2e%2e/index.html", "/a/..", "/bad%zz", "index.html",
+                          "/test.js%00", "/x\\index.html"}) {
+        auto r = Get(h, p);
+        EXPECT_EQ(r.status, 404) << p;
+        EXPECT_EQ(r.body, "404 page not found") << p;
+    }
+    EXPECT_EQ(Get(h, "/index.html", "POST").status, 404);
+}
+
+TEST(StaticAssets, ContentTypeByExtension) {
+    EXPECT_EQ(ContentTypeFor("/app-icon.PNG"), "image/png");
+    EXPECT_EQ(ContentTypeFor("/a.b/file"), "application/octet-stream");
+    EXPECT_EQ(ContentTypeFor("/x.woff2"), "font/woff2");
+}
+
+}  // namespace
+}  // namespace tellam::platform::shell

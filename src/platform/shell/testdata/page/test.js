@@ -1,0 +1,24 @@
+// The shell tests' page: asks Echo.Ping for an answer and shows it, reports
+// what it rendered back as an event, and echoes pushed events.
+(function () {
+  "use strict";
+  const params = new URLSearchParams(location.hash.replace(/^#\/?\??/, ""));
+  const word = params.get("word") || "你好";
+  tellam.on("test-push", (e) => {
+    document.getElementById("pushed").textContent = "收到事件：" + JSON.stringify(e.data);
+    tellam.emit("test-echo", { data: e.data, sender: e.sender, window: tellam.windowName });
+  });
+  tellam
+    .call("Echo", "Ping", word)
+    .then((answer) => {
+      document.getElementById("answer").textContent = answer;
+      return tellam.emit("test-rendered", { text: document.getElementById("answer").textContent, window: tellam.windowName });
+    })
+    .then(() => tellam.call("Echo", "Ping"))
+    .catch((err) => tellam.emit("test-rejected", err))
+    .then(() => tellam.call("Echo", "Fail", "坏了"))
+    .catch((err) => tellam.emit("test-rejected", err))
+    .then(() => tellam.emit("session-changed", { admin_id: 1 }))
+    .catch((err) => tellam.emit("test-rejected", { kind: err.kind, message: err.message, emit: true }));
+  if (params.get("show") === "1") tellam.window.show();
+})();
