@@ -1,0 +1,42 @@
+#pragma once
+
+// Header only: it reaches up to the data model, which the testing library
+// itself does not link; the repository, service and controller tests do.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "infra/logger/logger.h"
+#include "model/migrate.h"
+#include "testing/test_database.h"
+
+namespace tellam::testing {
+
+// The password account 1 ("admin") is seeded with in test databases.
+inline constexpr const char* kTestInitialPassword = "init-pass-1";
+
+// A fresh database with the program's schema and seed rows (account 1, the
+// store row). Leaves `skip_reason` set when the engine is not available and
+// fails the test when the migration fails.
+inline TestDatabase OpenMigratedDatabase(Engine engine) {
+    TestDatabase t = OpenTestDatabase(engine);
+    if (!t.db) return t;
+    model::MigrateOptions options;
+    options.initial_password = kTestInitialPassword;
+    options.lock_wait = std::chrono::seconds(5);
+    if (auto st = model::Migrate(t.db, infra::logger::NewDiscard(), options); !st) {
+        ADD_FAILURE() << "migrate: " << st.error().Text();
+        t.db.reset();
+    }
+    return t;
+}
+
+// Instantiates a value-parameterised suite once per engine.
+#define TL_INSTANTIATE_FOR_ENGINES(Suite)                                                        \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                                     \
+                             ::testing::Values(::tellam::testing::Engine::SQLite,                \
+                                               ::tellam::testing::Engine::MySQL),                \
+                             [](const auto& info) { return std::string(::tellam::testing::EngineName(info.param)); })
+
+}  // namespace tellam::testing
