@@ -28,27 +28,34 @@ Status RequireID(uint64_t id) {
 
 }  // namespace
 
-Notification::Notification(std::shared_ptr<service::NotificationService> service,
-                           std::shared_ptr<infra::session::Manager> sessions, std::shared_ptr<WindowOpener> windows,
-                           std::shared_ptr<NotificationActionRegistry> actions,
-                           std::shared_ptr<const infra::validator::Validator> validator, EventEmitter emit)
+Notification::Notification(std::shared_ptr<service::NotificationService> service, std::shared_ptr<Guard> guard,
+                           std::shared_ptr<WindowOpener> windows, std::shared_ptr<NotificationActionRegistry> actions,
+                           std::shared_ptr<const infra::validator::Validator> validator,
+                           std::shared_ptr<Events> events)
     : service_(std::move(service)),
-      sessions_(std::move(sessions)),
+      guard_(std::move(guard)),
       windows_(std::move(windows)),
       actions_(std::move(actions)),
       validator_(std::move(validator)),
-      emit_(std::move(emit)) {}
+      events_(std::move(events)) {}
 
-void Notification::changed() const { Emit(emit_, kChanged, true); }
+Status Notification::requireLogin() const {
+    TL_TRY(guard_->RequireLogin());
+    return Ok();
+}
+
+void Notification::changed() const {
+    if (events_) events_->Emit(kChanged, true);
+}
 
 NotificationResponse Notification::toNotificationResponse(const model::Notification& n) const {
     NotificationResponse r;
     r.ID = n.ID;
     r.CreatedAt = model::FormatTimeText(n.CreatedAt);
-    r.Type = n.Type;
+    r.Type = n.Type.str();
     r.Title = n.Title;
     r.Content = n.Content;
-    r.TargetType = n.TargetType;
+    r.TargetType = n.TargetType.str();
     r.TargetID = n.TargetID;
     r.MemberID = n.MemberID;
     r.IsRead = n.IsRead();
@@ -58,7 +65,7 @@ NotificationResponse Notification::toNotificationResponse(const model::Notificat
 }
 
 Result<NotificationListResponse> Notification::List(NotificationListRequest req) {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
     TL_CHECK(validator_->Validate(req));
@@ -71,45 +78,45 @@ Result<NotificationListResponse> Notification::List(NotificationListRequest req)
 }
 
 Result<int64_t> Notification::UnreadCount() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return service_->UnreadCount();
 }
 
 Result<NotificationResponse> Notification::Get(uint64_t id) {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     TL_CHECK(RequireID(id));
     auto n = TL_TRY(service_->Get(id));
     return toNotificationResponse(n);
 }
 
 Status Notification::OpenWindow() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return OpenThrough(windows_.get(), CentreWindow());
 }
 
 Status Notification::OpenDetailWindow(uint64_t id) {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     TL_CHECK(RequireID(id));
     TL_TRY(service_->Get(id));
     return OpenThrough(windows_.get(), DetailWindow(id));
 }
 
 Status Notification::MarkRead(uint64_t id) {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     TL_CHECK(RequireID(id));
     if (TL_TRY(service_->MarkRead(id))) changed();
     return Ok();
 }
 
 Status Notification::MarkUnread(uint64_t id) {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     TL_CHECK(RequireID(id));
     if (TL_TRY(service_->MarkUnread(id))) changed();
     return Ok();
 }
 
 Status Notification::Delete(uint64_t id) {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     TL_CHECK(RequireID(id));
     TL_CHECK(service_->Delete(id));
     changed();
@@ -117,7 +124,7 @@ Status Notification::Delete(uint64_t id) {
 }
 
 Result<int64_t> Notification::MarkAllRead() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     auto n = TL_TRY(service_->MarkAllRead());
     if (n > 0) changed();
     return n;
@@ -127,13 +134,12 @@ void to_json(nlohmann::json& j, const NotificationResponse& r) { j = RecordJson(
 void to_json(nlohmann::json& j, const NotificationListResponse& r) { j = RecordJson(r); }
 
 std::shared_ptr<Notification> NewNotification(std::shared_ptr<service::NotificationService> service,
-                                              std::shared_ptr<infra::session::Manager> sessions,
-                                              std::shared_ptr<WindowOpener> windows,
+                                              std::shared_ptr<Guard> guard, std::shared_ptr<WindowOpener> windows,
                                               std::shared_ptr<NotificationActionRegistry> actions,
                                               std::shared_ptr<const infra::validator::Validator> validator,
-                                              EventEmitter emit) {
-    return std::make_shared<Notification>(std::move(service), std::move(sessions), std::move(windows),
-                                          std::move(actions), std::move(validator), std::move(emit));
+                                              std::shared_ptr<Events> events) {
+    return std::make_shared<Notification>(std::move(service), std::move(guard), std::move(windows),
+                                          std::move(actions), std::move(validator), std::move(events));
 }
 
 }  // namespace tellam::controller

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "apierr/error.h"
-#include "controller/event_emitter.h"
+#include "controller/events.h"
+#include "controller/guard.h"
 #include "controller/notification_actions.h"
 #include "controller/window_opener.h"
-#include "infra/session/manager.h"
 #include "infra/validator/validator.h"
 #include "service/notification_service.h"
 
@@ -83,10 +83,9 @@ struct NotificationListResponse {
 // Every method needs a logged-in account; any account may use every method.
 class Notification {
 public:
-    Notification(std::shared_ptr<service::NotificationService> service,
-                 std::shared_ptr<infra::session::Manager> sessions, std::shared_ptr<WindowOpener> windows,
-                 std::shared_ptr<NotificationActionRegistry> actions,
-                 std::shared_ptr<const infra::validator::Validator> validator, EventEmitter emit);
+    Notification(std::shared_ptr<service::NotificationService> service, std::shared_ptr<Guard> guard,
+                 std::shared_ptr<WindowOpener> windows, std::shared_ptr<NotificationActionRegistry> actions,
+                 std::shared_ptr<const infra::validator::Validator> validator, std::shared_ptr<Events> events);
 
     [[nodiscard]] Result<NotificationListResponse> List(NotificationListRequest req);
     [[nodiscard]] Result<int64_t> UnreadCount();
@@ -105,24 +104,24 @@ public:
     NotificationResponse toNotificationResponse(const model::Notification& n) const;
 
 private:
+    [[nodiscard]] Status requireLogin() const;
     void changed() const;
 
     std::shared_ptr<service::NotificationService> service_;
-    std::shared_ptr<infra::session::Manager> sessions_;
+    std::shared_ptr<Guard> guard_;
     std::shared_ptr<WindowOpener> windows_;
     std::shared_ptr<NotificationActionRegistry> actions_;
     std::shared_ptr<const infra::validator::Validator> validator_;
-    EventEmitter emit_;
+    std::shared_ptr<Events> events_;
 };
 
 void to_json(nlohmann::json& j, const NotificationResponse& r);
 void to_json(nlohmann::json& j, const NotificationListResponse& r);
 
 std::shared_ptr<Notification> NewNotification(std::shared_ptr<service::NotificationService> service,
-                                              std::shared_ptr<infra::session::Manager> sessions,
-                                              std::shared_ptr<WindowOpener> windows,
+                                              std::shared_ptr<Guard> guard, std::shared_ptr<WindowOpener> windows,
                                               std::shared_ptr<NotificationActionRegistry> actions,
                                               std::shared_ptr<const infra::validator::Validator> validator,
-                                              EventEmitter emit);
+                                              std::shared_ptr<Events> events);
 
 }  // namespace tellam::controller

@@ -1,6 +1,6 @@
 #include "controller/settings.h"
 
-#include "service/settings_text.h"
+#include "controller/trim.h"
 
 namespace tellam::controller {
 namespace {
@@ -15,43 +15,47 @@ bool ValidTab(std::string_view tab) {
 
 }  // namespace
 
-Settings::Settings(std::shared_ptr<infra::session::Manager> sessions,
-                   std::shared_ptr<const infra::validator::Validator> validator,
+Settings::Settings(std::shared_ptr<Guard> guard, std::shared_ptr<const infra::validator::Validator> validator,
                    std::shared_ptr<service::DesktopSettingsService> desktop,
                    std::shared_ptr<service::ShortcutSettingsService> shortcuts,
                    std::shared_ptr<service::BusinessSettingsService> business, std::shared_ptr<WindowOpener> windows,
-                   EventEmitter emit)
-    : sessions_(std::move(sessions)),
+                   std::shared_ptr<Events> events)
+    : guard_(std::move(guard)),
       validator_(std::move(validator)),
       desktop_(std::move(desktop)),
       shortcuts_(std::move(shortcuts)),
       business_(std::move(business)),
       windows_(std::move(windows)),
-      emit_(std::move(emit)) {}
+      events_(std::move(events)) {}
 
-// FIXME: use the account guards of the login controller once it lands; the
-// gate reads the role stored in the session at login, as those will.
+Status Settings::requireLogin() const {
+    TL_TRY(guard_->RequireLogin());
+    return Ok();
+}
+
 Status Settings::requireManager() const {
-    auto s = sessions_->Current();
-    if (!s) return Fail(infra::session::ErrNotLoggedIn);
-    if (s->AdminID == 1 || s->Role == "manager") return Ok();
-    return Fail(ErrManagerOnly);
+    TL_TRY(guard_->RequireManager());
+    return Ok();
+}
+
+void Settings::emit(std::string name, nlohmann::json payload) const {
+    if (events_) events_->Emit(std::move(name), std::move(payload));
 }
 
 Status Settings::OpenWindow(std::string tab) {
     TL_CHECK(requireManager());
-    tab = std::string(service::TrimSpace(tab));
+    tab = TrimSpace(tab);
     if (!tab.empty() && !ValidTab(tab)) return Fail(ErrBadSettingsTab);
     // A valid tab is letters only, so it needs no escaping in the query.
     TL_CHECK(OpenThrough(windows_.get(), PopupRequest("settings", tab.empty() ? "/settings" : "/settings?tab=" + tab,
                                                       "系统设置", 980, 720, 780, 560, "settings")));
     // An open window switches to the tab; a new one reads it from its route.
-    if (!tab.empty()) Emit(emit_, "settings-window-tab", tab);
+    if (!tab.empty()) emit("settings-window-tab", tab);
     return Ok();
 }
 
 Result<service::StartupSettings> Settings::GetStartupSettings() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return desktop_->GetStartup();
 }
 
@@ -61,19 +65,19 @@ Status Settings::SaveStartupSettings(service::StartupSettings req) {
 }
 
 Result<service::ShortcutSettings> Settings::GetShortcutSettings() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return desktop_->GetShortcut();
 }
 
 Status Settings::SaveShortcutSettings(service::ShortcutSettings req) {
     TL_CHECK(managerWith(req));
     TL_CHECK(desktop_->SaveShortcut(req));
-    Emit(emit_, "checkout-shortcut-changed", req.Checkout);
+    emit("checkout-shortcut-changed", req.Checkout);
     return Ok();
 }
 
 Result<service::GlobalShortcutSettings> Settings::GetGlobalShortcutSettings() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return shortcuts_->GetGlobal();
 }
 
@@ -88,14 +92,14 @@ Status Settings::SetGlobalShortcutCapture(service::GlobalShortcutCaptureRequest 
 }
 
 Result<service::MenuShortcutSettings> Settings::GetMenuShortcutSettings() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return shortcuts_->GetMenu();
 }
 
 Status Settings::SaveMenuShortcutSettings(service::MenuShortcutSaveRequest req) {
     TL_CHECK(managerWith(req));
     TL_CHECK(shortcuts_->SaveMenu(req));
-    Emit(emit_, "menu-shortcut-changed", true);
+    emit("menu-shortcut-changed", true);
     return Ok();
 }
 
@@ -105,14 +109,14 @@ Status Settings::SetMenuShortcutCapture(service::MenuShortcutCaptureRequest req)
 }
 
 Result<service::LayoutSettings> Settings::GetLayoutSettings() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return desktop_->GetLayout();
 }
 
 Status Settings::SaveLayoutSettings(service::LayoutSettings req) {
     TL_CHECK(managerWith(req));
     TL_CHECK(desktop_->SaveLayout(req));
-    Emit(emit_, "layout-mode-changed", req.Mode);
+    emit("layout-mode-changed", req.Mode);
     return Ok();
 }
 
@@ -122,19 +126,19 @@ Status Settings::ResetWindowSizes() {
 }
 
 Result<service::WechatSettings> Settings::GetWechatSettings() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return business_->GetWechat();
 }
 
 Status Settings::SaveWechatSettings(service::WechatSettings req) {
     TL_CHECK(managerWith(req));
     TL_CHECK(business_->SaveWechat(req));
-    Emit(emit_, "wechat-settings-changed", req.AutoOpenPos);
+    emit("wechat-settings-changed", req.AutoOpenPos);
     return Ok();
 }
 
 Result<service::UpdateSettings> Settings::GetUpdateSettings() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return business_->GetUpdate();
 }
 
@@ -144,22 +148,21 @@ Status Settings::SaveUpdateSettings(service::UpdateSettings req) {
 }
 
 Result<service::AftersaleSettings> Settings::GetAftersaleSettings() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return business_->GetAftersale();
 }
 
 Status Settings::SaveAftersaleSettings(service::AftersaleSettings req) {
-    TL_CHECK(sessions_->RequireLogin());
     // Account 1 alone, and before the request is even looked at.
-    if (sessions_->ID() != 1) return Fail(ErrFounderOnlyAftersale);
+    TL_TRY(guard_->RequireSuper(ErrFounderOnlyAftersale));
     TL_CHECK(validator_->Validate(req));
     TL_CHECK(business_->SaveAftersale(req));
-    Emit(emit_, "aftersale-windows-changed", true);
+    emit("aftersale-windows-changed", true);
     return Ok();
 }
 
 Result<service::ReminderSettings> Settings::GetReminderSettings() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return business_->GetReminder();
 }
 
@@ -169,7 +172,7 @@ Status Settings::SaveReminderSettings(service::ReminderSettings req) {
 }
 
 Result<service::TemplateSettings> Settings::GetTemplateSettings() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return business_->GetTemplate();
 }
 
@@ -179,27 +182,27 @@ Status Settings::SaveTemplateSettings(service::TemplateSettings req) {
 }
 
 Result<service::PosSettings> Settings::GetPosSettings() {
-    TL_CHECK(sessions_->RequireLogin());
+    TL_CHECK(requireLogin());
     return business_->GetPos();
 }
 
 Status Settings::SavePosSettings(service::PosSettings req) {
     TL_CHECK(managerWith(req));
     TL_CHECK(business_->SavePos(req));
-    Emit(emit_, "pos-settings-changed", req.ItemOrderByHabit);
-    Emit(emit_, "gift-item-enabled-changed", req.GiftItemEnabled);
+    emit("pos-settings-changed", req.ItemOrderByHabit);
+    emit("gift-item-enabled-changed", req.GiftItemEnabled);
     return Ok();
 }
 
-std::shared_ptr<Settings> NewSettings(std::shared_ptr<infra::session::Manager> sessions,
+std::shared_ptr<Settings> NewSettings(std::shared_ptr<Guard> guard,
                                       std::shared_ptr<const infra::validator::Validator> validator,
                                       std::shared_ptr<service::DesktopSettingsService> desktop,
                                       std::shared_ptr<service::ShortcutSettingsService> shortcuts,
                                       std::shared_ptr<service::BusinessSettingsService> business,
-                                      std::shared_ptr<WindowOpener> windows, EventEmitter emit) {
-    return std::make_shared<Settings>(std::move(sessions), std::move(validator), std::move(desktop),
+                                      std::shared_ptr<WindowOpener> windows, std::shared_ptr<Events> events) {
+    return std::make_shared<Settings>(std::move(guard), std::move(validator), std::move(desktop),
                                       std::move(shortcuts), std::move(business), std::move(windows),
-                                      std::move(emit));
+                                      std::move(events));
 }
 
 }  // namespace tellam::controller

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "apierr/error.h"
-#include "controller/event_emitter.h"
+#include "controller/events.h"
+#include "controller/guard.h"
 #include "controller/window_opener.h"
-#include "infra/session/manager.h"
 #include "infra/validator/validator.h"
 #include "service/settings_business.h"
 #include "service/settings_desktop.h"
@@ -15,7 +15,6 @@
 
 namespace tellam::controller {
 
-inline const Error ErrManagerOnly = Error::New("仅店长可使用该功能");
 inline const Error ErrFounderOnlyAftersale = Error::New("仅创始人（内置超级管理员）可修改售后时限");
 inline const Error ErrBadSettingsTab = Error::New("设置分区标识不合法");
 
@@ -25,12 +24,11 @@ inline const Error ErrBadSettingsTab = Error::New("设置分区标识不合法")
 // window-size reset need a manager; the after-sale windows account 1 alone.
 class Settings {
 public:
-    Settings(std::shared_ptr<infra::session::Manager> sessions,
-             std::shared_ptr<const infra::validator::Validator> validator,
+    Settings(std::shared_ptr<Guard> guard, std::shared_ptr<const infra::validator::Validator> validator,
              std::shared_ptr<service::DesktopSettingsService> desktop,
              std::shared_ptr<service::ShortcutSettingsService> shortcuts,
              std::shared_ptr<service::BusinessSettingsService> business, std::shared_ptr<WindowOpener> windows,
-             EventEmitter emit);
+             std::shared_ptr<Events> events);
 
     // Opens or focuses the settings window, on `tab` when one is given.
     [[nodiscard]] Status OpenWindow(std::string tab);
@@ -63,6 +61,7 @@ public:
     [[nodiscard]] Status SavePosSettings(service::PosSettings req);
 
 private:
+    [[nodiscard]] Status requireLogin() const;
     [[nodiscard]] Status requireManager() const;
     // The manager gate, then the request's own rules.
     template <class T>
@@ -70,21 +69,22 @@ private:
         TL_CHECK(requireManager());
         return validator_->Validate(req);
     }
+    void emit(std::string name, nlohmann::json payload) const;
 
-    std::shared_ptr<infra::session::Manager> sessions_;
+    std::shared_ptr<Guard> guard_;
     std::shared_ptr<const infra::validator::Validator> validator_;
     std::shared_ptr<service::DesktopSettingsService> desktop_;
     std::shared_ptr<service::ShortcutSettingsService> shortcuts_;
     std::shared_ptr<service::BusinessSettingsService> business_;
     std::shared_ptr<WindowOpener> windows_;
-    EventEmitter emit_;
+    std::shared_ptr<Events> events_;
 };
 
-std::shared_ptr<Settings> NewSettings(std::shared_ptr<infra::session::Manager> sessions,
+std::shared_ptr<Settings> NewSettings(std::shared_ptr<Guard> guard,
                                       std::shared_ptr<const infra::validator::Validator> validator,
                                       std::shared_ptr<service::DesktopSettingsService> desktop,
                                       std::shared_ptr<service::ShortcutSettingsService> shortcuts,
                                       std::shared_ptr<service::BusinessSettingsService> business,
-                                      std::shared_ptr<WindowOpener> windows, EventEmitter emit);
+                                      std::shared_ptr<WindowOpener> windows, std::shared_ptr<Events> events);
 
 }  // namespace tellam::controller

@@ -22,26 +22,36 @@ std::vector<FieldError> FieldErrors(const Status& st) {
 
 class SettingsControllerTest : public ::testing::Test {
 protected:
+    // Logs `id` in; the guard then finds the account with `role`.
     void LogIn(uint64_t id, std::string role) {
-        ASSERT_TRUE(sessions->Set({id, "u" + std::to_string(id), "", std::move(role), {}}));
+        accounts[id] = role;
+        ASSERT_TRUE(sessions->Set({id, "u" + std::to_string(id), "", role, {}}));
     }
 
     testing::TempConfig tc;
     std::shared_ptr<infra::logger::Logger> log = infra::logger::NewDiscard();
     std::shared_ptr<infra::session::Manager> sessions = std::make_shared<infra::session::Manager>(log, "");
+    std::map<uint64_t, std::string> accounts;  // id → stored role
+    std::shared_ptr<Guard> guard = std::make_shared<Guard>(sessions, [this](uint64_t id) -> Result<model::Admin> {
+        model::Admin a;
+        a.ID = id;
+        a.Role = model::Role(accounts.at(id));
+        a.Status = model::AdminStatus(model::AdminStatus::kActive);
+        return a;
+    });
     std::shared_ptr<testing::FakeAutostart> autostart = std::make_shared<testing::FakeAutostart>();
     std::shared_ptr<testing::FakeHotkeys> hotkeys = std::make_shared<testing::FakeHotkeys>();
     std::shared_ptr<testing::FakeMenu> menu = std::make_shared<testing::FakeMenu>(tc.cfg);
     std::shared_ptr<testing::FakeWindows> windows = std::make_shared<testing::FakeWindows>();
     testing::RecordedEvents events;
-    Settings settings{sessions,
+    Settings settings{guard,
                       infra::validator::New().value(),
                       std::make_shared<service::DesktopSettingsService>(tc.cfg, log, autostart, nullptr),
                       std::make_shared<service::ShortcutSettingsService>(tc.cfg, log, hotkeys, menu),
                       std::make_shared<service::BusinessSettingsService>(tc.cfg, log, nullptr, nullptr, nullptr,
                                                                          nullptr),
                       windows,
-                      events.Emitter()};
+                      events.events};
 };
 
 TEST_F(SettingsControllerTest, ReadingNeedsALoginAndChangingAManager) {

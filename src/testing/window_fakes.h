@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "controller/event_emitter.h"
+#include "controller/events.h"
 #include "controller/window_opener.h"
 
 namespace tellam::testing {
@@ -25,7 +25,8 @@ public:
     std::vector<controller::WindowRequest> requests;
 };
 
-// Every event emitted, in order.
+// The controllers' event channel, recording every event sent to all
+// windows, in order.
 class RecordedEvents {
 public:
     struct Event {
@@ -34,11 +35,15 @@ public:
         bool operator==(const Event&) const = default;
     };
 
-    controller::EventEmitter Emitter() {
-        return [this](std::string_view name, const nlohmann::json& payload) {
-            all.push_back({std::string(name), payload});
-        };
+    RecordedEvents() {
+        events->Attach([this](std::string name, nlohmann::json payload, std::string) {
+            all.push_back({std::move(name), std::move(payload)});
+        });
     }
+    RecordedEvents(const RecordedEvents&) = delete;
+    RecordedEvents& operator=(const RecordedEvents&) = delete;
+
+    std::shared_ptr<controller::Events> events = std::make_shared<controller::Events>();
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (const auto& e : all) out.push_back(e.name);
