@@ -1,4 +1,5 @@
 #include "controller/distribution.h"
+#include "controller/bound_method.h"
 
 namespace tellam::controller {
 
@@ -16,6 +17,12 @@ Result<DistributionInfoResponse> Distribution::Get() const {
 
 std::shared_ptr<Distribution> NewDistribution(std::shared_ptr<infra::distribution::Manager> identity) {
     return std::make_shared<Distribution>(std::move(identity));
+}
+
+Status BindDistribution(platform::shell::ServiceTable& table, std::shared_ptr<Distribution> d) {
+    platform::shell::BoundService s("Distribution");
+    s.Bind("Get", BoundMethod(d, &Distribution::Get));
+    return table.Bind(std::move(s));
 }
 
 }  // namespace tellam::controller

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apierr/error.h"
+#include "platform/shell/service_table.h"
 #include "infra/distribution/manager.h"
 
 namespace tellam::controller {
@@ -35,5 +36,8 @@ private:
 };
 
 std::shared_ptr<Distribution> NewDistribution(std::shared_ptr<infra::distribution::Manager> identity);
+
+// Registers the bound service "Distribution".
+[[nodiscard]] Status BindDistribution(platform::shell::ServiceTable& table, std::shared_ptr<Distribution> d);
 
 }  // namespace tellam::controller

@@ -26,5 +26,15 @@ TEST(DistributionController, ShowsOnlyWhatTheAboutPageNeeds) {
               nlohmann::json::parse(R"({"bound":true,"hideAboutContact":true,"name":"华东代理"})"));
 }
 
+TEST(DistributionController, BoundWithoutALoginCheck) {
+    testing::TempDir dir;
+    platform::shell::ServiceTable table;
+    ASSERT_TRUE(BindDistribution(table, NewDistribution(std::make_shared<infra::distribution::Manager>(
+                                            nullptr, dir.path() / "install", infra::distribution::Info{}, "1.0.0"))));
+    auto r = table.Call("Distribution", "Get", nlohmann::json::array(), {}, nullptr);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, nlohmann::json::parse(R"({"bound":false,"hideAboutContact":false,"name":""})"));
+}
+
 }  // namespace
 }  // namespace tellam::controller

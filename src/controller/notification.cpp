@@ -2,6 +2,7 @@
 
 #include "controller/record_json.h"
 #include "model/time_text.h"
+#include "controller/bound_method.h"
 
 namespace tellam::controller {
 
@@ -140,6 +141,20 @@ std::shared_ptr<Notification> NewNotification(std::shared_ptr<service::Notificat
                                               std::shared_ptr<Events> events) {
     return std::make_shared<Notification>(std::move(service), std::move(guard), std::move(windows),
                                           std::move(actions), std::move(validator), std::move(events));
+}
+
+Status BindNotification(platform::shell::ServiceTable& table, std::shared_ptr<Notification> n) {
+    platform::shell::BoundService s("Notification");
+    s.Bind("List", BoundMethod(n, &Notification::List))
+        .Bind("UnreadCount", BoundMethod(n, &Notification::UnreadCount))
+        .Bind("Get", BoundMethod(n, &Notification::Get))
+        .Bind("OpenWindow", BoundMethod(n, &Notification::OpenWindow))
+        .Bind("OpenDetailWindow", BoundMethod(n, &Notification::OpenDetailWindow))
+        .Bind("MarkRead", BoundMethod(n, &Notification::MarkRead))
+        .Bind("MarkUnread", BoundMethod(n, &Notification::MarkUnread))
+        .Bind("Delete", BoundMethod(n, &Notification::Delete))
+        .Bind("MarkAllRead", BoundMethod(n, &Notification::MarkAllRead));
+    return table.Bind(std::move(s));
 }
 
 }  // namespace tellam::controller

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apierr/error.h"
+#include "platform/shell/service_table.h"
 #include "controller/events.h"
 #include "controller/guard.h"
 #include "controller/notification_actions.h"
@@ -123,5 +124,8 @@ std::shared_ptr<Notification> NewNotification(std::shared_ptr<service::Notificat
                                               std::shared_ptr<NotificationActionRegistry> actions,
                                               std::shared_ptr<const infra::validator::Validator> validator,
                                               std::shared_ptr<Events> events);
+
+// Registers the bound service "Notification".
+[[nodiscard]] Status BindNotification(platform::shell::ServiceTable& table, std::shared_ptr<Notification> n);
 
 }  // namespace tellam::controller

@@ -188,6 +188,23 @@ TEST_P(NotificationControllerTest, WindowsOpenThroughThePoolAndLeaveTheMessageUn
     EXPECT_EQ(centre->OpenWindow().error().Text(), "窗口打开失败，请重试");
 }
 
+TEST_P(NotificationControllerTest, BoundMethodsTakeIdsAndRequests) {
+    const uint64_t id = Publish(Message("k"));
+    platform::shell::ServiceTable table;
+    ASSERT_TRUE(BindNotification(table, centre));
+    auto call = [&](const char* method, nlohmann::json args) {
+        return table.Call("Notification", method, args, {}, nullptr);
+    };
+    auto list = call("List", {{{"page", 1}, {"isRead", nullptr}}});
+    ASSERT_TRUE(list) << list.error().message;
+    EXPECT_EQ((*list)["total"], 1);
+    EXPECT_EQ((*list)["list"][0]["id"], id);
+    EXPECT_TRUE(call("MarkRead", {id}));
+    EXPECT_EQ(call("UnreadCount", nlohmann::json::array()).value(), 0);
+    EXPECT_EQ(call("Get", {id}).value()["isRead"], true);
+    EXPECT_EQ(call("Delete", {0}).error().message, "消息ID不能为空");
+}
+
 TL_INSTANTIATE_FOR_ENGINES(NotificationControllerTest);
 
 }  // namespace

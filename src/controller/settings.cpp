@@ -1,6 +1,7 @@
 #include "controller/settings.h"
 
 #include "controller/trim.h"
+#include "controller/bound_method.h"
 
 namespace tellam::controller {
 namespace {
@@ -203,6 +204,37 @@ std::shared_ptr<Settings> NewSettings(std::shared_ptr<Guard> guard,
     return std::make_shared<Settings>(std::move(guard), std::move(validator), std::move(desktop),
                                       std::move(shortcuts), std::move(business), std::move(windows),
                                       std::move(events));
+}
+
+Status BindSettings(platform::shell::ServiceTable& table, std::shared_ptr<Settings> c) {
+    platform::shell::BoundService s("Settings");
+    s.Bind("OpenWindow", BoundMethod(c, &Settings::OpenWindow));
+    s.Bind("GetStartupSettings", BoundMethod(c, &Settings::GetStartupSettings));
+    s.Bind("SaveStartupSettings", BoundMethod(c, &Settings::SaveStartupSettings));
+    s.Bind("GetShortcutSettings", BoundMethod(c, &Settings::GetShortcutSettings));
+    s.Bind("SaveShortcutSettings", BoundMethod(c, &Settings::SaveShortcutSettings));
+    s.Bind("GetGlobalShortcutSettings", BoundMethod(c, &Settings::GetGlobalShortcutSettings));
+    s.Bind("SaveGlobalShortcutSettings", BoundMethod(c, &Settings::SaveGlobalShortcutSettings));
+    s.Bind("SetGlobalShortcutCapture", BoundMethod(c, &Settings::SetGlobalShortcutCapture));
+    s.Bind("GetMenuShortcutSettings", BoundMethod(c, &Settings::GetMenuShortcutSettings));
+    s.Bind("SaveMenuShortcutSettings", BoundMethod(c, &Settings::SaveMenuShortcutSettings));
+    s.Bind("SetMenuShortcutCapture", BoundMethod(c, &Settings::SetMenuShortcutCapture));
+    s.Bind("GetLayoutSettings", BoundMethod(c, &Settings::GetLayoutSettings));
+    s.Bind("SaveLayoutSettings", BoundMethod(c, &Settings::SaveLayoutSettings));
+    s.Bind("ResetWindowSizes", BoundMethod(c, &Settings::ResetWindowSizes));
+    s.Bind("GetWechatSettings", BoundMethod(c, &Settings::GetWechatSettings));
+    s.Bind("SaveWechatSettings", BoundMethod(c, &Settings::SaveWechatSettings));
+    s.Bind("GetUpdateSettings", BoundMethod(c, &Settings::GetUpdateSettings));
+    s.Bind("SaveUpdateSettings", BoundMethod(c, &Settings::SaveUpdateSettings));
+    s.Bind("GetAftersaleSettings", BoundMethod(c, &Settings::GetAftersaleSettings));
+    s.Bind("SaveAftersaleSettings", BoundMethod(c, &Settings::SaveAftersaleSettings));
+    s.Bind("GetReminderSettings", BoundMethod(c, &Settings::GetReminderSettings));
+    s.Bind("SaveReminderSettings", BoundMethod(c, &Settings::SaveReminderSettings));
+    s.Bind("GetTemplateSettings", BoundMethod(c, &Settings::GetTemplateSettings));
+    s.Bind("SaveTemplateSettings", BoundMethod(c, &Settings::SaveTemplateSettings));
+    s.Bind("GetPosSettings", BoundMethod(c, &Settings::GetPosSettings));
+    s.Bind("SavePosSettings", BoundMethod(c, &Settings::SavePosSettings));
+    return table.Bind(std::move(s));
 }
 
 }  // namespace tellam::controller

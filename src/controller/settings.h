@@ -4,6 +4,7 @@
 #include <string>
 
 #include "apierr/error.h"
+#include "platform/shell/service_table.h"
 #include "controller/events.h"
 #include "controller/guard.h"
 #include "controller/window_opener.h"
@@ -86,5 +87,8 @@ std::shared_ptr<Settings> NewSettings(std::shared_ptr<Guard> guard,
                                       std::shared_ptr<service::ShortcutSettingsService> shortcuts,
                                       std::shared_ptr<service::BusinessSettingsService> business,
                                       std::shared_ptr<WindowOpener> windows, std::shared_ptr<Events> events);
+
+// Registers the bound service "Settings".
+[[nodiscard]] Status BindSettings(platform::shell::ServiceTable& table, std::shared_ptr<Settings> c);
 
 }  // namespace tellam::controller

@@ -167,5 +167,25 @@ TEST_F(SettingsControllerTest, OpenWindowGoesToTheTrimmedTab) {
     EXPECT_EQ(events.all.size(), 2u);
 }
 
+TEST_F(SettingsControllerTest, BoundMethodsDecodeRequestsAndEncodeRecords) {
+    platform::shell::ServiceTable table;
+    ASSERT_TRUE(BindSettings(table, std::shared_ptr<Settings>(&settings, [](Settings*) {})));
+    auto call = [&](const char* method, nlohmann::json args) {
+        return table.Call("Settings", method, args, {}, nullptr);
+    };
+    LogIn(2, "manager");
+    EXPECT_EQ(call("GetAftersaleSettings", nlohmann::json::array()).value(),
+              nlohmann::json::parse(R"({"cancelWindowHours":24,"refundWindowHours":48})"));
+    EXPECT_TRUE(call("SaveLayoutSettings", {{{"mode", "mix"}}}).value().is_null());
+    EXPECT_EQ(call("GetLayoutSettings", nlohmann::json::array()).value(), nlohmann::json::parse(R"({"mode":"mix"})"));
+
+    auto refused = call("SaveLayoutSettings", {{{"mode", "side"}}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, "RuntimeError");
+    EXPECT_EQ(refused.error().cause["errors"][0]["field"], "mode");
+    EXPECT_FALSE(call("SaveLayoutSettings", {{{"mode", 3}}})) << "a wrongly typed field";
+    EXPECT_TRUE(call("OpenWindow", {"store"}));
+}
+
 }  // namespace
 }  // namespace tellam::controller
