@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<Admin>& Admin::Spec() {
-    static const RecordSpec<Admin> spec = [] {
-        RecordSpec<Admin> s("admins");
+const RecordLayout<Admin>& Admin::Layout() {
+    static const RecordLayout<Admin> layout = [] {
+        RecordLayout<Admin> s("admins");
         s.Id(&Admin::ID, "管理员ID")
             .CreatedAt(&Admin::CreatedAt)
             .UpdatedAt(&Admin::UpdatedAt)
@@ -32,10 +32,10 @@ const RecordSpec<Admin>& Admin::Spec() {
             .Indexed();
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const Admin& r) { j = Admin::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, Admin& r) { Admin::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const Admin& r) { j = Admin::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, Admin& r) { Admin::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

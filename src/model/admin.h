@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/enums.h"
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -35,8 +35,8 @@ struct Admin {
     // Account 1 is the built-in super account.
     bool IsSuper() const { return ID == 1; }
 
-    static const RecordSpec<Admin>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<Admin>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const Admin& r);

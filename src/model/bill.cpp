@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<Bill>& Bill::Spec() {
-    static const RecordSpec<Bill> spec = [] {
-        RecordSpec<Bill> s("bills");
+const RecordLayout<Bill>& Bill::Layout() {
+    static const RecordLayout<Bill> layout = [] {
+        RecordLayout<Bill> s("bills");
         s.Id(&Bill::ID)
             .CreatedAt(&Bill::CreatedAt)
             .UpdatedAt(&Bill::UpdatedAt)
@@ -42,10 +42,10 @@ const RecordSpec<Bill>& Bill::Spec() {
             .Indexed();
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const Bill& r) { j = Bill::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, Bill& r) { Bill::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const Bill& r) { j = Bill::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, Bill& r) { Bill::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

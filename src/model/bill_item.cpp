@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<BillItem>& BillItem::Spec() {
-    static const RecordSpec<BillItem> spec = [] {
-        RecordSpec<BillItem> s("bill_items");
+const RecordLayout<BillItem>& BillItem::Layout() {
+    static const RecordLayout<BillItem> layout = [] {
+        RecordLayout<BillItem> s("bill_items");
         s.Id(&BillItem::ID)
             .CreatedAt(&BillItem::CreatedAt)
             .Col(&BillItem::BillID, "bill_id", Uint64().NotNull().Comment("账单ID"))
@@ -26,10 +26,10 @@ const RecordSpec<BillItem>& BillItem::Spec() {
             .Index("idx_bill_item_source", {"source_type", "source_id"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const BillItem& r) { j = BillItem::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, BillItem& r) { BillItem::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const BillItem& r) { j = BillItem::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, BillItem& r) { BillItem::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

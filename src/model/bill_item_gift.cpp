@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<BillItemGift>& BillItemGift::Spec() {
-    static const RecordSpec<BillItemGift> spec = [] {
-        RecordSpec<BillItemGift> s("bill_item_gifts");
+const RecordLayout<BillItemGift>& BillItemGift::Layout() {
+    static const RecordLayout<BillItemGift> layout = [] {
+        RecordLayout<BillItemGift> s("bill_item_gifts");
         s.Id(&BillItemGift::ID)
             .CreatedAt(&BillItemGift::CreatedAt)
             .Col(&BillItemGift::BillID, "bill_id", Uint64().NotNull().Comment("账单ID"))
@@ -17,10 +17,10 @@ const RecordSpec<BillItemGift>& BillItemGift::Spec() {
             .Unique("udx_bill_item_gift", {"bill_item_id", "gift_grant_id"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const BillItemGift& r) { j = BillItemGift::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, BillItemGift& r) { BillItemGift::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const BillItemGift& r) { j = BillItemGift::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, BillItemGift& r) { BillItemGift::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -18,8 +18,8 @@ struct BillItemGift {
     uint64_t GiftGrantID = 0;
     int64_t Times = 0;
 
-    static const RecordSpec<BillItemGift>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<BillItemGift>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const BillItemGift& r);

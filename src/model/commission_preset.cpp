@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<CommissionPreset>& CommissionPreset::Spec() {
-    static const RecordSpec<CommissionPreset> spec = [] {
-        RecordSpec<CommissionPreset> s("commission_presets");
+const RecordLayout<CommissionPreset>& CommissionPreset::Layout() {
+    static const RecordLayout<CommissionPreset> layout = [] {
+        RecordLayout<CommissionPreset> s("commission_presets");
         s.Id(&CommissionPreset::ID)
             .CreatedAt(&CommissionPreset::CreatedAt)
             .UpdatedAt(&CommissionPreset::UpdatedAt)
@@ -13,10 +13,10 @@ const RecordSpec<CommissionPreset>& CommissionPreset::Spec() {
             .Unique("udx_commission_preset", {"type", "value"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const CommissionPreset& r) { j = CommissionPreset::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, CommissionPreset& r) { CommissionPreset::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const CommissionPreset& r) { j = CommissionPreset::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, CommissionPreset& r) { CommissionPreset::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/enums.h"
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -18,8 +18,8 @@ struct CommissionPreset {
     model::CommissionPresetType Type;
     int64_t Value = 0;
 
-    static const RecordSpec<CommissionPreset>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<CommissionPreset>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const CommissionPreset& r);

@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<ConsumeItem>& ConsumeItem::Spec() {
-    static const RecordSpec<ConsumeItem> spec = [] {
-        RecordSpec<ConsumeItem> s("consume_items");
+const RecordLayout<ConsumeItem>& ConsumeItem::Layout() {
+    static const RecordLayout<ConsumeItem> layout = [] {
+        RecordLayout<ConsumeItem> s("consume_items");
         s.Id(&ConsumeItem::ID)
             .CreatedAt(&ConsumeItem::CreatedAt)
             .UpdatedAt(&ConsumeItem::UpdatedAt)
@@ -24,10 +24,10 @@ const RecordSpec<ConsumeItem>& ConsumeItem::Spec() {
             .Unique("udx_consume_item_name", {"deleted_at", "name"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const ConsumeItem& r) { j = ConsumeItem::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, ConsumeItem& r) { ConsumeItem::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const ConsumeItem& r) { j = ConsumeItem::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, ConsumeItem& r) { ConsumeItem::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

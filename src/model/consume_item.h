@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -25,8 +25,8 @@ struct ConsumeItem {
     std::string NamePinyin;
     std::string NameInitial;
 
-    static const RecordSpec<ConsumeItem>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<ConsumeItem>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const ConsumeItem& r);

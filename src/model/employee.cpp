@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<Employee>& Employee::Spec() {
-    static const RecordSpec<Employee> spec = [] {
-        RecordSpec<Employee> s("employees");
+const RecordLayout<Employee>& Employee::Layout() {
+    static const RecordLayout<Employee> layout = [] {
+        RecordLayout<Employee> s("employees");
         s.Id(&Employee::ID)
             .CreatedAt(&Employee::CreatedAt)
             .UpdatedAt(&Employee::UpdatedAt)
@@ -22,10 +22,10 @@ const RecordSpec<Employee>& Employee::Spec() {
             .Col(&Employee::Remark, "remark", Varchar(255).Comment("备注"));
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const Employee& r) { j = Employee::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, Employee& r) { Employee::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const Employee& r) { j = Employee::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, Employee& r) { Employee::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<EmployeeLevel>& EmployeeLevel::Spec() {
-    static const RecordSpec<EmployeeLevel> spec = [] {
-        RecordSpec<EmployeeLevel> s("employee_levels");
+const RecordLayout<EmployeeLevel>& EmployeeLevel::Layout() {
+    static const RecordLayout<EmployeeLevel> layout = [] {
+        RecordLayout<EmployeeLevel> s("employee_levels");
         s.Id(&EmployeeLevel::ID)
             .CreatedAt(&EmployeeLevel::CreatedAt)
             .UpdatedAt(&EmployeeLevel::UpdatedAt)
@@ -13,10 +13,10 @@ const RecordSpec<EmployeeLevel>& EmployeeLevel::Spec() {
             .Col(&EmployeeLevel::Desc, "desc", Varchar(255).Comment("说明"));
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const EmployeeLevel& r) { j = EmployeeLevel::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, EmployeeLevel& r) { EmployeeLevel::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const EmployeeLevel& r) { j = EmployeeLevel::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, EmployeeLevel& r) { EmployeeLevel::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

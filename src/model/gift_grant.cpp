@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<GiftGrant>& GiftGrant::Spec() {
-    static const RecordSpec<GiftGrant> spec = [] {
-        RecordSpec<GiftGrant> s("gift_grants");
+const RecordLayout<GiftGrant>& GiftGrant::Layout() {
+    static const RecordLayout<GiftGrant> layout = [] {
+        RecordLayout<GiftGrant> s("gift_grants");
         s.Id(&GiftGrant::ID)
             .CreatedAt(&GiftGrant::CreatedAt)
             .UpdatedAt(&GiftGrant::UpdatedAt)
@@ -24,10 +24,10 @@ const RecordSpec<GiftGrant>& GiftGrant::Spec() {
             .Index("idx_gift_grant_member_item", {"member_id", "consume_item_id", "status"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const GiftGrant& r) { j = GiftGrant::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, GiftGrant& r) { GiftGrant::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const GiftGrant& r) { j = GiftGrant::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, GiftGrant& r) { GiftGrant::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

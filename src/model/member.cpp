@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<Member>& Member::Spec() {
-    static const RecordSpec<Member> spec = [] {
-        RecordSpec<Member> s("members");
+const RecordLayout<Member>& Member::Layout() {
+    static const RecordLayout<Member> layout = [] {
+        RecordLayout<Member> s("members");
         s.Id(&Member::ID)
             .CreatedAt(&Member::CreatedAt)
             .UpdatedAt(&Member::UpdatedAt)
@@ -32,10 +32,10 @@ const RecordSpec<Member>& Member::Spec() {
             .Unique("udx_member_phone", {"deleted_at", "phone"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const Member& r) { j = Member::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, Member& r) { Member::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const Member& r) { j = Member::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, Member& r) { Member::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

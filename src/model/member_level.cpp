@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<MemberLevel>& MemberLevel::Spec() {
-    static const RecordSpec<MemberLevel> spec = [] {
-        RecordSpec<MemberLevel> s("member_levels");
+const RecordLayout<MemberLevel>& MemberLevel::Layout() {
+    static const RecordLayout<MemberLevel> layout = [] {
+        RecordLayout<MemberLevel> s("member_levels");
         s.Id(&MemberLevel::ID)
             .CreatedAt(&MemberLevel::CreatedAt)
             .UpdatedAt(&MemberLevel::UpdatedAt)
@@ -17,10 +17,10 @@ const RecordSpec<MemberLevel>& MemberLevel::Spec() {
             .Col(&MemberLevel::Desc, "desc", Varchar(255).Comment("描述"));
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const MemberLevel& r) { j = MemberLevel::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, MemberLevel& r) { MemberLevel::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const MemberLevel& r) { j = MemberLevel::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, MemberLevel& r) { MemberLevel::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -19,8 +19,8 @@ struct MemberLevel {
     int64_t Discount = 10000;
     std::string Desc;
 
-    static const RecordSpec<MemberLevel>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<MemberLevel>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const MemberLevel& r);

@@ -15,7 +15,6 @@
 
 namespace tellam::model {
 
-using platform::sql::ColumnType;
 using platform::sql::DB;
 using platform::sql::Dialect;
 using platform::sql::Executor;
@@ -27,37 +26,11 @@ constexpr const char* kLockName = "tellam_migrate";
 
 bool isMySQLDialect(const Executor& db) { return db.dialect() == Dialect::MySQL; }
 
-// SQLite adds a NOT NULL column to a table with rows only when the column has
-// a default; a column without one gets its zero value, so that a file of an
-// older version takes the new columns.
-Table WithZeroDefaults(Table table) {
-    for (auto& col : table.columns) {
-        if (col.nullable || col.default_sql || col.type == ColumnType::Id) continue;
-        switch (col.type) {
-            case ColumnType::Varchar:
-            case ColumnType::Text:
-            case ColumnType::LongText:
-                col.default_sql = "''";
-                break;
-            case ColumnType::Time:
-                col.default_sql = "'1970-01-01 00:00:00+00:00'";
-                break;
-            default:
-                col.default_sql = "0";
-                break;
-        }
-    }
-    return table;
-}
-
+// Creates missing tables and adds missing columns and indexes. A NOT NULL
+// column added to an older SQLite file takes its zero value as its default
+// (the SQL layer's doing), so that files with rows migrate.
 Status MigrateTables(Executor& db) {
-    for (const Table* table : SchemaTables()) {
-        if (!isMySQLDialect(db) && TL_TRY(platform::sql::HasTable(db, table->name))) {
-            TL_CHECK(platform::sql::MigrateTable(db, WithZeroDefaults(*table)));
-        } else {
-            TL_CHECK(platform::sql::MigrateTable(db, *table));
-        }
-    }
+    for (const Table* table : SchemaTables()) TL_CHECK(platform::sql::MigrateTable(db, *table));
     return Ok();
 }
 

@@ -47,8 +47,9 @@ protected:
         ASSERT_TRUE(tdb_.db);
         sink_ = std::make_shared<infra::logger::MemorySink>();
         log_ = std::make_shared<infra::logger::Logger>(sink_);
+        // The lock is the server's, not the database's: tests running beside
+        // this one take turns under it, so the default wait stays.
         options_.initial_password = "135790";
-        options_.lock_wait = std::chrono::seconds(1);
     }
     DB& db() { return *tdb_.db; }
     Status Run() { return Migrate(tdb_.db, log_, options_); }
@@ -225,14 +226,17 @@ TEST_P(MigrateTest, ExistingLevelsAreKeptAndAMissingEmployeeLevelIsAdded) {
     EXPECT_EQ(*Count<EmployeeLevel>(db()), 1);
 }
 
-TEST_P(MigrateTest, MySQLWaitsForTheMigrationLockAndGivesUp) {
-    if (!MySQL()) GTEST_SKIP() << "the advisory lock exists on MySQL only";
+// The advisory lock and the generated-column indexes exist on MySQL only.
+class MySQLMigrateTest : public MigrateTest {};
+
+TEST_P(MySQLMigrateTest, WaitsForTheMigrationLockAndGivesUp) {
     auto other = db().Acquire();
     ASSERT_TRUE(other);
-    auto got = (*other)->QueryRow("SELECT GET_LOCK('tellam_migrate', 0)");
+    auto got = (*other)->QueryRow("SELECT GET_LOCK('tellam_migrate', 60)");
     ASSERT_TRUE(got && *got);
     ASSERT_EQ((*got)->Get<int64_t>(0), 1);
 
+    options_.lock_wait = std::chrono::seconds(1);
     auto start = std::chrono::steady_clock::now();
     auto st = Run();
     ASSERT_FALSE(st);
@@ -242,12 +246,12 @@ TEST_P(MigrateTest, MySQLWaitsForTheMigrationLockAndGivesUp) {
 
     // Once the other machine is done, the start passes.
     ASSERT_TRUE((*other)->QueryRow("SELECT RELEASE_LOCK('tellam_migrate')"));
+    options_.lock_wait = std::chrono::seconds(30);
     auto again = Run();
     EXPECT_TRUE(again) << again.error().Text();
 }
 
-TEST_P(MigrateTest, MySQLRefusesAnOldPlainIndexAndCompletesAHalfMadeOne) {
-    if (!MySQL()) GTEST_SKIP() << "generated-column indexes exist on MySQL only";
+TEST_P(MySQLMigrateTest, RefusesAnOldPlainIndexAndCompletesAHalfMadeOne) {
     ASSERT_TRUE(Run());
     // A run that stopped after the generated column: only the key is added.
     ASSERT_TRUE(db().Exec("ALTER TABLE timed_services DROP INDEX udx_timed_service_active_table"));
@@ -267,6 +271,8 @@ TEST_P(MigrateTest, MySQLRefusesAnOldPlainIndexAndCompletesAHalfMadeOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MigrateTest, ::testing::Values(Engine::SQLite, Engine::MySQL),
+                         [](const auto& info) { return std::string(testing::EngineName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Engines, MySQLMigrateTest, ::testing::Values(Engine::MySQL),
                          [](const auto& info) { return std::string(testing::EngineName(info.param)); });
 
 // A data file of an older version: accounts without the contact permission,

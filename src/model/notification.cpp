@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<Notification>& Notification::Spec() {
-    static const RecordSpec<Notification> spec = [] {
-        RecordSpec<Notification> s("notifications");
+const RecordLayout<Notification>& Notification::Layout() {
+    static const RecordLayout<Notification> layout = [] {
+        RecordLayout<Notification> s("notifications");
         s.Id(&Notification::ID)
             .CreatedAt(&Notification::CreatedAt)
             .Indexed()
@@ -26,10 +26,10 @@ const RecordSpec<Notification>& Notification::Spec() {
             .Indexed();
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const Notification& r) { j = Notification::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, Notification& r) { Notification::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const Notification& r) { j = Notification::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, Notification& r) { Notification::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/enums.h"
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -27,8 +27,8 @@ struct Notification {
 
     bool IsRead() const { return ReadAt.has_value(); }
 
-    static const RecordSpec<Notification>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<Notification>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const Notification& r);

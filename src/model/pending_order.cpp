@@ -52,9 +52,9 @@ CustomCodec<PendingOrder> TimedServiceIDsCodec() {
 
 }  // namespace
 
-const RecordSpec<PendingOrder>& PendingOrder::Spec() {
-    static const RecordSpec<PendingOrder> spec = [] {
-        RecordSpec<PendingOrder> s("pending_orders");
+const RecordLayout<PendingOrder>& PendingOrder::Layout() {
+    static const RecordLayout<PendingOrder> layout = [] {
+        RecordLayout<PendingOrder> s("pending_orders");
         s.Id(&PendingOrder::ID)
             .CreatedAt(&PendingOrder::CreatedAt)
             .UpdatedAt(&PendingOrder::UpdatedAt)
@@ -90,10 +90,10 @@ const RecordSpec<PendingOrder>& PendingOrder::Spec() {
             .Indexed();
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const PendingOrder& r) { j = PendingOrder::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, PendingOrder& r) { PendingOrder::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const PendingOrder& r) { j = PendingOrder::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, PendingOrder& r) { PendingOrder::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

@@ -8,7 +8,7 @@
 
 #include "model/enums.h"
 #include "model/pending_order_item.h"
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -33,8 +33,8 @@ struct PendingOrder {
     uint64_t CompletedBillID = 0;
     uint64_t CancelAdminID = 0;
 
-    static const RecordSpec<PendingOrder>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<PendingOrder>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const PendingOrder& r);

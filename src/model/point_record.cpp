@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<PointRecord>& PointRecord::Spec() {
-    static const RecordSpec<PointRecord> spec = [] {
-        RecordSpec<PointRecord> s("point_records");
+const RecordLayout<PointRecord>& PointRecord::Layout() {
+    static const RecordLayout<PointRecord> layout = [] {
+        RecordLayout<PointRecord> s("point_records");
         s.Id(&PointRecord::ID)
             .CreatedAt(&PointRecord::CreatedAt)
             .UpdatedAt(&PointRecord::UpdatedAt, "更新时间")
@@ -25,10 +25,10 @@ const RecordSpec<PointRecord>& PointRecord::Spec() {
             .Index("idx_point_record_member_created", {"member_id", "created_at"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const PointRecord& r) { j = PointRecord::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, PointRecord& r) { PointRecord::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const PointRecord& r) { j = PointRecord::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, PointRecord& r) { PointRecord::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

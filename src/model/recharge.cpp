@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<Recharge>& Recharge::Spec() {
-    static const RecordSpec<Recharge> spec = [] {
-        RecordSpec<Recharge> s("recharges");
+const RecordLayout<Recharge>& Recharge::Layout() {
+    static const RecordLayout<Recharge> layout = [] {
+        RecordLayout<Recharge> s("recharges");
         s.Id(&Recharge::ID)
             .CreatedAt(&Recharge::CreatedAt)
             .UpdatedAt(&Recharge::UpdatedAt)
@@ -29,10 +29,10 @@ const RecordSpec<Recharge>& Recharge::Spec() {
             .Indexed();
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const Recharge& r) { j = Recharge::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, Recharge& r) { Recharge::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const Recharge& r) { j = Recharge::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, Recharge& r) { Recharge::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/enums.h"
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -29,8 +29,8 @@ struct Recharge {
     uint64_t AdminID = 0;
     uint64_t CancelAdminID = 0;
 
-    static const RecordSpec<Recharge>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<Recharge>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const Recharge& r);

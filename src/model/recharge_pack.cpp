@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<RechargePack>& RechargePack::Spec() {
-    static const RecordSpec<RechargePack> spec = [] {
-        RecordSpec<RechargePack> s("recharge_packs");
+const RecordLayout<RechargePack>& RechargePack::Layout() {
+    static const RecordLayout<RechargePack> layout = [] {
+        RecordLayout<RechargePack> s("recharge_packs");
         s.Id(&RechargePack::ID)
             .CreatedAt(&RechargePack::CreatedAt)
             .UpdatedAt(&RechargePack::UpdatedAt)
@@ -22,10 +22,10 @@ const RecordSpec<RechargePack>& RechargePack::Spec() {
             .Unique("udx_recharge_pack_name", {"deleted_at", "name"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const RechargePack& r) { j = RechargePack::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, RechargePack& r) { RechargePack::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const RechargePack& r) { j = RechargePack::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, RechargePack& r) { RechargePack::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

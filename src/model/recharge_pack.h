@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -24,8 +24,8 @@ struct RechargePack {
     std::string NamePinyin;
     std::string NameInitial;
 
-    static const RecordSpec<RechargePack>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<RechargePack>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const RechargePack& r);

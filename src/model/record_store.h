@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "apierr/error.h"
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 #include "platform/sql/db.h"
 
 // The few generic ways the repositories read and write whole records. Every
-// statement is built from the record's spec with "?" parameters only.
+// statement is built from the record's layout with "?" parameters only.
 namespace tellam::model {
 
 // Whether a read sees deleted (or voided) rows too.
@@ -27,7 +27,7 @@ inline TimePoint Now() { return std::chrono::system_clock::now(); }
 
 template <Record R>
 std::string Where(std::string_view cond, Scope scope) {
-    std::string live = scope == Scope::Live ? R::Spec().LiveCondition() : std::string();
+    std::string live = scope == Scope::Live ? R::Layout().LiveCondition() : std::string();
     if (cond.empty() && live.empty()) return {};
     if (cond.empty()) return " WHERE " + live;
     if (live.empty()) return " WHERE " + std::string(cond);
@@ -38,29 +38,29 @@ std::string Where(std::string_view cond, Scope scope) {
 // database when the record has none yet.
 template <Record R>
 std::pair<std::string, platform::sql::Args> InsertStatement(const R& r) {
-    const auto& spec = R::Spec();
+    const auto& layout = R::Layout();
     std::string cols, marks;
     platform::sql::Args args;
-    for (const auto& f : spec.fields()) {
-        if (f.column == "id" && r.*spec.id() == 0) continue;
+    for (const auto& f : layout.fields()) {
+        if (f.column == "id" && r.*layout.id() == 0) continue;
         if (!cols.empty()) {
             cols += ", ";
             marks += ", ";
         }
         cols += QuoteIdent(f.column);
         marks += "?";
-        args.push_back(spec.ValueOf(f, r));
+        args.push_back(layout.ValueOf(f, r));
     }
-    return {"INSERT INTO " + QuoteIdent(spec.table().name) + " (" + cols + ") VALUES (" + marks + ")",
+    return {"INSERT INTO " + QuoteIdent(layout.table().name) + " (" + cols + ") VALUES (" + marks + ")",
             std::move(args)};
 }
 
 // Creation and update times a new row receives.
 template <Record R>
 void StampNew(R& r, TimePoint now) {
-    const auto& spec = R::Spec();
-    if (spec.created() && r.*spec.created() == TimePoint{}) r.*spec.created() = now;
-    if (spec.updated()) r.*spec.updated() = now;
+    const auto& layout = R::Layout();
+    if (layout.created() && r.*layout.created() == TimePoint{}) r.*layout.created() = now;
+    if (layout.updated()) r.*layout.updated() = now;
 }
 
 }  // namespace detail
@@ -72,7 +72,7 @@ template <Record R>
     detail::StampNew(r, now);
     auto [sql, args] = detail::InsertStatement(r);
     auto res = TL_TRY(db.Exec(sql, args));
-    if (r.*R::Spec().id() == 0) r.*R::Spec().id() = res.last_insert_id;
+    if (r.*R::Layout().id() == 0) r.*R::Layout().id() = res.last_insert_id;
     return Ok();
 }
 
@@ -91,37 +91,15 @@ template <Record R>
     }
     auto res = TL_TRY(db.Exec(sql, args));
     if (res.changed == 0) return false;
-    if (r.*R::Spec().id() == 0) r.*R::Spec().id() = res.last_insert_id;
+    if (r.*R::Layout().id() == 0) r.*R::Layout().id() = res.last_insert_id;
     return true;
 }
 
-// Writes every column of the live row `r.ID` except its id, creation time and
-// deletion column; sets the update time. Returns the number of changed rows.
-template <Record R>
-[[nodiscard]] Result<int64_t> Update(platform::sql::Executor& db, R& r, TimePoint now = detail::Now()) {
-    const auto& spec = R::Spec();
-    if (spec.updated()) r.*spec.updated() = now;
-    std::string set;
-    platform::sql::Args args;
-    for (const auto& f : spec.fields()) {
-        if (f.column == "id" || f.column == "created_at" || f.column == "deleted_at") continue;
-        if (!set.empty()) set += ", ";
-        set += QuoteIdent(f.column) + " = ?";
-        args.push_back(spec.ValueOf(f, r));
-    }
-    args.push_back(r.*spec.id());
-    auto res = TL_TRY(db.Exec(
-        "UPDATE " + QuoteIdent(spec.table().name) + " SET " + set + detail::Where<R>("`id` = ?", Scope::Live),
-        args));
-    return res.changed;
-}
+namespace detail {
 
-// Sets the named columns of the live row `id` (and its update time, when the
-// record has one). Returns the number of changed rows.
+// UPDATE of the live row `id` with `values`; the number of changed rows.
 template <Record R>
-[[nodiscard]] Result<int64_t> UpdateColumns(platform::sql::Executor& db, uint64_t id,
-                                            const Assignments& values, TimePoint now = detail::Now()) {
-    const auto& spec = R::Spec();
+Result<int64_t> UpdateLive(platform::sql::Executor& db, uint64_t id, const Assignments& values) {
     std::string set;
     platform::sql::Args args;
     for (const auto& [col, v] : values) {
@@ -129,15 +107,36 @@ template <Record R>
         set += QuoteIdent(col) + " = ?";
         args.push_back(v);
     }
-    if (spec.updated()) {
-        set += std::string(set.empty() ? "" : ", ") + "`updated_at` = ?";
-        args.push_back(now);
-    }
     args.push_back(id);
     auto res = TL_TRY(db.Exec(
-        "UPDATE " + QuoteIdent(spec.table().name) + " SET " + set + detail::Where<R>("`id` = ?", Scope::Live),
+        "UPDATE " + QuoteIdent(R::Layout().table().name) + " SET " + set + Where<R>("`id` = ?", Scope::Live),
         args));
     return res.changed;
+}
+
+}  // namespace detail
+
+// Writes every column of the live row `r.ID` except its id, creation time and
+// deletion column; sets the update time. Returns the number of changed rows.
+template <Record R>
+[[nodiscard]] Result<int64_t> Update(platform::sql::Executor& db, R& r, TimePoint now = detail::Now()) {
+    const auto& layout = R::Layout();
+    if (layout.updated()) r.*layout.updated() = now;
+    Assignments values;
+    for (const auto& f : layout.fields()) {
+        if (f.column == "id" || f.column == "created_at" || f.column == "deleted_at") continue;
+        values.emplace_back(f.column, layout.ValueOf(f, r));
+    }
+    return detail::UpdateLive<R>(db, r.*layout.id(), values);
+}
+
+// Sets the named columns of the live row `id` (and its update time, when the
+// record has one). Returns the number of changed rows.
+template <Record R>
+[[nodiscard]] Result<int64_t> UpdateColumns(platform::sql::Executor& db, uint64_t id, Assignments values,
+                                            TimePoint now = detail::Now()) {
+    if (R::Layout().updated()) values.emplace_back("updated_at", now);
+    return detail::UpdateLive<R>(db, id, values);
 }
 
 // Marks the live row `id` deleted, changing only its deletion column. Returns
@@ -145,9 +144,8 @@ template <Record R>
 template <Record R>
 [[nodiscard]] Result<int64_t> SoftDeleteByID(platform::sql::Executor& db, uint64_t id,
                                              TimePoint now = detail::Now()) {
-    const auto& spec = R::Spec();
     platform::sql::Value mark;
-    switch (spec.soft_delete()) {
+    switch (R::Layout().soft_delete()) {
         case SoftDelete::Stamp:
             mark = static_cast<uint64_t>(
                 std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count());
@@ -156,18 +154,15 @@ template <Record R>
             mark = now;
             break;
         case SoftDelete::None:
-            return Fail("该记录不支持软删除：" + spec.table().name);
+            return Fail("该记录不支持软删除：" + R::Layout().table().name);
     }
-    auto res = TL_TRY(db.Exec("UPDATE " + QuoteIdent(spec.table().name) + " SET `deleted_at` = ?" +
-                                  detail::Where<R>("`id` = ?", Scope::Live),
-                              {mark, id}));
-    return res.changed;
+    return detail::UpdateLive<R>(db, id, {{"deleted_at", mark}});
 }
 
 // "SELECT <columns> FROM <table>" for queries that FromRow reads back.
 template <Record R>
 std::string SelectFrom() {
-    return "SELECT " + R::Spec().ColumnList() + " FROM " + QuoteIdent(R::Spec().table().name);
+    return "SELECT " + R::Layout().ColumnList() + " FROM " + QuoteIdent(R::Layout().table().name);
 }
 
 // The rows matching `cond` (empty: all), deleted ones left out unless asked
@@ -181,7 +176,7 @@ template <Record R>
     auto rows = TL_TRY(db.Query(sql, args));
     std::vector<R> out;
     out.reserve(rows.rows.size());
-    for (const auto& row : rows.rows) out.push_back(R::Spec().FromRow(row));
+    for (const auto& row : rows.rows) out.push_back(R::Layout().FromRow(row));
     return out;
 }
 
@@ -197,7 +192,8 @@ template <Record R>
 [[nodiscard]] Result<int64_t> Count(platform::sql::Executor& db, std::string_view cond = {},
                                     const platform::sql::Args& args = {}, Scope scope = Scope::Live) {
     auto row = TL_TRY(db.QueryRow(
-        "SELECT COUNT(*) FROM " + QuoteIdent(R::Spec().table().name) + detail::Where<R>(cond, scope), args));
+        "SELECT COUNT(*) FROM " + QuoteIdent(R::Layout().table().name) + detail::Where<R>(cond, scope),
+        args));
     return row ? row->template Get<int64_t>(0) : 0;
 }
 

@@ -164,7 +164,10 @@ TEST_P(RecordStoreTest, DeduplicatedPublishInsertsOnce) {
     bad.Title = std::string(300, 'x');
     bad.Content = "x";
     bad.DedupKey = "other";
-    if (GetParam() == Engine::MySQL) EXPECT_FALSE(InsertIgnore(db(), bad));
+    // SQLite does not enforce text lengths; MySQL refuses the over-long title.
+    if (GetParam() == Engine::MySQL) {
+        EXPECT_FALSE(InsertIgnore(db(), bad));
+    }
 }
 
 TEST_P(RecordStoreTest, TradeOptionalsAndHeldOrderListsRoundTrip) {

@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<Refund>& Refund::Spec() {
-    static const RecordSpec<Refund> spec = [] {
-        RecordSpec<Refund> s("refunds");
+const RecordLayout<Refund>& Refund::Layout() {
+    static const RecordLayout<Refund> layout = [] {
+        RecordLayout<Refund> s("refunds");
         s.Id(&Refund::ID)
             .CreatedAt(&Refund::CreatedAt)
             .UpdatedAt(&Refund::UpdatedAt)
@@ -21,10 +21,10 @@ const RecordSpec<Refund>& Refund::Spec() {
             .Indexed();
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const Refund& r) { j = Refund::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, Refund& r) { Refund::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const Refund& r) { j = Refund::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, Refund& r) { Refund::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

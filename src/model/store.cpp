@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<Store>& Store::Spec() {
-    static const RecordSpec<Store> spec = [] {
-        RecordSpec<Store> s("stores");
+const RecordLayout<Store>& Store::Layout() {
+    static const RecordLayout<Store> layout = [] {
+        RecordLayout<Store> s("stores");
         s.Id(&Store::ID)
             .CreatedAt(&Store::CreatedAt)
             .UpdatedAt(&Store::UpdatedAt)
@@ -16,10 +16,10 @@ const RecordSpec<Store>& Store::Spec() {
             .Col(&Store::Remark, "remark", Varchar(255).Comment("备注"));
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const Store& r) { j = Store::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, Store& r) { Store::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const Store& r) { j = Store::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, Store& r) { Store::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -20,8 +20,8 @@ struct Store {
     std::string Phone;
     std::string Remark;
 
-    static const RecordSpec<Store>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<Store>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const Store& r);

@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<TimedService>& TimedService::Spec() {
-    static const RecordSpec<TimedService> spec = [] {
-        RecordSpec<TimedService> s("timed_services");
+const RecordLayout<TimedService>& TimedService::Layout() {
+    static const RecordLayout<TimedService> layout = [] {
+        RecordLayout<TimedService> s("timed_services");
         s.Id(&TimedService::ID)
             .CreatedAt(&TimedService::CreatedAt)
             .UpdatedAt(&TimedService::UpdatedAt)
@@ -60,10 +60,10 @@ const RecordSpec<TimedService>& TimedService::Spec() {
             .Index("idx_timed_service_member_settle", {"member_id", "settle_status"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const TimedService& r) { j = TimedService::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, TimedService& r) { TimedService::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const TimedService& r) { j = TimedService::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, TimedService& r) { TimedService::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<TimedServiceInterval>& TimedServiceInterval::Spec() {
-    static const RecordSpec<TimedServiceInterval> spec = [] {
-        RecordSpec<TimedServiceInterval> s("timed_service_intervals");
+const RecordLayout<TimedServiceInterval>& TimedServiceInterval::Layout() {
+    static const RecordLayout<TimedServiceInterval> layout = [] {
+        RecordLayout<TimedServiceInterval> s("timed_service_intervals");
         s.Id(&TimedServiceInterval::ID)
             .CreatedAt(&TimedServiceInterval::CreatedAt)
             .Col(&TimedServiceInterval::TimedServiceID, "timed_service_id",
@@ -15,12 +15,14 @@ const RecordSpec<TimedServiceInterval>& TimedServiceInterval::Spec() {
             .Indexed();
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const TimedServiceInterval& r) { j = TimedServiceInterval::Spec().ToJson(r); }
+void to_json(nlohmann::json& j, const TimedServiceInterval& r) {
+    j = TimedServiceInterval::Layout().ToJson(r);
+}
 void from_json(const nlohmann::json& j, TimedServiceInterval& r) {
-    TimedServiceInterval::Spec().FromJson(j, r);
+    TimedServiceInterval::Layout().FromJson(j, r);
 }
 
 }  // namespace tellam::model

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -17,8 +17,8 @@ struct TimedServiceInterval {
     TimePoint StartedAt{};
     std::optional<TimePoint> EndedAt;
 
-    static const RecordSpec<TimedServiceInterval>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<TimedServiceInterval>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const TimedServiceInterval& r);

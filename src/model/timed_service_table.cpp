@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<TimedServiceTable>& TimedServiceTable::Spec() {
-    static const RecordSpec<TimedServiceTable> spec = [] {
-        RecordSpec<TimedServiceTable> s("timed_service_tables");
+const RecordLayout<TimedServiceTable>& TimedServiceTable::Layout() {
+    static const RecordLayout<TimedServiceTable> layout = [] {
+        RecordLayout<TimedServiceTable> s("timed_service_tables");
         s.Id(&TimedServiceTable::ID)
             .CreatedAt(&TimedServiceTable::CreatedAt)
             .UpdatedAt(&TimedServiceTable::UpdatedAt)
@@ -15,10 +15,10 @@ const RecordSpec<TimedServiceTable>& TimedServiceTable::Spec() {
             .Unique("udx_timed_service_table_name", {"deleted_at", "name"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const TimedServiceTable& r) { j = TimedServiceTable::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, TimedServiceTable& r) { TimedServiceTable::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const TimedServiceTable& r) { j = TimedServiceTable::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, TimedServiceTable& r) { TimedServiceTable::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

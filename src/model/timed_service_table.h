@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -19,8 +19,8 @@ struct TimedServiceTable {
     std::string Remark;
     int64_t Sort = 0;
 
-    static const RecordSpec<TimedServiceTable>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<TimedServiceTable>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const TimedServiceTable& r);

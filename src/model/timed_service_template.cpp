@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<TimedServiceTemplate>& TimedServiceTemplate::Spec() {
-    static const RecordSpec<TimedServiceTemplate> spec = [] {
-        RecordSpec<TimedServiceTemplate> s("timed_service_templates");
+const RecordLayout<TimedServiceTemplate>& TimedServiceTemplate::Layout() {
+    static const RecordLayout<TimedServiceTemplate> layout = [] {
+        RecordLayout<TimedServiceTemplate> s("timed_service_templates");
         s.Id(&TimedServiceTemplate::ID)
             .CreatedAt(&TimedServiceTemplate::CreatedAt)
             .UpdatedAt(&TimedServiceTemplate::UpdatedAt)
@@ -28,12 +28,14 @@ const RecordSpec<TimedServiceTemplate>& TimedServiceTemplate::Spec() {
             .Unique("udx_timed_service_template_name", {"deleted_at", "name"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const TimedServiceTemplate& r) { j = TimedServiceTemplate::Spec().ToJson(r); }
+void to_json(nlohmann::json& j, const TimedServiceTemplate& r) {
+    j = TimedServiceTemplate::Layout().ToJson(r);
+}
 void from_json(const nlohmann::json& j, TimedServiceTemplate& r) {
-    TimedServiceTemplate::Spec().FromJson(j, r);
+    TimedServiceTemplate::Layout().FromJson(j, r);
 }
 
 }  // namespace tellam::model

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/enums.h"
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -26,8 +26,8 @@ struct TimedServiceTemplate {
     std::string Remark;
     int64_t Sort = 0;
 
-    static const RecordSpec<TimedServiceTemplate>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<TimedServiceTemplate>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const TimedServiceTemplate& r);

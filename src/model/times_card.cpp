@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<TimesCard>& TimesCard::Spec() {
-    static const RecordSpec<TimesCard> spec = [] {
-        RecordSpec<TimesCard> s("times_cards");
+const RecordLayout<TimesCard>& TimesCard::Layout() {
+    static const RecordLayout<TimesCard> layout = [] {
+        RecordLayout<TimesCard> s("times_cards");
         s.Id(&TimesCard::ID)
             .CreatedAt(&TimesCard::CreatedAt)
             .UpdatedAt(&TimesCard::UpdatedAt)
@@ -38,10 +38,10 @@ const RecordSpec<TimesCard>& TimesCard::Spec() {
             .Indexed();
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const TimesCard& r) { j = TimesCard::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, TimesCard& r) { TimesCard::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const TimesCard& r) { j = TimesCard::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, TimesCard& r) { TimesCard::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<TimesCardItem>& TimesCardItem::Spec() {
-    static const RecordSpec<TimesCardItem> spec = [] {
-        RecordSpec<TimesCardItem> s("times_card_items");
+const RecordLayout<TimesCardItem>& TimesCardItem::Layout() {
+    static const RecordLayout<TimesCardItem> layout = [] {
+        RecordLayout<TimesCardItem> s("times_card_items");
         s.Id(&TimesCardItem::ID)
             .CreatedAt(&TimesCardItem::CreatedAt)
             .Col(&TimesCardItem::TimesCardID, "times_card_id", Uint64().NotNull().Comment("计次卡ID"))
@@ -14,10 +14,10 @@ const RecordSpec<TimesCardItem>& TimesCardItem::Spec() {
             .Col(&TimesCardItem::ItemName, "item_name", Varchar(100).NotNull().Comment("项目名称快照"));
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const TimesCardItem& r) { j = TimesCardItem::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, TimesCardItem& r) { TimesCardItem::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const TimesCardItem& r) { j = TimesCardItem::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, TimesCardItem& r) { TimesCardItem::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<TimesCardTemplate>& TimesCardTemplate::Spec() {
-    static const RecordSpec<TimesCardTemplate> spec = [] {
-        RecordSpec<TimesCardTemplate> s("times_card_templates");
+const RecordLayout<TimesCardTemplate>& TimesCardTemplate::Layout() {
+    static const RecordLayout<TimesCardTemplate> layout = [] {
+        RecordLayout<TimesCardTemplate> s("times_card_templates");
         s.Id(&TimesCardTemplate::ID)
             .CreatedAt(&TimesCardTemplate::CreatedAt)
             .UpdatedAt(&TimesCardTemplate::UpdatedAt)
@@ -27,10 +27,10 @@ const RecordSpec<TimesCardTemplate>& TimesCardTemplate::Spec() {
             .Unique("udx_times_card_template_name", {"deleted_at", "name"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const TimesCardTemplate& r) { j = TimesCardTemplate::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, TimesCardTemplate& r) { TimesCardTemplate::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const TimesCardTemplate& r) { j = TimesCardTemplate::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, TimesCardTemplate& r) { TimesCardTemplate::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

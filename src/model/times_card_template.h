@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/enums.h"
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -27,8 +27,8 @@ struct TimesCardTemplate {
     bool Enabled = true;
     int64_t Sort = 0;
 
-    static const RecordSpec<TimesCardTemplate>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<TimesCardTemplate>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const TimesCardTemplate& r);

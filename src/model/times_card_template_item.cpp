@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<TimesCardTemplateItem>& TimesCardTemplateItem::Spec() {
-    static const RecordSpec<TimesCardTemplateItem> spec = [] {
-        RecordSpec<TimesCardTemplateItem> s("times_card_template_items");
+const RecordLayout<TimesCardTemplateItem>& TimesCardTemplateItem::Layout() {
+    static const RecordLayout<TimesCardTemplateItem> layout = [] {
+        RecordLayout<TimesCardTemplateItem> s("times_card_template_items");
         s.Id(&TimesCardTemplateItem::ID)
             .CreatedAt(&TimesCardTemplateItem::CreatedAt)
             .Col(&TimesCardTemplateItem::TemplateID, "template_id", Uint64().NotNull().Comment("模板ID"))
@@ -16,14 +16,14 @@ const RecordSpec<TimesCardTemplateItem>& TimesCardTemplateItem::Spec() {
                  Varchar(100).NotNull().Comment("项目名称快照"));
         return s;
     }();
-    return spec;
+    return layout;
 }
 
 void to_json(nlohmann::json& j, const TimesCardTemplateItem& r) {
-    j = TimesCardTemplateItem::Spec().ToJson(r);
+    j = TimesCardTemplateItem::Layout().ToJson(r);
 }
 void from_json(const nlohmann::json& j, TimesCardTemplateItem& r) {
-    TimesCardTemplateItem::Spec().FromJson(j, r);
+    TimesCardTemplateItem::Layout().FromJson(j, r);
 }
 
 }  // namespace tellam::model

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -17,8 +17,8 @@ struct TimesCardTemplateItem {
     uint64_t ConsumeItemID = 0;
     std::string ItemName;
 
-    static const RecordSpec<TimesCardTemplateItem>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<TimesCardTemplateItem>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const TimesCardTemplateItem& r);

@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<Trade>& Trade::Spec() {
-    static const RecordSpec<Trade> spec = [] {
-        RecordSpec<Trade> s("trades");
+const RecordLayout<Trade>& Trade::Layout() {
+    static const RecordLayout<Trade> layout = [] {
+        RecordLayout<Trade> s("trades");
         s.Id(&Trade::ID)
             .CreatedAt(&Trade::CreatedAt)
             .UpdatedAt(&Trade::UpdatedAt)
@@ -41,10 +41,10 @@ const RecordSpec<Trade>& Trade::Spec() {
             .Indexed();
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const Trade& r) { j = Trade::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, Trade& r) { Trade::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const Trade& r) { j = Trade::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, Trade& r) { Trade::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

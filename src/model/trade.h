@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/enums.h"
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -34,8 +34,8 @@ struct Trade {
     std::optional<int64_t> GiftAmt;
     uint64_t AdminID = 0;
 
-    static const RecordSpec<Trade>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<Trade>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const Trade& r);

@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<TradeCommission>& TradeCommission::Spec() {
-    static const RecordSpec<TradeCommission> spec = [] {
-        RecordSpec<TradeCommission> s("trade_commissions");
+const RecordLayout<TradeCommission>& TradeCommission::Layout() {
+    static const RecordLayout<TradeCommission> layout = [] {
+        RecordLayout<TradeCommission> s("trade_commissions");
         s.Id(&TradeCommission::ID)
             .CreatedAt(&TradeCommission::CreatedAt)
             .UpdatedAt(&TradeCommission::UpdatedAt)
@@ -25,10 +25,10 @@ const RecordSpec<TradeCommission>& TradeCommission::Spec() {
             .Indexed();
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const TradeCommission& r) { j = TradeCommission::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, TradeCommission& r) { TradeCommission::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const TradeCommission& r) { j = TradeCommission::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, TradeCommission& r) { TradeCommission::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/enums.h"
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -24,8 +24,8 @@ struct TradeCommission {
     TimePoint SetAt{};
     uint64_t SetByID = 0;
 
-    static const RecordSpec<TradeCommission>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<TradeCommission>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const TradeCommission& r);

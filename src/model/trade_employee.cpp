@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<TradeEmployee>& TradeEmployee::Spec() {
-    static const RecordSpec<TradeEmployee> spec = [] {
-        RecordSpec<TradeEmployee> s("trade_employees");
+const RecordLayout<TradeEmployee>& TradeEmployee::Layout() {
+    static const RecordLayout<TradeEmployee> layout = [] {
+        RecordLayout<TradeEmployee> s("trade_employees");
         s.Id(&TradeEmployee::ID)
             .CreatedAt(&TradeEmployee::CreatedAt)
             .UpdatedAt(&TradeEmployee::UpdatedAt)
@@ -19,10 +19,10 @@ const RecordSpec<TradeEmployee>& TradeEmployee::Spec() {
             .Unique("udx_trade_employee", {"trade_id", "employee_id"});
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const TradeEmployee& r) { j = TradeEmployee::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, TradeEmployee& r) { TradeEmployee::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const TradeEmployee& r) { j = TradeEmployee::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, TradeEmployee& r) { TradeEmployee::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

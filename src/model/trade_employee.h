@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 
@@ -20,8 +20,8 @@ struct TradeEmployee {
     int64_t ShareBp = 0;
     int64_t CommissionAmount = 0;
 
-    static const RecordSpec<TradeEmployee>& Spec();
-    static const platform::sql::Table& Table() { return Spec().table(); }
+    static const RecordLayout<TradeEmployee>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
 };
 
 void to_json(nlohmann::json& j, const TradeEmployee& r);

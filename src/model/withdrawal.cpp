@@ -2,9 +2,9 @@
 
 namespace tellam::model {
 
-const RecordSpec<Withdrawal>& Withdrawal::Spec() {
-    static const RecordSpec<Withdrawal> spec = [] {
-        RecordSpec<Withdrawal> s("withdrawals");
+const RecordLayout<Withdrawal>& Withdrawal::Layout() {
+    static const RecordLayout<Withdrawal> layout = [] {
+        RecordLayout<Withdrawal> s("withdrawals");
         s.Id(&Withdrawal::ID)
             .CreatedAt(&Withdrawal::CreatedAt)
             .UpdatedAt(&Withdrawal::UpdatedAt)
@@ -22,10 +22,10 @@ const RecordSpec<Withdrawal>& Withdrawal::Spec() {
             .Indexed();
         return s;
     }();
-    return spec;
+    return layout;
 }
 
-void to_json(nlohmann::json& j, const Withdrawal& r) { j = Withdrawal::Spec().ToJson(r); }
-void from_json(const nlohmann::json& j, Withdrawal& r) { Withdrawal::Spec().FromJson(j, r); }
+void to_json(nlohmann::json& j, const Withdrawal& r) { j = Withdrawal::Layout().ToJson(r); }
+void from_json(const nlohmann::json& j, Withdrawal& r) { Withdrawal::Layout().FromJson(j, r); }
 
 }  // namespace tellam::model

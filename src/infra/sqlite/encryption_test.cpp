@@ -80,7 +80,9 @@ TEST(IsEncryptedFileTest, DecidesByTheFirstSixteenBytes) {
     };
     for (const auto& c : cases) {
         fs::path p = dir.path() / c.name;
-        if (c.content) ASSERT_TRUE(platform::fs::WriteFileAtomic(p, *c.content, platform::fs::FileMode::Private));
+        if (c.content) {
+            ASSERT_TRUE(platform::fs::WriteFileAtomic(p, *c.content, platform::fs::FileMode::Private));
+        }
         auto got = IsEncryptedFile(p);
         ASSERT_TRUE(got) << c.name << ": " << got.error().Text();
         EXPECT_EQ(*got, c.encrypted) << c.name;
@@ -221,7 +223,9 @@ TEST_F(EncryptionTest, MissingAndEmptyFilesBecomeEncryptedOnFirstWrite) {
     for (bool empty : {false, true}) {
         std::error_code ec;
         fs::remove(path_, ec);
-        if (empty) ASSERT_TRUE(platform::fs::WriteFileAtomic(path_, "", platform::fs::FileMode::Private));
+        if (empty) {
+            ASSERT_TRUE(platform::fs::WriteFileAtomic(path_, "", platform::fs::FileMode::Private));
+        }
         auto db = Open(log_, path_);
         ASSERT_TRUE(db) << db.error().Text();
         ASSERT_TRUE((*db)->Exec("CREATE TABLE t (x INTEGER)"));

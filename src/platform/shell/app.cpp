@@ -295,6 +295,15 @@ std::shared_ptr<WindowCore> App::FindWindow(std::string_view name) {
     return nullptr;
 }
 
+std::vector<std::shared_ptr<WindowCore>> App::OpenWindows() {
+    std::lock_guard lock(mu_);
+    std::vector<std::shared_ptr<WindowCore>> out;
+    for (const auto& w : windows_) {
+        if (w->Alive()) out.push_back(w);
+    }
+    return out;
+}
+
 std::vector<Window> App::Windows() {
     std::lock_guard lock(mu_);
     std::vector<Window> out;

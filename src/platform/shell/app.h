@@ -127,6 +127,7 @@ public:
     void Log(LogLevel level, std::string_view message, const nlohmann::json& attrs = {}) override;
     bool DispatchKey(const Accelerator& acc, const std::string& window) override;
     std::shared_ptr<WindowCore> FindWindow(std::string_view name) override;
+    std::vector<std::shared_ptr<WindowCore>> OpenWindows() override;
     void RequestQuit() override { Quit(); }
 
     // Called by a window core when its window is gone.
@@ -166,8 +167,5 @@ private:
 
 // Builds the application over a backend and attaches the backend.
 [[nodiscard]] Result<std::shared_ptr<App>> NewApp(AppOptions opts, std::unique_ptr<Backend> backend);
-
-// Where both backends serve the page bridge script.
-inline constexpr std::string_view kBridgeScriptPath = "/__tellam/bridge.js";
 
 }  // namespace tellam::platform::shell

@@ -30,7 +30,7 @@ struct AppOptions {
     LogFn log{};
     PanicHandler panic{};
     // Runs when the application quits, before the services' shutdown hooks.
-    std::function<void()> on_shutdown;
+    std::function<void()> on_shutdown{};
 
     // One running instance per user, with hand-over of a second launch.
     std::optional<SingleInstanceOptions> single_instance{};

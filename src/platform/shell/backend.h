@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,9 @@
 
 namespace tellam::platform::shell {
 
+// Where both backends serve the page bridge script.
+inline constexpr std::string_view kBridgeScriptPath = "/__tellam/bridge.js";
+
 // What the application offers its backend. Implemented by App.
 class BackendHost {
 public:
@@ -45,6 +49,8 @@ public:
     // A key pressed in `window`; true when an application key binding took it.
     virtual bool DispatchKey(const Accelerator& acc, const std::string& window) = 0;
     virtual std::shared_ptr<WindowCore> FindWindow(std::string_view name) = 0;
+    // Every open window, in creation order.
+    virtual std::vector<std::shared_ptr<WindowCore>> OpenWindows() = 0;
     virtual void RequestQuit() = 0;
     virtual const AppOptions& Options() const = 0;
 };

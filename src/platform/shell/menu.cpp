@@ -81,6 +81,14 @@ std::vector<std::shared_ptr<MenuItem>> Menu::Items() const {
     return items_;
 }
 
+std::shared_ptr<MenuItem> Menu::FindText(const std::string& label) const {
+    std::shared_ptr<MenuItem> found;
+    ForEachText([&](const std::shared_ptr<MenuItem>& item) {
+        if (!found && item->Label() == label) found = item;
+    });
+    return found;
+}
+
 void Menu::ForEachText(const std::function<void(const std::shared_ptr<MenuItem>&)>& fn) const {
     for (const auto& item : Items()) {
         if (item->GetKind() == MenuItem::Kind::Submenu) {

@@ -68,6 +68,9 @@ public:
     std::shared_ptr<Menu> AddSubmenu(std::string label);
     std::vector<std::shared_ptr<MenuItem>> Items() const;
 
+    // The first text item with this label, submenus included; null if none.
+    std::shared_ptr<MenuItem> FindText(const std::string& label) const;
+
     // Calls `fn` for every text item, depth first, in order.
     void ForEachText(const std::function<void(const std::shared_ptr<MenuItem>&)>& fn) const;
 

@@ -24,7 +24,7 @@ struct SingleInstanceOptions {
     std::string app_id{};  // reverse-domain, the same in every build that must find the other
     HandoverKey key{};   // encrypts the hand-over; the same in those builds
     // Runs in the running instance (on a worker thread) for every second launch.
-    std::function<void(const SecondLaunch&)> on_second_launch;
+    std::function<void(const SecondLaunch&)> on_second_launch{};
     std::filesystem::path runtime_dir;  // empty: RuntimeDir()
     int exit_code = 0;                  // what the second process should exit with
 };

@@ -13,7 +13,7 @@ struct TrayOptions {
     std::string icon_png{};  // the icon picture, PNG bytes
     std::string tooltip{};
     std::shared_ptr<Menu> menu{};
-    std::function<void()> on_click;  // activation of the icon itself
+    std::function<void()> on_click{};  // activation of the icon itself
 };
 
 // The notification-area icon. Where no tray host runs the icon is simply not

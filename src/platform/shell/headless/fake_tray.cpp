@@ -46,10 +46,7 @@ bool FakeTray::ClickItem(const std::string& label) {
         if (!current_ || !current_->menu) return false;
         menu = current_->menu;
     }
-    std::shared_ptr<MenuItem> found;
-    menu->ForEachText([&](const std::shared_ptr<MenuItem>& item) {
-        if (!found && item->Label() == label) found = item;
-    });
+    auto found = menu->FindText(label);
     if (!found) return false;
     run_("tray menu " + label, [found] { found->Activate({}); });
     return true;

@@ -27,9 +27,8 @@ Status HeadlessBackend::Attach(BackendHost& host) {
     return Ok();
 }
 
-Result<std::unique_ptr<NativeWindow>> HeadlessBackend::CreateNativeWindow(WindowCore& core, const WindowOptions& opts) {
+Result<std::unique_ptr<NativeWindow>> HeadlessBackend::CreateNativeWindow(WindowCore& core, const WindowOptions&) {
     core.Update([&](WindowState& s) { s.size = ClampSize(s.size, s.min_size, s.max_size); });
-    (void)opts;
     return std::unique_ptr<NativeWindow>(std::make_unique<HeadlessWindow>(core, *this));
 }
 
@@ -107,10 +106,7 @@ std::optional<HeadlessBackend::ShownMenu> HeadlessBackend::LastContextMenu() con
 bool HeadlessBackend::ClickContextMenuItem(const std::string& label) {
     auto shown = LastContextMenu();
     if (!shown || !shown->menu) return false;
-    std::shared_ptr<MenuItem> found;
-    shown->menu->ForEachText([&](const std::shared_ptr<MenuItem>& item) {
-        if (!found && item->Label() == label) found = item;
-    });
+    auto found = shown->menu->FindText(label);
     if (!found) return false;
     MenuClick click{shown->window, {{"contextMenuData", shown->data}}};
     host_->RunCallback("context menu " + label, [found, click] { found->Activate(click); });

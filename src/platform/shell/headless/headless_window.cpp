@@ -118,23 +118,18 @@ void HeadlessWindow::SetSize(Size size) {
     Resized(before);
 }
 
-void HeadlessWindow::SetMinSize(Size size) {
+void HeadlessWindow::SetLimit(Size WindowState::*limit, Size size) {
     Size before = core_.State().size;
     core_.Update([&](WindowState& s) {
-        s.min_size = size;
+        s.*limit = size;
         s.size = ClampSize(s.size, s.min_size, s.max_size);
     });
     Resized(before);
 }
 
-void HeadlessWindow::SetMaxSize(Size size) {
-    Size before = core_.State().size;
-    core_.Update([&](WindowState& s) {
-        s.max_size = size;
-        s.size = ClampSize(s.size, s.min_size, s.max_size);
-    });
-    Resized(before);
-}
+void HeadlessWindow::SetMinSize(Size size) { SetLimit(&WindowState::min_size, size); }
+
+void HeadlessWindow::SetMaxSize(Size size) { SetLimit(&WindowState::max_size, size); }
 
 void HeadlessWindow::SetPosition(Position pos) {
     core_.Update([&](WindowState& s) { s.position = pos; });

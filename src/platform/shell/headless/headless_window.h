@@ -34,6 +34,8 @@ public:
 
 private:
     void Resized(Size before);
+    // Sets the minimum or maximum size and keeps the size within the limits.
+    void SetLimit(Size WindowState::*limit, Size size);
 
     WindowCore& core_;
     HeadlessBackend& backend_;

@@ -1,6 +1,14 @@
 #include "platform/shell/headless/http_bridge.h"
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -10,6 +18,8 @@
 #include "platform/shell/testdata/test_support.h"
 #include "embedded/shell_test_pages.h"
 #include "testing/temp_dir.h"
+
+extern char** environ;
 
 namespace tellam::platform::shell::headless {
 namespace {
@@ -26,6 +36,15 @@ protected:
         AppOptions opts;
         opts.events = registry;
         opts.assets = NewStaticAssets(embedded::kShellTestPages);
+        // One middleware in front of the bundle, as the uploads folder is served.
+        opts.assets_middleware = [](http::Handler next) -> http::Handler {
+            return [next](const http::Request& req, http::Response& resp) {
+                if (!req.path.starts_with("/uploads/")) return next(req, resp);
+                resp.SetHeader("Content-Type", "image/png");
+                resp.SetHeader("Cache-Control", "no-cache");
+                resp.body = "upload " + req.path + (req.query.empty() ? "" : "?" + req.query);
+            };
+        };
         HeadlessOptions h;
         h.serve_http = true;
         h.http.info_file = dir.path() / "bridge.json";
@@ -131,6 +150,22 @@ TEST_F(HttpBridgeTest, LoadingTheTokenUrlSetsAStrictCookieAndRedirects) {
     EXPECT_EQ(nlohmann::json::parse(call->body)["result"], "pong:c");
 }
 
+TEST_F(HttpBridgeTest, TheMiddlewareAnswersBeforeThePageBundle) {
+    auto upload = client->Get("/uploads/logo%20new.png?v=2", Auth());
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->status, 200);
+    EXPECT_EQ(upload->body, "upload /uploads/logo%20new.png?v=2");
+    EXPECT_EQ(upload->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(upload->get_header_value("Cache-Control"), "no-cache");
+    auto page = client->Get("/test.css", Auth());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/css; charset=utf-8");
+    auto missing = client->Get("/nope.js", Auth());
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+}
+
 TEST_F(HttpBridgeTest, EventsStreamAsServerSentEvents) {
     std::mutex mu;
     std::string received;
@@ -184,6 +219,83 @@ TEST_F(HttpBridgeTest, InfoFileIsPrivateWhileRunningAndRemovedAtExit) {
     EXPECT_EQ(bridge->Token().size(), 64u);
     EXPECT_FALSE(run->Stop());
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A real browser drives the test pages over the bridge: the token URL sets
+// the cookie, the page calls Echo.Ping with fetch, emits what it rendered,
+// and hears a pushed event through its EventSource.
+TEST(HttpBridgeBrowser, ABrowserPageCallsAndListensThroughTheBridge) {
+    const char* browser = "/usr/bin/chromium";
+    if (::access(browser, X_OK) != 0) GTEST_SKIP() << "no browser installed";
+    auto registry = std::make_shared<EventRegistry>();
+    for (const char* name : {"test-rendered", "test-echo", "test-rejected"}) {
+        ASSERT_TRUE(registry->Register(name, EventType::Object(), PageEmit::Yes));
+    }
+    ASSERT_TRUE(registry->Register("test-push", EventType::Object(), PageEmit::No));
+    std::mutex mu;
+    std::vector<Event> got;
+    auto count = [&](const std::string& name) {
+        std::lock_guard lock(mu);
+        return std::count_if(got.begin(), got.end(), [&](const Event& e) { return e.name == name; });
+    };
+    shell::testing::Echo echo;
+    AppOptions opts;
+    opts.events = registry;
+    opts.assets = NewStaticAssets(embedded::kShellTestPages);
+    HeadlessOptions h;
+    h.serve_http = true;
+    RunningApp run(std::move(opts), std::move(h), [&](App& app) {
+        ASSERT_TRUE(app.Bind(echo.Service()));
+        for (const char* name : {"test-rendered", "test-echo", "test-rejected"}) {
+            app.On(name, [&](const Event& e) {
+                std::lock_guard lock(mu);
+                got.push_back(e);
+            });
+        }
+    });
+    ASSERT_TRUE(run.WaitStarted());
+    HttpBridge* bridge = run.backend().Bridge();
+    ::tellam::testing::TempDir profile;
+    std::string url = bridge->Url() + "/?token=" + bridge->Token() + "&window=w2";
+    std::string profile_arg = "--user-data-dir=" + profile.path().string();
+    std::vector<std::string> args{browser, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                  "--remote-debugging-port=0", profile_arg, url};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    // Its own process group, so that ending it ends its helper processes too.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, browser, &quiet, &attr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&quiet);
+    posix_spawnattr_destroy(&attr);
+
+    bool rendered = WaitFor([&] { return count("test-rendered") == 1; }, std::chrono::seconds(30));
+    if (rendered) {
+        // The page subscribes before its first call, so it hears this.
+        ASSERT_TRUE(run.app().Emit("test-push", {{"n", 7}}));
+        EXPECT_TRUE(WaitFor([&] { return count("test-echo") == 1; }, std::chrono::seconds(10)));
+        EXPECT_TRUE(WaitFor([&] { return count("test-rejected") == 3; }, std::chrono::seconds(10)));
+    }
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(rendered) << "the page never reported its answer";
+    std::lock_guard lock(mu);
+    for (const auto& e : got) {
+        EXPECT_EQ(e.sender, "w2") << e.name;
+        if (e.name == "test-rendered") {
+            EXPECT_EQ(e.data["text"], "pong:你好");
+        } else if (e.name == "test-echo") {
+            EXPECT_EQ(e.data["data"], (nlohmann::json{{"n", 7}}));
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ const Column* ColumnNamed(const Table& t, const std::string& name) {
     return nullptr;
 }
 
-TEST(RecordSpecTest, ThirtyTablesInCreationOrder) {
+TEST(RecordLayoutTest, ThirtyTablesInCreationOrder) {
     std::vector<std::string> names;
     for (const Table* t : SchemaTables()) names.push_back(t->name);
     const std::vector<std::string> want = {"admins",
@@ -75,7 +75,7 @@ TEST(RecordSpecTest, ThirtyTablesInCreationOrder) {
     EXPECT_EQ(names, want);
 }
 
-TEST(RecordSpecTest, EveryTableStartsWithItsKeyAndNamesIndexesUniquely) {
+TEST(RecordLayoutTest, EveryTableStartsWithItsKeyAndNamesIndexesUniquely) {
     std::set<std::string> index_names;
     for (const Table* t : SchemaTables()) {
         ASSERT_FALSE(t->columns.empty()) << t->name;
@@ -96,7 +96,7 @@ struct IndexCase {
     bool unique;
 };
 
-TEST(RecordSpecTest, IndexesTheRulesDependOn) {
+TEST(RecordLayoutTest, IndexesTheRulesDependOn) {
     const std::vector<IndexCase> cases = {
         {"admins", "idx_admins_username", {"username"}, true},
         {"admins", "idx_admins_deleted_at", {"deleted_at"}, false},
@@ -138,7 +138,7 @@ struct ColumnCase {
     std::optional<std::string> default_sql;
 };
 
-TEST(RecordSpecTest, ColumnsCarryTypeNullabilityAndDefault) {
+TEST(RecordLayoutTest, ColumnsCarryTypeNullabilityAndDefault) {
     const std::vector<ColumnCase> cases = {
         {"admins", "role", ColumnType::Varchar, 20, false, "'cashier'"},
         {"admins", "status", ColumnType::Varchar, 20, true, "'active'"},
@@ -170,7 +170,7 @@ TEST(RecordSpecTest, ColumnsCarryTypeNullabilityAndDefault) {
     EXPECT_EQ(ColumnNamed(TableNamed("admins"), "username")->comment, "用户名");
 }
 
-TEST(RecordSpecTest, JsonKeysAreThePagesCamelCase) {
+TEST(RecordLayoutTest, JsonKeysAreThePagesCamelCase) {
     EXPECT_EQ(JsonKeyOf("level_id"), "levelId");
     EXPECT_EQ(JsonKeyOf("last_login_ip"), "lastLoginIp");
     EXPECT_EQ(JsonKeyOf("timed_service_ids"), "timedServiceIds");
@@ -180,14 +180,14 @@ TEST(RecordSpecTest, JsonKeysAreThePagesCamelCase) {
 // The value an insert writes for `column` of `r`.
 template <class R>
 Value Written(const R& r, const std::string& column) {
-    for (const auto& f : R::Spec().fields()) {
-        if (f.column == column) return R::Spec().ValueOf(f, r);
+    for (const auto& f : R::Layout().fields()) {
+        if (f.column == column) return R::Layout().ValueOf(f, r);
     }
     ADD_FAILURE() << "no column " << column;
     return {};
 }
 
-TEST(RecordSpecTest, EmptyTextIsWrittenAsTheColumnsDefaultButOtherZerosAsGiven) {
+TEST(RecordLayoutTest, EmptyTextIsWrittenAsTheColumnsDefaultButOtherZerosAsGiven) {
     Admin a;
     a.Role = Role("");
     a.Status = AdminStatus("");
@@ -205,7 +205,7 @@ TEST(RecordSpecTest, EmptyTextIsWrittenAsTheColumnsDefaultButOtherZerosAsGiven) 
     EXPECT_EQ(Written(item, "enabled"), Value(false));
 }
 
-TEST(RecordSpecTest, NewRecordsHoldTheColumnDefaults) {
+TEST(RecordLayoutTest, NewRecordsHoldTheColumnDefaults) {
     EXPECT_EQ(MemberLevel{}.Discount, 10000);
     EXPECT_TRUE(ConsumeItem{}.Enabled);
     EXPECT_EQ(Member{}.Gender, "secret");
@@ -214,7 +214,7 @@ TEST(RecordSpecTest, NewRecordsHoldTheColumnDefaults) {
     EXPECT_EQ(Trade{}.PayChannel, "cash");
 }
 
-TEST(RecordSpecTest, AccountJsonNeverCarriesThePassword) {
+TEST(RecordLayoutTest, AccountJsonNeverCarriesThePassword) {
     Admin a;
     a.ID = 7;
     a.Username = "cashier1";
@@ -238,7 +238,7 @@ TEST(RecordSpecTest, AccountJsonNeverCarriesThePassword) {
     EXPECT_EQ(back.AdminID, 3u);
 }
 
-TEST(RecordSpecTest, JsonRoundTripsTimesAndOptionals) {
+TEST(RecordLayoutTest, JsonRoundTripsTimesAndOptionals) {
     Trade t;
     t.ID = 9;
     t.CreatedAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(1714530030123));
@@ -256,7 +256,7 @@ TEST(RecordSpecTest, JsonRoundTripsTimesAndOptionals) {
     EXPECT_EQ(back.Type, "consume");
 }
 
-TEST(RecordSpecTest, WrongKindsInJsonAreIgnored) {
+TEST(RecordLayoutTest, WrongKindsInJsonAreIgnored) {
     Member m;
     from_json(nlohmann::json{{"balance", "lots"}, {"nickname", 5}, {"birthday", "yesterday"}, {"points", 3}},
               m);
@@ -266,7 +266,7 @@ TEST(RecordSpecTest, WrongKindsInJsonAreIgnored) {
     EXPECT_EQ(m.Points, 3);
 }
 
-TEST(RecordSpecTest, HeldOrderJsonColumns) {
+TEST(RecordLayoutTest, HeldOrderJsonColumns) {
     PendingOrder empty;
     EXPECT_EQ(Written(empty, "items"), Value("[]"));
     EXPECT_TRUE(Written(empty, "timed_service_ids").IsNull());
@@ -285,24 +285,24 @@ TEST(RecordSpecTest, HeldOrderJsonColumns) {
     EXPECT_EQ(nlohmann::json(empty)["timedServiceIds"], nlohmann::json::array());
 
     // Reading back: NULL, an empty text and text that is no JSON list give empty lists.
-    const auto& spec = PendingOrder::Spec();
-    std::vector<Value> cols(spec.fields().size());
+    const auto& layout = PendingOrder::Layout();
+    std::vector<Value> cols(layout.fields().size());
     for (size_t i = 0; i < cols.size(); ++i) {
-        const auto& name = spec.fields()[i].column;
+        const auto& name = layout.fields()[i].column;
         if (name == "items") cols[i] = Value(R"([{"itemId":3,"itemName":"洗剪吹","quantity":2}])");
         if (name == "timed_service_ids") cols[i] = Value("");
     }
-    PendingOrder back = spec.FromRow(platform::sql::Row(cols));
+    PendingOrder back = layout.FromRow(platform::sql::Row(cols));
     ASSERT_EQ(back.Items.size(), 1u);
     EXPECT_EQ(back.Items[0], (PendingOrderItem{3, "洗剪吹", 2}));
     EXPECT_TRUE(back.TimedServiceIDs.empty());
 }
 
-TEST(RecordSpecTest, LiveConditionFollowsTheDeletionKind) {
-    EXPECT_EQ(Member::Spec().LiveCondition(), "`deleted_at` = 0");
-    EXPECT_EQ(Bill::Spec().LiveCondition("b"), "b.`deleted_at` IS NULL");
-    EXPECT_EQ(MemberLevel::Spec().LiveCondition(), "");
-    EXPECT_EQ(MemberLevel::Spec().ColumnList(),
+TEST(RecordLayoutTest, LiveConditionFollowsTheDeletionKind) {
+    EXPECT_EQ(Member::Layout().LiveCondition(), "`deleted_at` = 0");
+    EXPECT_EQ(Bill::Layout().LiveCondition("b"), "b.`deleted_at` IS NULL");
+    EXPECT_EQ(MemberLevel::Layout().LiveCondition(), "");
+    EXPECT_EQ(MemberLevel::Layout().ColumnList(),
               "`id`, `created_at`, `updated_at`, `name`, `sort`, `discount`, `desc`");
 }
 

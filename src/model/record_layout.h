@@ -115,67 +115,67 @@ bool JsonTime(const nlohmann::json& j, TimePoint& out);
 // Everything the program knows about how one record is stored: the table
 // description (columns, indexes), the soft-delete kind, and per field the
 // column, the pages' JSON key and how to read and write the value. Each
-// record builds its spec once; the generic readers and writers work from it.
+// record builds its layout once; the generic readers and writers work from it.
 template <class R>
-class RecordSpec {
+class RecordLayout {
 public:
-    explicit RecordSpec(std::string table) { table_.name = std::move(table); }
+    explicit RecordLayout(std::string table) { table_.name = std::move(table); }
 
     // Standard columns.
-    RecordSpec& Id(uint64_t R::*m, std::string comment = {}) {
+    RecordLayout& Id(uint64_t R::*m, std::string comment = {}) {
         id_ = m;
         ColumnDef def(platform::sql::ColumnType::Id);
         def.NotNull().Comment(std::move(comment));
         return Col(m, "id", std::move(def));
     }
-    RecordSpec& CreatedAt(TimePoint R::*m) {
+    RecordLayout& CreatedAt(TimePoint R::*m) {
         created_ = m;
         return Col(m, "created_at", Time());
     }
-    RecordSpec& UpdatedAt(TimePoint R::*m, std::string comment = {}) {
+    RecordLayout& UpdatedAt(TimePoint R::*m, std::string comment = {}) {
         updated_ = m;
         return Col(m, "updated_at", Time().Comment(std::move(comment)));
     }
     // Deletion time: NULL while live, with an ordinary index.
-    RecordSpec& DeletedAt(std::optional<TimePoint> R::*m, std::string comment = {}) {
+    RecordLayout& DeletedAt(std::optional<TimePoint> R::*m, std::string comment = {}) {
         soft_delete_ = SoftDelete::Time;
         deleted_time_ = m;
         Col(m, "deleted_at", Time().Comment(std::move(comment)));
         return Indexed();
     }
     // Deletion stamp: 0 while live; the caller names the indexes holding it.
-    RecordSpec& DeletedAt(uint64_t R::*m, std::string comment = {}) {
+    RecordLayout& DeletedAt(uint64_t R::*m, std::string comment = {}) {
         soft_delete_ = SoftDelete::Stamp;
         deleted_stamp_ = m;
         return Col(m, "deleted_at", Uint64().Comment(std::move(comment)));
     }
 
     template <class M>
-    RecordSpec& Col(M R::*m, std::string column, ColumnDef def) {
+    RecordLayout& Col(M R::*m, std::string column, ColumnDef def) {
         if constexpr (StoredText<M>) {
             return Custom(std::move(column), def, TextCodec(m, def.default_text()));
         } else {
             return Add(MemberRef<R>(m), std::move(column), std::move(def));
         }
     }
-    RecordSpec& Custom(std::string column, ColumnDef def, CustomCodec<R> codec) {
+    RecordLayout& Custom(std::string column, ColumnDef def, CustomCodec<R> codec) {
         return Add(MemberRef<R>(std::move(codec)), std::move(column), std::move(def));
     }
     // Gives the last column another JSON key; an empty key keeps it from pages.
-    RecordSpec& Json(std::string key) {
+    RecordLayout& Json(std::string key) {
         fields_.back().json = std::move(key);
         return *this;
     }
     // An ordinary index of its own on the last column, named idx_<table>_<column>.
-    RecordSpec& Indexed() {
+    RecordLayout& Indexed() {
         const std::string& col = fields_.back().column;
         return Index("idx_" + table_.name + "_" + col, {col});
     }
-    RecordSpec& Index(std::string name, std::vector<std::string> columns) {
+    RecordLayout& Index(std::string name, std::vector<std::string> columns) {
         table_.indexes.push_back({std::move(name), std::move(columns), false});
         return *this;
     }
-    RecordSpec& Unique(std::string name, std::vector<std::string> columns) {
+    RecordLayout& Unique(std::string name, std::vector<std::string> columns) {
         table_.indexes.push_back({std::move(name), std::move(columns), true});
         return *this;
     }
@@ -286,7 +286,7 @@ public:
     }
 
 private:
-    RecordSpec& Add(MemberRef<R> ref, std::string column, ColumnDef def) {
+    RecordLayout& Add(MemberRef<R> ref, std::string column, ColumnDef def) {
         platform::sql::Column col = def.column();
         col.name = column;
         table_.columns.push_back(col);
@@ -364,10 +364,10 @@ private:
     uint64_t R::*deleted_stamp_ = nullptr;
 };
 
-// A record of the data model: a struct with `static const RecordSpec<R>& Spec()`.
+// A record of the data model: a struct with `static const RecordLayout<R>& Layout()`.
 template <class R>
 concept Record = requires {
-    { R::Spec() } -> std::same_as<const RecordSpec<R>&>;
+    { R::Layout() } -> std::same_as<const RecordLayout<R>&>;
 };
 
 }  // namespace tellam::model

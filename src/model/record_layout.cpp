@@ -1,4 +1,4 @@
-#include "model/record_spec.h"
+#include "model/record_layout.h"
 
 namespace tellam::model {
 

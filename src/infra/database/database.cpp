@@ -1,0 +1,268 @@
+#include "infra/database/database.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include "infra/sqlite/sqlite.h"
+#include "platform/fs/atomic_file.h"
+#include "platform/sql/dsn.h"
+#include "platform/sql/zone.h"
+
+namespace tellam::infra::database {
+
+using platform::sql::DB;
+using platform::sql::MySQLOptions;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kCustomTLS = "tellam-custom";
+
+std::string Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string TrimmedKey(const config::Config& cfg, std::string_view key) { return Trim(cfg.GetString(key)); }
+
+// A key's value, or `fallback` when it is missing, zero or negative.
+int64_t intOr(const config::Config& cfg, std::string_view key, int64_t fallback) {
+    int64_t v = cfg.GetInt(key);
+    return v > 0 ? v : fallback;
+}
+
+std::chrono::milliseconds durationOr(const config::Config& cfg, std::string_view key,
+                                     std::chrono::milliseconds fallback) {
+    auto v = std::chrono::duration_cast<std::chrono::milliseconds>(cfg.GetDuration(key));
+    return v > 0ms ? v : fallback;
+}
+
+// "%q" of a text: in double quotes, with quotes, backslashes and control
+// characters escaped.
+std::string Quoted(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
+                else out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The number of certificates among the PEM blocks of `pem`.
+int CountCertificates(const std::string& pem) {
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (bio == nullptr) return 0;
+    int count = 0;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        X509_free(cert);
+        ++count;
+    }
+    BIO_free(bio);
+    ERR_clear_error();
+    return count;
+}
+
+MySQLOptions::TLS ModeOf(const std::string& name) {
+    if (name == "true" || name == kCustomTLS) return MySQLOptions::TLS::VerifyFull;
+    if (name == "preferred") return MySQLOptions::TLS::Preferred;
+    if (name == "skip-verify") return MySQLOptions::TLS::Required;
+    return MySQLOptions::TLS::Off;
+}
+
+}  // namespace
+
+Result<std::string> DriverOf(const config::Config& cfg) {
+    std::string use = Lower(TrimmedKey(cfg, "database.use"));
+    if (use.empty() || use == "sqlite") return std::string("sqlite");
+    if (use == "mysql") return use;
+    return Fail(fmt::format("database.use 取值无效：{}（只支持 sqlite 或 mysql）", Quoted(use)));
+}
+
+bool IsMySQL(const platform::sql::Executor& db) { return db.dialect() == platform::sql::Dialect::MySQL; }
+
+Result<std::string> configuredLocation(const config::Config& cfg) {
+    std::string tz = TrimmedKey(cfg, "database.mysql.timezone");
+    if (tz.empty() || Lower(tz) == "local") return std::string("Local");
+    if (auto zone = platform::sql::Zone::Parse(tz); !zone) {
+        return Fail(Error::WithCause("database.mysql.timezone 无效：" + zone.error().Text(), zone.error()));
+    }
+    return tz;
+}
+
+bool dsnParamPresent(std::string_view dsn, std::string_view name) {
+    size_t slash = dsn.rfind('/');
+    if (slash == std::string_view::npos) return false;
+    std::string_view tail = dsn.substr(slash + 1);
+    size_t q = tail.find('?');
+    if (q == std::string_view::npos) return false;
+    std::string_view query = tail.substr(q + 1);
+    while (!query.empty()) {
+        size_t amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        std::string_view key = pair.substr(0, pair.find('='));
+        // Names are plain ASCII; a percent-escaped name is compared decoded.
+        std::string decoded;
+        for (size_t i = 0; i < key.size(); ++i) {
+            if (key[i] == '%') {
+                if (i + 2 >= key.size() || !std::isxdigit(static_cast<unsigned char>(key[i + 1])) ||
+                    !std::isxdigit(static_cast<unsigned char>(key[i + 2]))) {
+                    return false;  // a query that does not parse names nothing
+                }
+                decoded += static_cast<char>(std::stoi(std::string(key.substr(i + 1, 2)), nullptr, 16));
+                i += 2;
+            } else {
+                decoded += key[i] == '+' ? ' ' : key[i];
+            }
+        }
+        if (decoded == name) return true;
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return false;
+}
+
+Result<std::string> tlsConfigName(const config::Config& cfg, const std::string& host) {
+    (void)host;  // the registered setting checks the name of the host connected to
+    std::string tls = Lower(TrimmedKey(cfg, "database.mysql.tls"));
+    if (tls.empty() || tls == "off" || tls == "false" || tls == "disabled") return std::string();
+    if (tls == "true" || tls == "verify") return std::string("true");
+    if (tls == "preferred" || tls == "skip-verify") return tls;
+    if (tls != "custom" && tls != "ca") {
+        return Fail(fmt::format("database.mysql.tls 取值无效：{}（只支持 false / preferred / true / skip-verify / custom）",
+                                Quoted(tls)));
+    }
+    std::string ca = TrimmedKey(cfg, "database.mysql.tlsCA");
+    if (ca.empty()) return Fail("database.mysql.tls=custom 时必须配置 database.mysql.tlsCA");
+    auto pem = platform::fs::ReadFile(ca);
+    if (!pem) return Fail(Error::Wrap("读取 database.mysql.tlsCA 失败", pem.error()));
+    if (CountCertificates(*pem) == 0) return Fail("database.mysql.tlsCA 不是有效的 PEM 证书文件: " + ca);
+    if (auto st = platform::sql::RegisterMySQLTLS(kCustomTLS, {ca}); !st) {
+        return Fail(Error::Wrap("注册 TLS 配置失败", st.error()));
+    }
+    return std::string(kCustomTLS);
+}
+
+Result<std::string> normalizeMySQLDSN(const config::Config& cfg, std::string_view dsn) {
+    auto parsed = platform::sql::ParseMySQLDSN(dsn);
+    if (!parsed) return Fail(Error::Wrap("database.dsn 无效", parsed.error()));
+    MySQLOptions& o = *parsed;
+    if (o.client_found_rows) {
+        return Fail("database.dsn 不支持 clientFoundRows=true（会破坏站内消息去重语义）");
+    }
+    // Date-time columns are always read as times: the database layer does so
+    // whatever the text says, and the formatted text says parseTime=true.
+    if (!dsnParamPresent(dsn, "loc")) o.loc = TL_TRY(configuredLocation(cfg));
+    if (!dsnParamPresent(dsn, "charset")) o.charset = "utf8mb4";
+    if (o.collation.empty()) o.collation = "utf8mb4_bin";
+    return platform::sql::FormatMySQLDSN(o);
+}
+
+Result<std::string> MySQLDSN(const config::Config& cfg) {
+    if (std::string dsn = TrimmedKey(cfg, "database.dsn"); !dsn.empty()) return normalizeMySQLDSN(cfg, dsn);
+
+    MySQLOptions o;
+    o.host = TrimmedKey(cfg, "database.mysql.host");
+    o.user = TrimmedKey(cfg, "database.mysql.user");
+    o.database = TrimmedKey(cfg, "database.mysql.name");
+    if (o.host.empty()) return Fail("database.mysql.host 不能为空");
+    if (o.user.empty()) return Fail("database.mysql.user 不能为空");
+    if (o.database.empty()) return Fail("database.mysql.name 不能为空");
+    int64_t port = cfg.GetInt("database.mysql.port");
+    if (port == 0) port = 3306;
+    if (port < 1 || port > 65535) return Fail(fmt::format("database.mysql.port 取值无效：{}", port));
+    o.port = static_cast<unsigned>(port);
+    o.password = cfg.GetString("database.mysql.password");
+    o.loc = TL_TRY(configuredLocation(cfg));
+    o.tls_config = TL_TRY(tlsConfigName(cfg, o.host));
+    o.tls = ModeOf(o.tls_config);
+    if (o.tls_config != kCustomTLS) o.tls_config.clear();
+    o.charset = "utf8mb4";
+    o.collation = "utf8mb4_bin";
+    o.connect_timeout = durationOr(cfg, "database.mysql.connectTimeout", 5s);
+    o.read_timeout = durationOr(cfg, "database.mysql.readTimeout", 30s);
+    o.write_timeout = durationOr(cfg, "database.mysql.writeTimeout", 30s);
+    o.max_allowed_packet = 64ull << 20;
+    // Native passwords are always allowed by the client, and the pool tests
+    // idle connections before it hands them out.
+    return platform::sql::FormatMySQLDSN(o);
+}
+
+PoolSettings poolSettings(const config::Config& cfg, const logger::Logger& log) {
+    PoolSettings p;
+    p.max_open = static_cast<int>(std::min<int64_t>(intOr(cfg, "database.mysql.maxOpenConns", 10), 1 << 20));
+    if (p.max_open < 2) {
+        log.Warn("database.mysql.maxOpenConns 小于 2，已提升为 2（启动迁移需要一条独立连接持锁）");
+        p.max_open = 2;
+    }
+    int64_t idle = cfg.GetInt("database.mysql.maxIdleConns");
+    if (idle == 0) idle = 5;
+    // A negative idle limit keeps no idle connection.
+    p.max_idle = static_cast<int>(std::max<int64_t>(std::min<int64_t>(idle, p.max_open), -1));
+    p.max_lifetime = durationOr(cfg, "database.mysql.connMaxLifetime", 5min);
+    p.max_idle_time = durationOr(cfg, "database.mysql.connMaxIdleTime", 2min);
+    return p;
+}
+
+Result<std::shared_ptr<DB>> openMySQL(const config::Config& cfg, const std::shared_ptr<logger::Logger>& log) {
+    const std::string dsn = TL_TRY(MySQLDSN(cfg));
+    auto options = platform::sql::ParseMySQLDSN(dsn);
+    if (!options) return Fail(Error::Wrap("打开 MySQL 连接失败", options.error()));
+
+    const PoolSettings pool = poolSettings(cfg, *log);
+    options->limits.max_open = pool.max_open;
+    options->limits.max_idle = pool.max_idle;
+    options->limits.max_lifetime = pool.max_lifetime;
+    options->limits.max_idle_time = pool.max_idle_time;
+    // The start-up check waits no longer than the connect time-out. A data
+    // source given whole without a dial time-out would otherwise wait on an
+    // unreachable server for as long as the system lets a connection hang.
+    const auto check_limit = durationOr(cfg, "database.mysql.connectTimeout", 5s);
+    if (options->connect_timeout <= 0ms || options->connect_timeout > check_limit) {
+        options->connect_timeout = check_limit;
+    }
+
+    auto db = DB::OpenMySQL(*options);
+    if (!db) return Fail(Error::Wrap("打开 MySQL 连接失败", db.error()));
+    const std::string host = TrimmedKey(cfg, "database.mysql.host");
+    const std::string name = TrimmedKey(cfg, "database.mysql.name");
+    if (auto ping = (*db)->Ping(); !ping) {
+        (*db)->Close();
+        return Fail(Error::Wrap(fmt::format("连接 MySQL 失败（{}/{}）", host, name), ping.error()));
+    }
+    int64_t port = cfg.GetInt("database.mysql.port");
+    log->Info("已连接 MySQL", {{"host", host},
+                               {"port", port == 0 ? 3306 : port},
+                               {"database", name},
+                               {"maxOpenConns", pool.max_open},
+                               {"maxIdleConns", pool.max_idle}});
+    return *db;
+}
+
+Result<std::shared_ptr<DB>> New(const std::shared_ptr<config::Config>& cfg, const std::shared_ptr<logger::Logger>& log) {
+    const std::string driver = TL_TRY(DriverOf(*cfg));
+    if (driver == "sqlite") return sqlite::New(log);
+    return openMySQL(*cfg, log);
+}
+
+}  // namespace tellam::infra::database

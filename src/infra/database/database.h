@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "apierr/error.h"
+#include "infra/config/config.h"
+#include "infra/logger/logger.h"
+#include "platform/sql/db.h"
+
+namespace tellam::infra::database {
+
+// "sqlite" or "mysql" as `database.use` selects (empty means SQLite).
+[[nodiscard]] Result<std::string> DriverOf(const config::Config& cfg);
+
+// Opens the one database of the program: the encrypted SQLite data file, or
+// the MySQL server of the configuration, checked with a ping.
+[[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> New(const std::shared_ptr<config::Config>& cfg,
+                                                             const std::shared_ptr<logger::Logger>& log);
+
+// The MySQL data source: `database.dsn` completed, or one built from the
+// `database.mysql.*` keys. It holds the password: never log or show it.
+[[nodiscard]] Result<std::string> MySQLDSN(const config::Config& cfg);
+
+// Whether `db` speaks the MySQL dialect.
+bool IsMySQL(const platform::sql::Executor& db);
+
+// Steps of the above, open for tests.
+
+// The connection pool limits of `database.mysql.*` with their defaults; an
+// open limit of 1 is raised to 2 (the migration holds one connection).
+struct PoolSettings {
+    int max_open = 0;
+    int max_idle = 0;
+    std::chrono::milliseconds max_lifetime{0};
+    std::chrono::milliseconds max_idle_time{0};
+};
+PoolSettings poolSettings(const config::Config& cfg, const logger::Logger& log);
+
+[[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> openMySQL(const config::Config& cfg,
+                                                                   const std::shared_ptr<logger::Logger>& log);
+[[nodiscard]] Result<std::string> normalizeMySQLDSN(const config::Config& cfg, std::string_view dsn);
+// The zone name of `database.mysql.timezone` ("Local" when empty or "local").
+[[nodiscard]] Result<std::string> configuredLocation(const config::Config& cfg);
+// Whether the query part of a data source names the parameter `name`.
+bool dsnParamPresent(std::string_view dsn, std::string_view name);
+// The TLS name of `database.mysql.tls` ("" for none); "custom" registers the
+// CA file of `database.mysql.tlsCA` under "tellam-custom".
+[[nodiscard]] Result<std::string> tlsConfigName(const config::Config& cfg, const std::string& host);
+
+}  // namespace tellam::infra::database

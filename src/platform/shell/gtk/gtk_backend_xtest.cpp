@@ -1,0 +1,372 @@
+// The GTK backend under a real X server (Xvfb with a window manager).
+#include "platform/shell/gtk/gtk_backend.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <future>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "embedded/shell_test_pages.h"
+#include "platform/shell/app.h"
+#include "platform/shell/gtk/gtk_window.h"
+#include "platform/shell/static_assets.h"
+#include "platform/shell/testdata/test_support.h"
+#include "testing/temp_dir.h"
+
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace tellam::platform::shell::gtk {
+namespace {
+
+using shell::testing::Echo;
+using shell::testing::WaitFor;
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// Events the page emits, collected by name.
+class Inbox {
+public:
+    void Put(const Event& e) {
+        std::lock_guard lock(mu_);
+        events_.push_back(e);
+        cv_.notify_all();
+    }
+    // Waits for the first event of that name (and matching `pred`).
+    std::optional<Event> Take(const std::string& name,
+                              const std::function<bool(const Event&)>& pred = [](const Event&) { return true; }) {
+        std::unique_lock lock(mu_);
+        std::optional<Event> found;
+        cv_.wait_for(lock, kPatience, [&] {
+            for (const auto& e : events_) {
+                if (e.name == name && pred(e)) {
+                    found = e;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<Event> events_;
+};
+
+// A GTK application on the test thread (the UI thread), with a driver thread
+// that plays the part of bound methods and background tasks and ends the run.
+class GtkAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry = std::make_shared<EventRegistry>();
+        for (const char* name : {"test-rendered", "test-echo", "test-rejected"}) {
+            ASSERT_TRUE(registry->Register(name, EventType::Object(), PageEmit::Yes));
+        }
+        ASSERT_TRUE(registry->Register("test-push", EventType::Object(), PageEmit::No));
+        ASSERT_TRUE(registry->Register("session-changed", EventType::Object(), PageEmit::No));
+    }
+
+    std::shared_ptr<App> Make(AppOptions opts = {}) {
+        opts.events = registry;
+        opts.assets = NewStaticAssets(embedded::kShellTestPages);
+        opts.webview_data_dir = data.path();
+        opts.log = rec.Log();
+        opts.panic = rec.Panic();
+        auto backend = NewGtkBackend();
+        EXPECT_TRUE(backend) << backend.error().Text();
+        auto app = NewApp(std::move(opts), std::move(*backend));
+        EXPECT_TRUE(app);
+        for (const char* name : {"test-rendered", "test-echo", "test-rejected"}) {
+            (*app)->On(name, [this](const Event& e) { inbox.Put(e); });
+        }
+        return *app;
+    }
+
+    // Runs the loop here while `driver` runs on its own thread; the run ends
+    // when the driver returns.
+    void RunWith(App& app, const std::function<void()>& driver) {
+        std::thread t([&] {
+            driver();
+            app.Quit();
+        });
+        auto st = app.Run();
+        t.join();
+        EXPECT_TRUE(st) << st.error().Text();
+    }
+
+    std::shared_ptr<EventRegistry> registry;
+    ::tellam::testing::TempDir data;
+    shell::testing::Recorder rec;
+    Inbox inbox;
+    Echo echo;
+};
+
+TEST_F(GtkAppTest, PageCallsABoundServiceAndHearsEvents) {
+    auto app = Make();
+    ASSERT_TRUE(app->Bind(echo.Service()));
+    std::atomic<int> ready{0};
+    auto w = app->CreateWindow({.name = "main", .title = "测试", .width = 640, .height = 480, .centred = true,
+                                .hidden = false, .frameless = true, .url = "/#/?word=你好"})
+                 .value();
+    w.On(WindowEventKind::RuntimeReady, [&](const WindowEvent&) { ++ready; });
+    RunWith(*app, [&] {
+        auto rendered = inbox.Take("test-rendered");
+        ASSERT_TRUE(rendered) << "the page never rendered an answer";
+        EXPECT_EQ(rendered->data["text"], "pong:你好");
+        EXPECT_EQ(rendered->data["window"], "main");
+        EXPECT_EQ(rendered->sender, "main");
+        EXPECT_EQ(ready.load(), 1);
+
+        auto type_error = inbox.Take("test-rejected", [](const Event& e) { return e.data["kind"] == "TypeError"; });
+        ASSERT_TRUE(type_error);
+        EXPECT_EQ(type_error->data["message"], "Echo.Ping 需要 1 个参数，收到 0 个");
+        auto runtime = inbox.Take("test-rejected", [](const Event& e) { return e.data["kind"] == "RuntimeError"; });
+        ASSERT_TRUE(runtime);
+        EXPECT_EQ(runtime->data["message"], "坏了");
+        EXPECT_EQ(runtime->data["cause"]["errors"][0]["message"], "坏了");
+        // A page cannot emit what the program alone emits.
+        auto refused = inbox.Take("test-rejected", [](const Event& e) { return e.data.contains("emit"); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->data["kind"], "EventRefused");
+
+        ASSERT_TRUE(app->EmitFrom("w7", "test-push", {{"n", 1}}));
+        auto echoed = inbox.Take("test-echo");
+        ASSERT_TRUE(echoed) << "the pushed event never reached the page";
+        EXPECT_EQ(echoed->data["data"], (nlohmann::json{{"n", 1}}));
+        EXPECT_EQ(echoed->data["sender"], "w7");
+
+        EXPECT_TRUE(w.IsVisible());
+        EXPECT_NE(w.NativeHandle(), 0u);
+        EXPECT_TRUE(w.IsFrameless());
+        w.Close();
+        EXPECT_FALSE(w.Exists());
+        // The handle of the closed window stays harmless.
+        w.Show();
+        w.SetSize(100, 100);
+        w.Focus();
+        EXPECT_EQ(w.NativeHandle(), 0u);
+        EXPECT_FALSE(w.IsVisible());
+        EXPECT_FALSE(app->WindowByName("main"));
+    });
+    EXPECT_EQ(rec.PanicCount(), 0u);
+}
+
+TEST_F(GtkAppTest, WindowStateAndClosingHooksUnderAWindowManager) {
+    auto app = Make();
+    auto w = app->CreateWindow({.name = "main", .width = 500, .height = 400, .min_width = 300, .min_height = 200})
+                 .value();
+    std::atomic<int> shown{0}, hidden{0}, closing{0};
+    std::mutex mu;
+    Size last_resized;
+    w.On(WindowEventKind::Shown, [&](const WindowEvent&) { ++shown; });
+    w.On(WindowEventKind::Resized, [&](const WindowEvent& e) {
+        std::lock_guard lock(mu);
+        last_resized = e.size;
+    });
+    w.On(WindowEventKind::Hidden, [&](const WindowEvent&) { ++hidden; });
+    w.OnClosing([&](ClosingEvent& e) {
+        ++closing;
+        e.Cancel();
+        w.Hide();  // on the UI thread: runs at once
+    });
+    RunWith(*app, [&] {
+        EXPECT_FALSE(w.IsVisible());
+        w.Show();
+        EXPECT_TRUE(w.IsVisible());
+        EXPECT_TRUE(WaitFor([&] { return shown.load() == 1; }));
+        // The window manager has the last word on the size (matchbox fills
+        // the screen); the record follows what it configured.
+        w.SetSize(700, 500);
+        EXPECT_TRUE(WaitFor([&] {
+            std::lock_guard lock(mu);
+            return last_resized.width > 0 && w.GetSize() == last_resized;
+        }));
+        w.Close();  // cancelled by the hook, which hides instead
+        EXPECT_EQ(closing.load(), 1);
+        EXPECT_TRUE(w.Exists());
+        EXPECT_FALSE(w.IsVisible());
+        EXPECT_TRUE(WaitFor([&] { return hidden.load() == 1; }));
+        EXPECT_EQ(app->ScreenSize(), (Size{1280, 1024}));
+    });
+}
+
+// Holds a key grab from another X client, as another program would.
+class ForeignGrab {
+public:
+    ForeignGrab(KeySym sym, unsigned mods) : display_(XOpenDisplay(nullptr)), mods_(mods) {
+        code_ = XKeysymToKeycode(display_, sym);
+        XGrabKey(display_, code_, mods_, DefaultRootWindow(display_), True, GrabModeAsync, GrabModeAsync);
+        XSync(display_, False);
+    }
+    ~ForeignGrab() {
+        XUngrabKey(display_, code_, mods_, DefaultRootWindow(display_));
+        XCloseDisplay(display_);
+    }
+
+private:
+    Display* display_;
+    unsigned mods_;
+    KeyCode code_ = 0;
+};
+
+void PressKeys(std::initializer_list<KeySym> syms) {
+    Display* d = XOpenDisplay(nullptr);
+    for (KeySym s : syms) XTestFakeKeyEvent(d, XKeysymToKeycode(d, s), True, 0);
+    for (auto it = std::rbegin(syms); it != std::rend(syms); ++it) XTestFakeKeyEvent(d, XKeysymToKeycode(d, *it), False, 0);
+    XFlush(d);
+    XCloseDisplay(d);
+}
+
+// The main window and the spare popup are created hidden and shown by their
+// page once it has loaded, so a hidden window must load its page.
+TEST_F(GtkAppTest, AHiddenWindowLoadsItsPageWhichShowsIt) {
+    auto app = Make();
+    ASSERT_TRUE(app->Bind(echo.Service()));
+    std::atomic<int> ready{0};
+    auto w = app->CreateWindow({.name = "login", .width = 400, .height = 440, .url = "/#/?show=1"}).value();
+    w.On(WindowEventKind::RuntimeReady, [&](const WindowEvent&) { ++ready; });
+    EXPECT_FALSE(w.IsVisible());
+    RunWith(*app, [&] {
+        EXPECT_TRUE(WaitFor([&] { return ready.load() == 1; }, kPatience));
+        EXPECT_TRUE(WaitFor([&] { return w.IsVisible(); }, kPatience));
+        ASSERT_TRUE(inbox.Take("test-rendered"));
+    });
+}
+
+TEST_F(GtkAppTest, SigtermEndsTheRunAndTheShutdownHookRuns) {
+    std::atomic<bool> shut{false};
+    AppOptions opts;
+    opts.on_shutdown = [&] { shut = true; };
+    auto app = Make(std::move(opts));
+    RunWith(*app, [&] {
+        ::kill(::getpid(), SIGTERM);
+        EXPECT_TRUE(WaitFor([&] { return !app->Running(); }, kPatience));
+    });
+    EXPECT_TRUE(shut.load());
+}
+
+// The operator presses Escape: the file dialog reports a cancel, the message
+// dialog its cancel button.
+TEST_F(GtkAppTest, DialogsReportACancel) {
+    auto app = Make();
+    auto parent = app->CreateWindow({.name = "main", .hidden = false}).value();
+    RunWith(*app, [&] {
+        auto escape_soon = [] {
+            return std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                PressKeys({XK_Escape});
+            });
+        };
+        auto presser = escape_soon();
+        auto file = app->GetDialogs().OpenFile({.title = "导入会员", .window = "main"});
+        presser.join();
+        ASSERT_FALSE(file);
+        EXPECT_TRUE(file.error().Is(ErrDialogCancelled));
+        presser = escape_soon();
+        auto answer = app->GetDialogs().Message({.kind = MessageKind::Question, .title = "确认", .message = "删除吗？",
+                                                 .buttons = {"删除", "取消"}, .cancel_button = "取消", .window = "main"});
+        presser.join();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, "取消");
+    });
+}
+
+TEST(GtkOrigin, OnlyTheProgramsOwnSchemeAndHostCount) {
+    EXPECT_TRUE(IsOwnOrigin("tellam://app"));
+    EXPECT_TRUE(IsOwnOrigin("tellam://app/#/login"));
+    EXPECT_TRUE(IsOwnOrigin("tellam://app/uploads/logo.png"));
+    EXPECT_FALSE(IsOwnOrigin("tellam://apple/"));
+    EXPECT_FALSE(IsOwnOrigin("tellam://app.evil/"));
+    EXPECT_FALSE(IsOwnOrigin("https://example.com/"));
+    EXPECT_FALSE(IsOwnOrigin("file:///etc/passwd"));
+}
+
+TEST_F(GtkAppTest, GlobalHotkeysReportForeignGrabsAndFire) {
+    auto app = Make();
+    ForeignGrab taken(XK_h, ControlMask | Mod1Mask);
+    std::atomic<int> fired{0};
+    RunWith(*app, [&] {
+        auto& keys = app->GetGlobalShortcuts();
+        auto refused = keys.Register("Ctrl+Alt+H", [] {});
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(refused.error().Is(ErrShortcutTaken));
+        ASSERT_TRUE(keys.Register("Ctrl+Alt+J", [&] { ++fired; }));
+        PressKeys({XK_Control_L, XK_Alt_L, XK_j});
+        EXPECT_TRUE(WaitFor([&] { return fired.load() == 1; }));
+        ASSERT_TRUE(keys.Unregister("Ctrl+Alt+J"));
+        EXPECT_TRUE(keys.Registered().empty());
+    });
+}
+
+TEST_F(GtkAppTest, TrayDegradesQuietlyWithoutATrayHost) {
+    auto app = Make();
+    RunWith(*app, [&] {
+        auto menu = Menu::New();
+        menu->AddText("显示主界面", [](const MenuClick&) {});
+        menu->AddText("退出系统", [](const MenuClick&) {});
+        EXPECT_TRUE(app->GetTray().Set({"\x89PNG", "禾岚会员管理系统", menu, nullptr}));
+        EXPECT_FALSE(app->GetTray().HostConnected());
+        app->GetTray().Remove();
+    });
+}
+
+// The second program run of the hand-over test (started by the first).
+TEST(SingleInstanceChild, HandsOverAndEnds) {
+    const char* dir = std::getenv("TELLAM_SHELL_CHILD_RUNTIME");
+    if (dir == nullptr) GTEST_SKIP() << "only run as the second process of the hand-over test";
+    AppOptions opts;
+    opts.args = {"--hidden", "第二次启动"};
+    opts.single_instance = SingleInstanceOptions{.app_id = "com.example.tellam-xtest", .runtime_dir = dir};
+    opts.single_instance->key.fill(3);
+    auto backend = NewGtkBackend();
+    ASSERT_TRUE(backend);
+    auto app = NewApp(std::move(opts), std::move(*backend)).value();
+    auto st = app->Run();
+    ASSERT_FALSE(st);
+    EXPECT_TRUE(st.error().Is(ErrAnotherInstance)) << st.error().Text();
+}
+
+TEST_F(GtkAppTest, SecondProgramRunHandsItsArgumentsToTheRunningOne) {
+    ::tellam::testing::TempDir runtime;
+    std::promise<SecondLaunch> got;
+    AppOptions opts;
+    opts.single_instance = SingleInstanceOptions{.app_id = "com.example.tellam-xtest", .runtime_dir = runtime.path()};
+    opts.single_instance->key.fill(3);
+    opts.single_instance->on_second_launch = [&](const SecondLaunch& l) { got.set_value(l); };
+    auto app = Make(std::move(opts));
+    RunWith(*app, [&] {
+        std::string env = "TELLAM_SHELL_CHILD_RUNTIME=" + runtime.path().string();
+        std::vector<std::string> envs{env};
+        for (char** e = environ; *e != nullptr; ++e) envs.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : envs) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = std::filesystem::canonical("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=SingleInstanceChild.HandsOverAndEnds";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        auto future = got.get_future();
+        ASSERT_EQ(future.wait_for(kPatience), std::future_status::ready);
+        auto launch = future.get();
+        EXPECT_EQ(launch.args, (std::vector<std::string>{"--hidden", "第二次启动"}));
+        EXPECT_FALSE(launch.working_dir.empty());
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    });
+}
+
+}  // namespace
+}  // namespace tellam::platform::shell::gtk
