@@ -1,6 +1,7 @@
 #include "controller/admin.h"
 
 #include "apierr/validation_error.h"
+#include "controller/binding.h"
 #include "controller/trim.h"
 #include "infra/validator/checks.h"
 #include "model/enums.h"
@@ -288,5 +289,30 @@ Status Admin::ServiceStartup() const {
 }
 
 std::shared_ptr<Admin> NewAdmin(AdminDeps deps) { return std::make_shared<Admin>(std::move(deps)); }
+
+platform::shell::BoundService BindAdmin(std::shared_ptr<Admin> admin) {
+    platform::shell::BoundService svc("Admin");
+    BindMethod(svc, "GetLoginBootstrap", admin, &Admin::GetLoginBootstrap);
+    BindMethod(svc, "SuggestUsernames", admin, &Admin::SuggestUsernames);
+    BindMethod(svc, "Login", admin, &Admin::Login);
+    BindMethod(svc, "Logout", admin, &Admin::Logout);
+    BindMethod(svc, "GetInfo", admin, &Admin::GetInfo);
+    BindMethod(svc, "MarkFirstPasswordPrompted", admin, &Admin::MarkFirstPasswordPrompted);
+    BindMethod(svc, "SkipFirstPasswordChange", admin, &Admin::SkipFirstPasswordChange);
+    BindMethod(svc, "ChangePassword", admin, &Admin::ChangePassword);
+    BindMethod(svc, "UpdateProfile", admin, &Admin::UpdateProfile);
+    BindMethod(svc, "List", admin, &Admin::List);
+    BindMethod(svc, "Create", admin, &Admin::Create);
+    BindMethod(svc, "UpdateRole", admin, &Admin::UpdateRole);
+    BindMethod(svc, "UpdateStatus", admin, &Admin::UpdateStatus);
+    BindMethod(svc, "UpdateContactPermission", admin, &Admin::UpdateContactPermission);
+    BindMethod(svc, "Delete", admin, &Admin::Delete);
+    BindMethod(svc, "Reorder", admin, &Admin::Reorder);
+    BindMethod(svc, "ResetPassword", admin, &Admin::ResetPassword);
+    BindMethod(svc, "IssueMobileLoginTicket", admin, &Admin::IssueMobileLoginTicket);
+    svc.OnStartup([admin] { return admin->ServiceStartup(); });
+    svc.OnShutdown([admin] { return admin->ServiceShutdown(); });
+    return svc;
+}
 
 }  // namespace tellam::controller

@@ -17,6 +17,7 @@
 #include "infra/logger/logger.h"
 #include "infra/session/manager.h"
 #include "infra/validator/validator.h"
+#include "platform/shell/bound_service.h"
 #include "service/admin_service.h"
 #include "service/store_service.h"
 
@@ -289,5 +290,9 @@ private:
 };
 
 std::shared_ptr<Admin> NewAdmin(AdminDeps deps);
+
+// The bound service "Admin": every method above by its own name, and the
+// session restore as its start-up hook (pages cannot call the hooks).
+platform::shell::BoundService BindAdmin(std::shared_ptr<Admin> admin);
 
 }  // namespace tellam::controller

@@ -6,6 +6,7 @@
 
 #include "apierr/validation_error.h"
 #include "platform/fs/atomic_file.h"
+#include "platform/shell/service_table.h"
 #include "testing/controller_stack.h"
 
 namespace tellam::controller {
@@ -285,6 +286,52 @@ TEST_P(AdminControllerTest, MobileTicketNeedsRunningPhoneAccess) {
     ASSERT_TRUE(t) << t.error().Text();
     EXPECT_EQ(t->URL, "http://192.168.1.20:17833/#/t?ticket=t%2Bk%2F%3D1");
     EXPECT_EQ(phone->issued, std::vector<uint64_t>{cashier});
+}
+
+TEST_P(AdminControllerTest, BoundAsTheAdminServiceOfThePages) {
+    platform::shell::ServiceTable table;
+    ASSERT_TRUE(table.Bind(BindAdmin(ctl_)));
+    auto call = [&](std::string_view method, nlohmann::json args) {
+        return table.Call("Admin", method, args, {}, [](const platform::shell::PanicInfo& p) {
+            ADD_FAILURE() << p.context << ": " << p.message;
+        });
+    };
+
+    for (const char* method :
+         {"GetLoginBootstrap", "SuggestUsernames", "Login", "Logout", "GetInfo", "MarkFirstPasswordPrompted",
+          "SkipFirstPasswordChange", "ChangePassword", "UpdateProfile", "List", "Create", "UpdateRole",
+          "UpdateStatus", "UpdateContactPermission", "Delete", "Reorder", "ResetPassword",
+          "IssueMobileLoginTicket"}) {
+        auto r = call(method, nlohmann::json::array({nullptr}));
+        EXPECT_FALSE(r && r.error().kind == "ReferenceError") << method;
+    }
+    for (const char* hook : {"ServiceStartup", "ServiceShutdown"}) {
+        auto r = call(hook, nlohmann::json::array());
+        ASSERT_FALSE(r) << hook;
+        EXPECT_EQ(r.error().kind, "ReferenceError") << hook;
+    }
+
+    auto invalid = call("Login", {{{"username", "ab"}, {"password", "secret1"}}});
+    ASSERT_FALSE(invalid);
+    EXPECT_EQ(invalid.error().kind, "RuntimeError");
+    EXPECT_EQ(invalid.error().cause["errors"][0]["field"], "username");
+
+    for (auto bad : {nlohmann::json{{{"username", 5}}}, nlohmann::json{"admin"}}) {
+        auto r = call("Login", bad);
+        ASSERT_FALSE(r) << bad;
+        EXPECT_EQ(r.error().kind, "TypeError") << r.error().message;
+    }
+    auto negative = call("Delete", {-1});
+    ASSERT_FALSE(negative);
+    EXPECT_EQ(negative.error().kind, "TypeError");
+
+    auto login = call("Login", {{{"username", "admin"}, {"password", testing::kTestInitialPassword}}});
+    ASSERT_TRUE(login) << login.error().message;
+    EXPECT_EQ((*login)["mustChangePassword"], true);
+    EXPECT_EQ(s_.session->ID(), 1u);
+    auto list = call("List", {{{"page", 0}}});
+    ASSERT_TRUE(list) << list.error().message;
+    EXPECT_EQ((*list)["total"], 1);
 }
 
 TL_INSTANTIATE_FOR_ENGINES(AdminControllerTest);

@@ -1,5 +1,6 @@
 #include "controller/store.h"
 
+#include "controller/binding.h"
 #include "controller/trim.h"
 #include "model/time_text.h"
 
@@ -54,5 +55,13 @@ Result<std::optional<StoreResponse>> Store::UploadLogo() const {
 }
 
 std::shared_ptr<Store> NewStore(StoreDeps deps) { return std::make_shared<Store>(std::move(deps)); }
+
+platform::shell::BoundService BindStore(std::shared_ptr<Store> store) {
+    platform::shell::BoundService svc("Store");
+    BindMethod(svc, "GetStore", store, &Store::GetStore);
+    BindMethod(svc, "UpdateStore", store, &Store::UpdateStore);
+    BindMethod(svc, "UploadLogo", store, &Store::UploadLogo);
+    return svc;
+}
 
 }  // namespace tellam::controller

@@ -13,6 +13,7 @@
 #include "controller/file_prompt.h"
 #include "controller/guard.h"
 #include "infra/validator/validator.h"
+#include "platform/shell/bound_service.h"
 #include "service/store_service.h"
 
 namespace tellam::controller {
@@ -72,5 +73,8 @@ private:
 };
 
 std::shared_ptr<Store> NewStore(StoreDeps deps);
+
+// The bound service "Store".
+platform::shell::BoundService BindStore(std::shared_ptr<Store> store);
 
 }  // namespace tellam::controller

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "apierr/validation_error.h"
+#include "platform/shell/service_table.h"
 #include "testing/controller_stack.h"
 
 namespace tellam::controller {
@@ -112,6 +113,26 @@ TEST_P(StoreControllerTest, LogoUploadThroughTheDialog) {
     EXPECT_EQ(opts.Filters[0].Pattern, "*.png;*.jpg;*.jpeg;*.webp;*.gif");
     EXPECT_TRUE(opts.CanCreateDirectories);
     EXPECT_FALSE(opts.CanChooseDirectories);
+}
+
+TEST_P(StoreControllerTest, BoundAsTheStoreServiceOfThePages) {
+    platform::shell::ServiceTable table;
+    ASSERT_TRUE(table.Bind(BindStore(ctl_)));
+    auto call = [&](std::string_view method, nlohmann::json args) {
+        return table.Call("Store", method, args, {}, [](const platform::shell::PanicInfo&) {});
+    };
+    s_.LogIn(1);
+    auto got = call("GetStore", nlohmann::json::array());
+    ASSERT_TRUE(got) << got.error().message;
+    EXPECT_EQ((*got)["id"], 1);
+    auto saved = call("UpdateStore", {{{"name", "新店"}}});
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ((*saved)["name"], "新店");
+
+    dialogs_->answers = {Fail("cancelled by user")};
+    auto cancelled = call("UploadLogo", nlohmann::json::array());
+    ASSERT_TRUE(cancelled) << cancelled.error().message;
+    EXPECT_TRUE(cancelled->is_null());
 }
 
 TL_INSTANTIATE_FOR_ENGINES(StoreControllerTest);

@@ -48,7 +48,7 @@ Result<std::vector<AdminUsernameOption>> AdminRepository::SuggestUsernames(std::
                                                                            int limit) const {
     std::string sql = "SELECT `username`, `nickname` FROM `admins` WHERE `username` LIKE ?" +
                       LikeEscapeClause(db_->dialect()) + " AND `status` = ? AND " +
-                      Admin::Spec().LiveCondition() + " " + std::string(kListOrder) + " LIMIT ?";
+                      Admin::Layout().LiveCondition() + " " + std::string(kListOrder) + " LIMIT ?";
     auto rows = TL_TRY(db_->Query(sql, {"%" + LikeEscape(keyword) + "%", "active", int64_t{limit}}));
     std::vector<AdminUsernameOption> out;
     out.reserve(rows.rows.size());

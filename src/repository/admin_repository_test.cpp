@@ -9,12 +9,11 @@ namespace {
 
 using testing::Engine;
 
-class AdminRepositoryTest : public ::testing::TestWithParam<Engine> {
+class AdminRepositoryTest : public testing::MigratedDatabaseTest {
 protected:
     void SetUp() override {
-        tdb_ = testing::OpenMigratedDatabase(GetParam());
-        if (!tdb_.skip_reason.empty()) GTEST_SKIP() << tdb_.skip_reason;
-        ASSERT_TRUE(tdb_.db);
+        MigratedDatabaseTest::SetUp();
+        if (!Ready()) return;
         repo_ = NewAdminRepository(tdb_.db);
     }
 
@@ -45,7 +44,6 @@ protected:
         return out;
     }
 
-    testing::TestDatabase tdb_;
     std::shared_ptr<AdminRepository> repo_;
 };
 

@@ -10,12 +10,11 @@ namespace {
 
 using testing::Engine;
 
-class AdminServiceTest : public ::testing::TestWithParam<Engine> {
+class AdminServiceTest : public testing::MigratedDatabaseTest {
 protected:
     void SetUp() override {
-        tdb_ = testing::OpenMigratedDatabase(GetParam());
-        if (!tdb_.skip_reason.empty()) GTEST_SKIP() << tdb_.skip_reason;
-        ASSERT_TRUE(tdb_.db);
+        MigratedDatabaseTest::SetUp();
+        if (!Ready()) return;
         repo_ = repository::NewAdminRepository(tdb_.db);
         svc_ = NewAdminService(repo_);
     }
@@ -34,7 +33,6 @@ protected:
 
     model::Admin Row(uint64_t id) { return **repo_->FindByID(id); }
 
-    testing::TestDatabase tdb_;
     std::shared_ptr<repository::AdminRepository> repo_;
     std::shared_ptr<AdminService> svc_;
 };

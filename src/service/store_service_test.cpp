@@ -38,12 +38,11 @@ TEST(LogoExtensionTest, SniffsTheLeadingBytesOnly) {
     for (const auto& c : cases) EXPECT_EQ(LogoExtension(c.bytes), c.want) << c.bytes;
 }
 
-class StoreServiceTest : public ::testing::TestWithParam<Engine> {
+class StoreServiceTest : public testing::MigratedDatabaseTest {
 protected:
     void SetUp() override {
-        tdb_ = testing::OpenMigratedDatabase(GetParam());
-        if (!tdb_.skip_reason.empty()) GTEST_SKIP() << tdb_.skip_reason;
-        ASSERT_TRUE(tdb_.db);
+        MigratedDatabaseTest::SetUp();
+        if (!Ready()) return;
         auto real = UploadsLogoFiles();
         // The real folder, with a hook before each step for the failure paths.
         LogoFiles files{
@@ -76,7 +75,6 @@ protected:
 
     testing::ScopedDataDir data_;
     testing::TempDir src_;
-    testing::TestDatabase tdb_;
     std::shared_ptr<StoreService> svc_;
     std::function<Status()> before_save_;
     bool fail_remove_ = false;

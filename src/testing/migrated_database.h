@@ -24,13 +24,28 @@ inline TestDatabase OpenMigratedDatabase(Engine engine) {
     if (!t.db) return t;
     model::MigrateOptions options;
     options.initial_password = kTestInitialPassword;
-    options.lock_wait = std::chrono::seconds(5);
-    if (auto st = model::Migrate(t.db, infra::logger::NewDiscard(), options); !st) {
+    // Without the server-wide migration lock: each test has a database of its
+    // own, and tests running side by side would only queue for the lock.
+    if (auto st = model::AutoMigrate(*t.db, infra::logger::NewDiscard(), options); !st) {
         ADD_FAILURE() << "migrate: " << st.error().Text();
         t.db.reset();
     }
     return t;
 }
+
+// A test on a fresh migrated database of the engine it is instantiated for.
+// A derived SetUp calls this one first and returns when `Ready()` is false.
+class MigratedDatabaseTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        tdb_ = OpenMigratedDatabase(GetParam());
+        if (!tdb_.skip_reason.empty()) GTEST_SKIP() << tdb_.skip_reason;
+        ASSERT_TRUE(tdb_.db);
+    }
+    bool Ready() const { return tdb_.db && !IsSkipped() && !HasFatalFailure(); }
+
+    TestDatabase tdb_;
+};
 
 // Instantiates a value-parameterised suite once per engine.
 #define TL_INSTANTIATE_FOR_ENGINES(Suite)                                                        \

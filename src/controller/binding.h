@@ -1,0 +1,93 @@
+#pragma once
+
+// Registering a controller's member functions as the methods of a bound
+// service. A method takes no argument or one; a request record declared with
+// a validator Schema is decoded by the validator's decoder (its own keys,
+// strict types), anything else by nlohmann-json, whole numbers strictly (no
+// sign or range slips). An argument that does not decode is a TypeError and
+// the method does not run; the method's own error is a RuntimeError.
+
+#include <concepts>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "apierr/error.h"
+#include "infra/validator/decode.h"
+#include "platform/shell/bound_service.h"
+
+namespace tellam::controller {
+
+namespace binding_detail {
+
+template <class T>
+Result<T> DecodeArg(const nlohmann::json& j) {
+    if constexpr (infra::validator::Described<T>) {
+        return infra::validator::Decode<T>(j);
+    } else if constexpr (std::integral<T> && !std::same_as<T, bool>) {
+        if (j.is_number_unsigned() && std::in_range<T>(j.get<uint64_t>())) return static_cast<T>(j.get<uint64_t>());
+        if (j.is_number_integer() && std::in_range<T>(j.get<int64_t>())) return static_cast<T>(j.get<int64_t>());
+        return Fail("必须是范围内的整数");
+    } else {
+        try {
+            return j.get<T>();
+        } catch (const nlohmann::json::exception& e) {
+            return Fail(e.what());
+        }
+    }
+}
+
+template <class T>
+nlohmann::json ToJson(T&& v) {
+    using V = std::decay_t<T>;
+    if constexpr (infra::validator::Optional<V>) {
+        return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+    } else {
+        return nlohmann::json(std::forward<T>(v));
+    }
+}
+
+template <class T>
+std::expected<nlohmann::json, platform::shell::CallError> Answer(Result<T>&& r) {
+    if (!r) return std::unexpected(platform::shell::CallError::Runtime(r.error()));
+    if constexpr (std::is_void_v<T>) {
+        return nlohmann::json(nullptr);
+    } else {
+        return ToJson(std::move(*r));
+    }
+}
+
+}  // namespace binding_detail
+
+// `svc.method()` calls `obj->fn()`.
+template <class C, class T>
+void BindMethod(platform::shell::BoundService& svc, std::string method, std::shared_ptr<C> obj,
+                Result<T> (C::*fn)() const) {
+    svc.Add({std::move(method), 0,
+             [obj, fn](const platform::shell::CallContext&, const nlohmann::json&) {
+                 return binding_detail::Answer(((*obj).*fn)());
+             }});
+}
+
+// `svc.method(arg)` decodes `arg` and calls `obj->fn(decoded)`.
+template <class C, class T, class A>
+void BindMethod(platform::shell::BoundService& svc, std::string method, std::shared_ptr<C> obj,
+                Result<T> (C::*fn)(A) const) {
+    std::string qualified = svc.Name() + "." + method;
+    svc.Add({std::move(method), 1,
+             [obj, fn, qualified](const platform::shell::CallContext&, const nlohmann::json& args)
+                 -> std::expected<nlohmann::json, platform::shell::CallError> {
+                 auto arg = binding_detail::DecodeArg<std::decay_t<A>>(args.at(0));
+                 if (!arg) {
+                     return std::unexpected(platform::shell::CallError::TypeError(
+                         qualified + " 的第 1 个参数无法解码：" + arg.error().Text()));
+                 }
+                 return binding_detail::Answer(((*obj).*fn)(std::move(*arg)));
+             }});
+}
+
+}  // namespace tellam::controller
