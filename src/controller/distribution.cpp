@@ -1,5 +1,5 @@
 #include "controller/distribution.h"
-#include "controller/bound_method.h"
+#include "controller/binding.h"
 
 namespace tellam::controller {
 
@@ -19,10 +19,10 @@ std::shared_ptr<Distribution> NewDistribution(std::shared_ptr<infra::distributio
     return std::make_shared<Distribution>(std::move(identity));
 }
 
-Status BindDistribution(platform::shell::ServiceTable& table, std::shared_ptr<Distribution> d) {
+platform::shell::BoundService BindDistribution(std::shared_ptr<Distribution> d) {
     platform::shell::BoundService s("Distribution");
-    s.Bind("Get", BoundMethod(d, &Distribution::Get));
-    return table.Bind(std::move(s));
+    BindMethod(s, "Get", d, &Distribution::Get);
+    return s;
 }
 
 }  // namespace tellam::controller

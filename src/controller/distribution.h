@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apierr/error.h"
-#include "platform/shell/service_table.h"
+#include "platform/shell/bound_service.h"
 #include "infra/distribution/manager.h"
 
 namespace tellam::controller {
@@ -37,7 +37,7 @@ private:
 
 std::shared_ptr<Distribution> NewDistribution(std::shared_ptr<infra::distribution::Manager> identity);
 
-// Registers the bound service "Distribution".
-[[nodiscard]] Status BindDistribution(platform::shell::ServiceTable& table, std::shared_ptr<Distribution> d);
+// The bound service "Distribution": every method above by its own name.
+platform::shell::BoundService BindDistribution(std::shared_ptr<Distribution> d);
 
 }  // namespace tellam::controller

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/shell/service_table.h"
+
 #include "testing/temp_dir.h"
 
 namespace tellam::controller {
@@ -29,8 +31,8 @@ TEST(DistributionController, ShowsOnlyWhatTheAboutPageNeeds) {
 TEST(DistributionController, BoundWithoutALoginCheck) {
     testing::TempDir dir;
     platform::shell::ServiceTable table;
-    ASSERT_TRUE(BindDistribution(table, NewDistribution(std::make_shared<infra::distribution::Manager>(
-                                            nullptr, dir.path() / "install", infra::distribution::Info{}, "1.0.0"))));
+    ASSERT_TRUE(table.Bind(BindDistribution(NewDistribution(std::make_shared<infra::distribution::Manager>(
+        nullptr, dir.path() / "install", infra::distribution::Info{}, "1.0.0")))));
     auto r = table.Call("Distribution", "Get", nlohmann::json::array(), {}, nullptr);
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, nlohmann::json::parse(R"({"bound":false,"hideAboutContact":false,"name":""})"));

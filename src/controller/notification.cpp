@@ -1,8 +1,8 @@
 #include "controller/notification.h"
 
-#include "controller/record_json.h"
+#include "infra/validator/encode.h"
 #include "model/time_text.h"
-#include "controller/bound_method.h"
+#include "controller/binding.h"
 
 namespace tellam::controller {
 
@@ -65,7 +65,7 @@ NotificationResponse Notification::toNotificationResponse(const model::Notificat
     return r;
 }
 
-Result<NotificationListResponse> Notification::List(NotificationListRequest req) {
+Result<NotificationListResponse> Notification::List(NotificationListRequest req) const {
     TL_CHECK(requireLogin());
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
@@ -78,45 +78,45 @@ Result<NotificationListResponse> Notification::List(NotificationListRequest req)
     return out;
 }
 
-Result<int64_t> Notification::UnreadCount() {
+Result<int64_t> Notification::UnreadCount() const {
     TL_CHECK(requireLogin());
     return service_->UnreadCount();
 }
 
-Result<NotificationResponse> Notification::Get(uint64_t id) {
+Result<NotificationResponse> Notification::Get(uint64_t id) const {
     TL_CHECK(requireLogin());
     TL_CHECK(RequireID(id));
     auto n = TL_TRY(service_->Get(id));
     return toNotificationResponse(n);
 }
 
-Status Notification::OpenWindow() {
+Status Notification::OpenWindow() const {
     TL_CHECK(requireLogin());
     return OpenThrough(windows_.get(), CentreWindow());
 }
 
-Status Notification::OpenDetailWindow(uint64_t id) {
+Status Notification::OpenDetailWindow(uint64_t id) const {
     TL_CHECK(requireLogin());
     TL_CHECK(RequireID(id));
     TL_TRY(service_->Get(id));
     return OpenThrough(windows_.get(), DetailWindow(id));
 }
 
-Status Notification::MarkRead(uint64_t id) {
+Status Notification::MarkRead(uint64_t id) const {
     TL_CHECK(requireLogin());
     TL_CHECK(RequireID(id));
     if (TL_TRY(service_->MarkRead(id))) changed();
     return Ok();
 }
 
-Status Notification::MarkUnread(uint64_t id) {
+Status Notification::MarkUnread(uint64_t id) const {
     TL_CHECK(requireLogin());
     TL_CHECK(RequireID(id));
     if (TL_TRY(service_->MarkUnread(id))) changed();
     return Ok();
 }
 
-Status Notification::Delete(uint64_t id) {
+Status Notification::Delete(uint64_t id) const {
     TL_CHECK(requireLogin());
     TL_CHECK(RequireID(id));
     TL_CHECK(service_->Delete(id));
@@ -124,15 +124,15 @@ Status Notification::Delete(uint64_t id) {
     return Ok();
 }
 
-Result<int64_t> Notification::MarkAllRead() {
+Result<int64_t> Notification::MarkAllRead() const {
     TL_CHECK(requireLogin());
     auto n = TL_TRY(service_->MarkAllRead());
     if (n > 0) changed();
     return n;
 }
 
-void to_json(nlohmann::json& j, const NotificationResponse& r) { j = RecordJson(r); }
-void to_json(nlohmann::json& j, const NotificationListResponse& r) { j = RecordJson(r); }
+void to_json(nlohmann::json& j, const NotificationResponse& r) { j = infra::validator::Encode(r); }
+void to_json(nlohmann::json& j, const NotificationListResponse& r) { j = infra::validator::Encode(r); }
 
 std::shared_ptr<Notification> NewNotification(std::shared_ptr<service::NotificationService> service,
                                               std::shared_ptr<Guard> guard, std::shared_ptr<WindowOpener> windows,
@@ -143,18 +143,18 @@ std::shared_ptr<Notification> NewNotification(std::shared_ptr<service::Notificat
                                           std::move(actions), std::move(validator), std::move(events));
 }
 
-Status BindNotification(platform::shell::ServiceTable& table, std::shared_ptr<Notification> n) {
+platform::shell::BoundService BindNotification(std::shared_ptr<Notification> n) {
     platform::shell::BoundService s("Notification");
-    s.Bind("List", BoundMethod(n, &Notification::List))
-        .Bind("UnreadCount", BoundMethod(n, &Notification::UnreadCount))
-        .Bind("Get", BoundMethod(n, &Notification::Get))
-        .Bind("OpenWindow", BoundMethod(n, &Notification::OpenWindow))
-        .Bind("OpenDetailWindow", BoundMethod(n, &Notification::OpenDetailWindow))
-        .Bind("MarkRead", BoundMethod(n, &Notification::MarkRead))
-        .Bind("MarkUnread", BoundMethod(n, &Notification::MarkUnread))
-        .Bind("Delete", BoundMethod(n, &Notification::Delete))
-        .Bind("MarkAllRead", BoundMethod(n, &Notification::MarkAllRead));
-    return table.Bind(std::move(s));
+    BindMethod(s, "List", n, &Notification::List);
+    BindMethod(s, "UnreadCount", n, &Notification::UnreadCount);
+    BindMethod(s, "Get", n, &Notification::Get);
+    BindMethod(s, "OpenWindow", n, &Notification::OpenWindow);
+    BindMethod(s, "OpenDetailWindow", n, &Notification::OpenDetailWindow);
+    BindMethod(s, "MarkRead", n, &Notification::MarkRead);
+    BindMethod(s, "MarkUnread", n, &Notification::MarkUnread);
+    BindMethod(s, "Delete", n, &Notification::Delete);
+    BindMethod(s, "MarkAllRead", n, &Notification::MarkAllRead);
+    return s;
 }
 
 }  // namespace tellam::controller

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apierr/error.h"
-#include "platform/shell/service_table.h"
+#include "platform/shell/bound_service.h"
 #include "controller/events.h"
 #include "controller/guard.h"
 #include "controller/notification_actions.h"
@@ -88,19 +88,19 @@ public:
                  std::shared_ptr<WindowOpener> windows, std::shared_ptr<NotificationActionRegistry> actions,
                  std::shared_ptr<const infra::validator::Validator> validator, std::shared_ptr<Events> events);
 
-    [[nodiscard]] Result<NotificationListResponse> List(NotificationListRequest req);
-    [[nodiscard]] Result<int64_t> UnreadCount();
-    [[nodiscard]] Result<NotificationResponse> Get(uint64_t id);
+    [[nodiscard]] Result<NotificationListResponse> List(NotificationListRequest req) const;
+    [[nodiscard]] Result<int64_t> UnreadCount() const;
+    [[nodiscard]] Result<NotificationResponse> Get(uint64_t id) const;
     // The message centre window.
-    [[nodiscard]] Status OpenWindow();
+    [[nodiscard]] Status OpenWindow() const;
     // One window per message; opening it does not mark the message read (the
     // detail page does when it shows an unread message).
-    [[nodiscard]] Status OpenDetailWindow(uint64_t id);
-    [[nodiscard]] Status MarkRead(uint64_t id);
-    [[nodiscard]] Status MarkUnread(uint64_t id);
-    [[nodiscard]] Status Delete(uint64_t id);
+    [[nodiscard]] Status OpenDetailWindow(uint64_t id) const;
+    [[nodiscard]] Status MarkRead(uint64_t id) const;
+    [[nodiscard]] Status MarkUnread(uint64_t id) const;
+    [[nodiscard]] Status Delete(uint64_t id) const;
     // The number of messages that changed.
-    [[nodiscard]] Result<int64_t> MarkAllRead();
+    [[nodiscard]] Result<int64_t> MarkAllRead() const;
 
     NotificationResponse toNotificationResponse(const model::Notification& n) const;
 
@@ -125,7 +125,7 @@ std::shared_ptr<Notification> NewNotification(std::shared_ptr<service::Notificat
                                               std::shared_ptr<const infra::validator::Validator> validator,
                                               std::shared_ptr<Events> events);
 
-// Registers the bound service "Notification".
-[[nodiscard]] Status BindNotification(platform::shell::ServiceTable& table, std::shared_ptr<Notification> n);
+// The bound service "Notification": every method above by its own name.
+platform::shell::BoundService BindNotification(std::shared_ptr<Notification> n);
 
 }  // namespace tellam::controller

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "controller/record_json.h"
+#include "infra/validator/encode.h"
 #include "model/enums.h"
 
 namespace tellam::controller {
@@ -11,7 +11,7 @@ using model::NotificationActionKey;
 using model::NotificationTargetType;
 using model::NotificationType;
 
-void to_json(nlohmann::json& j, const NotificationAction& a) { j = RecordJson(a); }
+void to_json(nlohmann::json& j, const NotificationAction& a) { j = infra::validator::Encode(a); }
 
 void NotificationActionRegistry::Register(std::shared_ptr<const NotificationActionProvider> provider) {
     if (!provider) return;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/shell/service_table.h"
+
 #include "apierr/validation_error.h"
 #include "model/time_text.h"
 #include "platform/sql/schema.h"
@@ -172,12 +174,13 @@ TEST_P(NotificationControllerTest, WindowsOpenThroughThePoolAndLeaveTheMessageUn
     ASSERT_TRUE(centre->OpenWindow());
     ASSERT_TRUE(centre->OpenDetailWindow(id));
     const std::string n = std::to_string(id);
-    EXPECT_EQ(windows->requests,
-              (std::vector<WindowRequest>{
-                  PopupRequest("notification-center", "/notifications", "消息中心", 800, 700, 600, 520,
-                               "notification-center"),
-                  PopupRequest("notification-detail-" + n, "/notification-detail/" + n, "消息详情 · #" + n, 520,
-                               660, 480, 420, "notification-detail")}));
+    ASSERT_EQ(windows->requests.size(), 2u);
+    EXPECT_EQ(testing::Fields(windows->requests[0]),
+              testing::Fields(PopupRequest("notification-center", "/notifications", "消息中心", 800, 700, 600, 520,
+                                           "notification-center")));
+    EXPECT_EQ(testing::Fields(windows->requests[1]),
+              testing::Fields(PopupRequest("notification-detail-" + n, "/notification-detail/" + n,
+                                           "消息详情 · #" + n, 520, 660, 480, 420, "notification-detail")));
     EXPECT_FALSE(centre->Get(id).value().IsRead);
 
     windows->ready = false;
@@ -191,7 +194,7 @@ TEST_P(NotificationControllerTest, WindowsOpenThroughThePoolAndLeaveTheMessageUn
 TEST_P(NotificationControllerTest, BoundMethodsTakeIdsAndRequests) {
     const uint64_t id = Publish(Message("k"));
     platform::shell::ServiceTable table;
-    ASSERT_TRUE(BindNotification(table, centre));
+    ASSERT_TRUE(table.Bind(BindNotification(centre)));
     auto call = [&](const char* method, nlohmann::json args) {
         return table.Call("Notification", method, args, {}, nullptr);
     };

@@ -1,7 +1,7 @@
 #include "controller/settings.h"
 
 #include "controller/trim.h"
-#include "controller/bound_method.h"
+#include "controller/binding.h"
 
 namespace tellam::controller {
 namespace {
@@ -43,7 +43,7 @@ void Settings::emit(std::string name, nlohmann::json payload) const {
     if (events_) events_->Emit(std::move(name), std::move(payload));
 }
 
-Status Settings::OpenWindow(std::string tab) {
+Status Settings::OpenWindow(std::string tab) const {
     TL_CHECK(requireManager());
     tab = TrimSpace(tab);
     if (!tab.empty() && !ValidTab(tab)) return Fail(ErrBadSettingsTab);
@@ -55,105 +55,105 @@ Status Settings::OpenWindow(std::string tab) {
     return Ok();
 }
 
-Result<service::StartupSettings> Settings::GetStartupSettings() {
+Result<service::StartupSettings> Settings::GetStartupSettings() const {
     TL_CHECK(requireLogin());
     return desktop_->GetStartup();
 }
 
-Status Settings::SaveStartupSettings(service::StartupSettings req) {
+Status Settings::SaveStartupSettings(service::StartupSettings req) const {
     TL_CHECK(managerWith(req));
     return desktop_->SaveStartup(req);
 }
 
-Result<service::ShortcutSettings> Settings::GetShortcutSettings() {
+Result<service::ShortcutSettings> Settings::GetShortcutSettings() const {
     TL_CHECK(requireLogin());
     return desktop_->GetShortcut();
 }
 
-Status Settings::SaveShortcutSettings(service::ShortcutSettings req) {
+Status Settings::SaveShortcutSettings(service::ShortcutSettings req) const {
     TL_CHECK(managerWith(req));
     TL_CHECK(desktop_->SaveShortcut(req));
     emit("checkout-shortcut-changed", req.Checkout);
     return Ok();
 }
 
-Result<service::GlobalShortcutSettings> Settings::GetGlobalShortcutSettings() {
+Result<service::GlobalShortcutSettings> Settings::GetGlobalShortcutSettings() const {
     TL_CHECK(requireLogin());
     return shortcuts_->GetGlobal();
 }
 
-Status Settings::SaveGlobalShortcutSettings(service::GlobalShortcutSaveRequest req) {
+Status Settings::SaveGlobalShortcutSettings(service::GlobalShortcutSaveRequest req) const {
     TL_CHECK(managerWith(req));
     return shortcuts_->SaveGlobal(req);
 }
 
-Status Settings::SetGlobalShortcutCapture(service::GlobalShortcutCaptureRequest req) {
+Status Settings::SetGlobalShortcutCapture(service::GlobalShortcutCaptureRequest req) const {
     TL_CHECK(managerWith(req));
     return shortcuts_->SetCapture(req.Active);
 }
 
-Result<service::MenuShortcutSettings> Settings::GetMenuShortcutSettings() {
+Result<service::MenuShortcutSettings> Settings::GetMenuShortcutSettings() const {
     TL_CHECK(requireLogin());
     return shortcuts_->GetMenu();
 }
 
-Status Settings::SaveMenuShortcutSettings(service::MenuShortcutSaveRequest req) {
+Status Settings::SaveMenuShortcutSettings(service::MenuShortcutSaveRequest req) const {
     TL_CHECK(managerWith(req));
     TL_CHECK(shortcuts_->SaveMenu(req));
     emit("menu-shortcut-changed", true);
     return Ok();
 }
 
-Status Settings::SetMenuShortcutCapture(service::MenuShortcutCaptureRequest req) {
+Status Settings::SetMenuShortcutCapture(service::MenuShortcutCaptureRequest req) const {
     TL_CHECK(managerWith(req));
     return shortcuts_->SetCapture(req.Active);
 }
 
-Result<service::LayoutSettings> Settings::GetLayoutSettings() {
+Result<service::LayoutSettings> Settings::GetLayoutSettings() const {
     TL_CHECK(requireLogin());
     return desktop_->GetLayout();
 }
 
-Status Settings::SaveLayoutSettings(service::LayoutSettings req) {
+Status Settings::SaveLayoutSettings(service::LayoutSettings req) const {
     TL_CHECK(managerWith(req));
     TL_CHECK(desktop_->SaveLayout(req));
     emit("layout-mode-changed", req.Mode);
     return Ok();
 }
 
-Status Settings::ResetWindowSizes() {
+Status Settings::ResetWindowSizes() const {
     TL_CHECK(requireManager());
     return desktop_->ResetWindowSizes();
 }
 
-Result<service::WechatSettings> Settings::GetWechatSettings() {
+Result<service::WechatSettings> Settings::GetWechatSettings() const {
     TL_CHECK(requireLogin());
     return business_->GetWechat();
 }
 
-Status Settings::SaveWechatSettings(service::WechatSettings req) {
+Status Settings::SaveWechatSettings(service::WechatSettings req) const {
     TL_CHECK(managerWith(req));
     TL_CHECK(business_->SaveWechat(req));
     emit("wechat-settings-changed", req.AutoOpenPos);
     return Ok();
 }
 
-Result<service::UpdateSettings> Settings::GetUpdateSettings() {
+Result<service::UpdateSettings> Settings::GetUpdateSettings() const {
     TL_CHECK(requireLogin());
     return business_->GetUpdate();
 }
 
-Status Settings::SaveUpdateSettings(service::UpdateSettings req) {
+Status Settings::SaveUpdateSettings(service::UpdateSettings req) const {
     TL_CHECK(managerWith(req));
     return business_->SaveUpdate(req);
 }
 
-Result<service::AftersaleSettings> Settings::GetAftersaleSettings() {
+Result<service::AftersaleSettings> Settings::GetAftersaleSettings() const {
     TL_CHECK(requireLogin());
     return business_->GetAftersale();
 }
 
-Status Settings::SaveAftersaleSettings(service::AftersaleSettings req) {
+Status Settings::SaveAftersaleSettings(service::AftersaleSettings req) const {
     // Account 1 alone, and before the request is even looked at.
     TL_TRY(guard_->RequireSuper(ErrFounderOnlyAftersale));
     TL_CHECK(validator_->Validate(req));
@@ -162,32 +162,32 @@ Status Settings::SaveAftersaleSettings(service::AftersaleSettings req) {
     return Ok();
 }
 
-Result<service::ReminderSettings> Settings::GetReminderSettings() {
+Result<service::ReminderSettings> Settings::GetReminderSettings() const {
     TL_CHECK(requireLogin());
     return business_->GetReminder();
 }
 
-Status Settings::SaveReminderSettings(service::ReminderSettings req) {
+Status Settings::SaveReminderSettings(service::ReminderSettings req) const {
     TL_CHECK(managerWith(req));
     return business_->SaveReminder(req);
 }
 
-Result<service::TemplateSettings> Settings::GetTemplateSettings() {
+Result<service::TemplateSettings> Settings::GetTemplateSettings() const {
     TL_CHECK(requireLogin());
     return business_->GetTemplate();
 }
 
-Status Settings::SaveTemplateSettings(service::TemplateSettings req) {
+Status Settings::SaveTemplateSettings(service::TemplateSettings req) const {
     TL_CHECK(managerWith(req));
     return business_->SaveTemplate(req);
 }
 
-Result<service::PosSettings> Settings::GetPosSettings() {
+Result<service::PosSettings> Settings::GetPosSettings() const {
     TL_CHECK(requireLogin());
     return business_->GetPos();
 }
 
-Status Settings::SavePosSettings(service::PosSettings req) {
+Status Settings::SavePosSettings(service::PosSettings req) const {
     TL_CHECK(managerWith(req));
     TL_CHECK(business_->SavePos(req));
     emit("pos-settings-changed", req.ItemOrderByHabit);
@@ -206,35 +206,35 @@ std::shared_ptr<Settings> NewSettings(std::shared_ptr<Guard> guard,
                                       std::move(events));
 }
 
-Status BindSettings(platform::shell::ServiceTable& table, std::shared_ptr<Settings> c) {
+platform::shell::BoundService BindSettings(std::shared_ptr<Settings> c) {
     platform::shell::BoundService s("Settings");
-    s.Bind("OpenWindow", BoundMethod(c, &Settings::OpenWindow));
-    s.Bind("GetStartupSettings", BoundMethod(c, &Settings::GetStartupSettings));
-    s.Bind("SaveStartupSettings", BoundMethod(c, &Settings::SaveStartupSettings));
-    s.Bind("GetShortcutSettings", BoundMethod(c, &Settings::GetShortcutSettings));
-    s.Bind("SaveShortcutSettings", BoundMethod(c, &Settings::SaveShortcutSettings));
-    s.Bind("GetGlobalShortcutSettings", BoundMethod(c, &Settings::GetGlobalShortcutSettings));
-    s.Bind("SaveGlobalShortcutSettings", BoundMethod(c, &Settings::SaveGlobalShortcutSettings));
-    s.Bind("SetGlobalShortcutCapture", BoundMethod(c, &Settings::SetGlobalShortcutCapture));
-    s.Bind("GetMenuShortcutSettings", BoundMethod(c, &Settings::GetMenuShortcutSettings));
-    s.Bind("SaveMenuShortcutSettings", BoundMethod(c, &Settings::SaveMenuShortcutSettings));
-    s.Bind("SetMenuShortcutCapture", BoundMethod(c, &Settings::SetMenuShortcutCapture));
-    s.Bind("GetLayoutSettings", BoundMethod(c, &Settings::GetLayoutSettings));
-    s.Bind("SaveLayoutSettings", BoundMethod(c, &Settings::SaveLayoutSettings));
-    s.Bind("ResetWindowSizes", BoundMethod(c, &Settings::ResetWindowSizes));
-    s.Bind("GetWechatSettings", BoundMethod(c, &Settings::GetWechatSettings));
-    s.Bind("SaveWechatSettings", BoundMethod(c, &Settings::SaveWechatSettings));
-    s.Bind("GetUpdateSettings", BoundMethod(c, &Settings::GetUpdateSettings));
-    s.Bind("SaveUpdateSettings", BoundMethod(c, &Settings::SaveUpdateSettings));
-    s.Bind("GetAftersaleSettings", BoundMethod(c, &Settings::GetAftersaleSettings));
-    s.Bind("SaveAftersaleSettings", BoundMethod(c, &Settings::SaveAftersaleSettings));
-    s.Bind("GetReminderSettings", BoundMethod(c, &Settings::GetReminderSettings));
-    s.Bind("SaveReminderSettings", BoundMethod(c, &Settings::SaveReminderSettings));
-    s.Bind("GetTemplateSettings", BoundMethod(c, &Settings::GetTemplateSettings));
-    s.Bind("SaveTemplateSettings", BoundMethod(c, &Settings::SaveTemplateSettings));
-    s.Bind("GetPosSettings", BoundMethod(c, &Settings::GetPosSettings));
-    s.Bind("SavePosSettings", BoundMethod(c, &Settings::SavePosSettings));
-    return table.Bind(std::move(s));
+    BindMethod(s, "OpenWindow", c, &Settings::OpenWindow);
+    BindMethod(s, "GetStartupSettings", c, &Settings::GetStartupSettings);
+    BindMethod(s, "SaveStartupSettings", c, &Settings::SaveStartupSettings);
+    BindMethod(s, "GetShortcutSettings", c, &Settings::GetShortcutSettings);
+    BindMethod(s, "SaveShortcutSettings", c, &Settings::SaveShortcutSettings);
+    BindMethod(s, "GetGlobalShortcutSettings", c, &Settings::GetGlobalShortcutSettings);
+    BindMethod(s, "SaveGlobalShortcutSettings", c, &Settings::SaveGlobalShortcutSettings);
+    BindMethod(s, "SetGlobalShortcutCapture", c, &Settings::SetGlobalShortcutCapture);
+    BindMethod(s, "GetMenuShortcutSettings", c, &Settings::GetMenuShortcutSettings);
+    BindMethod(s, "SaveMenuShortcutSettings", c, &Settings::SaveMenuShortcutSettings);
+    BindMethod(s, "SetMenuShortcutCapture", c, &Settings::SetMenuShortcutCapture);
+    BindMethod(s, "GetLayoutSettings", c, &Settings::GetLayoutSettings);
+    BindMethod(s, "SaveLayoutSettings", c, &Settings::SaveLayoutSettings);
+    BindMethod(s, "ResetWindowSizes", c, &Settings::ResetWindowSizes);
+    BindMethod(s, "GetWechatSettings", c, &Settings::GetWechatSettings);
+    BindMethod(s, "SaveWechatSettings", c, &Settings::SaveWechatSettings);
+    BindMethod(s, "GetUpdateSettings", c, &Settings::GetUpdateSettings);
+    BindMethod(s, "SaveUpdateSettings", c, &Settings::SaveUpdateSettings);
+    BindMethod(s, "GetAftersaleSettings", c, &Settings::GetAftersaleSettings);
+    BindMethod(s, "SaveAftersaleSettings", c, &Settings::SaveAftersaleSettings);
+    BindMethod(s, "GetReminderSettings", c, &Settings::GetReminderSettings);
+    BindMethod(s, "SaveReminderSettings", c, &Settings::SaveReminderSettings);
+    BindMethod(s, "GetTemplateSettings", c, &Settings::GetTemplateSettings);
+    BindMethod(s, "SaveTemplateSettings", c, &Settings::SaveTemplateSettings);
+    BindMethod(s, "GetPosSettings", c, &Settings::GetPosSettings);
+    BindMethod(s, "SavePosSettings", c, &Settings::SavePosSettings);
+    return s;
 }
 
 }  // namespace tellam::controller

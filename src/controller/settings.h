@@ -4,7 +4,7 @@
 #include <string>
 
 #include "apierr/error.h"
-#include "platform/shell/service_table.h"
+#include "platform/shell/bound_service.h"
 #include "controller/events.h"
 #include "controller/guard.h"
 #include "controller/window_opener.h"
@@ -32,34 +32,34 @@ public:
              std::shared_ptr<Events> events);
 
     // Opens or focuses the settings window, on `tab` when one is given.
-    [[nodiscard]] Status OpenWindow(std::string tab);
+    [[nodiscard]] Status OpenWindow(std::string tab) const;
 
-    [[nodiscard]] Result<service::StartupSettings> GetStartupSettings();
-    [[nodiscard]] Status SaveStartupSettings(service::StartupSettings req);
-    [[nodiscard]] Result<service::ShortcutSettings> GetShortcutSettings();
-    [[nodiscard]] Status SaveShortcutSettings(service::ShortcutSettings req);
-    [[nodiscard]] Result<service::GlobalShortcutSettings> GetGlobalShortcutSettings();
-    [[nodiscard]] Status SaveGlobalShortcutSettings(service::GlobalShortcutSaveRequest req);
-    [[nodiscard]] Status SetGlobalShortcutCapture(service::GlobalShortcutCaptureRequest req);
-    [[nodiscard]] Result<service::MenuShortcutSettings> GetMenuShortcutSettings();
-    [[nodiscard]] Status SaveMenuShortcutSettings(service::MenuShortcutSaveRequest req);
-    [[nodiscard]] Status SetMenuShortcutCapture(service::MenuShortcutCaptureRequest req);
-    [[nodiscard]] Result<service::LayoutSettings> GetLayoutSettings();
-    [[nodiscard]] Status SaveLayoutSettings(service::LayoutSettings req);
-    [[nodiscard]] Status ResetWindowSizes();
+    [[nodiscard]] Result<service::StartupSettings> GetStartupSettings() const;
+    [[nodiscard]] Status SaveStartupSettings(service::StartupSettings req) const;
+    [[nodiscard]] Result<service::ShortcutSettings> GetShortcutSettings() const;
+    [[nodiscard]] Status SaveShortcutSettings(service::ShortcutSettings req) const;
+    [[nodiscard]] Result<service::GlobalShortcutSettings> GetGlobalShortcutSettings() const;
+    [[nodiscard]] Status SaveGlobalShortcutSettings(service::GlobalShortcutSaveRequest req) const;
+    [[nodiscard]] Status SetGlobalShortcutCapture(service::GlobalShortcutCaptureRequest req) const;
+    [[nodiscard]] Result<service::MenuShortcutSettings> GetMenuShortcutSettings() const;
+    [[nodiscard]] Status SaveMenuShortcutSettings(service::MenuShortcutSaveRequest req) const;
+    [[nodiscard]] Status SetMenuShortcutCapture(service::MenuShortcutCaptureRequest req) const;
+    [[nodiscard]] Result<service::LayoutSettings> GetLayoutSettings() const;
+    [[nodiscard]] Status SaveLayoutSettings(service::LayoutSettings req) const;
+    [[nodiscard]] Status ResetWindowSizes() const;
 
-    [[nodiscard]] Result<service::WechatSettings> GetWechatSettings();
-    [[nodiscard]] Status SaveWechatSettings(service::WechatSettings req);
-    [[nodiscard]] Result<service::UpdateSettings> GetUpdateSettings();
-    [[nodiscard]] Status SaveUpdateSettings(service::UpdateSettings req);
-    [[nodiscard]] Result<service::AftersaleSettings> GetAftersaleSettings();
-    [[nodiscard]] Status SaveAftersaleSettings(service::AftersaleSettings req);
-    [[nodiscard]] Result<service::ReminderSettings> GetReminderSettings();
-    [[nodiscard]] Status SaveReminderSettings(service::ReminderSettings req);
-    [[nodiscard]] Result<service::TemplateSettings> GetTemplateSettings();
-    [[nodiscard]] Status SaveTemplateSettings(service::TemplateSettings req);
-    [[nodiscard]] Result<service::PosSettings> GetPosSettings();
-    [[nodiscard]] Status SavePosSettings(service::PosSettings req);
+    [[nodiscard]] Result<service::WechatSettings> GetWechatSettings() const;
+    [[nodiscard]] Status SaveWechatSettings(service::WechatSettings req) const;
+    [[nodiscard]] Result<service::UpdateSettings> GetUpdateSettings() const;
+    [[nodiscard]] Status SaveUpdateSettings(service::UpdateSettings req) const;
+    [[nodiscard]] Result<service::AftersaleSettings> GetAftersaleSettings() const;
+    [[nodiscard]] Status SaveAftersaleSettings(service::AftersaleSettings req) const;
+    [[nodiscard]] Result<service::ReminderSettings> GetReminderSettings() const;
+    [[nodiscard]] Status SaveReminderSettings(service::ReminderSettings req) const;
+    [[nodiscard]] Result<service::TemplateSettings> GetTemplateSettings() const;
+    [[nodiscard]] Status SaveTemplateSettings(service::TemplateSettings req) const;
+    [[nodiscard]] Result<service::PosSettings> GetPosSettings() const;
+    [[nodiscard]] Status SavePosSettings(service::PosSettings req) const;
 
 private:
     [[nodiscard]] Status requireLogin() const;
@@ -88,7 +88,7 @@ std::shared_ptr<Settings> NewSettings(std::shared_ptr<Guard> guard,
                                       std::shared_ptr<service::BusinessSettingsService> business,
                                       std::shared_ptr<WindowOpener> windows, std::shared_ptr<Events> events);
 
-// Registers the bound service "Settings".
-[[nodiscard]] Status BindSettings(platform::shell::ServiceTable& table, std::shared_ptr<Settings> c);
+// The bound service "Settings": every method above by its own name.
+platform::shell::BoundService BindSettings(std::shared_ptr<Settings> c);
 
 }  // namespace tellam::controller

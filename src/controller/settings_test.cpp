@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/shell/service_table.h"
+
 #include "apierr/validation_error.h"
 #include "infra/config/settings.h"
 #include "testing/settings_fakes.h"
@@ -155,8 +157,8 @@ TEST_F(SettingsControllerTest, OpenWindowGoesToTheTrimmedTab) {
     windows->ready = true;
     ASSERT_TRUE(settings.OpenWindow(" prefs "));
     ASSERT_EQ(windows->requests.size(), 1u);
-    EXPECT_EQ(windows->requests[0],
-              PopupRequest("settings", "/settings?tab=prefs", "系统设置", 980, 720, 780, 560, "settings"));
+    EXPECT_EQ(testing::Fields(windows->requests[0]),
+              testing::Fields(PopupRequest("settings", "/settings?tab=prefs", "系统设置", 980, 720, 780, 560, "settings")));
     EXPECT_EQ(events.all, (std::vector<testing::RecordedEvents::Event>{{"settings-window-tab", "prefs"}}));
 
     ASSERT_TRUE(settings.OpenWindow(""));
@@ -169,7 +171,7 @@ TEST_F(SettingsControllerTest, OpenWindowGoesToTheTrimmedTab) {
 
 TEST_F(SettingsControllerTest, BoundMethodsDecodeRequestsAndEncodeRecords) {
     platform::shell::ServiceTable table;
-    ASSERT_TRUE(BindSettings(table, std::shared_ptr<Settings>(&settings, [](Settings*) {})));
+    ASSERT_TRUE(table.Bind(BindSettings(std::shared_ptr<Settings>(&settings, [](Settings*) {}))));
     auto call = [&](const char* method, nlohmann::json args) {
         return table.Call("Settings", method, args, {}, nullptr);
     };

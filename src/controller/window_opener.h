@@ -1,31 +1,17 @@
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "apierr/error.h"
-#include "service/settings_appliers.h"
+#include "infra/ui/not_ready.h"
+#include "infra/windowpool/pool.h"
+#include "infra/windowpool/request.h"
 
 namespace tellam::controller {
 
-// What a window opener asks the popup window pool for.
-struct WindowRequest {
-    std::string Kind;   // one window per kind; per-record kinds end in "-<id>"
-    std::string Route;  // hash-router path shown in the window
-    std::string Title;
-    int Width = 0;
-    int Height = 0;
-    int MinWidth = 0;  // 0: no minimum
-    int MinHeight = 0;
-    std::string SizeKey;      // remembered-size key; empty: none
-    std::string SwitchEvent;  // sent with SwitchID to a reused window
-    uint64_t SwitchID = 0;
-    std::string ReuseEvent;  // sent with null to a reused window
-    bool Present = false;    // force to the foreground once visible
-
-    bool operator==(const WindowRequest&) const = default;
-};
+using WindowRequest = infra::windowpool::Request;
 
 // A plain popup window: no switch or reuse event, not forced to the front.
 inline WindowRequest PopupRequest(std::string kind, std::string route, std::string title, int width, int height,
@@ -42,8 +28,8 @@ inline WindowRequest PopupRequest(std::string kind, std::string route, std::stri
     return r;
 }
 
-// The popup window pool as the openers see it.
-// FIXME: adapt the pool of the desktop host to this once it exists.
+// The popup window pool as the openers of the store administration see it,
+// so that their tests need no window shell.
 class WindowOpener {
 public:
     virtual ~WindowOpener() = default;
@@ -54,7 +40,10 @@ public:
     virtual bool Acquire(const WindowRequest& request) = 0;
 };
 
-using service::ErrAppNotReady;
+// The program's pool behind that interface.
+std::shared_ptr<WindowOpener> NewPoolWindowOpener(std::shared_ptr<infra::windowpool::Pool> pool);
+
+using infra::ui::ErrAppNotReady;
 inline const Error ErrWindowFailed = Error::New("窗口打开失败，请重试");
 
 // The common tail of every opener: "应用尚未就绪" before the shell exists,

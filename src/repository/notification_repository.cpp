@@ -76,7 +76,10 @@ Result<bool> NotificationRepository::Exists(uint64_t id) {
 }
 
 Result<int64_t> NotificationRepository::Delete(uint64_t id, TimePoint at) {
-    return model::SoftDeleteByID<Notification>(*db_, id, at);
+    auto res = TL_TRY(db_->Exec(
+        "UPDATE `notifications` SET `deleted_at` = ?, `updated_at` = ? WHERE `id` = ? AND `deleted_at` IS NULL",
+        {at, at, id}));
+    return res.changed;
 }
 
 std::shared_ptr<NotificationRepository> NewNotificationRepository(std::shared_ptr<platform::sql::DB> db) {

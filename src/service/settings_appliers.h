@@ -12,6 +12,7 @@
 
 #include "apierr/error.h"
 #include "infra/config/config.h"
+#include "infra/ui/not_ready.h"
 #include "service/settings_records.h"
 
 // What a settings save changes at once in the parts of the program that are
@@ -24,7 +25,7 @@ using AcceleratorMap = std::map<std::string, std::string>;
 
 // What the desktop host's parts answer before the window shell application
 // has been created.
-inline const Error ErrAppNotReady = Error::New("应用尚未就绪");
+using infra::ui::ErrAppNotReady;
 
 // Autostart entry of the current user (start with the system, hidden or not).
 class AutostartApplier {

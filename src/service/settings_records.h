@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "infra/validator/encode.h"
 #include "infra/validator/schema.h"
 
 // The records the settings screen reads and saves, one per group. Each
@@ -254,5 +257,18 @@ struct PosSettings {
                             v::Field("AvailableLayouts", &R::AvailableLayouts, "availableLayouts"));
     }
 };
+
+// What the pages receive of each group: its declared keys.
+inline void to_json(nlohmann::json& j, const StartupSettings& v) { j = infra::validator::Encode(v); }
+inline void to_json(nlohmann::json& j, const ShortcutSettings& v) { j = infra::validator::Encode(v); }
+inline void to_json(nlohmann::json& j, const GlobalShortcutSettings& v) { j = infra::validator::Encode(v); }
+inline void to_json(nlohmann::json& j, const MenuShortcutSettings& v) { j = infra::validator::Encode(v); }
+inline void to_json(nlohmann::json& j, const LayoutSettings& v) { j = infra::validator::Encode(v); }
+inline void to_json(nlohmann::json& j, const WechatSettings& v) { j = infra::validator::Encode(v); }
+inline void to_json(nlohmann::json& j, const UpdateSettings& v) { j = infra::validator::Encode(v); }
+inline void to_json(nlohmann::json& j, const AftersaleSettings& v) { j = infra::validator::Encode(v); }
+inline void to_json(nlohmann::json& j, const ReminderSettings& v) { j = infra::validator::Encode(v); }
+inline void to_json(nlohmann::json& j, const TemplateSettings& v) { j = infra::validator::Encode(v); }
+inline void to_json(nlohmann::json& j, const PosSettings& v) { j = infra::validator::Encode(v); }
 
 }  // namespace tellam::service

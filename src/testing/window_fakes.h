@@ -3,6 +3,7 @@
 // Stand-ins for the popup window pool and the shell's event emitter.
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,12 @@
 #include "controller/window_opener.h"
 
 namespace tellam::testing {
+
+// Every field of a window request, for comparing requests.
+inline auto Fields(const controller::WindowRequest& r) {
+    return std::tuple(r.Kind, r.Route, r.Title, r.Width, r.Height, r.MinWidth, r.MinHeight, r.SizeKey,
+                      r.SwitchEvent, r.SwitchID, r.ReuseEvent, r.Present);
+}
 
 class FakeWindows : public controller::WindowOpener {
 public:

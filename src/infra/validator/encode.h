@@ -9,38 +9,37 @@
 #include "infra/validator/schema.h"
 
 // The JSON a page receives for a record that declares its fields (see
-// infra/validator/schema.h): the same keys the record is decoded from, so a
+// schema.h): the same keys the record is decoded from (decode.h), so a
 // response and a request of one record kind always agree. An empty optional
 // is null and an empty list an empty array, never null.
-namespace tellam::controller {
+namespace tellam::infra::validator {
 
 template <class T>
-nlohmann::json RecordJson(const T& v);
+nlohmann::json Encode(const T& v);
 
 namespace detail {
 
 template <class R, class B>
-void PutField(nlohmann::json& j, const R& r, const infra::validator::EmbedSpec<B>&) {
-    j.update(RecordJson(static_cast<const B&>(r)));
+void PutField(nlohmann::json& j, const R& r, const EmbedSpec<B>&) {
+    j.update(Encode(static_cast<const B&>(r)));
 }
 
 template <class R, class B, class M>
-void PutField(nlohmann::json& j, const R& r, const infra::validator::FieldSpec<B, M>& f) {
+void PutField(nlohmann::json& j, const R& r, const FieldSpec<B, M>& f) {
     if (f.key == "-") return;
-    infra::validator::FieldInfo info{f.name, f.key};
-    j[infra::validator::JsonName(info)] = RecordJson(static_cast<const B&>(r).*f.member);
+    FieldInfo info{f.name, f.key};
+    j[JsonName(info)] = Encode(static_cast<const B&>(r).*f.member);
 }
 
 }  // namespace detail
 
 template <class T>
-nlohmann::json RecordJson(const T& v) {
-    using namespace infra::validator;
+nlohmann::json Encode(const T& v) {
     if constexpr (Optional<T>) {
-        return v ? RecordJson(*v) : nlohmann::json(nullptr);
+        return v ? Encode(*v) : nlohmann::json(nullptr);
     } else if constexpr (List<T>) {
         nlohmann::json a = nlohmann::json::array();
-        for (const auto& e : v) a.push_back(RecordJson(e));
+        for (const auto& e : v) a.push_back(Encode(e));
         return a;
     } else if constexpr (Described<T>) {
         nlohmann::json j = nlohmann::json::object();
@@ -51,4 +50,4 @@ nlohmann::json RecordJson(const T& v) {
     }
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::infra::validator
