@@ -7,10 +7,6 @@
 
 namespace tellam::service {
 
-void to_json(nlohmann::json& j, const GlobalShortcutFailure& f) {
-    j = {{"action", f.Action}, {"accelerator", f.Accelerator}, {"conflictAction", f.ConflictAction}};
-}
-
 PosLayouts StandardPosLayoutResolver::Resolve(const infra::config::Config& cfg) const {
     std::string raw(TrimSpace(cfg.GetString("pos.layout")));
     std::transform(raw.begin(), raw.end(), raw.begin(), [](unsigned char c) { return std::tolower(c); });

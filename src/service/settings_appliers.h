@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "apierr/error.h"
 #include "infra/config/config.h"
+#include "infra/ui/hotkeys.h"
+#include "infra/ui/menu_shortcuts.h"
 #include "infra/ui/not_ready.h"
 #include "service/settings_records.h"
 
@@ -21,7 +21,8 @@
 // only after "config.yaml" was written.
 namespace tellam::service {
 
-using AcceleratorMap = std::map<std::string, std::string>;
+// Action id → accelerator, as the hotkeys and the menu keep them.
+using AcceleratorMap = infra::ui::ShortcutMap;
 
 // What the desktop host's parts answer before the window shell application
 // has been created.
@@ -36,15 +37,6 @@ public:
     [[nodiscard]] virtual Status ApplyAutostart(bool autostart, bool minimized) = 0;
 };
 
-// Why the hotkey registry refused new values: the action and combination it
-// could not register and, when two actions share the combination, the other.
-struct GlobalShortcutFailure {
-    std::string Action;
-    std::string Accelerator;
-    std::string ConflictAction;
-};
-void to_json(nlohmann::json& j, const GlobalShortcutFailure& f);
-
 // The global hotkey registry of the desktop host.
 class HotkeyApplier {
 public:
@@ -54,47 +46,18 @@ public:
     virtual std::optional<std::string> NormalizeAccelerator(std::string_view text) const = 0;
     // The visible hotkey actions with their configured accelerator and
     // whether it is registered now, in table order.
-    virtual std::vector<GlobalShortcutItem> Items() const = 0;
+    virtual std::vector<infra::ui::GlobalShortcutItem> Items() const = 0;
     // Action id → configured accelerator, only the set ones.
     virtual AcceleratorMap Values() const = 0;
     // Registers the new values, ending capture mode. Actions in `tolerated`
     // may fail to register again without failing the call. On failure the
-    // previous registrations are back; a registration failure carries a
-    // GlobalShortcutFailure payload, anything else ("应用尚未就绪") does not.
-    [[nodiscard]] virtual Status Apply(const AcceleratorMap& values, const std::set<std::string>& tolerated) = 0;
+    // previous registrations are back; a registration failure carries an
+    // infra::ui::GlobalShortcutError payload, anything else ("应用尚未就绪")
+    // does not.
+    [[nodiscard]] virtual Status Apply(const AcceleratorMap& values,
+                                       const std::set<std::string, std::less<>>& tolerated) = 0;
     // Puts the values into the configuration in memory; the caller writes the file.
     virtual void WriteConfig(infra::config::Config& cfg, const AcceleratorMap& values) = 0;
-};
-
-// One row of the menu shortcut table.
-struct MenuShortcutAction {
-    std::string ID;
-    std::string Group;
-    std::string GroupLabel;
-    std::string Label;
-    std::string SettingsLabel;
-    std::string Route;
-    std::string DefaultAccelerator;
-    bool ManagerOnly = false;
-
-    const std::string& DisplayLabel() const { return SettingsLabel.empty() ? Label : SettingsLabel; }
-};
-
-struct MenuShortcutValue {
-    std::string ID;
-    std::string Accelerator;
-};
-
-struct MenuShortcutIssue {
-    std::string ID;
-    std::string Message;
-
-    bool operator==(const MenuShortcutIssue&) const = default;
-};
-
-struct MenuShortcutMerge {
-    AcceleratorMap Overrides;
-    std::vector<MenuShortcutIssue> Issues;
 };
 
 // The application menu's shortcuts, and the capture switch that silences
@@ -104,15 +67,16 @@ public:
     virtual ~MenuShortcutApplier() = default;
     // The rows visible to the current account, in table order; "应用尚未就绪"
     // before the menu exists.
-    [[nodiscard]] virtual Result<std::vector<MenuShortcutAction>> CurrentActions() const = 0;
+    [[nodiscard]] virtual Result<std::vector<infra::ui::MenuShortcutAction>> CurrentActions() const = 0;
     // The stored overrides, normalised; "应用尚未就绪" before the menu exists.
     [[nodiscard]] virtual Result<AcceleratorMap> CurrentOverrides() const = 0;
     // The whole action table.
-    virtual std::vector<MenuShortcutAction> ActionTable() const = 0;
+    virtual std::vector<infra::ui::MenuShortcutAction> ActionTable() const = 0;
     // Merges a save into the stored overrides; no side effects.
-    virtual MenuShortcutMerge Merge(const AcceleratorMap& stored, const std::vector<MenuShortcutValue>& items,
-                                    const std::vector<MenuShortcutAction>& visible,
-                                    const std::vector<MenuShortcutAction>& table) const = 0;
+    virtual infra::ui::MenuShortcutMerge Merge(const AcceleratorMap& stored,
+                                               const std::vector<infra::ui::MenuShortcutValue>& items,
+                                               const std::vector<infra::ui::MenuShortcutAction>& visible,
+                                               const std::vector<infra::ui::MenuShortcutAction>& table) const = 0;
     // Capture mode of the hotkeys and the menu accelerators together.
     [[nodiscard]] virtual Status SetAcceleratorCapture(bool on) = 0;
     // Rebuilds the menu with the saved accelerators; nothing without a menu.

@@ -16,6 +16,8 @@ std::string TakenMessage(std::string_view accelerator) {
     return fmt::format("{} 已经用在别的全局快捷键上了，请换一个组合。", accelerator);
 }
 
+infra::config::Config::StringMap StringMapOf(const AcceleratorMap& m) { return {m.begin(), m.end()}; }
+
 std::string ValueOf(const AcceleratorMap& m, const std::string& id) {
     auto it = m.find(id);
     return it == m.end() ? std::string() : it->second;
@@ -33,8 +35,11 @@ ShortcutSettingsService::ShortcutSettingsService(std::shared_ptr<infra::config::
       menu_(std::move(menu)) {}
 
 GlobalShortcutSettings ShortcutSettingsService::GetGlobal() const {
-    if (!hotkeys_) return {};
-    return {hotkeys_->Items()};
+    GlobalShortcutSettings out;
+    if (!hotkeys_) return out;
+    for (const auto& item : hotkeys_->Items())
+        out.Items.push_back({item.ID, item.Label, item.Accelerator, item.Registered});
+    return out;
 }
 
 Status ShortcutSettingsService::SaveGlobal(const GlobalShortcutSaveRequest& req) {
@@ -42,7 +47,7 @@ Status ShortcutSettingsService::SaveGlobal(const GlobalShortcutSaveRequest& req)
     std::lock_guard lock(save_mu_);
     const auto items = hotkeys_->Items();
     const AcceleratorMap current = hotkeys_->Values();
-    std::set<std::string> visible;
+    std::set<std::string, std::less<>> visible;
     AcceleratorMap next;
     for (const auto& item : items) {
         visible.insert(item.ID);
@@ -72,21 +77,21 @@ Status ShortcutSettingsService::SaveGlobal(const GlobalShortcutSaveRequest& req)
     }
     if (!errors.empty()) return Fail(apierr::ToError({std::move(errors)}));
 
-    std::set<std::string> unchanged;
+    std::set<std::string, std::less<>> unchanged;
     for (const auto& id : visible)
         if (ValueOf(next, id) == ValueOf(current, id)) unchanged.insert(id);
 
     if (auto applied = hotkeys_->Apply(next, unchanged); !applied) {
-        const auto* failure = applied.error().As<GlobalShortcutFailure>();
+        const auto* failure = applied.error().As<infra::ui::GlobalShortcutError>();
         if (!failure) return applied;
-        log_->Warn("全局快捷键注册失败，本次未保存", {{"action", failure->Action},
+        log_->Warn("全局快捷键注册失败，本次未保存", {{"action", failure->ID},
                                                      {"accelerator", failure->Accelerator},
                                                      {"error", applied.error()}});
         std::string message =
-            failure->ConflictAction.empty()
+            failure->ConflictID.empty()
                 ? fmt::format("{} 用不了：多半是被电脑上别的软件占着，请换一个组合。", failure->Accelerator)
                 : TakenMessage(failure->Accelerator);
-        return Fail(apierr::SingleFieldError("items." + failure->Action, std::move(message)));
+        return Fail(apierr::SingleFieldError("items." + failure->ID, std::move(message)));
     }
 
     hotkeys_->WriteConfig(*cfg_, next);
@@ -111,8 +116,10 @@ Result<MenuShortcutSettings> ShortcutSettingsService::GetMenu() const {
     MenuShortcutSettings out;
     for (const auto& a : actions) {
         auto it = overrides.find(a.ID);
-        out.Items.push_back({a.ID, a.Group, a.GroupLabel, a.DisplayLabel(),
-                             it != overrides.end() ? it->second : a.DefaultAccelerator, a.DefaultAccelerator});
+        out.Items.push_back({std::string(a.ID), std::string(a.Group), std::string(a.GroupLabel),
+                             std::string(a.DisplayLabel()),
+                             it != overrides.end() ? it->second : std::string(a.DefaultAccelerator),
+                             std::string(a.DefaultAccelerator)});
     }
     return out;
 }
@@ -122,22 +129,23 @@ Status ShortcutSettingsService::SaveMenu(const MenuShortcutSaveRequest& req) {
     std::lock_guard lock(save_mu_);
     auto visible = TL_TRY(menu_->CurrentActions());
     const auto table = menu_->ActionTable();
-    const AcceleratorMap stored = cfg_->GetStringMap("shortcut.menu");
+    const auto storedMap = cfg_->GetStringMap("shortcut.menu");
+    const AcceleratorMap stored(storedMap.begin(), storedMap.end());
 
-    std::vector<MenuShortcutValue> values;
+    std::vector<infra::ui::MenuShortcutValue> values;
     values.reserve(req.Items.size());
     for (const auto& item : req.Items) values.push_back({item.ID, item.Accelerator});
     auto merged = menu_->Merge(stored, values, visible, table);
-    if (!merged.Issues.empty()) {
+    if (!merged.issues.empty()) {
         std::vector<apierr::FieldError> errors;
-        for (auto& issue : merged.Issues) errors.push_back({"menu." + issue.ID, std::move(issue.Message)});
+        for (auto& issue : merged.issues) errors.push_back({"menu." + issue.ID, std::move(issue.Message)});
         return Fail(apierr::ToError({std::move(errors)}));
     }
 
     logCrossKindShortcutConflicts(req.Items);
 
-    if (auto written = cfg_->SaveGroup({{"shortcut.menu", merged.Overrides}}); !written) {
-        cfg_->Set("shortcut.menu", stored);
+    if (auto written = cfg_->SaveGroup({{"shortcut.menu", StringMapOf(merged.overrides)}}); !written) {
+        cfg_->Set("shortcut.menu", StringMapOf(stored));
         return written;
     }
     if (auto ended = menu_->SetAcceleratorCapture(false); !ended)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "apierr/validation_error.h"
 #include "testing/settings_fakes.h"
 #include "testing/temp_config.h"
@@ -105,10 +107,13 @@ TEST_F(ShortcutSettingsTest, MenuSettingsShowOverridesEvenEmptyOnes) {
     tc.cfg->Set("shortcut.menu", infra::config::Config::StringMap{{"nav-dashboard", ""}});
     auto got = svc.GetMenu();
     ASSERT_TRUE(got);
-    ASSERT_EQ(got->Items.size(), 3u);
+    ASSERT_EQ(got->Items.size(), 29u);
+    auto item = [&](std::string_view id) {
+        return *std::find_if(got->Items.begin(), got->Items.end(), [&](auto& i) { return i.ID == id; });
+    };
     EXPECT_EQ(got->Items[0], (MenuShortcutItem{"nav-dashboard", "system", "系统", "工作台", "", "Ctrl+1"}));
-    EXPECT_EQ(got->Items[1].Accelerator, "Ctrl+2");
-    EXPECT_EQ(got->Items[2].Label, "计次卡 · 开卡");
+    EXPECT_EQ(item("nav-members").Accelerator, "Ctrl+2");
+    EXPECT_EQ(item("open-times-card").Label, "计次卡 · 开卡");
 
     menu->ready = false;
     EXPECT_FALSE(svc.GetMenu());
@@ -133,7 +138,7 @@ TEST_F(ShortcutSettingsTest, MenuIssuesBecomeFieldErrorsAndNothingIsSaved) {
     const std::string before = tc.FileText();
     EXPECT_EQ(FieldErrors(svc.SaveMenu({{{"nav-nowhere", "F2"}, {"nav-dashboard", "Ctrl+2"}}})),
               (std::vector<FieldError>{{"menu.nav-nowhere", "这个菜单项不存在，请刷新后重试。"},
-                                       {"menu.nav-dashboard", "和「会员管理」用了同一个快捷键"}}));
+                                       {"menu.nav-dashboard", "和「会员管理」用了同一个快捷键（Ctrl+2），请换一个。"}}));
     EXPECT_EQ(tc.FileText(), before);
     EXPECT_TRUE(menu->captures.empty());
     EXPECT_EQ(menu->reloads, 0);
