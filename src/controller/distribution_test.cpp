@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell/service_table.h"
-
 #include "testing/temp_dir.h"
 
 namespace tellam::controller {

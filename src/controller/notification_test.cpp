@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shell/service_table.h"
-
 #include "apierr/validation_error.h"
 #include "model/time_text.h"
+#include "platform/shell/service_table.h"
 #include "platform/sql/schema.h"
+#include "testing/field_errors.h"
 #include "testing/migrated_database.h"
 #include "testing/window_fakes.h"
 
 namespace tellam::controller {
 namespace {
+
+using testing::FieldErrors;
 
 using testing::Engine;
 
@@ -23,11 +25,6 @@ model::Notification Message(std::string key, std::string type = "update_availabl
     n.DedupKey = std::move(key);
     n.MemberID = member;
     return n;
-}
-
-std::vector<apierr::FieldError> FieldErrors(const Error& e) {
-    const auto* v = e.As<apierr::ValidationError>();
-    return v ? v->Errors : std::vector<apierr::FieldError>{{"<not a validation error>", e.Text()}};
 }
 
 // The message centre over a fresh database on each engine, with the login,

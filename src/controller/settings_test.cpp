@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shell/service_table.h"
-
 #include "apierr/validation_error.h"
 #include "infra/config/settings.h"
+#include "platform/shell/service_table.h"
+#include "testing/field_errors.h"
 #include "testing/settings_fakes.h"
 #include "testing/temp_config.h"
 #include "testing/window_fakes.h"
@@ -13,14 +13,10 @@
 namespace tellam::controller {
 namespace {
 
+using testing::FieldErrors;
+
 using apierr::FieldError;
 using service::AftersaleSettings;
-
-std::vector<FieldError> FieldErrors(const Status& st) {
-    if (st) return {};
-    const auto* v = st.error().As<apierr::ValidationError>();
-    return v ? v->Errors : std::vector<FieldError>{{"<not a validation error>", st.error().Text()}};
-}
 
 class SettingsControllerTest : public ::testing::Test {
 protected:

@@ -5,28 +5,21 @@
 #include <algorithm>
 
 #include "apierr/validation_error.h"
+#include "testing/field_errors.h"
+#include "testing/log_records.h"
 #include "testing/settings_fakes.h"
 #include "testing/temp_config.h"
 
 namespace tellam::service {
 namespace {
 
-using apierr::FieldError;
+using testing::FieldErrors;
 
-std::vector<FieldError> FieldErrors(const Status& st) {
-    if (st) return {};
-    const auto* v = st.error().As<apierr::ValidationError>();
-    return v ? v->Errors : std::vector<FieldError>{{"<not a validation error>", st.error().Text()}};
-}
+using apierr::FieldError;
 
 class ShortcutSettingsTest : public ::testing::Test {
 protected:
-    std::vector<nlohmann::ordered_json> Warnings() const {
-        std::vector<nlohmann::ordered_json> out;
-        for (auto& r : sink->Records())
-            if (r["level"] == "WARN") out.push_back(r);
-        return out;
-    }
+    std::vector<nlohmann::ordered_json> Warnings() const { return testing::Warnings(*sink); }
 
     testing::TempConfig tc;
     std::shared_ptr<infra::logger::MemorySink> sink = std::make_shared<infra::logger::MemorySink>();

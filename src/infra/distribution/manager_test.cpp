@@ -7,6 +7,7 @@
 #include "infra/distribution/build_identity.h"
 #include "infra/distribution/install_file.h"
 #include "platform/fs/atomic_file.h"
+#include "testing/log_records.h"
 #include "testing/temp_dir.h"
 
 namespace tellam::infra::distribution {
@@ -53,12 +54,7 @@ protected:
         return out;
     }
 
-    std::vector<nlohmann::ordered_json> Warnings() const {
-        std::vector<nlohmann::ordered_json> out;
-        for (auto& r : sink->Records())
-            if (r["level"] == "WARN") out.push_back(r);
-        return out;
-    }
+    std::vector<nlohmann::ordered_json> Warnings() const { return testing::Warnings(*sink); }
 
     testing::TempDir dir;
     std::shared_ptr<logger::MemorySink> sink = std::make_shared<logger::MemorySink>();
