@@ -4,9 +4,9 @@ namespace tellam::controller {
 
 namespace shell = platform::shell;
 
-EmitFn ShellEmitter(std::weak_ptr<shell::App> app) {
+EmitFn ShellEmitter(AppSource app) {
     return [app = std::move(app)](std::string name, nlohmann::json data, std::string sender) {
-        auto a = app.lock();
+        auto a = app ? app() : nullptr;
         if (!a) return;
         // A refused event is logged by the application itself.
         if (sender.empty()) {
@@ -48,21 +48,11 @@ private:
 
 }  // namespace
 
-void ShellFileDialogs::Attach(std::weak_ptr<shell::App> app) {
-    std::lock_guard lock(mu_);
-    app_ = std::move(app);
-}
-
 std::unique_ptr<SingleFilePrompt> ShellFileDialogs::OpenFile(const OpenFileOptions& options) {
     shell::OpenFileOptions o;
     o.title = options.Title;
     for (const auto& f : options.Filters) o.filters.push_back({f.DisplayName, Patterns(f.Pattern)});
-    std::shared_ptr<shell::App> app;
-    {
-        std::lock_guard lock(mu_);
-        app = app_.lock();
-    }
-    return std::make_unique<AppPrompt>(std::move(app), std::move(o));
+    return std::make_unique<AppPrompt>(app_ ? app_() : nullptr, std::move(o));
 }
 
 }  // namespace tellam::controller

@@ -1,29 +1,33 @@
 #pragma once
 
+#include <functional>
 #include <memory>
-#include <mutex>
 
 #include "controller/events.h"
 #include "controller/file_prompt.h"
 #include "platform/shell/app.h"
 
-// The controllers' two ways into the window shell, usable before the shell
-// application exists (controllers are built first) and connected once it does.
+// The controllers' two ways into the window shell. Controllers are built
+// before the shell application exists, so both ask for it at each use.
 namespace tellam::controller {
 
-// Emits through the application: a broadcast, or with a sender the event
-// meant for one window. Nothing once the application is gone.
-EmitFn ShellEmitter(std::weak_ptr<platform::shell::App> app);
+// The shell application once it exists; null before that (the same source
+// the Window controller takes).
+using AppSource = std::function<std::shared_ptr<platform::shell::App>()>;
 
-// Open-file dialogs of the application's backend.
+// Emits through the application: a broadcast, or with a sender the event
+// meant for one window. Nothing while there is no application.
+EmitFn ShellEmitter(AppSource app);
+
+// Open-file dialogs of the application's backend; a dialog asked for before
+// the application exists fails.
 class ShellFileDialogs final : public FileDialogs {
 public:
-    void Attach(std::weak_ptr<platform::shell::App> app);
+    explicit ShellFileDialogs(AppSource app) : app_(std::move(app)) {}
     std::unique_ptr<SingleFilePrompt> OpenFile(const OpenFileOptions& options) override;
 
 private:
-    std::mutex mu_;
-    std::weak_ptr<platform::shell::App> app_;
+    AppSource app_;
 };
 
 }  // namespace tellam::controller

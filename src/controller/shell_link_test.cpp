@@ -29,11 +29,12 @@ protected:
 };
 
 TEST_F(ShellLinkTest, DialogsReachTheApplicationOnceAttached) {
-    ShellFileDialogs dialogs;
+    std::shared_ptr<shell::App> current;
+    ShellFileDialogs dialogs([&] { return current; });
     OpenFileOptions options{"选择门店 Logo", {{"图片文件", "*.png;*.jpg"}}};
     EXPECT_FALSE(PromptSingleFile(*dialogs.OpenFile(options)));
 
-    dialogs.Attach(app_);
+    current = app_;
     backend_->DialogsFake().QueueFileAnswer(std::string("/tmp/logo.png"));
     auto chosen = PromptSingleFile(*dialogs.OpenFile(options));
     ASSERT_TRUE(chosen) << chosen.error().Text();
@@ -59,7 +60,7 @@ TEST_F(ShellLinkTest, EventsGoOutThroughTheApplication) {
     });
     Events events;
     events.Emit("store-changed", true);  // before attaching: nobody hears it
-    events.Attach(ShellEmitter(app_));
+    events.Attach(ShellEmitter([this] { return app_; }));
     events.Emit("store-changed", true);
     for (int i = 0; i < 200 && heard.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(heard.load(), 1);

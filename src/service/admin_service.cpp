@@ -96,9 +96,8 @@ Status AdminService::CheckProtected(uint64_t target, uint64_t operatorID) const 
 
 Status AdminService::UpdateRole(uint64_t target, std::string_view role, uint64_t operatorID) const {
     TL_TRY(Existing(target));
-    // Account 1 keeps the manager role, so that its menu always matches the
-    // rights it has by being account 1.
-    if (target == kSuperAdminID && role != model::Role::kManager) return Fail(ErrSuperProtected);
+    // Account 1 may be given any role: its rights come from being account 1,
+    // which every manager check honours whatever its role says.
     if (target == operatorID) return Fail(ErrSelfOperation);
     return repo_->UpdateRole(target, role);
 }

@@ -121,7 +121,6 @@ TEST_P(AdminServiceTest, ProtectionsOfAccountOneAndOfTheOperator) {
         {"delete 1 by 1", svc_->Delete(1, 1), ErrSuperProtected},
         {"delete 1", svc_->Delete(1, self), ErrSuperProtected},
         {"deactivate 1 by 1", svc_->UpdateStatus(1, "inactive", 1), ErrSuperProtected},
-        {"demote 1", svc_->UpdateRole(1, "cashier", self), ErrSuperProtected},
         {"delete self", svc_->Delete(self, self), ErrSelfOperation},
         {"deactivate self", svc_->UpdateStatus(self, "inactive", self), ErrSelfOperation},
         {"demote self", svc_->UpdateRole(self, "cashier", self), ErrSelfOperation},
@@ -135,6 +134,9 @@ TEST_P(AdminServiceTest, ProtectionsOfAccountOneAndOfTheOperator) {
     }
     EXPECT_EQ(Row(1).Role, "manager");
     EXPECT_EQ(Row(1).Status, "active");
+    // Account 1's role may change; its rights do not depend on it.
+    ASSERT_TRUE(svc_->UpdateRole(1, "cashier", self));
+    EXPECT_EQ(Row(1).Role, "cashier");
 
     ASSERT_TRUE(svc_->UpdateRole(other, "cashier", self));
     ASSERT_TRUE(svc_->UpdateStatus(other, "inactive", self));
