@@ -1,6 +1,7 @@
 #include "platform/fs/atomic_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@ std::atomic<WriteFault> g_fault{WriteFault::None};
 
 // Sentinel that marks "file not found" failures of ReadFile.
 const Error ErrNotFound = Error::New("文件不存在");
+// Sentinel that marks a CreateFileAtomic whose target already exists.
+const Error ErrExists = Error::New("文件已存在");
 
 bool Faulted(WriteFault stage) { return g_fault.load(std::memory_order_relaxed) == stage; }
 
@@ -24,6 +27,23 @@ std::string TempName(const std::filesystem::path& path) {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     return path.filename().string() + ".tmp-" + std::to_string(rng());
 }
+
+enum class Replace { Yes, No };
+
+// Moves the finished temporary file into place. Without replacing, the
+// kernel's no-replace rename is used; file systems that lack it get a hard
+// link, which fails the same way when the target exists.
+int MoveIntoPlace(const std::filesystem::path& tmp, const std::filesystem::path& path, Replace replace) {
+    if (replace == Replace::Yes) return ::rename(tmp.c_str(), path.c_str());
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (::link(tmp.c_str(), path.c_str()) != 0) return -1;
+    ::unlink(tmp.c_str());
+    return 0;
+}
+
+Status WriteAtomic(const std::filesystem::path& path, std::string_view data, FileMode mode, WriteStage& failed,
+                   Replace replace);
 
 }  // namespace
 
@@ -36,6 +56,20 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data,
 
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data, FileMode mode,
                        WriteStage& failed) {
+    return WriteAtomic(path, data, mode, failed, Replace::Yes);
+}
+
+Status CreateFileAtomic(const std::filesystem::path& path, std::string_view data, FileMode mode,
+                        WriteStage& failed) {
+    return WriteAtomic(path, data, mode, failed, Replace::No);
+}
+
+bool IsAlreadyExists(const Error& err) { return err.Is(ErrExists); }
+
+namespace {
+
+Status WriteAtomic(const std::filesystem::path& path, std::string_view data, FileMode mode, WriteStage& failed,
+                   Replace replace) {
     failed = WriteStage::None;
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
     const std::filesystem::path tmp = dir / TempName(path);
@@ -70,9 +104,10 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data,
         return Fail(Error::FromErrno("关闭临时文件失败", err));
     }
     failed = WriteStage::Rename;
-    if (Faulted(WriteFault::Rename) || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (Faulted(WriteFault::Rename) || MoveIntoPlace(tmp, path, replace) != 0) {
         int err = Faulted(WriteFault::Rename) ? EIO : errno;
         ::unlink(tmp.c_str());
+        if (replace == Replace::No && err == EEXIST) return Fail(Error::Wrap("替换文件失败", ErrExists));
         return Fail(Error::FromErrno("替换文件失败", err));
     }
     failed = WriteStage::None;
@@ -84,6 +119,8 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data,
     }
     return Ok();
 }
+
+}  // namespace
 
 Status EnsureDir(const std::filesystem::path& dir) {
     std::error_code ec;

@@ -25,6 +25,17 @@ enum class WriteStage { None, Create, Write, Sync, Close, Rename };
 [[nodiscard]] Status WriteFileAtomic(const std::filesystem::path& path, std::string_view data,
                                      FileMode mode, WriteStage& failed);
 
+// Like WriteFileAtomic, but only ever creates `path`, never replaces it: when
+// a file is already there at the final step, the write fails with an error
+// for which IsAlreadyExists holds and the existing file is left as it was.
+// The check and the rename are one step, so a file that appears while the
+// data is being written is never overwritten either.
+[[nodiscard]] Status CreateFileAtomic(const std::filesystem::path& path, std::string_view data, FileMode mode,
+                                      WriteStage& failed);
+
+// Whether `err` came from CreateFileAtomic finding its target already there.
+bool IsAlreadyExists(const Error& err);
+
 // Creates `dir` and its parents with mode 0755 where missing.
 [[nodiscard]] Status EnsureDir(const std::filesystem::path& dir);
 

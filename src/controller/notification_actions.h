@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apierr/error.h"
+#include "infra/validator/schema.h"
+#include "model/notification.h"
+
+namespace tellam::controller {
+
+// One button of a message: what the page does when it is pressed.
+struct NotificationAction {
+    std::string Key;  // NotificationActionKey
+    std::string Label;
+    uint64_t TargetID = 0;  // the record the action opens; 0: none
+
+    bool operator==(const NotificationAction&) const = default;
+
+    static constexpr auto Schema() {
+        using R = NotificationAction;
+        namespace v = infra::validator;
+        return v::Record<R>("NotificationAction", v::Field("Key", &R::Key, "key"),
+                            v::Field("Label", &R::Label, "label"), v::Field("TargetID", &R::TargetID, "targetId"));
+    }
+};
+
+void to_json(nlohmann::json& j, const NotificationAction& a);
+
+// Derives buttons from a message's type, target and member. Messages store
+// no buttons, so a new kind of message gets them by one more provider.
+class NotificationActionProvider {
+public:
+    virtual ~NotificationActionProvider() = default;
+    virtual std::vector<NotificationAction> Actions(const model::Notification& n) const = 0;
+};
+
+// The ordered providers. Filled at start-up; Build may run from many
+// windows at once and calls the providers outside the lock.
+class NotificationActionRegistry {
+public:
+    // An absent provider is ignored.
+    void Register(std::shared_ptr<const NotificationActionProvider> provider);
+    // Every provider's buttons in registration order; empty, never absent.
+    std::vector<NotificationAction> Build(const model::Notification& n) const;
+
+private:
+    mutable std::shared_mutex mu_;
+    std::vector<std::shared_ptr<const NotificationActionProvider>> providers_;
+};
+
+// "检查更新" on an update message.
+class UpdaterNotificationActionProvider final : public NotificationActionProvider {
+public:
+    std::vector<NotificationAction> Actions(const model::Notification& n) const override;
+};
+
+// "查看计次卡" on an expiring count card's message.
+class TimesCardNotificationActionProvider final : public NotificationActionProvider {
+public:
+    std::vector<NotificationAction> Actions(const model::Notification& n) const override;
+};
+
+// "查看会员" on any message about a member.
+class MemberNotificationActionProvider final : public NotificationActionProvider {
+public:
+    std::vector<NotificationAction> Actions(const model::Notification& n) const override;
+};
+
+std::shared_ptr<NotificationActionRegistry> NewNotificationActionRegistry();
+std::shared_ptr<UpdaterNotificationActionProvider> NewUpdaterNotificationActionProvider();
+std::shared_ptr<TimesCardNotificationActionProvider> NewTimesCardNotificationActionProvider();
+std::shared_ptr<MemberNotificationActionProvider> NewMemberNotificationActionProvider();
+
+// Start-up call: the update, count card and member providers, in that order,
+// so that a message's buttons come in that order.
+void RegisterNotificationActionProviders(NotificationActionRegistry& registry,
+                                         std::shared_ptr<const UpdaterNotificationActionProvider> updater,
+                                         std::shared_ptr<const TimesCardNotificationActionProvider> timesCard,
+                                         std::shared_ptr<const MemberNotificationActionProvider> member);
+
+// The windows the actions lead to, owned by the updater, the member and the
+// count card screens. Until those exist their default openers fail with
+// "尚未开放".
+class UpdaterWindowOpener {
+public:
+    virtual ~UpdaterWindowOpener() = default;
+    [[nodiscard]] virtual Status OpenUpdateWindow() = 0;
+};
+
+class MemberDetailOpener {
+public:
+    virtual ~MemberDetailOpener() = default;
+    [[nodiscard]] virtual Status OpenDetailWindow(uint64_t memberID) = 0;
+};
+
+class TimesCardDetailOpener {
+public:
+    virtual ~TimesCardDetailOpener() = default;
+    [[nodiscard]] virtual Status OpenDetailWindow(uint64_t cardID) = 0;
+};
+
+inline const Error ErrNotYetAvailable = Error::New("尚未开放");
+inline const Error ErrUnsupportedNotificationAction = Error::New("该消息包含暂不支持的操作，请升级客户端");
+
+// FIXME: replace with the Updater, Member and TimesCard services' openers
+// once those screens exist.
+class UnavailableWindowOpeners final : public UpdaterWindowOpener,
+                                       public MemberDetailOpener,
+                                       public TimesCardDetailOpener {
+public:
+    Status OpenUpdateWindow() override { return Fail(ErrNotYetAvailable); }
+    Status OpenDetailWindow(uint64_t) override { return Fail(ErrNotYetAvailable); }
+};
+
+struct NotificationActionOpeners {
+    std::shared_ptr<UpdaterWindowOpener> Updater;
+    std::shared_ptr<MemberDetailOpener> Member;
+    std::shared_ptr<TimesCardDetailOpener> TimesCard;
+};
+
+// Every opener unavailable.
+NotificationActionOpeners UnavailableNotificationActionOpeners();
+
+// Opens the window an action leads to; a key this program does not know
+// fails with "该消息包含暂不支持的操作，请升级客户端".
+[[nodiscard]] Status OpenNotificationAction(const NotificationActionOpeners& openers,
+                                            const NotificationAction& action);
+
+}  // namespace tellam::controller

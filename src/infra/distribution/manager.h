@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+
+#include "apierr/error.h"
+#include "infra/distribution/info.h"
+#include "infra/logger/logger.h"
+
+namespace tellam::infra::distribution {
+
+// The reseller identity of this installation. It is bound once, kept in the
+// file "install" of the data folder and never overwritten afterwards: a later
+// build with another embedded identity keeps the file's. Safe for concurrent
+// use; readers get copies.
+class Manager {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    // `file` empty: the configuration folder is unknown and the identity can
+    // live in memory only. `build` is the identity this program was built
+    // with (empty code: none); `version` the program's version text.
+    Manager(std::shared_ptr<logger::Logger> log, std::filesystem::path file, Info build, std::string version,
+            Clock clock = nullptr);
+
+    // The start-up binding. Never fails the start: a failure is logged as the
+    // warning "分销员身份绑定未完成" and the identity set so far stays.
+    void Bind();
+
+    Info Current() const;
+    Info Build() const;
+    bool Bound() const;
+    bool Persisted() const;
+    bool Mismatch() const;
+    const std::filesystem::path& Path() const { return file_; }
+
+private:
+    [[nodiscard]] Status bind();
+    [[nodiscard]] Status bindBuildIdentity();
+    [[nodiscard]] Status write(const Info& identity, Info& written);
+    [[nodiscard]] Status quarantine();
+    void set(const Info& identity, bool persisted, bool mismatch);
+
+    const std::shared_ptr<logger::Logger> log_;
+    const std::filesystem::path file_;
+    const Info build_;
+    const std::string version_;
+    const Clock clock_;
+
+    mutable std::shared_mutex mu_;
+    Info current_;
+    bool persisted_ = false;
+    bool mismatch_ = false;
+};
+
+// The program's manager: "install" in the data folder and the identity of
+// this build (tellam::build::kDistribution). Without a configuration folder
+// it warns "解析用户配置目录失败，分销员身份将仅保留在内存" and keeps no file; an
+// unreadable build identity is logged and counts as none.
+std::shared_ptr<Manager> New(std::shared_ptr<logger::Logger> log);
+
+}  // namespace tellam::infra::distribution

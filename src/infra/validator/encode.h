@@ -1,0 +1,53 @@
+#pragma once
+
+#include <tuple>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "infra/validator/json_path.h"
+#include "infra/validator/schema.h"
+
+// The JSON a page receives for a record that declares its fields (see
+// schema.h): the same keys the record is decoded from (decode.h), so a
+// response and a request of one record kind always agree. An empty optional
+// is null and an empty list an empty array, never null.
+namespace tellam::infra::validator {
+
+template <class T>
+nlohmann::json Encode(const T& v);
+
+namespace detail {
+
+template <class R, class B>
+void PutField(nlohmann::json& j, const R& r, const EmbedSpec<B>&) {
+    j.update(Encode(static_cast<const B&>(r)));
+}
+
+template <class R, class B, class M>
+void PutField(nlohmann::json& j, const R& r, const FieldSpec<B, M>& f) {
+    if (f.key == "-") return;
+    FieldInfo info{f.name, f.key};
+    j[JsonName(info)] = Encode(static_cast<const B&>(r).*f.member);
+}
+
+}  // namespace detail
+
+template <class T>
+nlohmann::json Encode(const T& v) {
+    if constexpr (Optional<T>) {
+        return v ? Encode(*v) : nlohmann::json(nullptr);
+    } else if constexpr (List<T>) {
+        nlohmann::json a = nlohmann::json::array();
+        for (const auto& e : v) a.push_back(Encode(e));
+        return a;
+    } else if constexpr (Described<T>) {
+        nlohmann::json j = nlohmann::json::object();
+        std::apply([&](const auto&... f) { (detail::PutField(j, v, f), ...); }, kSchema<T>.fields);
+        return j;
+    } else {
+        return nlohmann::json(v);
+    }
+}
+
+}  // namespace tellam::infra::validator
