@@ -11,6 +11,7 @@
 #include "infra/ui/popup_windows.h"
 #include "infra/ui/tray.h"
 #include "model/migrate.h"
+#include "service/settings_ui_appliers.h"
 
 namespace tellam::app {
 
@@ -78,6 +79,9 @@ Container::Container(Options opts)
       events_(std::make_shared<controller::Events>()),
       dialogs_(std::make_shared<controller::ShellFileDialogs>([this] { return Shell(); })),
       hotkeys_(infra::ui::GlobalHotkeys::New()),
+      wechatRunner_(std::make_shared<AbsentWechatAutoPosRunner>()),
+      updaterSchedule_(std::make_shared<AbsentUpdaterSchedule>()),
+      reminderWake_(std::make_shared<AbsentReminderWake>()),
       openers_(controller::UnavailableOpeners()) {}
 
 Container::~Container() = default;
@@ -160,6 +164,13 @@ Result<std::shared_ptr<repository::StoreRepository>> Container::StoreRepository(
                           });
 }
 
+Result<std::shared_ptr<repository::NotificationRepository>> Container::NotificationRepository() {
+    return notificationRepo_.Get(trace_, "NotificationRepository",
+                                 [this]() -> Result<std::shared_ptr<repository::NotificationRepository>> {
+                                     return repository::NewNotificationRepository(TL_TRY(Database()));
+                                 });
+}
+
 Result<std::shared_ptr<service::AdminService>> Container::AdminService() {
     return adminService_.Get(trace_, "AdminService", [this]() -> Result<std::shared_ptr<service::AdminService>> {
         return service::NewAdminService(TL_TRY(AdminRepository()));
@@ -169,6 +180,19 @@ Result<std::shared_ptr<service::AdminService>> Container::AdminService() {
 Result<std::shared_ptr<service::StoreService>> Container::StoreService() {
     return storeService_.Get(trace_, "StoreService", [this]() -> Result<std::shared_ptr<service::StoreService>> {
         return service::NewStoreService(TL_TRY(StoreRepository()));
+    });
+}
+
+Result<std::shared_ptr<service::NotificationService>> Container::NotificationService() {
+    return notificationService_.Get(trace_, "NotificationService",
+                                    [this]() -> Result<std::shared_ptr<service::NotificationService>> {
+                                        return service::NewNotificationService(TL_TRY(NotificationRepository()));
+                                    });
+}
+
+Result<std::shared_ptr<infra::distribution::Manager>> Container::Identity() {
+    return identity_.Get(trace_, "distribution", [this]() -> Result<std::shared_ptr<infra::distribution::Manager>> {
+        return infra::distribution::New(TL_TRY(Logger()));
     });
 }
 
@@ -244,6 +268,66 @@ Result<std::shared_ptr<controller::Window>> Container::WindowController() {
     });
 }
 
+Result<std::shared_ptr<controller::WindowOpener>> Container::Windows() {
+    if (!windows_) windows_ = controller::NewPoolWindowOpener(TL_TRY(Pool()));
+    return windows_;
+}
+
+Result<std::shared_ptr<controller::Settings>> Container::SettingsController() {
+    return settings_.Get(trace_, "Settings", [this]() -> Result<std::shared_ptr<controller::Settings>> {
+        auto cfg = TL_TRY(Config());
+        TL_CHECK(Need(Session()));
+        auto validator = TL_TRY(Validator());
+        auto log = TL_TRY(Logger());
+        Absent("NewWechatAutoPosRunner");
+        Absent("updater.NewManager");
+        Absent("reminder.New");
+        auto sizes = TL_TRY(WindowSizes());
+        auto windows = TL_TRY(Windows());
+        // The desktop host's parts exist only once the application does; the
+        // appliers find them then and answer "应用尚未就绪" before.
+        auto autostart = service::NewAutostartApplier([this] { return Shell(); });
+        auto menu = service::NewMenuShortcutApplier(
+            [this]() -> std::shared_ptr<infra::ui::AppMenu> {
+                auto app = app_.Value();
+                return app ? app->Menu() : nullptr;
+            },
+            hotkeys_);
+        auto desktop = std::make_shared<service::DesktopSettingsService>(cfg, log, autostart, sizes);
+        auto shortcuts =
+            std::make_shared<service::ShortcutSettingsService>(cfg, log, service::NewHotkeyApplier(hotkeys_), menu);
+        auto business = std::make_shared<service::BusinessSettingsService>(
+            cfg, log, wechatRunner_, updaterSchedule_, reminderWake_,
+            // FIXME: the cash desk's own layout rule once the checkout screens exist.
+            std::make_shared<service::StandardPosLayoutResolver>());
+        return controller::NewSettings(TL_TRY(Guard()), validator, desktop, shortcuts, business, windows, events_);
+    });
+}
+
+Result<std::shared_ptr<controller::NotificationActionRegistry>> Container::ActionRegistry() {
+    return actions_.Get(trace_, "NotificationActionRegistry",
+                        []() -> Result<std::shared_ptr<controller::NotificationActionRegistry>> {
+                            return controller::NewNotificationActionRegistry();
+                        });
+}
+
+Result<std::shared_ptr<controller::Notification>> Container::NotificationController() {
+    return notification_.Get(trace_, "Notification", [this]() -> Result<std::shared_ptr<controller::Notification>> {
+        auto notifications = TL_TRY(NotificationService());
+        TL_CHECK(Need(Session()));
+        auto windows = TL_TRY(Windows());
+        auto registry = TL_TRY(ActionRegistry());
+        auto validator = TL_TRY(Validator());
+        return controller::NewNotification(notifications, TL_TRY(Guard()), windows, registry, validator, events_);
+    });
+}
+
+Result<std::shared_ptr<controller::Distribution>> Container::DistributionController() {
+    return distribution_.Get(trace_, "Distribution", [this]() -> Result<std::shared_ptr<controller::Distribution>> {
+        return controller::NewDistribution(TL_TRY(Identity()));
+    });
+}
+
 // The bound services in the controller module's order.
 std::vector<controller::ServiceProvider> Container::Providers() {
     using controller::AbsentService;
@@ -258,14 +342,20 @@ std::vector<controller::ServiceProvider> Container::Providers() {
         AbsentService("TimesCard"), AbsentService("TimesCardTemplate"), AbsentService("TimedService"),
         AbsentService("TimedServiceTable"), AbsentService("TimedServiceTemplate"), AbsentService("Trade"),
         AbsentService("Dashboard"), AbsentService("BalanceStats"), AbsentService("CashStats"),
-        AbsentService("Updater"), AbsentService("About"), AbsentService("Settings"),
+        AbsentService("Updater"), AbsentService("About"),
+        ProvideService<controller::Settings>("Settings", [this] { return SettingsController(); },
+                                             controller::BindSettings),
         AbsentService("Contact"), AbsentService("Speech"), AbsentService("Print"),
         AbsentService("Database"),
         ProvideService<controller::Window>("Window", [this] { return WindowController(); },
                                            controller::WindowService),
-        AbsentService("Notification"), AbsentService("Connector"), AbsentService("MobileAccess"),
-        AbsentService("EmployeeLevel"), AbsentService("Employee"), AbsentService("CommissionStats"),
-        AbsentService("CommissionPreset"), AbsentService("Distribution"), AbsentService("WechatApp"),
+        ProvideService<controller::Notification>("Notification", [this] { return NotificationController(); },
+                                                 controller::BindNotification),
+        AbsentService("Connector"), AbsentService("MobileAccess"), AbsentService("EmployeeLevel"),
+        AbsentService("Employee"), AbsentService("CommissionStats"), AbsentService("CommissionPreset"),
+        ProvideService<controller::Distribution>("Distribution", [this] { return DistributionController(); },
+                                                 controller::BindDistribution),
+        AbsentService("WechatApp"),
     };
 }
 
@@ -369,7 +459,20 @@ Status Container::BindConnector() {
 }
 
 Status Container::RegisterNotificationActionProviders() {
-    Absent("NewNotificationActionRegistry");
+    auto registry = TL_TRY(ActionRegistry());
+    auto updater = TL_TRY(updaterActions_.Get(trace_, "UpdaterNotificationActionProvider", [] {
+        return Result<std::shared_ptr<const controller::UpdaterNotificationActionProvider>>(
+            controller::NewUpdaterNotificationActionProvider());
+    }));
+    auto timesCard = TL_TRY(timesCardActions_.Get(trace_, "TimesCardNotificationActionProvider", [] {
+        return Result<std::shared_ptr<const controller::TimesCardNotificationActionProvider>>(
+            controller::NewTimesCardNotificationActionProvider());
+    }));
+    auto member = TL_TRY(memberActions_.Get(trace_, "MemberNotificationActionProvider", [] {
+        return Result<std::shared_ptr<const controller::MemberNotificationActionProvider>>(
+            controller::NewMemberNotificationActionProvider());
+    }));
+    controller::RegisterNotificationActionProviders(*registry, updater, timesCard, member);
     return Ok();
 }
 
@@ -384,7 +487,9 @@ Status Container::BindWechatAutoPos() {
 }
 
 Status Container::BindDistribution() {
-    Absent("distribution.New");
+    // Never fails the start: the manager logs what it could not bind.
+    auto identity = TL_TRY(Identity());
+    identity->Bind();
     return Ok();
 }
 

@@ -11,18 +11,25 @@
 
 #include <fmt/format.h>
 
+#include "app/absent_appliers.h"
 #include "app/stop_list.h"
 #include "app/trace.h"
 #include "apierr/error.h"
 #include "controller/admin.h"
+#include "controller/distribution.h"
 #include "controller/events.h"
 #include "controller/guard.h"
+#include "controller/notification.h"
+#include "controller/notification_actions.h"
 #include "controller/openers.h"
 #include "controller/provide.h"
+#include "controller/settings.h"
 #include "controller/shell_link.h"
 #include "controller/store.h"
 #include "controller/window.h"
+#include "controller/window_opener.h"
 #include "infra/config/config.h"
+#include "infra/distribution/manager.h"
 #include "infra/foreground/presenter.h"
 #include "infra/logger/logger.h"
 #include "infra/session/manager.h"
@@ -35,8 +42,10 @@
 #include "platform/shell/embedded_files.h"
 #include "platform/sql/db.h"
 #include "repository/admin_repository.h"
+#include "repository/notification_repository.h"
 #include "repository/store_repository.h"
 #include "service/admin_service.h"
+#include "service/notification_service.h"
 #include "service/store_service.h"
 
 namespace tellam::app {
@@ -115,12 +124,19 @@ public:
     [[nodiscard]] Result<std::shared_ptr<infra::windowsize::Manager>> WindowSizes();
     [[nodiscard]] Result<std::shared_ptr<repository::AdminRepository>> AdminRepository();
     [[nodiscard]] Result<std::shared_ptr<repository::StoreRepository>> StoreRepository();
+    [[nodiscard]] Result<std::shared_ptr<repository::NotificationRepository>> NotificationRepository();
     [[nodiscard]] Result<std::shared_ptr<service::AdminService>> AdminService();
     [[nodiscard]] Result<std::shared_ptr<service::StoreService>> StoreService();
+    [[nodiscard]] Result<std::shared_ptr<service::NotificationService>> NotificationService();
+    [[nodiscard]] Result<std::shared_ptr<infra::distribution::Manager>> Identity();
     [[nodiscard]] Result<std::shared_ptr<controller::Admin>> AdminController();
     [[nodiscard]] Result<std::shared_ptr<controller::Store>> StoreController();
     [[nodiscard]] Result<std::shared_ptr<infra::windowpool::Pool>> Pool();
     [[nodiscard]] Result<std::shared_ptr<controller::Window>> WindowController();
+    [[nodiscard]] Result<std::shared_ptr<controller::Settings>> SettingsController();
+    [[nodiscard]] Result<std::shared_ptr<controller::NotificationActionRegistry>> ActionRegistry();
+    [[nodiscard]] Result<std::shared_ptr<controller::Notification>> NotificationController();
+    [[nodiscard]] Result<std::shared_ptr<controller::Distribution>> DistributionController();
     [[nodiscard]] Result<std::shared_ptr<infra::ui::App>> Application();
 
 private:
@@ -136,6 +152,8 @@ private:
     std::vector<controller::ServiceProvider> Providers();
     std::shared_ptr<infra::foreground::Presenter> Presenter();
     std::shared_ptr<platform::shell::App> Shell() const;
+    // The popup window pool as the store administration's openers use it.
+    [[nodiscard]] Result<std::shared_ptr<controller::WindowOpener>> Windows();
 
     // The start-up calls, in their order.
     [[nodiscard]] Status BindSpeech();
@@ -182,12 +200,22 @@ private:
     Lazy<infra::windowsize::Manager> sizes_;
     Lazy<repository::AdminRepository> adminRepo_;
     Lazy<repository::StoreRepository> storeRepo_;
+    Lazy<repository::NotificationRepository> notificationRepo_;
     Lazy<service::AdminService> adminService_;
     Lazy<service::StoreService> storeService_;
+    Lazy<service::NotificationService> notificationService_;
+    Lazy<infra::distribution::Manager> identity_;
     Lazy<controller::Admin> admin_;
     Lazy<controller::Store> store_;
     Lazy<infra::windowpool::Pool> pool_;
     Lazy<controller::Window> window_;
+    Lazy<controller::Settings> settings_;
+    Lazy<controller::NotificationActionRegistry> actions_;
+    Lazy<controller::Notification> notification_;
+    Lazy<controller::Distribution> distribution_;
+    Lazy<const controller::UpdaterNotificationActionProvider> updaterActions_;
+    Lazy<const controller::TimesCardNotificationActionProvider> timesCardActions_;
+    Lazy<const controller::MemberNotificationActionProvider> memberActions_;
     Lazy<infra::ui::App> app_;
 
     // Glue the controllers share: their way out to the windows and the file
@@ -196,6 +224,11 @@ private:
     std::shared_ptr<controller::ShellFileDialogs> dialogs_;
     std::shared_ptr<controller::Guard> guard_;
     std::shared_ptr<infra::ui::GlobalHotkeys> hotkeys_;
+    std::shared_ptr<controller::WindowOpener> windows_;
+    // Stand-ins for what settings saves apply to in parts not in this build.
+    std::shared_ptr<AbsentWechatAutoPosRunner> wechatRunner_;
+    std::shared_ptr<AbsentUpdaterSchedule> updaterSchedule_;
+    std::shared_ptr<AbsentReminderWake> reminderWake_;
     controller::Openers openers_;
     bool presenterMade_ = false;
     std::shared_ptr<infra::foreground::Presenter> presenter_;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "platform/shell/headless/headless_backend.h"
 #include "platform/shell/testdata/test_support.h"
+#include "tellam/seed_config.h"
 #include "testing/temp_dir.h"
 
 namespace tellam::app {
@@ -60,18 +62,30 @@ const std::vector<std::string> kBuildOrder = {
     "absent MemberPicker", "absent EmployeePicker", "absent Bill", "absent TimesCard",
     "absent TimesCardTemplate", "absent TimedService", "absent TimedServiceTable",
     "absent TimedServiceTemplate", "absent Trade", "absent Dashboard", "absent BalanceStats",
-    "absent CashStats", "absent Updater", "absent About", "absent Settings", "absent Contact",
-    "absent Speech", "absent Print", "absent Database",
+    "absent CashStats", "absent Updater", "absent About",
+    "absent NewWechatAutoPosRunner",
+    "absent updater.NewManager",
+    "absent reminder.New",
     "build windowpool",
+    "build Settings",
+    "absent Contact", "absent Speech", "absent Print", "absent Database",
     "build Window",
-    "absent Notification",
+    "build NotificationRepository",
+    "build NotificationService",
+    "build NotificationActionRegistry",
+    "build Notification",
     "absent Connector", "absent MobileAccess", "absent EmployeeLevel", "absent Employee",
-    "absent CommissionStats", "absent CommissionPreset", "absent Distribution", "absent WechatApp",
+    "absent CommissionStats", "absent CommissionPreset",
+    "build distribution",
+    "build Distribution",
+    "absent WechatApp",
     "build ui.App",
     "absent NewConnectorReader",
     "absent NewConnectorActions",
     "call 5 RegisterNotificationActionProviders",
-    "absent NewNotificationActionRegistry",
+    "build UpdaterNotificationActionProvider",
+    "build TimesCardNotificationActionProvider",
+    "build MemberNotificationActionProvider",
     "call 6 RegisterBillRowContextMenu",
     "absent bill-row-menu",
     "call 7 RegisterMemberRowContextMenu",
@@ -83,7 +97,6 @@ const std::vector<std::string> kBuildOrder = {
     "call 10 BindWechatAutoPos",
     "absent NewWechatAutoPosRunner",
     "call 11 distribution.Bind",
-    "absent distribution.New",
     "call 12 SetUpdateNotifier",
     "absent updater.NewManager",
     "call 13 SetPreInstallBackup",
@@ -153,7 +166,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         Container c(HeadlessOptions(runtime_.path(), seed));
         ASSERT_TRUE(c.Build());
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
-        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "Window"));
+        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "Settings", "Window",
+                                                                            "Notification", "Distribution"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());
@@ -168,21 +182,58 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
     EXPECT_GE(orders.size(), 3u);
 }
 
-TEST_F(ContainerTest, AFreshStartEncryptsTheDataFileSeedsItAndOpensTheLoginWindow) {
-    std::promise<std::shared_ptr<infra::ui::App>> built;
-    std::thread ui([&] {
-        Container c(HeadlessOptions(runtime_.path()));
-        if (!c.Build()) {
-            built.set_value(nullptr);
-            return;
+// The container built and run on a thread of its own, as the program runs it.
+class RunningContainer {
+public:
+    explicit RunningContainer(Options opts) {
+        std::promise<void> built;
+        ui_ = std::thread([this, &built, opts = std::move(opts)]() mutable {
+            Container c(std::move(opts));
+            if (!c.Build()) {
+                built.set_value();
+                return;
+            }
+            app_ = c.App();
+            notifications_ = c.NotificationService().value();
+            built.set_value();
+            EXPECT_TRUE(app_->Run());
+            c.Stop();
+            trace_ = c.TraceEntries();
+        });
+        built.get_future().get();
+    }
+    ~RunningContainer() { Quit(); }
+
+    // Null when the build failed.
+    const std::shared_ptr<infra::ui::App>& app() const { return app_; }
+    const std::shared_ptr<service::NotificationService>& notifications() const { return notifications_; }
+    nlohmann::json Call(std::string_view service, std::string_view method, nlohmann::json args = nlohmann::json::array()) {
+        auto r = app_->Shell().Call(service, method, std::move(args));
+        if (!r) {
+            ADD_FAILURE() << service << "." << method << ": " << r.error().message;
+            return nullptr;
         }
-        built.set_value(c.App());
-        EXPECT_TRUE(c.App()->Run());
-        c.Stop();
-        auto trace = c.TraceEntries();
-        EXPECT_EQ(std::vector<std::string>(trace.end() - 4, trace.end()), kStopOrder);
-    });
-    auto app = built.get_future().get();
+        return *r;
+    }
+    // Ends the run; everything the container did.
+    const std::vector<std::string>& Quit() {
+        if (ui_.joinable()) {
+            if (app_) app_->Shell().Quit();
+            ui_.join();
+        }
+        return trace_;
+    }
+
+private:
+    std::thread ui_;
+    std::shared_ptr<infra::ui::App> app_;
+    std::shared_ptr<service::NotificationService> notifications_;
+    std::vector<std::string> trace_;
+};
+
+TEST_F(ContainerTest, AFreshStartEncryptsTheDataFileSeedsItAndOpensTheLoginWindow) {
+    RunningContainer run(HeadlessOptions(runtime_.path()));
+    auto app = run.app();
     ASSERT_TRUE(app);
     EXPECT_TRUE(WaitFor([&] { return app->Window("login").has_value(); }));
     EXPECT_FALSE(app->Window("main")->IsVisible());
@@ -193,16 +244,56 @@ TEST_F(ContainerTest, AFreshStartEncryptsTheDataFileSeedsItAndOpensTheLoginWindo
     EXPECT_NE(head, std::string("SQLite format 3\0", 16));
 
     // Account 1 is seeded and logs in with the build's initial password.
-    auto login = app->Shell().Call("Admin", "Login",
-                                   nlohmann::json::array({{{"username", "admin"}, {"password", "907158"}}}));
-    ASSERT_TRUE(login) << login.error().message;
-    EXPECT_EQ((*login)["id"], 1);
+    auto login = run.Call("Admin", "Login",
+                          nlohmann::json::array({{{"username", "admin"}, {"password", build::kInitialAdminPassword}}}));
+    EXPECT_EQ(login["id"], 1);
     EXPECT_TRUE(WaitFor([&] { return app->Flags().mainWanted.load(); }));
 
     // Nothing builds the document printing components.
     EXPECT_FALSE(std::filesystem::exists(data_.data_dir() / "print-jobs"));
-    app->Shell().Quit();
-    ui.join();
+    auto trace = run.Quit();
+    ASSERT_GE(trace.size(), kStopOrder.size());
+    EXPECT_EQ(std::vector<std::string>(trace.end() - 4, trace.end()), kStopOrder);
+}
+
+// Producers publish through the service; the pages see one message per key,
+// with its buttons in the providers' order, and every read changes the count.
+TEST_F(ContainerTest, AMessagePublishedTwiceWithOneKeyExistsOnceAndReadingItIsAnnounced) {
+    RunningContainer run(HeadlessOptions(runtime_.path()));
+    ASSERT_TRUE(run.app());
+    std::atomic<int> changed{0};
+    run.app()->Shell().On("notification-changed", [&](const shell::Event& e) {
+        if (e.data == true) ++changed;
+    });
+    run.Call("Admin", "Login",
+             nlohmann::json::array({{{"username", "admin"}, {"password", build::kInitialAdminPassword}}}));
+
+    model::Notification n;
+    n.Type = model::NotificationType(model::NotificationType::kTimesCardExpiring);
+    n.Title = "计次卡即将到期";
+    n.TargetType = model::NotificationTargetType(model::NotificationTargetType::kTimesCard);
+    n.TargetID = 9;
+    n.MemberID = 4;
+    n.DedupKey = "times_card_expiring:9:2025-01-01";
+    auto first = run.notifications()->CreateIfAbsent(n);
+    ASSERT_TRUE(first) << first.error().Text();
+    EXPECT_TRUE(*first);
+    n.Title = "又一次";
+    auto second = run.notifications()->CreateIfAbsent(n);
+    ASSERT_TRUE(second) << second.error().Text();
+    EXPECT_FALSE(*second);
+
+    auto list = run.Call("Notification", "List", nlohmann::json::array({nlohmann::json::object()}));
+    ASSERT_EQ(list["total"], 1);
+    const auto& message = list["list"][0];
+    EXPECT_EQ(message["title"], "计次卡即将到期");
+    EXPECT_EQ(message["actions"], (nlohmann::json{{{"key", "open_times_card"}, {"label", "查看计次卡"}, {"targetId", 9}},
+                                                   {{"key", "open_member"}, {"label", "查看会员"}, {"targetId", 4}}}));
+    EXPECT_EQ(run.Call("Notification", "UnreadCount"), 1);
+
+    run.Call("Notification", "MarkRead", nlohmann::json::array({message["id"]}));
+    EXPECT_EQ(run.Call("Notification", "UnreadCount"), 0);
+    EXPECT_TRUE(WaitFor([&] { return changed.load() == 1; }));
 }
 
 }  // namespace

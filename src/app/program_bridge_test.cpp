@@ -1,0 +1,187 @@
+// The real program, started without a display, driven through its window
+// shell's bridge as the pages drive it: logins and rights, a login that
+// outlives a restart, and the settings groups with "config.yaml".
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <yaml-cpp/yaml.h>
+
+#include "tellam/seed_config.h"
+#include "testing/program_process.h"
+
+namespace tellam::app {
+namespace {
+
+using nlohmann::json;
+using testing::BridgedProgram;
+
+json FieldErrors(const json& error) { return error.is_object() ? error["cause"]["errors"] : json(); }
+
+// Logs `username` in; the login's answer.
+json LogIn(BridgedProgram& p, const std::string& username, const std::string& password) {
+    return p.Ok("Admin", "Login", json::array({{{"username", username}, {"password", password}}}));
+}
+
+TEST(ProgramBridge, LoginsRightsAndALoginThatOutlivesARestart) {
+    BridgedProgram p;
+    ASSERT_TRUE(p.Start());
+
+    auto tooShort = p.Err("Admin", "Login", json::array({{{"username", "ab"}, {"password", "secret1"}}}));
+    EXPECT_EQ(tooShort["kind"], "RuntimeError");
+    EXPECT_EQ(FieldErrors(tooShort), json::array({{{"field", "username"}, {"message", "用户名长度必须至少为3个字符"}}}));
+
+    auto founder = LogIn(p, "admin", build::kInitialAdminPassword);
+    EXPECT_EQ(founder["id"], 1);
+    EXPECT_EQ(founder["mustChangePassword"], true);
+
+    p.Ok("Admin", "Create", json::array({{{"username", "cashier1"}, {"password", "secret1"}, {"role", "cashier"}}}));
+    auto listed = p.Ok("Admin", "List", json::array({{{"keyword", "cashier1"}}}));
+    ASSERT_EQ(listed["total"], 1);
+    const uint64_t cashier = listed["list"][0]["id"];
+
+    auto login = LogIn(p, "cashier1", "secret1");
+    EXPECT_EQ(login["role"], "cashier");
+    EXPECT_EQ(login["mustChangePassword"], false);
+    EXPECT_EQ(p.Err("Admin", "List", json::array({json::object()}))["message"], "仅店长可使用该功能");
+    const std::string cashierSession = p.Process().DataFile("session.json");
+    ASSERT_FALSE(cashierSession.empty());
+
+    // The login is restored at the next start.
+    ASSERT_EQ(p.Terminate(), 0);
+    ASSERT_TRUE(p.Start());
+    EXPECT_EQ(p.Ok("Admin", "GetInfo")["username"], "cashier1");
+
+    // Meanwhile the account is switched off: the same session file no longer logs anybody in.
+    LogIn(p, "admin", build::kInitialAdminPassword);
+    p.Ok("Admin", "UpdateStatus", json::array({{{"adminId", cashier}, {"status", "inactive"}}}));
+    ASSERT_EQ(p.Terminate(), 0);
+    {
+        std::ofstream out(p.Process().DataDir() / "session.json", std::ios::binary | std::ios::trunc);
+        out << cashierSession;
+    }
+    ASSERT_TRUE(p.Start());
+    EXPECT_EQ(p.Err("Admin", "GetInfo")["message"], "未登录");
+    EXPECT_FALSE(std::filesystem::exists(p.Process().DataDir() / "session.json"));
+    EXPECT_EQ(p.Ok("Admin", "GetLoginBootstrap")["firstLaunch"], true);
+    EXPECT_EQ(p.Terminate(), 0);
+}
+
+// Whether every key of `expected` is in `actual` with that value; an
+// expected list's elements each match some element of the actual list.
+bool Contains(const json& actual, const json& expected) {
+    if (expected.is_object()) {
+        if (!actual.is_object()) return false;
+        for (const auto& [k, v] : expected.items())
+            if (!actual.contains(k) || !Contains(actual[k], v)) return false;
+        return true;
+    }
+    if (expected.is_array()) {
+        if (!actual.is_array()) return false;
+        for (const auto& e : expected) {
+            bool found = false;
+            for (const auto& a : actual) found = found || Contains(a, e);
+            if (!found) return false;
+        }
+        return true;
+    }
+    return actual == expected;
+}
+
+// The value at a dotted path of "config.yaml", as its text; "" when absent.
+std::string YamlValue(const std::string& text, const std::string& path) {
+    YAML::Node node = YAML::Load(text);
+    size_t from = 0;
+    while (node) {
+        size_t dot = path.find('.', from);
+        node.reset(node[path.substr(from, dot - from)]);
+        if (dot == std::string::npos) break;
+        from = dot + 1;
+    }
+    return node && node.IsScalar() ? node.as<std::string>() : "";
+}
+
+TEST(ProgramBridge, EverySettingsGroupIsWrittenToTheFileAndReadsBack) {
+    BridgedProgram p;
+    ASSERT_TRUE(p.Start());
+    LogIn(p, "admin", build::kInitialAdminPassword);
+
+    struct Group {
+        std::string name;  // Save<name> and Get<name>
+        json request;
+        json readBack;  // what Get<name> holds afterwards
+        std::vector<std::pair<std::string, std::string>> file;  // "config.yaml" keys, lower case
+    };
+    const std::vector<Group> groups = {
+        {"StartupSettings", {{"autostart", true}, {"minimizeToTray", true}}, {},
+         {{"startup.autostart", "true"}, {"startup.autostartminimize", "true"}}},
+        {"ShortcutSettings", {{"checkout", "enter"}}, {}, {{"shortcut.checkout", "enter"}}},
+        {"GlobalShortcutSettings", {{"items", {{{"id", "toggle-main"}, {"accelerator", "alt+ctrl+h"}}}}},
+         {{"items", {{{"id", "toggle-main"}, {"accelerator", "Ctrl+Alt+H"}}}}}, {{"shortcut.boss", "Ctrl+Alt+H"}}},
+        {"MenuShortcutSettings", {{"items", {{{"id", "nav-admins"}, {"accelerator", "Ctrl+Shift+K"}}}}}, {},
+         {{"shortcut.menu.nav-admins", "Ctrl+Shift+K"}}},
+        {"LayoutSettings", {{"mode", "mix"}}, {}, {{"ui.layoutmode", "mix"}}},
+        {"WechatSettings",
+         {{"autoOpenPos", true},
+          {"openTarget", "recharge"},
+          {"nameMatchRegex", "^(.+)-会员$"},
+          {"nameReplaceTemplate", "$1"}},
+         {},
+         {{"wechat.autoopenpos", "true"}, {"wechat.opentarget", "recharge"}, {"wechat.namematchregex", "^(.+)-会员$"}}},
+        {"UpdateSettings", {{"autoCheck", true}}, {}, {{"updater.autocheck", "true"}}},
+        {"AftersaleSettings", {{"cancelWindowHours", 12}, {"refundWindowHours", 72}}, {},
+         {{"aftersale.cancelwindowhours", "12"}, {"aftersale.refundwindowhours", "72"}}},
+        {"ReminderSettings", {{"enabled", true}, {"advanceDays", 10}}, {},
+         {{"reminder.timescard.enabled", "true"}, {"reminder.timescard.advancedays", "10"}}},
+        {"TemplateSettings", {{"checkout", "谢谢惠顾"}, {"timesCardCheckout", "本次计次"}, {"recharge", "充值成功"}}, {},
+         {{"template.checkout", "谢谢惠顾"}, {"template.recharge", "充值成功"}}},
+        {"PosSettings", {{"itemOrderByHabit", true}, {"giftItemEnabled", true}, {"layout", "standard"}}, {},
+         {{"pos.itemorderbyhabit", "true"}, {"pos.giftitemenabled", "true"}, {"pos.layout", "standard"}}},
+    };
+    for (const Group& g : groups) {
+        SCOPED_TRACE(g.name);
+        p.Ok("Settings", "Save" + g.name, json::array({g.request}));
+        const json& expected = g.readBack.is_null() ? g.request : g.readBack;
+        auto got = p.Ok("Settings", "Get" + g.name);
+        EXPECT_TRUE(Contains(got, expected)) << got.dump();
+        const std::string file = p.Process().DataFile("config.yaml");
+        for (const auto& [key, value] : g.file) EXPECT_EQ(YamlValue(file, key), value) << key;
+    }
+
+    struct Invalid {
+        std::string method;
+        json request;
+        json errors;
+    };
+    const std::vector<Invalid> invalid = {
+        {"SaveLayoutSettings", {{"mode", "side"}}, {{{"field", "mode"}, {"message", "布局模式必须是[top mix mixSub]中的一个"}}}},
+        {"SaveShortcutSettings", {{"checkout", ""}}, {{{"field", "checkout"}, {"message", "结账快捷键为必填字段"}}}},
+        {"SaveReminderSettings",
+         {{"enabled", true}, {"advanceDays", 366}},
+         {{{"field", "advanceDays"}, {"message", "提前天数必须小于或等于365"}}}},
+        {"SaveAftersaleSettings",
+         {{"cancelWindowHours", 721}, {"refundWindowHours", 24}},
+         {{{"field", "cancelWindowHours"}, {"message", "撤销时限必须小于或等于720"}}}},
+        {"SaveTemplateSettings",
+         {{"checkout", std::string(501, 'x')}},
+         {{{"field", "checkout"}, {"message", "结账消息模板长度不能超过500个字符"}}}},
+    };
+    const std::string before = p.Process().DataFile("config.yaml");
+    for (const Invalid& c : invalid) {
+        SCOPED_TRACE(c.method);
+        EXPECT_EQ(FieldErrors(p.Err("Settings", c.method, json::array({c.request}))), c.errors);
+    }
+    EXPECT_EQ(p.Process().DataFile("config.yaml"), before);
+
+    // What was saved is what the next start reads.
+    ASSERT_EQ(p.Terminate(), 0);
+    ASSERT_TRUE(p.Start());
+    EXPECT_EQ(p.Ok("Settings", "GetLayoutSettings"), (json{{"mode", "mix"}}));
+    EXPECT_EQ(p.Terminate(), 0);
+}
+
+}  // namespace
+}  // namespace tellam::app

@@ -1,0 +1,152 @@
+#include "testing/program_process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+extern char** environ;
+
+namespace tellam::testing {
+
+using namespace std::chrono_literals;
+
+ProgramProcess::ProgramProcess() {
+    // A runtime folder must be private to its user.
+    std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all);
+}
+
+ProgramProcess::~ProgramProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::filesystem::path ProgramProcess::Program() {
+    return std::filesystem::canonical("/proc/self/exe").parent_path() / "tellam";
+}
+
+bool ProgramProcess::Start(const std::vector<std::string>& args) {
+    if (!std::filesystem::exists(Program())) {
+        ADD_FAILURE() << "no program at " << Program();
+        return false;
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string v = *e;
+        if (v.starts_with("XDG_CONFIG_HOME=") || v.starts_with("XDG_RUNTIME_DIR=")) continue;
+        env.push_back(std::move(v));
+    }
+    env.push_back("XDG_CONFIG_HOME=" + config_.path().string());
+    env.push_back("XDG_RUNTIME_DIR=" + runtime_.path().string());
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argvText{Program().string()};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        pid_ = -1;
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return false;
+    }
+    return true;
+}
+
+bool ProgramProcess::Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+    pid_ = -1;
+    return false;
+}
+
+int ProgramProcess::Terminate(std::chrono::seconds patience) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) return -1;
+        std::this_thread::sleep_for(50ms);
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ProgramProcess::DataFile(std::string_view name) const {
+    std::ifstream in(DataDir() / name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<std::string> ProgramProcess::LogMessages() const {
+    std::vector<std::string> out;
+    std::ifstream in(DataDir() / "logs" / "app.log");
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line)["msg"]);
+    return out;
+}
+
+bool BridgedProgram::Start() {
+    const auto info = process_.DataDir() / "bridge.json";
+    std::filesystem::remove(info);
+    if (!process_.Start({"--headless", "--bridge=127.0.0.1:0"})) return false;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!process_.Running()) break;
+        std::ifstream in(info);
+        auto j = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+        if (j.is_object() && j.contains("url") && j.contains("token")) {
+            url_ = j["url"];
+            token_ = j["token"];
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the program's bridge did not come up";
+    return false;
+}
+
+nlohmann::json BridgedProgram::Call(std::string_view service, std::string_view method, nlohmann::json args) {
+    httplib::Client client(url_);
+    client.set_read_timeout(10, 0);
+    nlohmann::json body{{"service", service}, {"method", method}, {"args", std::move(args)}};
+    auto r = client.Post("/bridge/call", {{"Authorization", "Bearer " + token_}}, body.dump(), "application/json");
+    if (!r) {
+        ADD_FAILURE() << service << "." << method << ": no answer (" << httplib::to_string(r.error()) << ")";
+        return nullptr;
+    }
+    auto answer = nlohmann::json::parse(r->body, nullptr, /*allow_exceptions=*/false);
+    if (answer.is_discarded()) ADD_FAILURE() << service << "." << method << ": " << r->status << " " << r->body;
+    return answer;
+}
+
+nlohmann::json BridgedProgram::Ok(std::string_view service, std::string_view method, nlohmann::json args) {
+    auto answer = Call(service, method, std::move(args));
+    if (!answer.is_object() || !answer.contains("result")) {
+        ADD_FAILURE() << service << "." << method << " failed: " << answer.dump();
+        return nullptr;
+    }
+    return answer["result"];
+}
+
+nlohmann::json BridgedProgram::Err(std::string_view service, std::string_view method, nlohmann::json args) {
+    auto answer = Call(service, method, std::move(args));
+    if (!answer.is_object() || !answer.contains("error")) {
+        ADD_FAILURE() << service << "." << method << " did not fail: " << answer.dump();
+        return nullptr;
+    }
+    return answer["error"];
+}
+
+}  // namespace tellam::testing

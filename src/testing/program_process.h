@@ -1,0 +1,78 @@
+#pragma once
+
+// The real program as a child process of a test, over data and runtime
+// folders of its own that outlive a restart.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/temp_dir.h"
+
+namespace tellam::testing {
+
+class ProgramProcess {
+public:
+    ProgramProcess();
+    // Kills a program still running.
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    // "tellam", built beside the test programs.
+    static std::filesystem::path Program();
+
+    // Starts the program with `args`; false (with a test failure) when it cannot be spawned.
+    [[nodiscard]] bool Start(const std::vector<std::string>& args = {});
+    // SIGTERM, then waits; the exit code, or -1 when it did not end in
+    // time or was ended by a signal.
+    int Terminate(std::chrono::seconds patience = std::chrono::seconds(15));
+    bool Running();
+
+    // XDG_CONFIG_HOME/tellam.
+    std::filesystem::path DataDir() const { return config_.path() / "tellam"; }
+    // The text of a file of the data folder; empty when missing.
+    std::string DataFile(std::string_view name) const;
+    // The messages of "logs/app.log", in order.
+    std::vector<std::string> LogMessages() const;
+
+private:
+    TempDir config_;
+    TempDir runtime_;
+    pid_t pid_ = -1;
+};
+
+// The program without a display, its window shell's bridge on a free
+// loopback port: pages' calls are made as the pages make them.
+class BridgedProgram {
+public:
+    // Starts the program and waits for its "bridge.json"; false (with a
+    // test failure) when the bridge did not come up.
+    [[nodiscard]] bool Start();
+    int Terminate() { return process_.Terminate(); }
+
+    // POST /bridge/call: {"result": …} or {"error": {"kind", "message", "cause"}}.
+    nlohmann::json Call(std::string_view service, std::string_view method,
+                        nlohmann::json args = nlohmann::json::array());
+    // The result; a test failure (and null) when the call failed.
+    nlohmann::json Ok(std::string_view service, std::string_view method,
+                      nlohmann::json args = nlohmann::json::array());
+    // The error; a test failure (and null) when the call succeeded.
+    nlohmann::json Err(std::string_view service, std::string_view method,
+                       nlohmann::json args = nlohmann::json::array());
+
+    ProgramProcess& Process() { return process_; }
+
+private:
+    ProgramProcess process_;
+    std::string url_;
+    std::string token_;
+};
+
+}  // namespace tellam::testing
