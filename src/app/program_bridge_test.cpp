@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
 
+#include "platform/shell/testdata/test_support.h"
 #include "tellam/seed_config.h"
 #include "testing/program_process.h"
 
@@ -17,6 +18,7 @@ namespace tellam::app {
 namespace {
 
 using nlohmann::json;
+using platform::shell::testing::WaitFor;
 using testing::BridgedProgram;
 
 json FieldErrors(const json& error) { return error.is_object() ? error["cause"]["errors"] : json(); }
@@ -29,6 +31,11 @@ json LogIn(BridgedProgram& p, const std::string& username, const std::string& pa
 TEST(ProgramBridge, LoginsRightsAndALoginThatOutlivesARestart) {
     BridgedProgram p;
     ASSERT_TRUE(p.Start());
+
+    // The About page asks before anybody logs in.
+    auto about = p.Ok("Distribution", "Get");
+    EXPECT_TRUE(about["bound"].is_boolean()) << about.dump();
+    EXPECT_FALSE(about.contains("code")) << "the reseller code stays in the program";
 
     auto tooShort = p.Err("Admin", "Login", json::array({{{"username", "ab"}, {"password", "secret1"}}}));
     EXPECT_EQ(tooShort["kind"], "RuntimeError");
@@ -46,7 +53,9 @@ TEST(ProgramBridge, LoginsRightsAndALoginThatOutlivesARestart) {
     auto login = LogIn(p, "cashier1", "secret1");
     EXPECT_EQ(login["role"], "cashier");
     EXPECT_EQ(login["mustChangePassword"], false);
-    EXPECT_EQ(p.Err("Admin", "List", json::array({json::object()}))["message"], "仅店长可使用该功能");
+    for (const char* method : {"List", "Create"})
+        EXPECT_EQ(p.Err("Admin", method, json::array({json::object()}))["message"], "仅店长可使用该功能") << method;
+    EXPECT_EQ(p.Err("Settings", "OpenWindow", json::array({""}))["message"], "仅店长可使用该功能");
     const std::string cashierSession = p.Process().DataFile("session.json");
     ASSERT_FALSE(cashierSession.empty());
 
@@ -175,6 +184,16 @@ TEST(ProgramBridge, EverySettingsGroupIsWrittenToTheFileAndReadsBack) {
         EXPECT_EQ(FieldErrors(p.Err("Settings", c.method, json::array({c.request}))), c.errors);
     }
     EXPECT_EQ(p.Process().DataFile("config.yaml"), before);
+
+    // The settings window and the message centre open through the popup window pool.
+    p.Ok("Settings", "OpenWindow", json::array({""}));
+    p.Ok("Notification", "OpenWindow");
+    // Without a page to report ready they show when the pool stops waiting.
+    const json both = json::array({{{"title", "系统设置"}}, {{"title", "消息中心"}}});
+    json open;
+    EXPECT_TRUE(WaitFor([&] { return Contains(open = p.Ok("Window", "ListOpenWindows"), both); },
+                        std::chrono::seconds(10)))
+        << open.dump();
 
     // What was saved is what the next start reads.
     ASSERT_EQ(p.Terminate(), 0);
