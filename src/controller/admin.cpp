@@ -2,12 +2,14 @@
 
 #include "apierr/validation_error.h"
 #include "controller/binding.h"
-#include "controller/trim.h"
+#include "platform/text/text.h"
 #include "infra/validator/checks.h"
 #include "model/enums.h"
 #include "model/time_text.h"
 
 namespace tellam::controller {
+
+using platform::text::TrimSpace;
 
 using infra::session::Session;
 using service::kSuperAdminID;

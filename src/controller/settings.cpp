@@ -1,9 +1,11 @@
 #include "controller/settings.h"
 
-#include "controller/trim.h"
+#include "platform/text/text.h"
 #include "controller/binding.h"
 
 namespace tellam::controller {
+
+using platform::text::TrimSpace;
 namespace {
 
 // ^[a-z][a-zA-Z]{0,19}$

@@ -1,10 +1,12 @@
 #include "controller/store.h"
 
 #include "controller/binding.h"
-#include "controller/trim.h"
+#include "platform/text/text.h"
 #include "model/time_text.h"
 
 namespace tellam::controller {
+
+using platform::text::TrimSpace;
 
 StoreResponse StoreResponse::From(const model::Store& s) {
     return StoreResponse{s.ID,    s.CreatedAt, s.UpdatedAt, s.Name, s.Logo.empty() ? "" : "/uploads/" + s.Logo,

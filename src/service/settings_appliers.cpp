@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "service/settings_text.h"
+#include "platform/text/text.h"
 
 namespace tellam::service {
+
+using platform::text::TrimSpace;
 
 PosLayouts StandardPosLayoutResolver::Resolve(const infra::config::Config& cfg) const {
     std::string raw(TrimSpace(cfg.GetString("pos.layout")));

@@ -5,9 +5,11 @@
 
 #include "apierr/validation_error.h"
 #include "infra/config/settings.h"
-#include "service/settings_text.h"
+#include "platform/text/text.h"
 
 namespace tellam::service {
+
+using platform::text::TrimSpace;
 
 namespace cfgkeys = infra::config;
 

@@ -1,32 +1,16 @@
 #include "infra/distribution/build_identity.h"
 
+#include "platform/text/text.h"
+
 #include <string>
 
 namespace tellam::infra::distribution {
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 Result<std::string> Unescape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        int hi = i + 2 < s.size() ? HexValue(s[i + 1]) : -1;
-        int lo = i + 2 < s.size() ? HexValue(s[i + 2]) : -1;
-        if (hi < 0 || lo < 0) return Fail("内嵌分销员身份的转义不完整：" + std::string(s));
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
+    auto decoded = platform::text::PercentDecode(s);
+    if (!decoded) return Fail("内嵌分销员身份的转义不完整：" + std::string(s));
+    return std::move(*decoded);
 }
 
 }  // namespace

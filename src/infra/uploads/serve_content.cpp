@@ -1,5 +1,7 @@
 #include "infra/uploads/serve_content.h"
 
+#include "platform/text/text.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,11 +24,6 @@ constexpr std::array<const char*, 7> kDays = {"Sun", "Mon", "Tue", "Wed", "Thu",
 constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -71,7 +68,7 @@ const char* TypeByExtension(std::string_view name) {
         {".json", "application/json"}, {".txt", "text/plain; charset=utf-8"},
         {".css", "text/css; charset=utf-8"},
     };
-    const std::string ext = Lower(name.substr(dot));
+    const std::string ext = platform::text::AsciiLower(name.substr(dot));
     for (const auto& [e, type] : kTypes) {
         if (ext == e) return type;
     }

@@ -1,5 +1,7 @@
 #include "infra/uploads/uploads.h"
 
+#include "platform/text/text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,31 +36,6 @@ Result<std::filesystem::path> FileOf(std::string_view name) {
     if (!PlainName(name)) return Fail(ErrInvalidName);
     auto dir = TL_TRY(Dir());
     return dir / std::string(name);
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Decodes %XX escapes once; nullopt for a malformed escape.
-std::optional<std::string> PercentDecode(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        if (i + 2 >= s.size()) return std::nullopt;
-        int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
 }
 
 // The real path of the file that `rest` (the decoded request path after the
@@ -151,7 +128,7 @@ platform::http::Middleware Middleware(std::shared_ptr<logger::Logger> log) {
     return [dir = *dir](Handler next) -> Handler {
         return [dir, next = std::move(next)](const Request& req, Response& resp) {
             if (req.method != "GET" && req.method != "HEAD") return next(req, resp);
-            auto path = PercentDecode(req.path);
+            auto path = platform::text::PercentDecode(req.path);
             if (!path) {
                 // A broken escape aimed at the folder is answered here, not by the pages.
                 if (req.path.starts_with(kPrefix)) return NotFound(resp);

@@ -1,16 +1,11 @@
 #include "infra/validator/json_path.h"
 
+#include "platform/text/text.h"
+
 namespace tellam::infra::validator {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // Fields of embedded records count as the record's own; a field declared
 // directly wins over one promoted from an embedded record.
@@ -38,7 +33,7 @@ std::pair<std::string_view, std::string_view> CutIndexSuffix(std::string_view se
 bool HasJsonName(const FieldInfo& field) { return !field.key.empty() && field.key != "-"; }
 
 std::string JsonName(const FieldInfo& field) {
-    return HasJsonName(field) ? std::string(field.key) : Lower(field.name);
+    return HasJsonName(field) ? std::string(field.key) : platform::text::AsciiLower(field.name);
 }
 
 std::string JsonFieldPath(const RecordInfo& record, std::string_view path) {

@@ -1,5 +1,7 @@
 #include "platform/shell/accelerator.h"
 
+#include "platform/text/text.h"
+
 #include <array>
 #include <utility>
 #include <vector>
@@ -8,13 +10,6 @@ namespace tellam::platform::shell {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -42,7 +37,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kNamedKe
 }};
 
 std::optional<std::string> MainKey(std::string_view part) {
-    std::string low = Lower(part);
+    std::string low = text::AsciiLower(part);
     for (const auto& [written, canonical] : kNamedKeys) {
         if (low == written) return std::string(canonical);
     }
@@ -84,7 +79,7 @@ std::optional<Accelerator> ParseAccelerator(std::string_view text) {
     }
     Accelerator acc;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        std::string m = Lower(parts[i]);
+        std::string m = text::AsciiLower(parts[i]);
         bool* flag = nullptr;
         if (m == "ctrl" || m == "control") flag = &acc.ctrl;
         else if (m == "alt" || m == "option") flag = &acc.alt;

@@ -81,7 +81,9 @@ TEST(SingleInstance, AHandOverUnderAnotherKeyIsDroppedNotDelivered) {
     auto second = SingleInstance::Claim(Options(dir.path(), Key(9)), {{"x"}, "/"}, nullptr, nullptr);
     ASSERT_FALSE(second);
     EXPECT_FALSE(second.error().Is(ErrAnotherInstance));
-    EXPECT_TRUE(rec.Logged("无法解密"));
+    // The running instance reads and refuses the message on its own thread,
+    // possibly after the second launch has already given up.
+    EXPECT_TRUE(WaitFor([&] { return rec.Logged("无法解密"); }));
     EXPECT_EQ(delivered.load(), 0);
 }
 

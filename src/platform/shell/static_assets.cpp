@@ -1,5 +1,7 @@
 #include "platform/shell/static_assets.h"
 
+#include "platform/text/text.h"
+
 #include <array>
 #include <utility>
 
@@ -47,25 +49,9 @@ std::string_view ContentTypeFor(std::string_view path) {
 }
 
 bool PercentDecode(std::string_view in, std::string& out) {
-    out.clear();
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != '%') {
-            out.push_back(in[i]);
-            continue;
-        }
-        if (i + 2 >= in.size()) return false;
-        int hi = hex(in[i + 1]);
-        int lo = hex(in[i + 2]);
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
+    auto decoded = text::PercentDecode(in);
+    if (!decoded) return false;
+    out = std::move(*decoded);
     return true;
 }
 

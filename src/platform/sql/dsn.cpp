@@ -1,5 +1,7 @@
 #include "platform/sql/dsn.h"
 
+#include "platform/text/text.h"
+
 #include <limits>
 #include <map>
 #include <mutex>
@@ -24,34 +26,6 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
         out.push_back(s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
         if (p == std::string_view::npos) break;
         start = p + 1;
-    }
-    return out;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Percent-decoding; in a query '+' also stands for a space.
-std::optional<std::string> Unescape(std::string_view s, bool query) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '%') {
-            if (i + 2 >= s.size()) return std::nullopt;
-            int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else if (c == '+' && query) {
-            out += ' ';
-        } else {
-            out += c;
-        }
     }
     return out;
 }
@@ -287,15 +261,15 @@ Result<MySQLOptions> ParseMySQLDSN(std::string_view dsn) {
     TL_CHECK(ParseAddress(net, o));
 
     auto q = right.find('?');
-    auto name = Unescape(right.substr(0, q), false);
+    auto name = text::PercentDecode(right.substr(0, q), false);
     if (!name) return Fail("MySQL 连接串格式无效：数据库名的编码有误");
     o.database = std::move(*name);
     if (q == std::string_view::npos) return o;
     for (std::string_view part : Split(right.substr(q + 1), '&')) {
         if (part.empty()) continue;
         auto eq = part.find('=');
-        auto key = Unescape(part.substr(0, eq), true);
-        auto value = Unescape(eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1), true);
+        auto key = text::PercentDecode(part.substr(0, eq), true);
+        auto value = text::PercentDecode(eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1), true);
         if (!key || !value) return Fail("MySQL 连接串格式无效：参数的编码有误");
         TL_CHECK(ApplyParam(*key, *value, o));
         o.params[*key] = *value;
