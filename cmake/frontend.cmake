@@ -1,0 +1,65 @@
+# The desktop page bundle, built from frontend/ by npm and Vite into the build
+# tree and embedded into the program.
+#
+# The sources are copied into ${TELLAM_FRONTEND_WORK} next to its own
+# node_modules, so that neither the installed packages nor the bundle ever
+# land in the source tree. `npm ci` runs again only when the lock file
+# changes; it needs the registry only while npm's cache (outside the tree)
+# lacks a package. Install scripts are skipped: no package may fetch anything
+# at install time.
+find_program(TELLAM_NPM npm REQUIRED)
+find_program(TELLAM_NODE node REQUIRED)
+
+set(TELLAM_FRONTEND_SRC ${CMAKE_SOURCE_DIR}/frontend)
+set(TELLAM_FRONTEND_WORK ${CMAKE_BINARY_DIR}/frontend)
+set(TELLAM_DESKTOP_PAGES_DIR ${CMAKE_BINARY_DIR}/pages/desktop)
+set(TELLAM_FRONTEND_SYNC ${CMAKE_CURRENT_LIST_DIR}/frontend_sync.cmake)
+
+set(_ci_stamp ${TELLAM_FRONTEND_WORK}/node_modules/.tellam-npm-ci)
+add_custom_command(OUTPUT ${_ci_stamp}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TELLAM_FRONTEND_WORK}
+  COMMAND ${CMAKE_COMMAND} -E copy ${TELLAM_FRONTEND_SRC}/package.json ${TELLAM_FRONTEND_SRC}/package-lock.json
+          ${TELLAM_FRONTEND_WORK}/
+  COMMAND ${TELLAM_NPM} ci --ignore-scripts --no-audit --no-fund --prefer-offline --loglevel=error
+  COMMAND ${CMAKE_COMMAND} -E touch ${_ci_stamp}
+  WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK}
+  DEPENDS ${TELLAM_FRONTEND_SRC}/package.json ${TELLAM_FRONTEND_SRC}/package-lock.json
+  COMMENT "Installing the page packages (npm ci)" VERBATIM)
+
+file(GLOB_RECURSE TELLAM_DESKTOP_SOURCES CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/desktop/*)
+set(TELLAM_DESKTOP_PAGES_STAMP ${CMAKE_BINARY_DIR}/pages/desktop.stamp)
+add_custom_command(OUTPUT ${TELLAM_DESKTOP_PAGES_STAMP}
+  COMMAND ${CMAKE_COMMAND} -DSRC=${TELLAM_FRONTEND_SRC} -DWORK=${TELLAM_FRONTEND_WORK}
+          "-DITEMS=desktop|tsconfig.json" -P ${TELLAM_FRONTEND_SYNC}
+  COMMAND ${CMAKE_COMMAND} -E env TELLAM_DESKTOP_OUT=${TELLAM_DESKTOP_PAGES_DIR}
+          ${TELLAM_NPM} run --silent build:desktop
+  COMMAND ${CMAKE_COMMAND} -E touch ${TELLAM_DESKTOP_PAGES_STAMP}
+  WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK}
+  DEPENDS ${_ci_stamp} ${TELLAM_DESKTOP_SOURCES} ${TELLAM_FRONTEND_SRC}/tsconfig.json ${TELLAM_FRONTEND_SYNC}
+  COMMENT "Building the desktop pages (vite build)" VERBATIM)
+add_custom_target(tellam_desktop_pages DEPENDS ${TELLAM_DESKTOP_PAGES_STAMP})
+
+# The browser scenario runs from the work copy, where its packages are.
+file(GLOB_RECURSE TELLAM_E2E_SOURCES CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/e2e/*)
+set(_e2e_stamp ${TELLAM_FRONTEND_WORK}/e2e.stamp)
+add_custom_command(OUTPUT ${_e2e_stamp}
+  COMMAND ${CMAKE_COMMAND} -DSRC=${TELLAM_FRONTEND_SRC} -DWORK=${TELLAM_FRONTEND_WORK} "-DITEMS=e2e"
+          -P ${TELLAM_FRONTEND_SYNC}
+  COMMAND ${CMAKE_COMMAND} -E touch ${_e2e_stamp}
+  DEPENDS ${_ci_stamp} ${TELLAM_E2E_SOURCES} ${TELLAM_FRONTEND_SYNC}
+  COMMENT "Copying the page scenario tests" VERBATIM)
+add_custom_target(tellam_frontend_tests ALL DEPENDS ${_e2e_stamp} ${TELLAM_DESKTOP_PAGES_STAMP})
+
+# Unit tests of page logic.
+add_test(NAME frontend_unit_tests
+  COMMAND ${TELLAM_NPM} run --silent test:unit
+  WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK})
+set_tests_properties(frontend_unit_tests PROPERTIES LABELS unit)
+
+# The pages in Debian's Chromium against the real program (no display needed).
+add_test(NAME frontend_browser_scenario
+  COMMAND ${TELLAM_NODE} ${TELLAM_FRONTEND_WORK}/e2e/run.mjs
+  WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK})
+set_tests_properties(frontend_browser_scenario PROPERTIES
+  ENVIRONMENT "TELLAM_BIN=$<TARGET_FILE:tellam>;TELLAM_INITIAL_ADMIN_PASSWORD=${TELLAM_INITIAL_ADMIN_PASSWORD};TELLAM_E2E_OUT=${CMAKE_BINARY_DIR}/e2e-artefacts;TZ=Asia/Shanghai"
+  TIMEOUT 240 LABELS browser)

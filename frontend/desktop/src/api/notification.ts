@@ -1,0 +1,66 @@
+import { call } from "../lib/bridge";
+
+export interface NotificationAction {
+  key: string;
+  label: string;
+  targetId: number;
+}
+
+export interface NotificationItem {
+  id: number;
+  createdAt: string;
+  type: string;
+  title: string;
+  content: string;
+  targetType: string;
+  targetId: number;
+  memberId: number;
+  isRead: boolean;
+  readAt: string | null;
+  actions: NotificationAction[];
+}
+
+export interface NotificationListRequest {
+  page: number;
+  pageSize: number;
+  isRead?: boolean;
+  type?: string;
+}
+
+const S = "Notification";
+
+export const Notification = {
+  list: (r: NotificationListRequest) => call<{ total: number; list: NotificationItem[] }>(S, "List", r),
+  unreadCount: () => call<number>(S, "UnreadCount"),
+  get: (id: number) => call<NotificationItem>(S, "Get", id),
+  openWindow: () => call(S, "OpenWindow"),
+  openDetailWindow: (id: number) => call(S, "OpenDetailWindow", id),
+  markRead: (id: number) => call(S, "MarkRead", id),
+  markUnread: (id: number) => call(S, "MarkUnread", id),
+  remove: (id: number) => call(S, "Delete", id),
+  markAllRead: () => call<number>(S, "MarkAllRead"),
+};
+
+export const notificationTypeLabels: Record<string, string> = {
+  times_card_expiring: "计次卡到期",
+  update_available: "版本更新",
+};
+
+// The buttons of a message open the windows of other screen areas.
+const actionHandlers: Record<string, (a: NotificationAction) => Promise<unknown>> = {
+  open_member: (a) => call("Member", "OpenDetailWindow", a.targetId),
+  open_times_card: (a) => call("TimesCard", "OpenDetailWindow", a.targetId),
+  open_updater: () => call("Updater", "OpenUpdateWindow"),
+};
+
+export const unsupportedActionText = "该消息包含暂不支持的操作，请升级客户端";
+
+export function runAction(a: NotificationAction): Promise<unknown> {
+  const h = actionHandlers[a.key];
+  if (!h) return Promise.reject({ kind: "RuntimeError", message: unsupportedActionText, cause: null });
+  return h(a);
+}
+
+export function isKnownAction(key: string): boolean {
+  return key in actionHandlers;
+}

@@ -1,0 +1,35 @@
+import { createRouter, createWebHashHistory, type RouteRecordRaw } from "vue-router";
+
+// The main window shows the whole program under its navigation; every other
+// window (login, the pool's popups, the spare) shows one page of its own.
+const mainRoutes: RouteRecordRaw[] = [
+  // The logout item of the application menu sends the main page here; the
+  // login itself happens in the login window.
+  { path: "/login", redirect: "/" },
+  {
+    path: "/",
+    component: () => import("./views/main/MainLayout.vue"),
+    children: [
+      { path: "", component: () => import("./views/main/HomeView.vue") },
+      { path: "admins", component: () => import("./views/main/AdminsView.vue") },
+      { path: "about", component: () => import("./views/main/AboutView.vue") },
+      { path: ":rest(.*)*", component: () => import("./components/NotOpen.vue") },
+    ],
+  },
+];
+
+const windowRoutes: RouteRecordRaw[] = [
+  { path: "/login", component: () => import("./views/LoginView.vue") },
+  { path: "/warmup", component: () => import("./views/WarmupView.vue") },
+  { path: "/notifications", component: () => import("./views/NotificationCenter.vue") },
+  { path: "/notification-detail/:id(\\d+)", component: () => import("./views/NotificationDetail.vue"), props: true },
+  { path: "/settings", component: () => import("./views/settings/SettingsView.vue") },
+  { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
+];
+
+export function createPageRouter(windowName: string) {
+  return createRouter({
+    history: createWebHashHistory(),
+    routes: windowName === "main" ? mainRoutes : windowRoutes,
+  });
+}

@@ -1,0 +1,28 @@
+import { fileURLToPath } from "node:url";
+import { defineConfig } from "vitest/config";
+import vue from "@vitejs/plugin-vue";
+
+const root = fileURLToPath(new URL(".", import.meta.url));
+
+// The desktop page bundle. The program serves it from its own origin, so the
+// files sit at the root ("/assets/…") and nothing is loaded from elsewhere.
+// The build writes where TELLAM_DESKTOP_OUT points (the build tree), never
+// into the source tree.
+export default defineConfig({
+  root,
+  base: "/",
+  plugins: [vue()],
+  build: {
+    outDir: process.env.TELLAM_DESKTOP_OUT || fileURLToPath(new URL("../dist/desktop", import.meta.url)),
+    emptyOutDir: true,
+    modulePreload: { polyfill: false },
+    // Everything stays a file of its own: the page's policy allows no inline code.
+    assetsInlineLimit: 0,
+    chunkSizeWarningLimit: 2000,
+    reportCompressedSize: false,
+  },
+  test: {
+    include: ["src/**/*.test.ts"],
+    environment: "node",
+  },
+});

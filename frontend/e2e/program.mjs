@@ -1,0 +1,86 @@
+// Starts the real program without a display, its pages served over the
+// bridge on the loopback address, and Debian's Chromium to look at them.
+import { spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, chmodSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function startProgram(bin) {
+  const root = mkdtempSync(join(tmpdir(), "tellam-e2e-"));
+  const config = join(root, "config");
+  const runtime = join(root, "runtime");
+  mkdirSync(config);
+  mkdirSync(runtime);
+  chmodSync(runtime, 0o700);
+  const env = { ...process.env, XDG_CONFIG_HOME: config, XDG_RUNTIME_DIR: runtime, TZ: "Asia/Shanghai" };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const child = spawn(bin, ["--headless", "--bridge=127.0.0.1:0"], { env, stdio: ["ignore", "inherit", "inherit"] });
+  let exited = null;
+  child.on("exit", (code, signal) => (exited = { code, signal }));
+
+  const info = join(config, "tellam", "bridge.json");
+  const deadline = Date.now() + 30000;
+  let bridge = null;
+  while (!bridge) {
+    if (exited) throw new Error(`tellam ended before its bridge was up: ${JSON.stringify(exited)}`);
+    if (Date.now() > deadline) throw new Error("tellam's bridge.json did not appear within 30 s");
+    if (existsSync(info)) {
+      try {
+        bridge = JSON.parse(readFileSync(info, "utf8"));
+      } catch {
+        bridge = null;
+      }
+    }
+    if (!bridge) await sleep(100);
+  }
+
+  return {
+    url: bridge.url,
+    token: bridge.token,
+    dataDir: join(config, "tellam"),
+    async stop() {
+      if (!exited) {
+        child.kill("SIGTERM");
+        const until = Date.now() + 10000;
+        while (!exited && Date.now() < until) await sleep(50);
+        if (!exited) child.kill("SIGKILL");
+      }
+      rmSync(root, { recursive: true, force: true });
+      return exited;
+    },
+  };
+}
+
+export async function startBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), "tellam-e2e-chromium-"));
+  const args = [
+    "--disable-gpu",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--disable-quic",
+    "--no-first-run",
+    `--user-data-dir=${profile}`,
+  ];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  // Playwright's launch manages its own profile; the user-data-dir flag is
+  // only honoured through a persistent context.
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: args.filter((a) => !a.startsWith("--user-data-dir")),
+    locale: "zh-CN",
+    timezoneId: "Asia/Shanghai",
+  });
+  return {
+    context,
+    async stop() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
