@@ -18,13 +18,14 @@ mkdirSync(out, { recursive: true });
 
 let program;
 let browser;
-let result = { passed: 0, failed: 1 };
+const result = { passed: 0, failed: 0 };
 try {
   program = await startProgram(bin);
   browser = await startBrowser();
-  result = await scenario({ program, context: browser.context, initialPassword, shot: (n) => join(out, n) });
+  await scenario({ program, context: browser.context, initialPassword, shot: (n) => join(out, n), tally: result });
 } catch (err) {
-  console.error("FAIL", err && err.stack ? err.stack : err);
+  if (result.failed === 0) result.failed = 1;
+  console.error(err && err.stack ? err.stack : err);
 } finally {
   if (browser) await browser.stop().catch(() => {});
   if (program) {

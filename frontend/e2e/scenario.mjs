@@ -14,17 +14,17 @@ async function openWindow(context, program, name, route, size) {
   return { page, problems };
 }
 
-export async function scenario({ program, context, initialPassword, shot }) {
-  let passed = 0;
-  let failed = 0;
+// Runs the steps in order and stops at the first that fails (every later
+// step builds on the earlier ones); `tally` counts them.
+export async function scenario({ program, context, initialPassword, shot, tally }) {
   const step = async (title, fn) => {
     try {
       await fn();
-      passed += 1;
+      tally.passed += 1;
       console.log("ok  ", title);
     } catch (err) {
-      failed += 1;
-      console.error("FAIL", title, "\n", err && err.stack ? err.stack : err);
+      tally.failed += 1;
+      console.error("FAIL", title);
       throw err;
     }
   };
@@ -69,8 +69,77 @@ export async function scenario({ program, context, initialPassword, shot }) {
     await lp.waitForFunction(() => document.querySelector(".el-alert--error") === null);
   });
 
-  for (const p of [login]) assert.deepEqual(p.problems, [], "no script errors or policy violations");
-  return { passed, failed };
+  const main = await openWindow(context, program, "main", "/", { width: 1366, height: 768 });
+  const mp = main.page;
+  const newPassword = "Counter2024";
+
+  await step("the main window offers the first password change once, and it succeeds", async () => {
+    const prompt = mp.locator(".first-password");
+    await prompt.waitFor();
+    await prompt.locator("input[name=oldPassword]").fill("wrong-one");
+    await prompt.locator("input[name=newPassword]").fill(newPassword);
+    await prompt.locator("input[name=confirmPassword]").fill(newPassword);
+    await prompt.getByRole("button", { name: "确认修改" }).click();
+    await assertText(prompt.locator(".el-form-item__error"), "旧密码不正确");
+    await prompt.locator("input[name=oldPassword]").fill(initialPassword);
+    await prompt.getByRole("button", { name: "确认修改" }).click();
+    await prompt.waitFor({ state: "hidden" });
+    await assertText(mp.locator(".el-message--success"), "密码已修改");
+    await mp.locator(".el-message").first().waitFor({ state: "hidden" });
+    await mp.screenshot({ path: shot("main-window.png") });
+  });
+
+  await step("account 1 creates a cashier in account management", async () => {
+    await mp.locator(".main-topnav .el-sub-menu", { hasText: "系统" }).hover();
+    await mp.locator(".el-menu--popup .el-menu-item", { hasText: "账号管理" }).click();
+    await mp.getByRole("button", { name: "新增账号" }).click();
+    const dialog = mp.locator(".el-dialog", { hasText: "新增账号" });
+    await dialog.locator("input[name=username]").fill("cashier1");
+    await dialog.locator("input[name=password]").fill("cash-123");
+    await dialog.locator("input[name=phone]").fill("123");
+    await dialog.getByRole("button", { name: "创建" }).click();
+    await assertText(dialog.locator(".el-form-item__error"), "手机号");
+    await dialog.locator("input[name=phone]").fill("13800138000");
+    await dialog.getByRole("button", { name: "创建" }).click();
+    await dialog.waitFor({ state: "hidden" });
+    await assertText(mp.locator(".admins-table"), "cashier1");
+    await mp.screenshot({ path: shot("main-window-accounts.png") });
+  });
+
+  await step("logging out empties the main window", async () => {
+    await mp.locator(".user-button").click();
+    await mp.locator(".el-dropdown-menu__item", { hasText: "退出登录" }).click();
+    await mp.locator(".el-message-box").getByRole("button", { name: "退出" }).click();
+    await assertText(mp.locator("main"), "未登录");
+  });
+
+  await step("the cashier logs in and the manager screens refuse it", async () => {
+    await lp.goto(`${program.url}/?window=login#/login`);
+    await lp.locator("input[name=username]").waitFor();
+    await lp.fill("input[name=username]", "cashier1");
+    await lp.fill("input[name=password]", "cash-123");
+    await lp.press("input[name=password]", "Enter");
+    await assertText(mp.locator(".user-button"), "cashier1");
+    assert.equal(await mp.locator(".first-password").isVisible(), false, "no password prompt for a cashier");
+    await mp.locator(".main-topnav .el-sub-menu", { hasText: "系统" }).hover();
+    await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "工作台" }).waitFor();
+    const items = await mp.locator(".el-menu--popup:visible .el-menu-item").allInnerTexts();
+    assert.ok(items.includes("工作台") && !items.includes("账号管理"), `cashier's system menu: ${items}`);
+    await mp.evaluate(() => (location.hash = "#/admins"));
+    await assertText(mp.locator(".admins-refused"), "仅店长可使用该功能");
+    await mp.locator(".user-button").click();
+    await mp.locator(".el-dropdown-menu:visible .el-dropdown-menu__item", { hasText: "退出登录" }).waitFor();
+    const userItems = await mp.locator(".el-dropdown-menu:visible .el-dropdown-menu__item").allInnerTexts();
+    assert.ok(!userItems.includes("系统设置"), `cashier's account menu: ${userItems}`);
+    await mp.locator(".user-button").click();
+    await mp.mouse.move(600, 500);
+    await mp.locator(".el-dropdown-menu:visible").waitFor({ state: "hidden" });
+    await mp.screenshot({ path: shot("main-window-cashier.png") });
+  });
+
+  await step("no page had a script error or broke its content policy", async () => {
+    assert.deepEqual([...login.problems, ...main.problems], []);
+  });
 }
 
 async function assertText(locator, text) {
