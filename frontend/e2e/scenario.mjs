@@ -17,6 +17,7 @@ async function openWindow(context, program, name, route, size) {
 // Runs the steps in order and stops at the first that fails (every later
 // step builds on the earlier ones); `tally` counts them.
 export async function scenario({ program, context, initialPassword, shot, tally }) {
+  const windows = [];
   const step = async (title, fn) => {
     try {
       await fn();
@@ -25,6 +26,11 @@ export async function scenario({ program, context, initialPassword, shot, tally 
     } catch (err) {
       tally.failed += 1;
       console.error("FAIL", title);
+      // What each window showed when the step failed.
+      for (const w of windows) {
+        const name = new URL(w.page.url()).searchParams.get("window") || "page";
+        await w.page.screenshot({ path: shot(`failure-${name}.png`) }).catch(() => {});
+      }
       throw err;
     }
   };
@@ -35,6 +41,9 @@ export async function scenario({ program, context, initialPassword, shot, tally 
   await first.close();
 
   const login = await openWindow(context, program, "login", "/login", { width: 400, height: 440 });
+  windows.push(login);
+  let loggedInAt = 0;
+  let settings;
   const lp = login.page;
 
   await step("the login window offers the seeded account with the cursor in the password field", async () => {
@@ -67,10 +76,12 @@ export async function scenario({ program, context, initialPassword, shot, tally 
     await lp.fill("input[name=password]", initialPassword);
     await lp.press("input[name=password]", "Enter");
     await lp.waitForFunction(() => document.querySelector(".el-alert--error") === null);
+    loggedInAt = Date.now();
   });
 
   const main = await openWindow(context, program, "main", "/", { width: 1366, height: 768 });
   const mp = main.page;
+  windows.push(main);
   const newPassword = "Counter2024";
 
   await step("the main window offers the first password change once, and it succeeds", async () => {
@@ -106,6 +117,69 @@ export async function scenario({ program, context, initialPassword, shot, tally 
     await mp.screenshot({ path: shot("main-window-accounts.png") });
   });
 
+  await step("the spare window reports ready and takes the settings page when it is opened", async () => {
+    // The pool makes its spare ("w1") 3 s after the login; a real spare loads
+    // the page at "/warmup" right after it is made.
+    await sleepUntil(loggedInAt + 4000);
+    const spare = await openWindow(context, program, "w1", "/warmup", { width: 980, height: 720 });
+    windows.push(spare);
+    await spare.page.getByText("加载中").waitFor();
+    await new Promise((r) => setTimeout(r, 500));
+    await mp.locator(".user-button").click();
+    await mp.locator(".el-dropdown-menu__item", { hasText: "系统设置" }).click();
+    await spare.page.locator(".settings-tabs").waitFor({ timeout: 10000 });
+    const tabs = await spare.page.locator(".el-tabs__item").allInnerTexts();
+    assert.ok(tabs.includes("售后时限") && tabs.includes("门店信息"), `account 1's tabs: ${tabs}`);
+    settings = spare.page;
+  });
+
+  await step("the open-windows list shows the settings window", async () => {
+    await mp.locator("button[aria-label='已打开的窗口']").click();
+    await assertText(mp.locator(".open-windows"), "系统设置");
+    await mp.mouse.click(700, 600);
+  });
+
+  await step("a saved layout mode changes the main window at once", async () => {
+    await settings.locator(".el-tabs__item", { hasText: "偏好设置" }).click();
+    await settings.locator(".el-radio", { hasText: "混合菜单" }).click();
+    await settings.locator("#section-appearance").getByRole("button", { name: "保存" }).click();
+    await mp.locator(".main-sidenav").waitFor();
+    await mp.screenshot({ path: shot("main-window-mix.png") });
+    await settings.locator(".el-radio", { hasText: "顶部菜单" }).click();
+    await settings.locator("#section-appearance").getByRole("button", { name: "保存" }).click();
+    await mp.locator(".main-sidenav").waitFor({ state: "hidden" });
+  });
+
+  await step("a menu shortcut is recorded by pressing it, a plain key is refused", async () => {
+    await settings.locator(".el-tabs__item", { hasText: "快捷键" }).click();
+    const row = settings.locator("#section-menu .el-form-item", { hasText: "账号管理" });
+    const field = row.locator(".key-capture");
+    await field.click();
+    await assertText(field, "请按下组合键");
+    await settings.keyboard.press("a");
+    await assertText(row, "要和 Ctrl / Alt / Shift 一起按");
+    await settings.keyboard.press("Control+Shift+K");
+    await assertText(field, "Ctrl+Shift+K");
+    await settings.locator("#section-menu").getByRole("button", { name: "保存" }).click();
+    await assertText(settings.locator(".el-message--success"), "菜单快捷键已保存");
+    await assertText(settings.locator("#section-menu .el-form-item", { hasText: "账号管理" }), "恢复默认");
+  });
+
+  await step("the store name reaches the main window's title", async () => {
+    await settings.locator(".el-tabs__item", { hasText: "门店信息" }).click();
+    await settings.locator("input[name=name]").fill("禾岚测试店");
+    await settings.locator("#section-store").getByRole("button", { name: "保存" }).click();
+    await assertText(mp.locator(".tl-titlebar-title"), "禾岚测试店");
+    await settings.screenshot({ path: shot("settings-window.png") });
+  });
+
+  await step("closing the settings window takes it off the open-windows list", async () => {
+    await settings.locator(".tl-winbtn-close").click();
+    await mp.locator("button[aria-label='已打开的窗口']").click();
+    await assertText(mp.locator(".open-windows"), "没有打开的窗口");
+    await mp.mouse.click(700, 600);
+  });
+
   await step("logging out empties the main window", async () => {
     await mp.locator(".user-button").click();
     await mp.locator(".el-dropdown-menu__item", { hasText: "退出登录" }).click();
@@ -138,8 +212,13 @@ export async function scenario({ program, context, initialPassword, shot, tally 
   });
 
   await step("no page had a script error or broke its content policy", async () => {
-    assert.deepEqual([...login.problems, ...main.problems], []);
+    assert.deepEqual(windows.flatMap((w) => w.problems), []);
   });
+}
+
+async function sleepUntil(t) {
+  const ms = t - Date.now();
+  if (ms > 0) await new Promise((r) => setTimeout(r, ms));
 }
 
 async function assertText(locator, text) {

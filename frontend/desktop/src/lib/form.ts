@@ -1,11 +1,14 @@
 import { ref } from "vue";
 import { ElMessage } from "element-plus";
+
+// Repeated results (a button pressed twice) show once, with a count.
+const tell = (type: "success" | "error", message: string) => ElMessage({ type, message, grouping: true });
 import { errorText, fieldErrors, hasFieldErrors, strayFieldErrors } from "./errors";
 
 // One form's round trip to the program: the validation messages go to their
 // fields (those the form has no field for, and every other failure, to a
 // message at the top of the window).
-export function useSubmit(fields: readonly string[] = []) {
+export function useSubmit(fields: readonly string[] | (() => readonly string[]) = []) {
   const errors = ref<Record<string, string>>({});
   const busy = ref(false);
 
@@ -15,14 +18,15 @@ export function useSubmit(fields: readonly string[] = []) {
     errors.value = {};
     try {
       await fn();
-      if (success) ElMessage.success(success);
+      if (success) tell("success", success);
       return true;
     } catch (err) {
       errors.value = fieldErrors(err);
-      if (!hasFieldErrors(err)) ElMessage.error(errorText(err));
-      else if (fields.length > 0) {
-        const stray = strayFieldErrors(err, fields);
-        if (stray.length > 0) ElMessage.error(stray.join("；"));
+      if (!hasFieldErrors(err)) tell("error", errorText(err));
+      else {
+        const known = typeof fields === "function" ? fields() : fields;
+        const stray = strayFieldErrors(err, known);
+        if (stray.length > 0) tell("error", stray.join("；"));
       }
       return false;
     } finally {
@@ -37,10 +41,10 @@ export function useSubmit(fields: readonly string[] = []) {
 export async function attempt<T>(fn: () => Promise<T>, success?: string): Promise<T | undefined> {
   try {
     const v = await fn();
-    if (success) ElMessage.success(success);
+    if (success) tell("success", success);
     return v;
   } catch (err) {
-    ElMessage.error(errorText(err));
+    tell("error", errorText(err));
     return undefined;
   }
 }
