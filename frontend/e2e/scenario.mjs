@@ -1,17 +1,19 @@
 import assert from "node:assert/strict";
+import { standInNotifications } from "./messages.mjs";
 
 // One window of the program shown in a browser tab (the bridge tells the
 // tab which window it stands for).
-async function openWindow(context, program, name, route, size) {
+async function openWindow(context, program, name, route, size, prepare) {
   const page = await context.newPage();
   await page.setViewportSize(size);
+  const calls = prepare ? await prepare(page) : [];
   const problems = [];
   page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
   page.on("console", (m) => {
     if (m.type() === "error" && /Content Security Policy|Refused to/.test(m.text())) problems.push(m.text());
   });
   await page.goto(`${program.url}/?window=${encodeURIComponent(name)}#${route}`);
-  return { page, problems };
+  return { page, problems, calls };
 }
 
 // Runs the steps in order and stops at the first that fails (every later
@@ -19,10 +21,11 @@ async function openWindow(context, program, name, route, size) {
 export async function scenario({ program, context, initialPassword, shot, tally }) {
   const windows = [];
   const step = async (title, fn) => {
+    const started = Date.now();
     try {
       await fn();
       tally.passed += 1;
-      console.log("ok  ", title);
+      console.log("ok  ", title, `(${((Date.now() - started) / 1000).toFixed(1)} s)`);
     } catch (err) {
       tally.failed += 1;
       console.error("FAIL", title);
@@ -178,6 +181,10 @@ export async function scenario({ program, context, initialPassword, shot, tally 
     await mp.locator("button[aria-label='已打开的窗口']").click();
     await assertText(mp.locator(".open-windows"), "没有打开的窗口");
     await mp.mouse.click(700, 600);
+    // The browser keeps few connections per site: a tab whose window is
+    // gone gives its event stream back.
+    await settings.close();
+    windows.splice(windows.findIndex((w) => w.page === settings), 1);
   });
 
   await step("logging out empties the main window", async () => {
@@ -209,6 +216,47 @@ export async function scenario({ program, context, initialPassword, shot, tally 
     await mp.mouse.move(600, 500);
     await mp.locator(".el-dropdown-menu:visible").waitFor({ state: "hidden" });
     await mp.screenshot({ path: shot("main-window-cashier.png") });
+  });
+
+  await step("the message centre shows message texts as text and runs a message's buttons", async () => {
+    const centre = await openWindow(context, program, "w-centre", "/notifications", { width: 800, height: 700 }, standInNotifications);
+    windows.push(centre);
+    const cp = centre.page;
+    const item = cp.locator(".nc-item", { hasText: "会员张三" });
+    await assertText(item.locator(".nc-content"), '<img src="x" onerror="window.__pwned=1"><b>剩余 2 次</b>');
+    assert.equal(await item.locator(".nc-content img, .nc-content b").count(), 0, "no markup from a message");
+    assert.equal(await cp.evaluate(() => window.__pwned), undefined);
+    await item.getByRole("button", { name: "查看会员" }).click();
+    await assertText(cp.locator(".el-message--error"), "该功能尚未开放");
+    assert.deepEqual(
+      centre.calls.filter((c) => c.method === "MarkRead").map((c) => c.arg),
+      [7],
+      "a message's button marks it read first",
+    );
+    await cp.locator(".nc-item", { hasText: "新版本" }).getByRole("button", { name: "新功能" }).click();
+    await assertText(cp.locator(".el-message--warning"), "该消息包含暂不支持的操作，请升级客户端");
+    await cp.locator(".el-radio-button", { hasText: "未读" }).click();
+    await cp.waitForFunction(() => document.querySelectorAll(".nc-item").length === 0);
+    const lists = centre.calls.filter((c) => c.method === "List");
+    assert.deepEqual(lists.at(-1).arg, { page: 1, pageSize: 10, isRead: false });
+    await cp.locator(".el-radio-button", { hasText: "全部" }).click();
+    await cp.locator(".nc-item").first().waitFor();
+    await cp.screenshot({ path: shot("message-centre.png") });
+    assert.deepEqual(centre.problems, []);
+    await cp.close();
+    windows.splice(windows.indexOf(centre), 1);
+  });
+
+  await step("the message detail window reads an unread message when it opens it", async () => {
+    const detail = await openWindow(context, program, "w-detail", "/notification-detail/7", { width: 520, height: 660 }, standInNotifications);
+    windows.push(detail);
+    await assertText(detail.page.locator(".nd-title"), "会员张三的计次卡即将到期");
+    await detail.page.waitForFunction(() => document.querySelector(".nd-meta")?.textContent?.includes("已读"));
+    assert.deepEqual(
+      detail.calls.map((c) => c.method).filter((m) => m === "Get" || m === "MarkRead"),
+      ["Get", "MarkRead"],
+    );
+    await detail.page.screenshot({ path: shot("message-detail.png") });
   });
 
   await step("no page had a script error or broke its content policy", async () => {
