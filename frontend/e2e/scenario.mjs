@@ -8,12 +8,17 @@ async function openWindow(context, program, name, route, size, prepare) {
   await page.setViewportSize(size);
   const calls = prepare ? await prepare(page) : [];
   const problems = [];
+  // What the page asked of its own window (show, close, …).
+  const ops = [];
+  page.on("request", (r) => {
+    if (r.url().endsWith("/bridge/window")) ops.push(JSON.parse(r.postData() || "{}").op);
+  });
   page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
   page.on("console", (m) => {
     if (m.type() === "error" && /Content Security Policy|Refused to/.test(m.text())) problems.push(m.text());
   });
   await page.goto(`${program.url}/?window=${encodeURIComponent(name)}#${route}`);
-  return { page, problems, calls };
+  return { page, problems, calls, ops };
 }
 
 // Runs the steps in order and stops at the first that fails (every later
@@ -55,6 +60,7 @@ export async function scenario({ program, context, initialPassword, shot, tally 
     await lp.waitForFunction(() => document.querySelector("input[name=username]")?.value === "admin");
     await lp.waitForFunction(() => document.activeElement?.getAttribute("name") === "password");
     await lp.screenshot({ path: shot("login-window.png") });
+    assert.deepEqual(login.ops, ["show"], "the login page shows its own window once loaded");
   });
 
   await step("each validation message is shown at its field", async () => {
@@ -80,6 +86,7 @@ export async function scenario({ program, context, initialPassword, shot, tally 
     await lp.press("input[name=password]", "Enter");
     await lp.waitForFunction(() => document.querySelector(".el-alert--error") === null);
     loggedInAt = Date.now();
+    await waitUntil(() => login.ops.includes("close"), "the login page closes its window after the login");
   });
 
   const main = await openWindow(context, program, "main", "/", { width: 1366, height: 768 });
@@ -218,6 +225,14 @@ export async function scenario({ program, context, initialPassword, shot, tally 
     await mp.screenshot({ path: shot("main-window-cashier.png") });
   });
 
+  await step("the message centre of the program lists its messages, none so far", async () => {
+    const centre = await openWindow(context, program, "w-centre", "/notifications", { width: 800, height: 700 });
+    windows.push(centre);
+    await assertText(centre.page.locator(".nc-list"), "暂无消息");
+    await centre.page.close();
+    windows.splice(windows.indexOf(centre), 1);
+  });
+
   await step("the message centre shows message texts as text and runs a message's buttons", async () => {
     const centre = await openWindow(context, program, "w-centre", "/notifications", { width: 800, height: 700 }, standInNotifications);
     windows.push(centre);
@@ -279,4 +294,13 @@ async function assertText(locator, text) {
     await new Promise((r) => setTimeout(r, 100));
   }
   assert.fail(`expected "${text}", found "${got}"`);
+}
+
+async function waitUntil(done, what) {
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    if (done()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(`gave up waiting: ${what}`);
 }

@@ -6,6 +6,9 @@ import "./styles.css";
 import App from "./App.vue";
 import { createPageRouter } from "./router";
 import { windowName } from "./lib/bridge";
+import { listenForRoutes } from "./lib/routes";
+
+if (windowName() === "main") listenForRoutes();
 
 const app = createApp(App);
 app.use(ElementPlus, { locale: zhCn });
