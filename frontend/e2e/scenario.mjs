@@ -65,6 +65,9 @@ export async function scenario({ program, context, initialPassword, shot, tally 
 
   await step("each validation message is shown at its field", async () => {
     await lp.fill("input[name=username]", "ab");
+    await lp.press("input[name=username]", "Enter");
+    await lp.waitForFunction(() => document.activeElement?.getAttribute("name") === "password");
+    assert.equal(await lp.locator(".el-form-item__error").count(), 0, "Enter in the account field only moves on");
     await lp.fill("input[name=password]", "123");
     await lp.press("input[name=password]", "Enter");
     const userItem = lp.locator(".el-form-item", { has: lp.locator("input[name=username]") });
