@@ -310,15 +310,24 @@ TEST_F(GtkAppTest, GlobalHotkeysReportForeignGrabsAndFire) {
 }
 
 TEST_F(GtkAppTest, TrayDegradesQuietlyWithoutATrayHost) {
+    // A menu replaced or removed must not be destroyed twice (GTK only
+    // complains, with a critical, about the widget already gone).
+    int criticals = 0;
+    guint handler = g_log_set_handler(
+        "Gtk", G_LOG_LEVEL_CRITICAL, [](const gchar*, GLogLevelFlags, const gchar*, gpointer n) { ++*static_cast<int*>(n); },
+        &criticals);
     auto app = Make();
     RunWith(*app, [&] {
         auto menu = Menu::New();
         menu->AddText("显示主界面", [](const MenuClick&) {});
         menu->AddText("退出系统", [](const MenuClick&) {});
         EXPECT_TRUE(app->GetTray().Set({"\x89PNG", "禾岚会员管理系统", menu, nullptr}));
+        EXPECT_TRUE(app->GetTray().Set({"\x89PNG", "禾岚会员管理系统 · 本店", menu, nullptr}));
         EXPECT_FALSE(app->GetTray().HostConnected());
         app->GetTray().Remove();
     });
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_EQ(criticals, 0);
 }
 
 // The second program run of the hand-over test (started by the first).

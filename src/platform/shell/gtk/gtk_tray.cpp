@@ -16,6 +16,13 @@ GtkTray::~GtkTray() {
     if (backend_.Host().Ui().OnUiThread()) RemoveOnUi();
 }
 
+void GtkTray::DropMenu() {
+    if (menu_ == nullptr) return;
+    gtk_widget_destroy(menu_);
+    g_object_unref(menu_);
+    menu_ = nullptr;
+}
+
 void GtkTray::RemoveOnUi() {
     if (indicator_ != nullptr) {
         app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
@@ -23,10 +30,7 @@ void GtkTray::RemoveOnUi() {
         g_object_unref(indicator_);
         indicator_ = nullptr;
     }
-    if (menu_ != nullptr) {
-        gtk_widget_destroy(menu_);
-        menu_ = nullptr;
-    }
+    DropMenu();
     if (!icon_file_.empty()) {
         std::error_code ec;
         std::filesystem::remove(icon_file_, ec);
@@ -58,7 +62,15 @@ Status GtkTray::Set(TrayOptions opts) {
         GtkWidget* menu = BuildMenu(opts.menu ? *opts.menu : empty, [host](const std::shared_ptr<MenuItem>& item) {
             host->RunCallback("tray menu " + item->Label(), [item] { item->Activate({}); });
         });
-        // The middle button activates the first item.
+        // Our own reference: the indicator drops its one when it is given the
+        // next menu or goes away, and would take the menu with it.
+        g_object_ref_sink(menu);
+        // The old middle-button item is not in the new menu, which the
+        // indicator would complain about while taking it.
+        app_indicator_set_secondary_activate_target(indicator_, nullptr);
+        app_indicator_set_menu(indicator_, GTK_MENU(menu));
+        // The middle button activates the first item (which the indicator takes
+        // only from the menu it already has).
         GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
         for (GList* l = children; l != nullptr; l = l->next) {
             if (!GTK_IS_SEPARATOR_MENU_ITEM(l->data)) {
@@ -67,8 +79,7 @@ Status GtkTray::Set(TrayOptions opts) {
             }
         }
         g_list_free(children);
-        app_indicator_set_menu(indicator_, GTK_MENU(menu));
-        if (menu_ != nullptr) gtk_widget_destroy(menu_);
+        DropMenu();
         menu_ = menu;
         app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
         if (!icon_file_.empty() && icon_file_ != icon) {

@@ -27,6 +27,7 @@ public:
 
 private:
     void RemoveOnUi();
+    void DropMenu();
     GtkBackend& backend_;
     AppIndicator* indicator_ = nullptr;
     GtkWidget* menu_ = nullptr;
