@@ -426,6 +426,28 @@ TEST_F(PoolTest, ClosedPopupLeavesTheListAndItsKindOpensAnew) {
     EXPECT_EQ(pool->Popups(), (std::vector<Popup>{{b.Name(), "窗口"}, {"w3", "窗口"}}));
 }
 
+TEST_F(PoolTest, AClosedPopupIsFreedWithItsHooks) {
+    // Both ways a popup comes about: made afresh, and taken from the spare.
+    std::string spare = ReadySpare();
+    Request sized = Req("recharge");
+    sized.SizeKey = "recharge";
+    std::vector<std::weak_ptr<shell::WindowCore>> cores;
+    for (const char* kind : {"recharge", "pos"}) {
+        Request r = sized;
+        r.Kind = kind;
+        auto w = pool->Acquire(r).value();
+        w.SetSize(1000, 700);
+        cores.push_back(w.Core());
+    }
+    ASSERT_TRUE(WaitFor([&] { return sizes->Lookup("recharge") == windowsize::Size{1000, 700}; }));
+    EXPECT_EQ(pool->Popups().front().Name, spare);
+    for (const auto& p : pool->Popups()) ASSERT_TRUE(running->backend().SimulateUserClose(p.Name));
+    timers->Advance(Pool::kFallbackShow);
+    for (std::size_t i = 0; i < cores.size(); ++i) {
+        EXPECT_TRUE(WaitFor([&] { return cores[i].expired(); })) << "popup " << i << " outlives its closing";
+    }
+}
+
 TEST_F(PoolTest, FallbackShowsAWindowItsPageDidNotShow) {
     auto w = pool->Acquire(Req("a")).value();
     timers->Advance(Pool::kFallbackShow - 1ms);
