@@ -3,11 +3,11 @@
 // Registering a controller's member functions as the methods of a bound
 // service. A method takes no argument or one; a request record declared with
 // a validator Schema is decoded by the validator's decoder (its own keys,
-// strict types), anything else by nlohmann-json, whole numbers strictly (no
-// sign or range slips). An argument that does not decode is a TypeError and
-// the method does not run; the method's own error is a RuntimeError.
+// strict types), anything else as the shell's own binding decodes it
+// (DecodeArg: no sign, range or type slips). An argument that does not
+// decode is a TypeError and the method does not run; the method's own error
+// is a RuntimeError.
 
-#include <concepts>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +18,7 @@
 
 #include "apierr/error.h"
 #include "infra/validator/decode.h"
+#include "platform/shell/arg_decode.h"
 #include "platform/shell/bound_service.h"
 
 namespace tellam::controller {
@@ -28,16 +29,8 @@ template <class T>
 Result<T> DecodeArg(const nlohmann::json& j) {
     if constexpr (infra::validator::Described<T>) {
         return infra::validator::Decode<T>(j);
-    } else if constexpr (std::integral<T> && !std::same_as<T, bool>) {
-        if (j.is_number_unsigned() && std::in_range<T>(j.get<uint64_t>())) return static_cast<T>(j.get<uint64_t>());
-        if (j.is_number_integer() && std::in_range<T>(j.get<int64_t>())) return static_cast<T>(j.get<int64_t>());
-        return Fail("必须是范围内的整数");
     } else {
-        try {
-            return j.get<T>();
-        } catch (const nlohmann::json::exception& e) {
-            return Fail(e.what());
-        }
+        return platform::shell::DecodeArg<T>(j);
     }
 }
 

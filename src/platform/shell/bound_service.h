@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apierr/error.h"
+#include "platform/shell/arg_decode.h"
 #include "platform/shell/call_error.h"
 
 namespace tellam::platform::shell {
@@ -72,14 +74,21 @@ struct MethodSig<std::function<R(const CallContext&, A...)>> {
     static std::expected<nlohmann::json, CallError> Invoke(const std::string& qualified, const F& fn,
                                                            const CallContext& ctx, const nlohmann::json& args,
                                                            std::index_sequence<I...>) {
-        std::tuple<std::decay_t<A>...> decoded;
-        std::size_t at = 0;
-        try {
-            ((at = I, std::get<I>(decoded) = args.at(I).template get<std::decay_t<A>>()), ...);
-        } catch (const nlohmann::json::exception& e) {
-            return std::unexpected(CallError::TypeError(
-                fmt::format("{} 的第 {} 个参数无法解码：{}", qualified, at + 1, e.what())));
-        }
+        using Decoded = std::tuple<std::decay_t<A>...>;
+        Decoded decoded;
+        std::optional<CallError> refused;
+        [[maybe_unused]] auto decodeOne = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+            if (refused) return;
+            auto v = DecodeArg<std::tuple_element_t<K, Decoded>>(args.at(K));
+            if (!v) {
+                refused = CallError::TypeError(
+                    fmt::format("{} 的第 {} 个参数无法解码：{}", qualified, K + 1, v.error().Text()));
+                return;
+            }
+            std::get<K>(decoded) = std::move(*v);
+        };
+        (decodeOne(std::integral_constant<std::size_t, I>{}), ...);
+        if (refused) return std::unexpected(std::move(*refused));
         if constexpr (std::is_void_v<R>) {
             fn(ctx, std::move(std::get<I>(decoded))...);
             return nlohmann::json(nullptr);
@@ -93,8 +102,9 @@ struct MethodSig<std::function<R(const CallContext&, A...)>> {
 
 // One service object the pages call by name ("Member"). Methods are added
 // with Bind, which decodes each JSON argument into the parameter's type with
-// nlohmann-json (a failure is a TypeError and the method does not run) and
-// encodes the result: a value, a Result<T> or a Status (null on success).
+// DecodeArg (strict numbers, flags and texts; a failure is a TypeError and
+// the method does not run) and encodes the result: a value, a Result<T> or a
+// Status (null on success).
 //
 // The start-up hook runs when the application starts, before the run loop,
 // on the UI thread; one that fails ends the run. The shutdown hook runs when
