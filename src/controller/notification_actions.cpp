@@ -72,19 +72,4 @@ void RegisterNotificationActionProviders(NotificationActionRegistry& registry,
     registry.Register(std::move(member));
 }
 
-NotificationActionOpeners UnavailableNotificationActionOpeners() {
-    auto none = std::make_shared<UnavailableWindowOpeners>();
-    return {none, none, none};
-}
-
-Status OpenNotificationAction(const NotificationActionOpeners& openers, const NotificationAction& action) {
-    if (action.Key == NotificationActionKey::kOpenUpdater)
-        return openers.Updater ? openers.Updater->OpenUpdateWindow() : Fail(ErrNotYetAvailable);
-    if (action.Key == NotificationActionKey::kOpenTimesCard)
-        return openers.TimesCard ? openers.TimesCard->OpenDetailWindow(action.TargetID) : Fail(ErrNotYetAvailable);
-    if (action.Key == NotificationActionKey::kOpenMember)
-        return openers.Member ? openers.Member->OpenDetailWindow(action.TargetID) : Fail(ErrNotYetAvailable);
-    return Fail(ErrUnsupportedNotificationAction);
-}
-
 }  // namespace tellam::controller

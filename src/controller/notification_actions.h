@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apierr/error.h"
 #include "infra/validator/schema.h"
 #include "model/notification.h"
 
@@ -83,53 +82,5 @@ void RegisterNotificationActionProviders(NotificationActionRegistry& registry,
                                          std::shared_ptr<const UpdaterNotificationActionProvider> updater,
                                          std::shared_ptr<const TimesCardNotificationActionProvider> timesCard,
                                          std::shared_ptr<const MemberNotificationActionProvider> member);
-
-// The windows the actions lead to, owned by the updater, the member and the
-// count card screens. Until those exist their default openers fail with
-// "尚未开放".
-class UpdaterWindowOpener {
-public:
-    virtual ~UpdaterWindowOpener() = default;
-    [[nodiscard]] virtual Status OpenUpdateWindow() = 0;
-};
-
-class MemberDetailOpener {
-public:
-    virtual ~MemberDetailOpener() = default;
-    [[nodiscard]] virtual Status OpenDetailWindow(uint64_t memberID) = 0;
-};
-
-class TimesCardDetailOpener {
-public:
-    virtual ~TimesCardDetailOpener() = default;
-    [[nodiscard]] virtual Status OpenDetailWindow(uint64_t cardID) = 0;
-};
-
-inline const Error ErrNotYetAvailable = Error::New("尚未开放");
-inline const Error ErrUnsupportedNotificationAction = Error::New("该消息包含暂不支持的操作，请升级客户端");
-
-// FIXME: replace with the Updater, Member and TimesCard services' openers
-// once those screens exist.
-class UnavailableWindowOpeners final : public UpdaterWindowOpener,
-                                       public MemberDetailOpener,
-                                       public TimesCardDetailOpener {
-public:
-    Status OpenUpdateWindow() override { return Fail(ErrNotYetAvailable); }
-    Status OpenDetailWindow(uint64_t) override { return Fail(ErrNotYetAvailable); }
-};
-
-struct NotificationActionOpeners {
-    std::shared_ptr<UpdaterWindowOpener> Updater;
-    std::shared_ptr<MemberDetailOpener> Member;
-    std::shared_ptr<TimesCardDetailOpener> TimesCard;
-};
-
-// Every opener unavailable.
-NotificationActionOpeners UnavailableNotificationActionOpeners();
-
-// Opens the window an action leads to; a key this program does not know
-// fails with "该消息包含暂不支持的操作，请升级客户端".
-[[nodiscard]] Status OpenNotificationAction(const NotificationActionOpeners& openers,
-                                            const NotificationAction& action);
 
 }  // namespace tellam::controller

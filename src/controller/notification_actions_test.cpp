@@ -55,32 +55,5 @@ TEST(NotificationActions, AnAbsentProviderIsIgnored) {
     EXPECT_EQ(r.Build(Message("update_available", "none", 0, 5)).size(), 1u);
 }
 
-TEST(NotificationActions, OpenersAreUnavailableUntilTheirScreensExist) {
-    auto openers = UnavailableNotificationActionOpeners();
-    for (const char* key : {"open_updater", "open_member", "open_times_card"}) {
-        auto st = OpenNotificationAction(openers, {key, "", 1});
-        ASSERT_FALSE(st) << key;
-        EXPECT_EQ(st.error().Text(), "尚未开放");
-    }
-    auto st = OpenNotificationAction(openers, {"open_bill", "", 1});
-    ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().Text(), "该消息包含暂不支持的操作，请升级客户端");
-}
-
-TEST(NotificationActions, AnActionOpensItsTargetThroughItsOpener) {
-    struct Recorder : MemberDetailOpener {
-        Status OpenDetailWindow(uint64_t id) override {
-            opened.push_back(id);
-            return Ok();
-        }
-        std::vector<uint64_t> opened;
-    };
-    auto rec = std::make_shared<Recorder>();
-    auto openers = UnavailableNotificationActionOpeners();
-    openers.Member = rec;
-    EXPECT_TRUE(OpenNotificationAction(openers, {"open_member", "查看会员", 42}));
-    EXPECT_EQ(rec->opened, std::vector<uint64_t>{42});
-}
-
 }  // namespace
 }  // namespace tellam::controller

@@ -7,8 +7,9 @@
 
 // Windows of areas that other parts of the desktop open (the message
 // centre's buttons, the menu, the AI connector) while the area itself lives
-// elsewhere. An area that is not part of this build answers with a plain
-// "尚未开放" instead of opening anything.
+// elsewhere: the one set of these openers in the program. An area that is
+// not part of this build answers with its own "…功能尚未开放" instead of
+// opening anything.
 namespace tellam::controller {
 
 inline const Error ErrMemberWindowUnavailable = Error::New("会员功能尚未开放");
