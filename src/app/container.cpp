@@ -403,6 +403,7 @@ Result<std::shared_ptr<infra::ui::App>> Container::Application() {
         };
         d.singleInstance = opts_.singleInstance;
         d.instanceDir = opts_.instanceDir;
+        d.instance = std::move(opts_.instance);
         d.handleSignals = opts_.handleSignals;
         auto app = TL_TRY(Named("ui.NewApp", infra::ui::NewApp(std::move(d))));
         events_->Attach(controller::ShellEmitter([this] { return Shell(); }));

@@ -62,6 +62,8 @@ struct Options {
     std::shared_ptr<infra::windowpool::Timers> timers;  // null: real timers
     bool singleInstance = true;
     std::filesystem::path instanceDir;  // empty: the runtime folder
+    // Claimed by Main before the build; null: the shell claims when it runs.
+    std::shared_ptr<platform::shell::SingleInstance> instance;
     bool handleSignals = true;
     // Test aid: called (on a shell thread) once the application runs.
     std::function<void(infra::ui::App&)> onStarted;

@@ -1,8 +1,10 @@
 // The real program, started without a display, driven through its window
 // shell's bridge as the pages drive it: logins and rights, a login that
-// outlives a restart, and the settings groups with "config.yaml".
+// outlives a restart, the settings groups with "config.yaml", and a second
+// launch handing over to the running program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -199,6 +201,28 @@ TEST(ProgramBridge, EverySettingsGroupIsWrittenToTheFileAndReadsBack) {
     ASSERT_EQ(p.Terminate(), 0);
     ASSERT_TRUE(p.Start());
     EXPECT_EQ(p.Ok("Settings", "GetLayoutSettings"), (json{{"mode", "mix"}}));
+    EXPECT_EQ(p.Terminate(), 0);
+}
+
+TEST(ProgramBridge, ASecondLaunchHandsOverBeforeItBuildsAnything) {
+    BridgedProgram p;
+    ASSERT_TRUE(p.Start());
+    // The second launch is pointed at a database it cannot open: one that
+    // built the program before handing over would fail there. The running
+    // instance read the file at its start and does not read it again.
+    {
+        std::ofstream out(p.Process().DataDir() / "config.yaml", std::ios::binary | std::ios::trunc);
+        out << "database:\n  use: oracle\n";
+    }
+    EXPECT_EQ(p.Process().LaunchAgain({"--headless", "--from-second"}), 0);
+    auto count = [&](const std::string& message) {
+        auto all = p.Process().LogMessages();
+        return std::count(all.begin(), all.end(), message);
+    };
+    EXPECT_TRUE(WaitFor([&] { return count("检测到第二个实例启动，已唤起现有窗口") == 1; }));
+    EXPECT_EQ(count("应用启动"), 1) << "the second launch wrote start records of its own";
+    EXPECT_EQ(p.Process().DataFile("logs/startup-error.log"), "");
+    EXPECT_FALSE(p.Ok("Distribution", "Get").is_null()) << "the running instance goes on";
     EXPECT_EQ(p.Terminate(), 0);
 }
 

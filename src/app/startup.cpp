@@ -52,6 +52,20 @@ int Main(Options opts) {
     std::optional<Error> crashLogError;
     if (auto st = infra::crashlog::Install(); !st) crashLogError = st.error();
 
+    // A second launch hands over before anything is built: it must not open,
+    // let alone migrate, the database the running instance works on.
+    if (opts.singleInstance && !opts.instance) {
+        auto claimed = infra::ui::ClaimSingleInstance(opts.args, opts.instanceDir);
+        if (!claimed && claimed.error().Is(shell::ErrAnotherInstance)) return kExitOk;
+        if (!claimed) {
+            auto log = infra::logger::NewStderr();
+            logStartup(log, crashLogError);
+            reportStartupFailure(log, claimed.error(), nullptr);
+            return kExitFailed;
+        }
+        opts.instance = std::move(*claimed);
+    }
+
     Container container(std::move(opts));
     Status built = container.Build();
     // After a failed build every record goes to standard error: the log file
@@ -81,11 +95,6 @@ int Main(Options opts) {
         });
     }
     Status ran = app->Run();
-    if (!ran && ran.error().Is(shell::ErrAnotherInstance)) {
-        // The running instance took this launch over; nothing of this one ran.
-        container.Stop();
-        return kExitOk;
-    }
     std::optional<Error> runError;
     if (!ran) {
         runError = ran.error();

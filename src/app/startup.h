@@ -25,10 +25,12 @@ void logStartup(const std::shared_ptr<infra::logger::Logger>& log, const std::op
 // dialog when the application already exists.
 void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, infra::ui::App* app);
 
-// The life of the program: installs the crash log, builds the container,
-// runs the window shell until the operator quits and runs the stop steps.
-// Returns the exit code: kExitFailed after a failed start or run, kExitOk
-// otherwise (also for a second launch that handed over to the running one).
+// The life of the program: installs the crash log, claims the single
+// instance (a second launch hands over to the running one and ends there,
+// before anything is built), builds the container, runs the window shell
+// until the operator quits and runs the stop steps. Returns the exit code:
+// kExitFailed after a failed start or run, kExitOk otherwise (also for a
+// second launch that handed over).
 int Main(Options opts);
 
 }  // namespace tellam::app

@@ -34,9 +34,30 @@ std::filesystem::path ProgramProcess::Program() {
 }
 
 bool ProgramProcess::Start(const std::vector<std::string>& args) {
+    pid_ = Spawn(args);
+    return pid_ > 0;
+}
+
+int ProgramProcess::LaunchAgain(const std::vector<std::string>& args, std::chrono::seconds patience) {
+    pid_t pid = Spawn(args);
+    if (pid <= 0) return -1;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t ProgramProcess::Spawn(const std::vector<std::string>& args) {
     if (!std::filesystem::exists(Program())) {
         ADD_FAILURE() << "no program at " << Program();
-        return false;
+        return -1;
     }
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -54,12 +75,12 @@ bool ProgramProcess::Start(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (auto& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
-        pid_ = -1;
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
-        return false;
+        return -1;
     }
-    return true;
+    return pid;
 }
 
 bool ProgramProcess::Running() {

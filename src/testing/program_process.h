@@ -34,6 +34,10 @@ public:
     // time or was ended by a signal.
     int Terminate(std::chrono::seconds patience = std::chrono::seconds(15));
     bool Running();
+    // Another launch of the program over the same data and runtime folders,
+    // waited for: its exit code, or -1 when it was ended by a signal or did
+    // not end within `patience` (it is killed then).
+    int LaunchAgain(const std::vector<std::string>& args, std::chrono::seconds patience = std::chrono::seconds(15));
 
     // XDG_CONFIG_HOME/tellam.
     std::filesystem::path DataDir() const { return config_.path() / "tellam"; }
@@ -43,6 +47,8 @@ public:
     std::vector<std::string> LogMessages() const;
 
 private:
+    pid_t Spawn(const std::vector<std::string>& args);
+
     TempDir config_;
     TempDir runtime_;
     pid_t pid_ = -1;

@@ -91,6 +91,25 @@ std::filesystem::path webviewUserDataPath(const std::shared_ptr<logger::Logger>&
     return dir;
 }
 
+Result<shell::SingleInstanceOptions> SingleInstanceSettings(const std::filesystem::path& instanceDir) {
+    shell::SingleInstanceOptions si;
+    si.app_id = build::kSingleInstanceID;
+    si.key = TL_TRY(shell::ParseHandoverKey(build::kSingleInstanceKey));
+    si.exit_code = 0;
+    si.runtime_dir = instanceDir;
+    return si;
+}
+
+Result<std::shared_ptr<shell::SingleInstance>> ClaimSingleInstance(const std::vector<std::string>& args,
+                                                                   const std::filesystem::path& instanceDir) {
+    auto si = TL_TRY(SingleInstanceSettings(instanceDir));
+    // Nothing can take a launch or a warning yet: the application attaches
+    // both when it runs.
+    std::shared_ptr<shell::SingleInstance> claimed =
+        TL_TRY(shell::SingleInstance::Claim(si, shell::ThisLaunch(args), nullptr, nullptr));
+    return claimed;
+}
+
 Status App::Emit(std::string name, nlohmann::json data) { return shell_->Emit(std::move(name), std::move(data)); }
 
 Status App::EmitFrom(std::string sender, std::string name, nlohmann::json data) {
@@ -141,13 +160,10 @@ Result<std::shared_ptr<App>> NewApp(AppDeps deps) {
     opts.handle_signals = deps.handleSignals;
     // 2. One instance per user; a second launch calls this one's window up.
     if (deps.singleInstance) {
-        shell::SingleInstanceOptions si;
-        si.app_id = build::kSingleInstanceID;
-        si.key = TL_TRY(shell::ParseHandoverKey(build::kSingleInstanceKey));
-        si.exit_code = 0;
-        si.runtime_dir = deps.instanceDir;
+        shell::SingleInstanceOptions si = TL_TRY(SingleInstanceSettings(deps.instanceDir));
         si.on_second_launch = [weak](const shell::SecondLaunch& launch) { OnSecondLaunch(weak, launch); };
         opts.single_instance = std::move(si);
+        opts.claimed_instance = std::move(deps.instance);
     }
     // 3. The web view's own data stays in the data folder.
     opts.webview_data_dir = webviewUserDataPath(log);

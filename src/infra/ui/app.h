@@ -56,6 +56,9 @@ struct AppDeps {
     std::function<void()> openUpdater;
     bool singleInstance = true;
     std::filesystem::path instanceDir;  // the single-instance lock and socket; empty: the runtime folder
+    // Claimed by ClaimSingleInstance before anything was built; null: the
+    // shell claims when it runs.
+    std::shared_ptr<platform::shell::SingleInstance> instance;
     bool handleSignals = true;
 };
 
@@ -124,6 +127,18 @@ private:
 // the menu in line with the login. Fails only when the shell cannot attach
 // its backend or bind a service.
 [[nodiscard]] Result<std::shared_ptr<App>> NewApp(AppDeps deps);
+
+// The program's single-instance settings (its id, the build's hand-over key,
+// exit code 0), without the second-launch handler NewApp adds.
+[[nodiscard]] Result<platform::shell::SingleInstanceOptions> SingleInstanceSettings(
+    const std::filesystem::path& instanceDir);
+
+// Claims the one running instance for this launch before anything else of
+// the program is built. When another instance runs, hands `args` over to it
+// and fails with ErrAnotherInstance. Second launches that come meanwhile
+// wait for the application (AppDeps::instance).
+[[nodiscard]] Result<std::shared_ptr<platform::shell::SingleInstance>> ClaimSingleInstance(
+    const std::vector<std::string>& args, const std::filesystem::path& instanceDir);
 
 // The web view's data folder ("webview2" in the data folder), created when
 // missing; empty, after a warning, when it cannot be, and empty without a

@@ -19,12 +19,6 @@ nlohmann::json ErrorReply(std::string kind, std::string message) {
 
 const nlohmann::json kOkReply = {{"ok", true}};
 
-std::string WorkingDir() {
-    std::error_code ec;
-    auto p = std::filesystem::current_path(ec);
-    return ec ? std::string() : p.string();
-}
-
 }  // namespace
 
 Result<std::shared_ptr<App>> NewApp(AppOptions opts, std::unique_ptr<Backend> backend) {
@@ -88,23 +82,26 @@ Status App::Run() {
     if (!OnUiThread()) return Fail("Run 必须在创建应用的线程上调用");
     if (finished_.load() || running_.exchange(true)) return Fail("应用已经运行过");
 
-    if (opts_.single_instance) {
-        SecondLaunch self{opts_.args, WorkingDir()};
+    if (opts_.single_instance || opts_.claimed_instance) {
         std::weak_ptr<App> weak = weak_from_this();
-        auto handler = opts_.single_instance->on_second_launch;
-        auto claimed = SingleInstance::Claim(
-            *opts_.single_instance, self,
-            [weak, handler](SecondLaunch launch) {
-                auto app = weak.lock();
-                if (!app || !handler) return;
-                app->RunCallback("second launch", [handler, launch = std::move(launch)] { handler(launch); });
-            },
-            opts_.log);
-        if (!claimed) {
-            Shutdown();
-            return Fail(claimed.error());
+        auto handler = opts_.single_instance ? opts_.single_instance->on_second_launch : nullptr;
+        auto deliver = [weak, handler](SecondLaunch launch) {
+            auto app = weak.lock();
+            if (!app || !handler) return;
+            app->RunCallback("second launch", [handler, launch = std::move(launch)] { handler(launch); });
+        };
+        if (opts_.claimed_instance) {
+            instance_ = std::move(opts_.claimed_instance);
+            instance_->Attach(std::move(deliver), opts_.log);
+        } else {
+            auto claimed = SingleInstance::Claim(*opts_.single_instance, ThisLaunch(opts_.args), std::move(deliver),
+                                                 opts_.log);
+            if (!claimed) {
+                Shutdown();
+                return Fail(claimed.error());
+            }
+            instance_ = std::move(*claimed);
         }
-        instance_ = std::move(*claimed);
     }
 
     std::vector<const BoundService*> started;

@@ -38,9 +38,10 @@ namespace tellam::platform::shell {
 // handler; the shell goes on.
 //
 // Life. Bind services and create windows, then Run: it claims the single
-// instance (a second launch hands over and Run fails with
-// ErrAnotherInstance), runs the services' start-up hooks in binding order (a
-// failing one ends the run with its error), emits kApplicationStarted, and
+// instance, or takes the one claimed before the application was made (a
+// second launch hands over and Run fails with ErrAnotherInstance), runs the
+// services' start-up hooks in binding order (a failing one ends the run with
+// its error), emits kApplicationStarted, and
 // runs the loop until Quit, SIGTERM or SIGINT. Then the shutdown hook and the
 // services' shutdown hooks run (in reverse binding order), every window is
 // destroyed without asking its closing hooks, and Run returns. After that,
@@ -156,7 +157,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> quit_requested_{false};
     std::atomic<bool> finished_{false};
-    std::unique_ptr<SingleInstance> instance_;
+    std::shared_ptr<SingleInstance> instance_;
 
     mutable std::mutex mu_;
     std::vector<std::shared_ptr<WindowCore>> windows_;  // open windows, creation order

@@ -34,6 +34,11 @@ struct AppOptions {
 
     // One running instance per user, with hand-over of a second launch.
     std::optional<SingleInstanceOptions> single_instance{};
+    // The instance claimed before the application was made, so that a second
+    // launch ends before its program builds anything; Run takes it instead
+    // of claiming and hands its launches to single_instance's
+    // on_second_launch. Null: Run claims with single_instance.
+    std::shared_ptr<SingleInstance> claimed_instance{};
 
     // The web view's data folder; empty: the toolkit's default.
     std::filesystem::path webview_data_dir{};

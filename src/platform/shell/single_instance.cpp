@@ -104,6 +104,12 @@ Status HandOver(const std::filesystem::path& sock, const HandoverKey& key, const
 
 }  // namespace
 
+SecondLaunch ThisLaunch(std::vector<std::string> args) {
+    std::error_code ec;
+    auto dir = std::filesystem::current_path(ec);
+    return {std::move(args), ec ? std::string() : dir.string()};
+}
+
 Result<std::unique_ptr<SingleInstance>> SingleInstance::Claim(const SingleInstanceOptions& opts,
                                                               const SecondLaunch& self,
                                                               std::function<void(SecondLaunch)> deliver, LogFn log) {
@@ -181,31 +187,56 @@ void SingleInstance::Listen() {
     }
 }
 
+void SingleInstance::Attach(std::function<void(SecondLaunch)> deliver, LogFn log) {
+    std::lock_guard lock(mu_);
+    deliver_ = std::move(deliver);
+    log_ = std::move(log);
+    std::vector<SecondLaunch> held;
+    held.swap(held_);
+    if (!deliver_) return;
+    for (auto& launch : held) deliver_(std::move(launch));
+}
+
+void SingleInstance::Deliver(SecondLaunch launch) {
+    std::lock_guard lock(mu_);
+    if (deliver_) {
+        deliver_(std::move(launch));
+        return;
+    }
+    if (held_.size() >= kMaxHeld) {
+        if (log_) log_(LogLevel::Warn, "程序尚未就绪，第二个实例的交接已丢弃", {{"error", "too many held launches"}});
+        return;
+    }
+    held_.push_back(std::move(launch));
+}
+
+void SingleInstance::Warn(std::string_view msg, const std::string& why) {
+    std::lock_guard lock(mu_);
+    if (log_) log_(LogLevel::Warn, msg, {{"error", why}});
+}
+
 void SingleInstance::Serve(int conn) {
-    auto warn = [this](std::string_view msg, const std::string& why) {
-        if (log_) log_(LogLevel::Warn, msg, {{"error", why}});
-    };
     ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(conn, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
-        return warn("拒绝了其他用户的单实例连接", "peer uid mismatch");
+        return Warn("拒绝了其他用户的单实例连接", "peer uid mismatch");
     }
     SetTimeouts(conn, 2);
     char magic[4];
     std::uint32_t size = 0;
     if (!ReadAll(conn, magic, 4) || std::memcmp(magic, kMagic, 4) != 0 ||
         !ReadAll(conn, reinterpret_cast<char*>(&size), 4)) {
-        return warn("单实例交接消息格式不对", "bad header");
+        return Warn("单实例交接消息格式不对", "bad header");
     }
     size = ntohl(size);
-    if (size > kMaxMessage) return warn("单实例交接消息太长", std::to_string(size));
+    if (size > kMaxMessage) return Warn("单实例交接消息太长", std::to_string(size));
     std::string sealed(size, '\0');
-    if (!ReadAll(conn, sealed.data(), size)) return warn("读取单实例交接消息失败", "short read");
+    if (!ReadAll(conn, sealed.data(), size)) return Warn("读取单实例交接消息失败", "short read");
     char ack = 'E';
     auto plain = OpenHandover(key_, app_id_, sealed);
     if (!plain) {
         WriteAll(conn, &ack, 1);
-        return warn("单实例交接消息无法解密，已丢弃", plain.error().Text());
+        return Warn("单实例交接消息无法解密，已丢弃", plain.error().Text());
     }
     SecondLaunch launch;
     try {
@@ -214,11 +245,11 @@ void SingleInstance::Serve(int conn) {
         launch.working_dir = j.at("workingDir").get<std::string>();
     } catch (const nlohmann::json::exception& e) {
         WriteAll(conn, &ack, 1);
-        return warn("单实例交接消息内容不对，已丢弃", e.what());
+        return Warn("单实例交接消息内容不对，已丢弃", e.what());
     }
     ack = 'K';
     WriteAll(conn, &ack, 1);
-    if (deliver_) deliver_(std::move(launch));
+    Deliver(std::move(launch));
 }
 
 }  // namespace tellam::platform::shell

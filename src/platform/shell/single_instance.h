@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,6 +32,9 @@ struct SingleInstanceOptions {
     int exit_code = 0;                  // what the second process should exit with
 };
 
+// This process as it would describe itself to a running instance.
+SecondLaunch ThisLaunch(std::vector<std::string> args);
+
 // Another instance runs; this launch's arguments were handed to it.
 inline const Error ErrAnotherInstance = Error::New("程序已经在运行，已交给正在运行的程序处理");
 
@@ -44,9 +50,19 @@ public:
     // second launch on the listener's thread. When another instance holds the
     // lock, hands `self` over to it and fails with ErrAnotherInstance, or with
     // the reason the hand-over failed.
+    //
+    // The program claims before it builds anything, when nobody can take a
+    // launch yet: an empty `deliver` holds the launches (up to kMaxHeld; they
+    // are already answered, so the second process has ended) until Attach.
     [[nodiscard]] static Result<std::unique_ptr<SingleInstance>> Claim(
         const SingleInstanceOptions& opts, const SecondLaunch& self,
         std::function<void(SecondLaunch)> deliver, LogFn log);
+
+    static constexpr std::size_t kMaxHeld = 16;
+
+    // Sends second launches to `deliver`, and the listener's warnings to
+    // `log`, from now on; the launches held until now go first, in order.
+    void Attach(std::function<void(SecondLaunch)> deliver, LogFn log);
 
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
@@ -58,11 +74,17 @@ private:
     SingleInstance() = default;
     void Listen();
     void Serve(int conn);
+    void Deliver(SecondLaunch launch);
+    void Warn(std::string_view msg, const std::string& why);
 
     std::string app_id_;
     HandoverKey key_{};
+    // Guards deliver_, log_ and held_, and is held while a launch is
+    // delivered, so launches arrive in order also across Attach.
+    std::mutex mu_;
     std::function<void(SecondLaunch)> deliver_;
     LogFn log_;
+    std::vector<SecondLaunch> held_;
     std::filesystem::path socket_path_;
     int lock_fd_ = -1;
     int listen_fd_ = -1;

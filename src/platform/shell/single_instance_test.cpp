@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,40 @@ TEST(SingleInstance, AStaleSocketOfADeadInstanceIsReplaced) {
     std::ofstream(dir.path() / "com.example.tellam.sock") << "left over";
     auto first = SingleInstance::Claim(Options(dir.path()), {}, nullptr, nullptr);
     EXPECT_TRUE(first);
+}
+
+// Claimed before the application exists: launches are answered at once and
+// wait for the application that takes the claim; none is lost.
+TEST(SingleInstance, LaunchesBeforeTheApplicationWaitForItsRun) {
+    ::tellam::testing::TempDir dir;
+    auto claimed = SingleInstance::Claim(Options(dir.path()), {}, nullptr, nullptr);
+    ASSERT_TRUE(claimed);
+    for (const char* arg : {"--one", "--two"}) {
+        auto second = SingleInstance::Claim(Options(dir.path()), {{arg}, "/"}, nullptr, nullptr);
+        ASSERT_FALSE(second);
+        EXPECT_TRUE(second.error().Is(ErrAnotherInstance)) << second.error().Text();
+    }
+
+    std::mutex mu;
+    std::vector<std::string> got;
+    AppOptions o;
+    o.handle_signals = false;
+    o.single_instance = Options(dir.path());
+    o.single_instance->on_second_launch = [&](const SecondLaunch& l) {
+        std::lock_guard lock(mu);
+        got.push_back(l.args.at(0));
+    };
+    o.claimed_instance = std::move(*claimed);
+    RunningApp app(std::move(o), {}, nullptr);
+    ASSERT_TRUE(app.WaitStarted());
+    ASSERT_FALSE(app.Finished()) << "the run took the claim instead of claiming again";
+    ASSERT_FALSE(SingleInstance::Claim(Options(dir.path()), {{"--three"}, "/"}, nullptr, nullptr));
+    EXPECT_TRUE(WaitFor([&] {
+        std::lock_guard lock(mu);
+        auto sorted = got;
+        std::sort(sorted.begin(), sorted.end());  // the handler runs on worker threads
+        return sorted == std::vector<std::string>{"--one", "--three", "--two"};
+    }));
 }
 
 // Two applications with one runtime folder: the second run ends at once with
