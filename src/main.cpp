@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "infra/foreground/presenter.h"
+#include "host/foreground/presenter.h"
 #include "infra/sysinfo/paths.h"
 #include "platform/desktop/x11_window_system.h"
 #include "platform/shell/gtk/gtk_backend.h"
@@ -75,10 +75,10 @@ int main(int argc, char** argv) {
         };
     } else {
         opts.backend = [] { return shell::gtk::NewGtkBackend(); };
-        opts.presenter = []() -> std::shared_ptr<tellam::infra::foreground::Presenter> {
+        opts.presenter = []() -> std::shared_ptr<tellam::host::foreground::Presenter> {
             std::shared_ptr<tellam::platform::desktop::WindowSystem> ws = tellam::platform::desktop::NewX11WindowSystem();
             if (!ws) return nullptr;
-            return tellam::infra::foreground::NewPresenter(std::move(ws));
+            return tellam::host::foreground::NewPresenter(std::move(ws));
         };
     }
     return tellam::app::Main(std::move(opts));

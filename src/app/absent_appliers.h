@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "service/settings_appliers.h"
+#include "service/settings/settings_appliers.h"
 
 // What a settings save would apply to in parts of the program that this
 // build lacks. Each keeps the save's contract (it never fails, never waits)

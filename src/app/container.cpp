@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <random>
 
-#include "controller/phone_login.h"
+#include "controller/admin/phone_login.h"
 #include "embedded/desktop_pages.h"
 #include "infra/database/database.h"
-#include "infra/ui/autostart_reconcile.h"
-#include "infra/ui/main_window.h"
-#include "infra/ui/popup_windows.h"
-#include "infra/ui/tray.h"
+#include "host/autostart_reconcile.h"
+#include "host/main_window.h"
+#include "host/popup_windows.h"
+#include "host/tray.h"
 #include "model/migrate.h"
-#include "service/settings_ui_appliers.h"
+#include "host/settings_appliers.h"
 
 namespace tellam::app {
 
@@ -78,7 +78,7 @@ Container::Container(Options opts)
     : opts_(std::move(opts)),
       events_(std::make_shared<controller::Events>()),
       dialogs_(std::make_shared<controller::ShellFileDialogs>([this] { return Shell(); })),
-      hotkeys_(infra::ui::GlobalHotkeys::New()),
+      hotkeys_(host::GlobalHotkeys::New()),
       wechatRunner_(std::make_shared<AbsentWechatAutoPosRunner>()),
       updaterSchedule_(std::make_shared<AbsentUpdaterSchedule>()),
       reminderWake_(std::make_shared<AbsentReminderWake>()),
@@ -144,9 +144,9 @@ Result<std::shared_ptr<infra::session::Manager>> Container::Session() {
     });
 }
 
-Result<std::shared_ptr<infra::windowsize::Manager>> Container::WindowSizes() {
-    return sizes_.Get(trace_, "windowsize", [this]() -> Result<std::shared_ptr<infra::windowsize::Manager>> {
-        return infra::windowsize::NewManager(TL_TRY(Logger()));
+Result<std::shared_ptr<host::windowsize::Manager>> Container::WindowSizes() {
+    return sizes_.Get(trace_, "windowsize", [this]() -> Result<std::shared_ptr<host::windowsize::Manager>> {
+        return host::windowsize::NewManager(TL_TRY(Logger()));
     });
 }
 
@@ -242,7 +242,7 @@ std::shared_ptr<platform::shell::App> Container::Shell() const {
     return app ? app->ShellPtr() : nullptr;
 }
 
-std::shared_ptr<infra::foreground::Presenter> Container::Presenter() {
+std::shared_ptr<host::foreground::Presenter> Container::Presenter() {
     if (!presenterMade_) {
         presenterMade_ = true;
         if (opts_.presenter) presenter_ = opts_.presenter();
@@ -250,11 +250,11 @@ std::shared_ptr<infra::foreground::Presenter> Container::Presenter() {
     return presenter_;
 }
 
-Result<std::shared_ptr<infra::windowpool::Pool>> Container::Pool() {
-    return pool_.Get(trace_, "windowpool", [this]() -> Result<std::shared_ptr<infra::windowpool::Pool>> {
+Result<std::shared_ptr<host::windowpool::Pool>> Container::Pool() {
+    return pool_.Get(trace_, "windowpool", [this]() -> Result<std::shared_ptr<host::windowpool::Pool>> {
         auto log = TL_TRY(Logger());
         auto sizes = TL_TRY(WindowSizes());
-        return infra::windowpool::New(log, sizes, infra::windowpool::PresentWith(Presenter()));
+        return host::windowpool::New(log, sizes, host::windowpool::PresentWith(Presenter()));
     });
 }
 
@@ -264,12 +264,12 @@ Result<std::shared_ptr<controller::Window>> Container::WindowController() {
         auto pool = TL_TRY(Pool());
         auto session = TL_TRY(Session());
         // Bound services exist before the application; this one finds it later.
-        return controller::NewWindow(log, pool, session, [this] { return Shell(); });
+        return controller::NewWindow(host::NewOpenWindows([this] { return Shell(); }, pool, log), session);
     });
 }
 
 Result<std::shared_ptr<controller::WindowOpener>> Container::Windows() {
-    if (!windows_) windows_ = controller::NewPoolWindowOpener(TL_TRY(Pool()));
+    if (!windows_) windows_ = host::windowpool::NewPoolWindowOpener(TL_TRY(Pool()));
     return windows_;
 }
 
@@ -286,16 +286,16 @@ Result<std::shared_ptr<controller::Settings>> Container::SettingsController() {
         auto windows = TL_TRY(Windows());
         // The desktop host's parts exist only once the application does; the
         // appliers find them then and answer "应用尚未就绪" before.
-        auto autostart = service::NewAutostartApplier([this] { return Shell(); });
-        auto menu = service::NewMenuShortcutApplier(
-            [this]() -> std::shared_ptr<infra::ui::AppMenu> {
+        auto autostart = host::NewAutostartApplier([this] { return Shell(); });
+        auto menu = host::NewMenuShortcutApplier(
+            [this]() -> std::shared_ptr<host::AppMenu> {
                 auto app = app_.Value();
                 return app ? app->Menu() : nullptr;
             },
             hotkeys_);
         auto desktop = std::make_shared<service::DesktopSettingsService>(cfg, log, autostart, sizes);
         auto shortcuts =
-            std::make_shared<service::ShortcutSettingsService>(cfg, log, service::NewHotkeyApplier(hotkeys_), menu);
+            std::make_shared<service::ShortcutSettingsService>(cfg, log, host::NewHotkeyApplier(hotkeys_), menu);
         auto business = std::make_shared<service::BusinessSettingsService>(
             cfg, log, wechatRunner_, updaterSchedule_, reminderWake_,
             // FIXME: the cash desk's own layout rule once the checkout screens exist.
@@ -377,9 +377,9 @@ Result<std::vector<shell::BoundService>> Container::Services() {
     return out;
 }
 
-Result<std::shared_ptr<infra::ui::App>> Container::Application() {
-    return app_.Get(trace_, "ui.App", [this]() -> Result<std::shared_ptr<infra::ui::App>> {
-        infra::ui::AppDeps d;
+Result<std::shared_ptr<host::App>> Container::Application() {
+    return app_.Get(trace_, "ui.App", [this]() -> Result<std::shared_ptr<host::App>> {
+        host::AppDeps d;
         d.pages = opts_.pages ? opts_.pages : &embedded::kDesktopPages;
         d.log = TL_TRY(Logger());
         d.session = TL_TRY(Session());
@@ -405,7 +405,7 @@ Result<std::shared_ptr<infra::ui::App>> Container::Application() {
         d.instanceDir = opts_.instanceDir;
         d.instance = std::move(opts_.instance);
         d.handleSignals = opts_.handleSignals;
-        auto app = TL_TRY(Named("ui.NewApp", infra::ui::NewApp(std::move(d))));
+        auto app = TL_TRY(Named("ui.NewApp", host::NewApp(std::move(d))));
         events_->Attach(controller::ShellEmitter([this] { return Shell(); }));
         if (auto pool = pool_.Value()) pool->AttachApp(app->ShellPtr());
         return app;
@@ -550,27 +550,27 @@ Status Container::ReconcileAutostart() {
     auto app = TL_TRY(Application());
     auto cfg = TL_TRY(Config());
     auto log = TL_TRY(Logger());
-    infra::ui::ReconcileAutostart(app->Shell(), *cfg, *log);
+    host::ReconcileAutostart(app->Shell(), *cfg, *log);
     return Ok();
 }
 
 Status Container::CreateMainWindow() {
     auto app = TL_TRY(Application());
     auto sizes = TL_TRY(WindowSizes());
-    return infra::ui::CreateWindow(*app, sizes);
+    return host::CreateWindow(*app, sizes);
 }
 
 Status Container::BuildSystemTray() {
     auto app = TL_TRY(Application());
     auto log = TL_TRY(Logger());
-    infra::ui::BuildSystemTray(app->ShellPtr(), log, infra::ui::MainUICaller(*app));
+    host::BuildSystemTray(app->ShellPtr(), log, host::MainUICaller(*app));
     return Ok();
 }
 
 Status Container::WatchPopupWindows() {
     auto app = TL_TRY(Application());
     auto log = TL_TRY(Logger());
-    infra::ui::WatchPopupWindows(app->ShellPtr(), log);
+    host::WatchPopupWindows(app->ShellPtr(), log);
     return Ok();
 }
 
@@ -579,7 +579,7 @@ Status Container::InitGlobalShortcuts() {
     auto session = TL_TRY(Session());
     auto cfg = TL_TRY(Config());
     auto log = TL_TRY(Logger());
-    hotkeys_->Init(app->ShellPtr(), session, cfg, log, infra::ui::MainUICaller(*app));
+    hotkeys_->Init(app->ShellPtr(), session, cfg, log, host::MainUICaller(*app));
     return Ok();
 }
 
@@ -587,7 +587,7 @@ Status Container::BindWindowPool() {
     auto app = TL_TRY(Application());
     auto pool = TL_TRY(Pool());
     auto session = TL_TRY(Session());
-    infra::ui::BindWindowPool(app.get(), pool, *session);
+    host::BindWindowPool(app.get(), pool, *session);
     return Ok();
 }
 

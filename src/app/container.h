@@ -14,39 +14,39 @@
 #include "app/absent_appliers.h"
 #include "app/stop_list.h"
 #include "app/trace.h"
-#include "apierr/error.h"
-#include "controller/admin.h"
-#include "controller/distribution.h"
+#include "base/error.h"
+#include "controller/admin/admin.h"
+#include "controller/distribution/distribution.h"
 #include "controller/events.h"
 #include "controller/guard.h"
-#include "controller/notification.h"
-#include "controller/notification_actions.h"
+#include "controller/notification/notification.h"
+#include "controller/notification/notification_actions.h"
 #include "controller/openers.h"
 #include "controller/provide.h"
-#include "controller/settings.h"
+#include "controller/settings/settings.h"
 #include "controller/shell_link.h"
-#include "controller/store.h"
-#include "controller/window.h"
-#include "controller/window_opener.h"
+#include "controller/store/store.h"
+#include "controller/window/window.h"
+#include "controller/window/window_opener.h"
 #include "infra/config/config.h"
 #include "infra/distribution/manager.h"
-#include "infra/foreground/presenter.h"
+#include "host/foreground/presenter.h"
 #include "infra/logger/logger.h"
 #include "infra/session/manager.h"
-#include "infra/ui/app.h"
-#include "infra/ui/hotkeys.h"
+#include "host/app.h"
+#include "host/hotkeys.h"
 #include "infra/validator/validator.h"
-#include "infra/windowpool/pool.h"
-#include "infra/windowsize/manager.h"
+#include "host/windowpool/pool_opener.h"
+#include "host/windowsize/manager.h"
 #include "platform/shell/backend.h"
 #include "platform/shell/embedded_files.h"
 #include "platform/sql/db.h"
-#include "repository/admin_repository.h"
-#include "repository/notification_repository.h"
-#include "repository/store_repository.h"
-#include "service/admin_service.h"
-#include "service/notification_service.h"
-#include "service/store_service.h"
+#include "repository/admin/admin_repository.h"
+#include "repository/notification/notification_repository.h"
+#include "repository/store/store_repository.h"
+#include "service/admin/admin_service.h"
+#include "service/notification/notification_service.h"
+#include "service/store/store_service.h"
 
 namespace tellam::app {
 
@@ -54,19 +54,19 @@ struct Options {
     std::vector<std::string> args;  // the command line after the program path
     // Makes the window shell's backend when the application is first needed.
     std::function<Result<std::unique_ptr<platform::shell::Backend>>()> backend;
-    std::function<std::shared_ptr<infra::foreground::Presenter>()> presenter;  // empty: none
+    std::function<std::shared_ptr<host::foreground::Presenter>()> presenter;  // empty: none
     const platform::shell::EmbeddedBundle* pages = nullptr;  // null: the bundle built into the program
     // The order in which the bound services reach the shell changes from
     // start to start; tests fix it with a seed.
     std::optional<std::uint32_t> shuffleSeed;
-    std::shared_ptr<infra::windowpool::Timers> timers;  // null: real timers
+    std::shared_ptr<host::windowpool::Timers> timers;  // null: real timers
     bool singleInstance = true;
     std::filesystem::path instanceDir;  // empty: the runtime folder
     // Claimed by Main before the build; null: the shell claims when it runs.
     std::shared_ptr<platform::shell::SingleInstance> instance;
     bool handleSignals = true;
     // Test aid: called (on a shell thread) once the application runs.
-    std::function<void(infra::ui::App&)> onStarted;
+    std::function<void(host::App&)> onStarted;
 };
 
 // A component made on first need and shared by everyone who asks for it.
@@ -108,7 +108,7 @@ public:
     void Stop();
 
     // Taken out after the build; null when the build failed before making them.
-    std::shared_ptr<infra::ui::App> App() const { return app_.Value(); }
+    std::shared_ptr<host::App> App() const { return app_.Value(); }
     std::shared_ptr<infra::logger::Logger> Log() const { return log_.Value(); }
 
     std::vector<std::string> TraceEntries() const { return trace_.Entries(); }
@@ -123,7 +123,7 @@ public:
     [[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> Database();
     [[nodiscard]] Result<std::shared_ptr<const infra::validator::Validator>> Validator();
     [[nodiscard]] Result<std::shared_ptr<infra::session::Manager>> Session();
-    [[nodiscard]] Result<std::shared_ptr<infra::windowsize::Manager>> WindowSizes();
+    [[nodiscard]] Result<std::shared_ptr<host::windowsize::Manager>> WindowSizes();
     [[nodiscard]] Result<std::shared_ptr<repository::AdminRepository>> AdminRepository();
     [[nodiscard]] Result<std::shared_ptr<repository::StoreRepository>> StoreRepository();
     [[nodiscard]] Result<std::shared_ptr<repository::NotificationRepository>> NotificationRepository();
@@ -133,13 +133,13 @@ public:
     [[nodiscard]] Result<std::shared_ptr<infra::distribution::Manager>> Identity();
     [[nodiscard]] Result<std::shared_ptr<controller::Admin>> AdminController();
     [[nodiscard]] Result<std::shared_ptr<controller::Store>> StoreController();
-    [[nodiscard]] Result<std::shared_ptr<infra::windowpool::Pool>> Pool();
+    [[nodiscard]] Result<std::shared_ptr<host::windowpool::Pool>> Pool();
     [[nodiscard]] Result<std::shared_ptr<controller::Window>> WindowController();
     [[nodiscard]] Result<std::shared_ptr<controller::Settings>> SettingsController();
     [[nodiscard]] Result<std::shared_ptr<controller::NotificationActionRegistry>> ActionRegistry();
     [[nodiscard]] Result<std::shared_ptr<controller::Notification>> NotificationController();
     [[nodiscard]] Result<std::shared_ptr<controller::Distribution>> DistributionController();
-    [[nodiscard]] Result<std::shared_ptr<infra::ui::App>> Application();
+    [[nodiscard]] Result<std::shared_ptr<host::App>> Application();
 
 private:
     struct Call;
@@ -152,7 +152,7 @@ private:
     [[nodiscard]] Result<std::shared_ptr<controller::Guard>> Guard();
     [[nodiscard]] Result<std::vector<platform::shell::BoundService>> Services();
     std::vector<controller::ServiceProvider> Providers();
-    std::shared_ptr<infra::foreground::Presenter> Presenter();
+    std::shared_ptr<host::foreground::Presenter> Presenter();
     std::shared_ptr<platform::shell::App> Shell() const;
     // The popup window pool as the store administration's openers use it.
     [[nodiscard]] Result<std::shared_ptr<controller::WindowOpener>> Windows();
@@ -199,7 +199,7 @@ private:
     Lazy<platform::sql::DB> db_;
     Lazy<const infra::validator::Validator> validator_;
     Lazy<infra::session::Manager> session_;
-    Lazy<infra::windowsize::Manager> sizes_;
+    Lazy<host::windowsize::Manager> sizes_;
     Lazy<repository::AdminRepository> adminRepo_;
     Lazy<repository::StoreRepository> storeRepo_;
     Lazy<repository::NotificationRepository> notificationRepo_;
@@ -209,7 +209,7 @@ private:
     Lazy<infra::distribution::Manager> identity_;
     Lazy<controller::Admin> admin_;
     Lazy<controller::Store> store_;
-    Lazy<infra::windowpool::Pool> pool_;
+    Lazy<host::windowpool::Pool> pool_;
     Lazy<controller::Window> window_;
     Lazy<controller::Settings> settings_;
     Lazy<controller::NotificationActionRegistry> actions_;
@@ -218,14 +218,14 @@ private:
     Lazy<const controller::UpdaterNotificationActionProvider> updaterActions_;
     Lazy<const controller::TimesCardNotificationActionProvider> timesCardActions_;
     Lazy<const controller::MemberNotificationActionProvider> memberActions_;
-    Lazy<infra::ui::App> app_;
+    Lazy<host::App> app_;
 
     // Glue the controllers share: their way out to the windows and the file
     // dialogs, both attached to the application once it exists.
     std::shared_ptr<controller::Events> events_;
     std::shared_ptr<controller::ShellFileDialogs> dialogs_;
     std::shared_ptr<controller::Guard> guard_;
-    std::shared_ptr<infra::ui::GlobalHotkeys> hotkeys_;
+    std::shared_ptr<host::GlobalHotkeys> hotkeys_;
     std::shared_ptr<controller::WindowOpener> windows_;
     // Stand-ins for what settings saves apply to in parts not in this build.
     std::shared_ptr<AbsentWechatAutoPosRunner> wechatRunner_;
@@ -233,7 +233,7 @@ private:
     std::shared_ptr<AbsentReminderWake> reminderWake_;
     controller::Openers openers_;
     bool presenterMade_ = false;
-    std::shared_ptr<infra::foreground::Presenter> presenter_;
+    std::shared_ptr<host::foreground::Presenter> presenter_;
 };
 
 }  // namespace tellam::app

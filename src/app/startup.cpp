@@ -24,7 +24,7 @@ void logStartup(const std::shared_ptr<infra::logger::Logger>& log, const std::op
                            {"crashLog", infra::crashlog::Path().string()}});
 }
 
-void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, infra::ui::App* app) {
+void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, host::App* app) {
     const std::string text = "程序启动失败：" + err.Text();
     const std::filesystem::path dir = infra::sysinfo::DataDir() / "logs";
     // Nothing can be done when even this file cannot be written: the record
@@ -55,7 +55,7 @@ int Main(Options opts) {
     // A second launch hands over before anything is built: it must not open,
     // let alone migrate, the database the running instance works on.
     if (opts.singleInstance && !opts.instance) {
-        auto claimed = infra::ui::ClaimSingleInstance(opts.args, opts.instanceDir);
+        auto claimed = host::ClaimSingleInstance(opts.args, opts.instanceDir);
         if (!claimed && claimed.error().Is(shell::ErrAnotherInstance)) return kExitOk;
         if (!claimed) {
             auto log = infra::logger::NewStderr();
@@ -89,7 +89,7 @@ int Main(Options opts) {
     }
 
     if (onStarted) {
-        std::weak_ptr<infra::ui::App> weak = app;
+        std::weak_ptr<host::App> weak = app;
         app->Shell().On(std::string(shell::kApplicationStarted), [weak, onStarted](const shell::Event&) {
             if (auto a = weak.lock()) onStarted(*a);
         });

@@ -95,7 +95,7 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedFailsBeforeTheApplicationExists) 
 TEST_F(StartupTest, AFailureOnceTheApplicationExistsIsAlsoShownInADialog) {
     auto backend = std::make_unique<shell::headless::HeadlessBackend>();
     auto* fake = backend.get();
-    infra::ui::AppDeps d;
+    host::AppDeps d;
     static const shell::EmbeddedFile files[] = {{"/index.html", "x"}};
     static const shell::EmbeddedBundle pages{files, 1};
     d.pages = &pages;
@@ -103,7 +103,7 @@ TEST_F(StartupTest, AFailureOnceTheApplicationExistsIsAlsoShownInADialog) {
     d.backend = std::move(backend);
     d.singleInstance = false;
     d.handleSignals = false;
-    auto app = infra::ui::NewApp(std::move(d));
+    auto app = host::NewApp(std::move(d));
     ASSERT_TRUE(app);
 
     reportStartupFailure(infra::logger::NewDiscard(), Error::New("数据库迁移失败: 磁盘已满"), app->get());
@@ -137,7 +137,7 @@ TEST_F(StartupTest, StartRecordsWarnFirstWhenTheCrashLogIsMissing) {
 
 TEST_F(StartupTest, ANormalRunLogsItsStartAndItsEndAndRunsTheStopSteps) {
     Options o = Headless();
-    o.onStarted = [](infra::ui::App& app) { app.Shell().Quit(); };
+    o.onStarted = [](host::App& app) { app.Shell().Quit(); };
     EXPECT_EQ(Main(std::move(o)), kExitOk);
     std::vector<std::string> messages;
     for (const auto& line : Lines(Logs() / "app.log")) {
@@ -149,10 +149,10 @@ TEST_F(StartupTest, ANormalRunLogsItsStartAndItsEndAndRunsTheStopSteps) {
 }
 
 TEST_F(StartupTest, ASecondLaunchHandsOverAndEndsWithSuccess) {
-    std::promise<std::weak_ptr<infra::ui::App>> running;
+    std::promise<std::weak_ptr<host::App>> running;
     std::thread first([&] {
         Options o = Headless();
-        o.onStarted = [&](infra::ui::App& app) { running.set_value(app.weak_from_this()); };
+        o.onStarted = [&](host::App& app) { running.set_value(app.weak_from_this()); };
         EXPECT_EQ(Main(std::move(o)), kExitOk);
     });
     auto app = running.get_future().get();

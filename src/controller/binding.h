@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "infra/validator/decode.h"
 #include "platform/shell/arg_decode.h"
 #include "platform/shell/bound_service.h"

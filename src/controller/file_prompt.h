@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::controller {
 

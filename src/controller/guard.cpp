@@ -1,7 +1,7 @@
 #include "controller/guard.h"
 
 #include "model/enums.h"
-#include "service/admin_service.h"
+#include "service/admin/admin_service.h"
 
 namespace tellam::controller {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "infra/session/manager.h"
 #include "model/admin.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 // Windows of areas that other parts of the desktop open (the message
 // centre's buttons, the menu, the AI connector) while the area itself lives

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/shell/bound_service.h"
 
 // The registration of the pages' bound services. Each controller is an

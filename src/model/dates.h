@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::model {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "infra/logger/logger.h"
 #include "platform/sql/db.h"
 #include "tellam/seed_config.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/sql/db.h"
 
 namespace tellam::model {

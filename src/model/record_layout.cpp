@@ -51,7 +51,7 @@ std::string QuoteIdent(std::string_view name) {
 namespace detail {
 bool JsonTime(const nlohmann::json& j, TimePoint& out) {
     if (!j.is_string()) return false;
-    auto t = ParseTimeText(j.get_ref<const std::string&>());
+    auto t = base::ParseTimeText(j.get_ref<const std::string&>());
     if (!t) return false;
     out = *t;
     return true;

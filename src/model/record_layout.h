@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "model/time_text.h"
+#include "base/time_text.h"
 #include "platform/sql/schema.h"
 #include "platform/sql/value.h"
 
@@ -107,7 +107,7 @@ inline constexpr bool kIsOptional = false;
 template <class T>
 inline constexpr bool kIsOptional<std::optional<T>> = true;
 
-inline nlohmann::json TimeJson(const TimePoint& t) { return FormatTimeText(t); }
+inline nlohmann::json TimeJson(const TimePoint& t) { return base::FormatTimeText(t); }
 // Nulls, missing keys and unreadable values leave the field as it was.
 bool JsonTime(const nlohmann::json& j, TimePoint& out);
 }  // namespace detail

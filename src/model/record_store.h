@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "model/record_layout.h"
 #include "platform/sql/db.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/sql/db.h"
 
 namespace tellam::testing {

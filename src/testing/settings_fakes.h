@@ -11,10 +11,10 @@
 
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
-#include "infra/ui/hotkeys.h"
-#include "infra/ui/menu_shortcuts.h"
-#include "infra/ui/normalize_accelerator.h"
-#include "service/settings_appliers.h"
+#include "service/desktop/global_shortcuts.h"
+#include "service/desktop/menu_shortcuts.h"
+#include "service/desktop/normalize_accelerator.h"
+#include "service/settings/settings_appliers.h"
 
 namespace tellam::testing {
 
@@ -66,10 +66,10 @@ public:
 class FakeHotkeys : public service::HotkeyApplier {
 public:
     std::optional<std::string> NormalizeAccelerator(std::string_view text) const override {
-        return infra::ui::NormalizeAccelerator(text);
+        return service::NormalizeAccelerator(text);
     }
-    std::vector<infra::ui::GlobalShortcutItem> Items() const override {
-        std::vector<infra::ui::GlobalShortcutItem> out;
+    std::vector<service::GlobalShortcutItem> Items() const override {
+        std::vector<service::GlobalShortcutItem> out;
         for (const auto& [id, label] : actions) {
             std::string current = values.contains(id) ? values.at(id) : "";
             out.push_back({id, label, current, !current.empty()});
@@ -82,13 +82,13 @@ public:
         if (failPlain) return Fail(*failPlain);
         for (const auto& [id, accel] : next) {
             if (refused.contains(accel) && !tolerated.contains(id))
-                return Fail(infra::ui::GlobalShortcutError{id, accel, conflictWith, Error::New("注册失败")}.ToError());
+                return Fail(service::GlobalShortcutError{id, accel, conflictWith, Error::New("注册失败")}.ToError());
         }
         values = next;
         return Ok();
     }
     void WriteConfig(infra::config::Config& cfg, const service::AcceleratorMap& next) override {
-        infra::ui::WriteGlobalShortcutConfig(cfg, next);
+        service::WriteGlobalShortcutConfig(cfg, next);
     }
 
     std::vector<std::pair<std::string, std::string>> actions{{"toggle-main", "切换主界面显示/隐藏"}};
@@ -105,22 +105,22 @@ class FakeMenu : public service::MenuShortcutApplier {
 public:
     explicit FakeMenu(std::shared_ptr<infra::config::Config> cfg) : cfg_(std::move(cfg)) {}
 
-    Result<std::vector<infra::ui::MenuShortcutAction>> CurrentActions() const override {
+    Result<std::vector<service::MenuShortcutAction>> CurrentActions() const override {
         if (!ready) return Fail(service::ErrAppNotReady);
         return ActionTable();
     }
     Result<service::AcceleratorMap> CurrentOverrides() const override {
         if (!ready) return Fail(service::ErrAppNotReady);
-        return infra::ui::ReadMenuShortcutOverrides(*cfg_, *infra::logger::NewDiscard());
+        return service::ReadMenuShortcutOverrides(*cfg_, *infra::logger::NewDiscard());
     }
-    std::vector<infra::ui::MenuShortcutAction> ActionTable() const override {
-        return {infra::ui::kMenuShortcutActions.begin(), infra::ui::kMenuShortcutActions.end()};
+    std::vector<service::MenuShortcutAction> ActionTable() const override {
+        return {service::kMenuShortcutActions.begin(), service::kMenuShortcutActions.end()};
     }
-    infra::ui::MenuShortcutMerge Merge(const service::AcceleratorMap& stored,
-                                       const std::vector<infra::ui::MenuShortcutValue>& items,
-                                       const std::vector<infra::ui::MenuShortcutAction>& visible,
-                                       const std::vector<infra::ui::MenuShortcutAction>& table) const override {
-        return infra::ui::MergeMenuShortcutOverrides(stored, items, visible, table);
+    service::MenuShortcutMerge Merge(const service::AcceleratorMap& stored,
+                                       const std::vector<service::MenuShortcutValue>& items,
+                                       const std::vector<service::MenuShortcutAction>& visible,
+                                       const std::vector<service::MenuShortcutAction>& table) const override {
+        return service::MergeMenuShortcutOverrides(stored, items, visible, table);
     }
     Status SetAcceleratorCapture(bool on) override {
         captures.push_back(on);

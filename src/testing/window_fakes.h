@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "controller/events.h"
-#include "controller/window_opener.h"
+#include "controller/window/window_opener.h"
 
 namespace tellam::testing {
 

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "infra/config/duration.h"
+#include "base/duration.h"
 #include "infra/sysinfo/paths.h"
 #include "platform/fs/atomic_file.h"
 #include "tellam/build_info.h"
@@ -436,7 +436,7 @@ int64_t Config::GetInt(std::string_view key) const {
 std::chrono::nanoseconds Config::GetDuration(std::string_view key) const {
     auto v = state_->Resolve(key);
     if (!v || !v->is_string()) return std::chrono::nanoseconds(0);
-    return ParseDuration(Trim(v->get_ref<const std::string&>())).value_or(std::chrono::nanoseconds(0));
+    return base::ParseDuration(Trim(v->get_ref<const std::string&>())).value_or(std::chrono::nanoseconds(0));
 }
 
 Config::StringMap Config::GetStringMap(std::string_view key) const {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "infra/logger/logger.h"
 
 // The crash log and the task starter every background task goes through: an

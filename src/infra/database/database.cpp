@@ -1,6 +1,6 @@
 #include "infra/database/database.h"
 
-#include "platform/text/text.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -91,7 +91,7 @@ MySQLOptions::TLS ModeOf(const std::string& name) {
 }  // namespace
 
 Result<std::string> DriverOf(const config::Config& cfg) {
-    std::string use = platform::text::AsciiLower(TrimmedKey(cfg, "database.use"));
+    std::string use = base::AsciiLower(TrimmedKey(cfg, "database.use"));
     if (use.empty() || use == "sqlite") return std::string("sqlite");
     if (use == "mysql") return use;
     return Fail(fmt::format("database.use 取值无效：{}（只支持 sqlite 或 mysql）", Quoted(use)));
@@ -101,7 +101,7 @@ bool IsMySQL(const platform::sql::Executor& db) { return db.dialect() == platfor
 
 Result<std::string> configuredLocation(const config::Config& cfg) {
     std::string tz = TrimmedKey(cfg, "database.mysql.timezone");
-    if (tz.empty() || platform::text::AsciiLower(tz) == "local") return std::string("Local");
+    if (tz.empty() || base::AsciiLower(tz) == "local") return std::string("Local");
     if (auto zone = platform::sql::Zone::Parse(tz); !zone) {
         return Fail(Error::WithCause("database.mysql.timezone 无效：" + zone.error().Text(), zone.error()));
     }
@@ -142,7 +142,7 @@ bool dsnParamPresent(std::string_view dsn, std::string_view name) {
 
 Result<std::string> tlsConfigName(const config::Config& cfg, const std::string& host) {
     (void)host;  // the registered setting checks the name of the host connected to
-    std::string tls = platform::text::AsciiLower(TrimmedKey(cfg, "database.mysql.tls"));
+    std::string tls = base::AsciiLower(TrimmedKey(cfg, "database.mysql.tls"));
     if (tls.empty() || tls == "off" || tls == "false" || tls == "disabled") return std::string();
     if (tls == "true" || tls == "verify") return std::string("true");
     if (tls == "preferred" || tls == "skip-verify") return tls;

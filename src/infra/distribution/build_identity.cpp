@@ -1,6 +1,6 @@
 #include "infra/distribution/build_identity.h"
 
-#include "platform/text/text.h"
+#include "base/text.h"
 
 #include <string>
 
@@ -8,7 +8,7 @@ namespace tellam::infra::distribution {
 namespace {
 
 Result<std::string> Unescape(std::string_view s) {
-    auto decoded = platform::text::PercentDecode(s);
+    auto decoded = base::PercentDecode(s);
     if (!decoded) return Fail("内嵌分销员身份的转义不完整：" + std::string(s));
     return std::move(*decoded);
 }

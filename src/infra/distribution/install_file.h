@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "infra/distribution/info.h"
 
 namespace tellam::infra::distribution {

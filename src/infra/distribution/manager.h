@@ -7,7 +7,7 @@
 #include <shared_mutex>
 #include <string>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "infra/distribution/info.h"
 #include "infra/logger/logger.h"
 

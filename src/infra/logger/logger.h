@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::infra::config {
 class Config;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "infra/logger/logger.h"
 
 namespace tellam::infra::logger {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <shared_mutex>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "infra/logger/logger.h"
 #include "infra/session/session.h"
 

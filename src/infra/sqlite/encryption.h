@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "infra/logger/logger.h"
 #include "platform/sql/db.h"
 

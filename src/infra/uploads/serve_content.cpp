@@ -1,6 +1,6 @@
 #include "infra/uploads/serve_content.h"
 
-#include "platform/text/text.h"
+#include "base/text.h"
 
 #include <unistd.h>
 
@@ -68,7 +68,7 @@ const char* TypeByExtension(std::string_view name) {
         {".json", "application/json"}, {".txt", "text/plain; charset=utf-8"},
         {".css", "text/css; charset=utf-8"},
     };
-    const std::string ext = platform::text::AsciiLower(name.substr(dot));
+    const std::string ext = base::AsciiLower(name.substr(dot));
     for (const auto& [e, type] : kTypes) {
         if (ext == e) return type;
     }

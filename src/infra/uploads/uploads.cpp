@@ -1,6 +1,6 @@
 #include "infra/uploads/uploads.h"
 
-#include "platform/text/text.h"
+#include "base/text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,7 +128,7 @@ platform::http::Middleware Middleware(std::shared_ptr<logger::Logger> log) {
     return [dir = *dir](Handler next) -> Handler {
         return [dir, next = std::move(next)](const Request& req, Response& resp) {
             if (req.method != "GET" && req.method != "HEAD") return next(req, resp);
-            auto path = platform::text::PercentDecode(req.path);
+            auto path = base::PercentDecode(req.path);
             if (!path) {
                 // A broken escape aimed at the folder is answered here, not by the pages.
                 if (req.path.starts_with(kPrefix)) return NotFound(resp);

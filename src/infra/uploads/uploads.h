@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "infra/logger/logger.h"
 #include "platform/http/http.h"
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "infra/validator/json_path.h"
 #include "infra/validator/schema.h"
 

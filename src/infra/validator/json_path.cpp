@@ -1,6 +1,6 @@
 #include "infra/validator/json_path.h"
 
-#include "platform/text/text.h"
+#include "base/text.h"
 
 namespace tellam::infra::validator {
 
@@ -33,7 +33,7 @@ std::pair<std::string_view, std::string_view> CutIndexSuffix(std::string_view se
 bool HasJsonName(const FieldInfo& field) { return !field.key.empty() && field.key != "-"; }
 
 std::string JsonName(const FieldInfo& field) {
-    return HasJsonName(field) ? std::string(field.key) : platform::text::AsciiLower(field.name);
+    return HasJsonName(field) ? std::string(field.key) : base::AsciiLower(field.name);
 }
 
 std::string JsonFieldPath(const RecordInfo& record, std::string_view path) {

@@ -22,8 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apierr/error.h"
-#include "apierr/validation_error.h"
+#include "base/error.h"
+#include "base/validation_error.h"
 #include "infra/validator/checks.h"
 #include "infra/validator/decode.h"
 #include "infra/validator/field_error.h"
@@ -194,12 +194,12 @@ void CheckFields(const R& record, const Where& at, std::vector<FieldError>& out)
 // `FromValidator`: the field errors of a request, each with its JSON path and
 // its Chinese message. Only the request's type is used.
 template <Described T>
-apierr::ValidationError FromValidator(const T& /*request*/, const std::vector<FieldError>& errors,
+base::ValidationError FromValidator(const T& /*request*/, const std::vector<FieldError>& errors,
                                       const Translator& translator) {
-    apierr::ValidationError v;
+    base::ValidationError v;
     v.Errors.reserve(errors.size());
     for (const FieldError& e : errors) {
-        v.Errors.push_back(apierr::FieldError{JsonFieldPath<T>(e.Path), translator.Translate(e)});
+        v.Errors.push_back(base::FieldError{JsonFieldPath<T>(e.Path), translator.Translate(e)});
     }
     return v;
 }
@@ -225,7 +225,7 @@ public:
     [[nodiscard]] Status Validate(const T& request) const {
         std::vector<FieldError> errors = Check(request);
         if (errors.empty()) return Ok();
-        return Fail(apierr::ToError(FromValidator(request, errors, messages_)));
+        return Fail(base::ToError(FromValidator(request, errors, messages_)));
     }
 
     // Decodes the page's argument and checks it. A request that cannot be

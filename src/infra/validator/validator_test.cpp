@@ -168,7 +168,7 @@ protected:
 
     // The field errors of a request decoded from JSON, in the page's form.
     template <class T>
-    std::vector<apierr::FieldError> Errors(const json& arg) {
+    std::vector<base::FieldError> Errors(const json& arg) {
         auto decoded = Decode<T>(arg);
         EXPECT_TRUE(decoded.has_value()) << decoded.error().Text();
         if (!decoded) return {};
@@ -243,7 +243,7 @@ TEST_F(ValidatorTest, ThreeFailedFieldsInFieldOrder) {
     auto r = v->DecodeAndValidate<AdminCreateRequest>(json{{"role", "boss"}, {"username", "ab"}});
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().Text(), "用户名长度必须至少为3个字符；密码为必填字段；角色必须是[manager cashier]中的一个");
-    const apierr::ValidationError* ve = r.error().As<apierr::ValidationError>();
+    const base::ValidationError* ve = r.error().As<base::ValidationError>();
     ASSERT_NE(ve, nullptr);
     ASSERT_EQ(ve->Errors.size(), 3u);
     EXPECT_EQ(ve->Errors[0].Field, "username");
@@ -259,7 +259,7 @@ TEST_F(ValidatorTest, NestedRecordsAndListElementsInPlace) {
         "commission": {"performanceMode": "guess"},
         "payAmount": 10000001
     })"));
-    std::vector<apierr::FieldError> want = {
+    std::vector<base::FieldError> want = {
         {"items[1].itemId", "消费项目为必填字段"},
         {"items[2].quantity", "数量必须小于或等于999"},
         {"employeeIds[3]", "员工[3]为必填字段"},
@@ -271,24 +271,24 @@ TEST_F(ValidatorTest, NestedRecordsAndListElementsInPlace) {
 
 TEST_F(ValidatorTest, ListFailingItsOwnRuleIsNotDivedInto) {
     auto errors = Errors<BillCheckoutRequest>(json::parse(R"({"items": [], "employeeIds": [0,0,0,0,0,0]})"));
-    std::vector<apierr::FieldError> want = {{"items", "消费项目列表必须至少包含1项"}, {"employeeIds", "员工最多只能包含5项"}};
+    std::vector<base::FieldError> want = {{"items", "消费项目列表必须至少包含1项"}, {"employeeIds", "员工最多只能包含5项"}};
     EXPECT_EQ(errors, want);
 }
 
 TEST_F(ValidatorTest, UniqueUsesTheGeneralEnglishText) {
     auto errors = Errors<AdminReorderRequest>(json::parse(R"({"ids":[3,1,3]})"));
-    std::vector<apierr::FieldError> want = {
+    std::vector<base::FieldError> want = {
         {"ids", "Key: 'AdminReorderRequest.排序顺序' Error:Field validation for '排序顺序' failed on the 'unique' tag"}};
     EXPECT_EQ(errors, want);
 
-    std::vector<apierr::FieldError> zero = {{"ids[1]", "排序顺序[1]为必填字段"}};
+    std::vector<base::FieldError> zero = {{"ids[1]", "排序顺序[1]为必填字段"}};
     EXPECT_EQ(Errors<AdminReorderRequest>(json::parse(R"({"ids":[1,0,2]})")), zero);
     EXPECT_TRUE(Errors<AdminReorderRequest>(json::parse(R"({"ids":[3,1,2]})")).empty());
 }
 
 TEST_F(ValidatorTest, RequiredPerKindAndEmptyListCountsAsSent) {
     auto missing = Errors<Presence>(json::object());
-    std::vector<apierr::FieldError> want = {{"num", "数量为必填字段"},
+    std::vector<base::FieldError> want = {{"num", "数量为必填字段"},
                                             {"str", "名称为必填字段"},
                                             {"opt", "开关为必填字段"},
                                             {"ids", "列表为必填字段"},
@@ -316,7 +316,7 @@ TEST_F(ValidatorTest, EmbeddedFieldsStandAtTopLevel) {
     auto errors = v->Check(*r);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Path, "UpdateRequest.SaveBase.Name");
-    std::vector<apierr::FieldError> want = {{"name", "名称长度不能超过10个字符"}};
+    std::vector<base::FieldError> want = {{"name", "名称长度不能超过10个字符"}};
     EXPECT_EQ(FromValidator(*r, errors, v->Messages()).Errors, want);
 }
 
@@ -382,7 +382,7 @@ TEST(Decode, MalformedRequestsFailWithAPlainError) {
         ASSERT_FALSE(r.has_value()) << arg;
         EXPECT_EQ(r.error().Text(), text);
         EXPECT_TRUE(r.error().Is(ErrBadRequest));
-        EXPECT_EQ(r.error().As<apierr::ValidationError>(), nullptr) << arg;
+        EXPECT_EQ(r.error().As<base::ValidationError>(), nullptr) << arg;
     }
 }
 

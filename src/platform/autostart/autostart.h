@@ -1,6 +1,6 @@
 #pragma once
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::platform::autostart {
 

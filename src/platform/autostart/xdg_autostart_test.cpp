@@ -70,7 +70,7 @@ TEST(XdgAutostart, FolderFollowsXdgConfigHome) {
     EXPECT_EQ(a.EntryPath().value(), dir.path() / "autostart" / "tellam.desktop");
     ASSERT_TRUE(a.Enable(false));
     // Without an executable given, the entry names this very program.
-    EXPECT_NE(Slurp(dir.path() / "autostart" / "tellam.desktop").find("platform_tests"), std::string::npos);
+    EXPECT_NE(Slurp(dir.path() / "autostart" / "tellam.desktop").find("shell_tests"), std::string::npos);
 }
 
 TEST(XdgAutostart, NoFolderAtAllIsUnsupported) {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::platform::desktop {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/fs/atomic_file.h"
 
 namespace tellam::platform::fs {

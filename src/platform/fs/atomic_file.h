@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::platform::fs {
 

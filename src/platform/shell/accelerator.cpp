@@ -1,6 +1,6 @@
 #include "platform/shell/accelerator.h"
 
-#include "platform/text/text.h"
+#include "base/text.h"
 
 #include <array>
 #include <utility>
@@ -37,7 +37,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kNamedKe
 }};
 
 std::optional<std::string> MainKey(std::string_view part) {
-    std::string low = text::AsciiLower(part);
+    std::string low = base::AsciiLower(part);
     for (const auto& [written, canonical] : kNamedKeys) {
         if (low == written) return std::string(canonical);
     }
@@ -79,7 +79,7 @@ std::optional<Accelerator> ParseAccelerator(std::string_view text) {
     }
     Accelerator acc;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        std::string m = text::AsciiLower(parts[i]);
+        std::string m = base::AsciiLower(parts[i]);
         bool* flag = nullptr;
         if (m == "ctrl" || m == "control") flag = &acc.ctrl;
         else if (m == "alt" || m == "option") flag = &acc.alt;

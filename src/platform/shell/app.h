@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/shell/app_options.h"
 #include "platform/shell/backend.h"
 #include "platform/shell/event_bus.h"

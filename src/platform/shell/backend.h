@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/autostart/autostart.h"
 #include "platform/http/http.h"
 #include "platform/shell/accelerator.h"

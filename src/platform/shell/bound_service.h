@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/shell/arg_decode.h"
 #include "platform/shell/call_error.h"
 

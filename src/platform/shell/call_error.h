@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::platform::shell {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::platform::shell {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/shell/event.h"
 #include "platform/shell/event_registry.h"
 #include "platform/shell/log.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::platform::shell {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::platform::shell {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/shell/bound_service.h"
 #include "platform/shell/log.h"
 

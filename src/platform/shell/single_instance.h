@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/shell/handover_cipher.h"
 #include "platform/shell/log.h"
 

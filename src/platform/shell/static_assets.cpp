@@ -1,6 +1,6 @@
 #include "platform/shell/static_assets.h"
 
-#include "platform/text/text.h"
+#include "base/text.h"
 
 #include <array>
 #include <utility>
@@ -49,7 +49,7 @@ std::string_view ContentTypeFor(std::string_view path) {
 }
 
 bool PercentDecode(std::string_view in, std::string& out) {
-    auto decoded = text::PercentDecode(in);
+    auto decoded = base::PercentDecode(in);
     if (!decoded) return false;
     out = std::move(*decoded);
     return true;

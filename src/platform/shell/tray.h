@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/shell/menu.h"
 
 namespace tellam::platform::shell {

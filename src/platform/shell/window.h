@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/shell/window_core.h"
 #include "platform/shell/window_event.h"
 #include "platform/shell/window_options.h"

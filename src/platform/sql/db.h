@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/value.h"
 

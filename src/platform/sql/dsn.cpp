@@ -1,6 +1,6 @@
 #include "platform/sql/dsn.h"
 
-#include "platform/text/text.h"
+#include "base/text.h"
 
 #include <limits>
 #include <map>
@@ -261,15 +261,15 @@ Result<MySQLOptions> ParseMySQLDSN(std::string_view dsn) {
     TL_CHECK(ParseAddress(net, o));
 
     auto q = right.find('?');
-    auto name = text::PercentDecode(right.substr(0, q), false);
+    auto name = base::PercentDecode(right.substr(0, q), false);
     if (!name) return Fail("MySQL 连接串格式无效：数据库名的编码有误");
     o.database = std::move(*name);
     if (q == std::string_view::npos) return o;
     for (std::string_view part : Split(right.substr(q + 1), '&')) {
         if (part.empty()) continue;
         auto eq = part.find('=');
-        auto key = text::PercentDecode(part.substr(0, eq), true);
-        auto value = text::PercentDecode(eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1), true);
+        auto key = base::PercentDecode(part.substr(0, eq), true);
+        auto value = base::PercentDecode(eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1), true);
         if (!key || !value) return Fail("MySQL 连接串格式无效：参数的编码有误");
         TL_CHECK(ApplyParam(*key, *value, o));
         o.params[*key] = *value;

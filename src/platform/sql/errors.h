@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::platform::sql {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/sql/db.h"
 #include "platform/sql/session.h"
 #include "platform/sql/zone.h"

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/sql/db.h"
 #include "platform/sql/session.h"
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/sql/value.h"
 
 namespace tellam::platform::sql {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/sql/session.h"
 
 namespace tellam::platform::sql {

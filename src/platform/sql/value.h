@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::platform::sql {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/sql/value.h"
 
 namespace tellam::platform::sql {

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "apierr/error.h"
+#include "base/error.h"
 #include "platform/shell/backend.h"
 #include "platform/shell/event.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <thread>
 
-#include "apierr/error.h"
+#include "base/error.h"
 
 namespace tellam::platform::shell::headless {
 

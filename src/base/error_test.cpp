@@ -1,0 +1,68 @@
+#include "base/error.h"
+
+#include <gtest/gtest.h>
+
+namespace tellam {
+namespace {
+
+inline const Error ErrSample = Error::New("样例错误");
+
+struct Payload {
+    int code;
+};
+void to_json(nlohmann::json& j, const Payload& p) { j = nlohmann::json{{"code", p.code}}; }
+
+Result<int> Half(int v) {
+    if (v % 2 != 0) return Fail(ErrSample);
+    return v / 2;
+}
+
+Result<int> Quarter(int v) {
+    auto h = TL_TRY(Half(v));
+    return TL_TRY(Half(h));
+}
+
+Status MustBeEven(int v) {
+    if (v % 2 != 0) return Fail(ErrSample);
+    return Ok();
+}
+
+Status CheckEven(int v) {
+    TL_CHECK(MustBeEven(v));
+    return Ok();
+}
+
+TEST(Error, WrapJoinsContextAndCauseAndKeepsIdentity) {
+    Error e = Error::Wrap("外层", Error::Wrap("中层", ErrSample));
+    EXPECT_EQ(e.Text(), "外层: 中层: 样例错误");
+    EXPECT_TRUE(e.Is(ErrSample));
+    EXPECT_FALSE(e.Is(Error::New("样例错误"))) << "same text, other identity";
+    ASSERT_NE(e.Cause(), nullptr);
+    EXPECT_EQ(e.Cause()->Text(), "中层: 样例错误");
+}
+
+TEST(Error, PayloadFoundAlongChainAndIsTheJsonForm) {
+    Error base = Error::WithPayload("带载荷", Payload{7});
+    Error wrapped = Error::Wrap("上下文", base);
+    ASSERT_NE(wrapped.As<Payload>(), nullptr);
+    EXPECT_EQ(wrapped.As<Payload>()->code, 7);
+    EXPECT_EQ(wrapped.ToJson(), (nlohmann::json{{"code", 7}}));
+    EXPECT_EQ(Error::New("x").ToJson(), nlohmann::json::object());
+    EXPECT_EQ(Error::New("x").As<Payload>(), nullptr);
+}
+
+TEST(Error, TryAndCheckPropagate) {
+    EXPECT_EQ(Quarter(8).value(), 2);
+    ASSERT_FALSE(Quarter(6).has_value());
+    EXPECT_TRUE(Quarter(6).error().Is(ErrSample));
+    EXPECT_TRUE(CheckEven(4).has_value());
+    EXPECT_FALSE(CheckEven(3).has_value());
+}
+
+TEST(Error, FromErrnoNamesTheSystemText) {
+    Error e = Error::FromErrno("打开文件失败", ENOENT);
+    EXPECT_EQ(e.Text(), "打开文件失败: No such file or directory");
+}
+
+}  // namespace
+}  // namespace tellam

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Small text helpers shared by every layer.
+namespace tellam::base {
+
+// `text` without the white space at both ends: ASCII blanks and controls
+// \t \n \v \f \r, and the Unicode spaces a pasted text brings along (no-break,
+// ideographic and the other White_Space characters).
+std::string TrimSpace(std::string_view text);
+
+// `text` with the ASCII letters A to Z in lower case; every other byte as it is.
+std::string AsciiLower(std::string_view text);
+
+// The value of a hexadecimal digit, -1 for any other character.
+int HexDigit(char c);
+
+// Decodes every %XX escape once (with `plus_is_space`, "+" means a blank, as
+// in a query string); nullopt for an incomplete or malformed escape.
+std::optional<std::string> PercentDecode(std::string_view text, bool plus_is_space = false);
+
+}  // namespace tellam::base

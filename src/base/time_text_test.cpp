@@ -1,0 +1,38 @@
+#include "base/time_text.h"
+
+#include <gtest/gtest.h>
+
+namespace tellam::base {
+namespace {
+
+using std::chrono::system_clock;
+
+TEST(TimeTextTest, FormatsLocalTimeWithOffsetAndTrimmedFraction) {
+    const auto base =
+        system_clock::time_point(std::chrono::seconds(1714530030));  // 2024-05-01 10:20:30 +08:00
+    EXPECT_EQ(FormatTimeText(base), "2024-05-01T10:20:30+08:00");
+    EXPECT_EQ(FormatTimeText(base + std::chrono::milliseconds(500)), "2024-05-01T10:20:30.5+08:00");
+    EXPECT_EQ(FormatTimeText(base + std::chrono::nanoseconds(123456789)),
+              "2024-05-01T10:20:30.123456789+08:00");
+}
+
+TEST(TimeTextTest, ParsesWhatItFormatsAndOtherOffsets) {
+    const auto t = system_clock::time_point(std::chrono::nanoseconds(1714530030123456789));
+    EXPECT_EQ(ParseTimeText(FormatTimeText(t)), t);
+    EXPECT_EQ(ParseTimeText("2024-05-01T02:20:30Z"),
+              system_clock::time_point(std::chrono::seconds(1714530030)));
+    EXPECT_EQ(ParseTimeText("2024-04-30T21:20:30-05:00"),
+              system_clock::time_point(std::chrono::seconds(1714530030)));
+    EXPECT_EQ(ParseTimeText("1969-12-31T23:59:59Z"), system_clock::time_point(std::chrono::seconds(-1)));
+}
+
+TEST(TimeTextTest, RefusesTextsThatAreNoTime) {
+    for (const char* bad :
+         {"", "2024-05-01", "2024-05-01T10:20:30", "2024-13-01T10:20:30Z", "2024-05-01T10:20:30.Z",
+          "2024-05-01T10:20:30+0800", "2024-05-01T10:20:30Zjunk"}) {
+        EXPECT_FALSE(ParseTimeText(bad)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace tellam::base

@@ -1,0 +1,320 @@
+#include "controller/admin/admin.h"
+
+#include "base/validation_error.h"
+#include "controller/binding.h"
+#include "base/text.h"
+#include "infra/validator/checks.h"
+#include "model/enums.h"
+#include "base/time_text.h"
+
+namespace tellam::controller {
+
+using base::TrimSpace;
+
+using infra::session::Session;
+using service::kSuperAdminID;
+
+namespace {
+
+constexpr int kSuggestLimit = 8;
+constexpr size_t kSuggestMaxChars = 20;
+
+nlohmann::json TimeJson(std::chrono::system_clock::time_point t) { return base::FormatTimeText(t); }
+
+// The ticket as a query value: everything but the unreserved characters
+// percent-encoded, so the phone page reads back exactly what was issued.
+std::string QueryEscape(std::string_view s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void to_json(nlohmann::json& j, const AdminLoginResponse& r) {
+    j = nlohmann::json{{"id", r.ID},         {"username", r.Username}, {"nickname", r.Nickname},
+                       {"role", r.Role},     {"status", r.Status},     {"mustChangePassword", r.MustChangePassword}};
+}
+
+void to_json(nlohmann::json& j, const LoginBootstrapResponse& r) {
+    j = nlohmann::json{{"firstLaunch", r.FirstLaunch}, {"username", r.Username}, {"storeName", r.StoreName}};
+}
+
+void to_json(nlohmann::json& j, const AdminSuggestUsernamesResponse& r) {
+    j = nlohmann::json{{"list", nlohmann::json::array()}};
+    for (const auto& o : r.List) j["list"].push_back(o);
+}
+
+AdminInfoResponse AdminInfoResponse::From(const model::Admin& a) {
+    AdminInfoResponse r;
+    r.ID = a.ID;
+    r.CreatedAt = a.CreatedAt;
+    r.UpdatedAt = a.UpdatedAt;
+    r.Username = a.Username;
+    r.Nickname = a.Nickname;
+    r.Phone = a.Phone;
+    r.Email = a.Email;
+    r.Role = a.Role.str();
+    r.Status = a.Status.str();
+    r.LastLoginAt = a.LastLoginAt;
+    r.LastLoginIP = a.LastLoginIP;
+    r.Remark = a.Remark;
+    r.MustChangePassword = service::NeedsPasswordChange(a);
+    r.CanViewMemberContact = a.CanViewMemberContact;
+    return r;
+}
+
+void to_json(nlohmann::json& j, const AdminInfoResponse& r) {
+    j = nlohmann::json{
+        {"id", r.ID},
+        {"createdAt", TimeJson(r.CreatedAt)},
+        {"updatedAt", TimeJson(r.UpdatedAt)},
+        {"username", r.Username},
+        {"nickname", r.Nickname},
+        {"phone", r.Phone},
+        {"email", r.Email},
+        {"role", r.Role},
+        {"status", r.Status},
+        {"lastLoginAt", r.LastLoginAt ? TimeJson(*r.LastLoginAt) : nlohmann::json(nullptr)},
+        {"lastLoginIp", r.LastLoginIP},
+        {"remark", r.Remark},
+        {"mustChangePassword", r.MustChangePassword},
+        {"canViewMemberContact", r.CanViewMemberContact},
+    };
+}
+
+void to_json(nlohmann::json& j, const AdminListResponse& r) {
+    j = nlohmann::json{{"total", r.Total}, {"list", nlohmann::json::array()}};
+    for (const auto& a : r.List) j["list"].push_back(a);
+}
+
+void to_json(nlohmann::json& j, const MobileTicketResponse& r) {
+    j = nlohmann::json{{"url", r.URL}, {"expiresAt", TimeJson(r.ExpiresAt)}};
+}
+
+Admin::Admin(AdminDeps deps) : d_(std::move(deps)) {
+    if (!d_.log) d_.log = infra::logger::NewDiscard();
+    if (!d_.events) d_.events = std::make_shared<Events>();
+    if (!d_.phoneServer) d_.phoneServer = NullPhoneServer();
+    if (!d_.phoneTickets) d_.phoneTickets = NullPhoneTicketStore();
+}
+
+std::chrono::system_clock::time_point Admin::Now() const {
+    return d_.now ? d_.now() : std::chrono::system_clock::now();
+}
+
+Result<LoginBootstrapResponse> Admin::GetLoginBootstrap() const {
+    auto super = d_.admins->GetByID(kSuperAdminID);
+    if (!super) {
+        if (super.error().Is(service::ErrAdminNotFound)) return LoginBootstrapResponse{};
+        return Fail(super.error());
+    }
+    LoginBootstrapResponse r;
+    r.FirstLaunch = super->MustChangePassword;
+    r.Username = super->Username;
+    // The login window works without the shop's name.
+    if (auto store = d_.stores->Get()) r.StoreName = store->Name;
+    return r;
+}
+
+Result<AdminSuggestUsernamesResponse> Admin::SuggestUsernames(const AdminSuggestUsernamesRequest& req) const {
+    TL_CHECK(d_.validator->Validate(req));
+    std::string keyword = TrimSpace(req.Keyword);
+    AdminSuggestUsernamesResponse r;
+    if (keyword.empty() || infra::validator::checks::CharCount(keyword) > kSuggestMaxChars) return r;
+    r.List = TL_TRY(d_.admins->SuggestUsernames(keyword, kSuggestLimit));
+    return r;
+}
+
+Result<AdminLoginResponse> Admin::Login(const AdminLoginRequest& req) const {
+    TL_CHECK(d_.validator->Validate(req));
+    auto dto = d_.admins->Login(req.Username, req.Password);
+    if (!dto) {
+        d_.events->Emit("authentication-failed", TimeJson(Now()));
+        return Fail(dto.error());
+    }
+    Session s{dto->ID, dto->Username, dto->Nickname, dto->Role, Now()};
+    // A session that could not be written still holds for this run; the
+    // manager has logged why.
+    (void)d_.session->Set(s);
+    return AdminLoginResponse{dto->ID, dto->Username, dto->Nickname, dto->Role, dto->Status, dto->MustChangePassword};
+}
+
+Status Admin::Logout() const {
+    TL_TRY(d_.guard->RequireLogin());
+    return d_.session->Clear();
+}
+
+Result<AdminInfoResponse> Admin::GetInfo() const {
+    auto s = TL_TRY(d_.guard->RequireLogin());
+    auto a = TL_TRY(d_.admins->GetByID(s.AdminID));
+    return AdminInfoResponse::From(a);
+}
+
+Status Admin::MarkFirstPasswordPrompted() const {
+    auto s = TL_TRY(d_.guard->RequireLogin());
+    auto a = TL_TRY(d_.admins->GetByID(s.AdminID));
+    if (!a.MustChangePassword || a.FirstPasswordPrompted) return Ok();
+    return d_.admins->MarkFirstPasswordPrompted(a.ID);
+}
+
+Status Admin::SkipFirstPasswordChange() const {
+    auto s = TL_TRY(d_.guard->RequireLogin());
+    auto a = TL_TRY(d_.admins->GetByID(s.AdminID));
+    if (!a.MustChangePassword) return Ok();
+    d_.log->Warn("首次登录引导改密被跳过（未修改默认密码）", {{"admin_id", a.ID}, {"username", a.Username}});
+    return d_.admins->MarkFirstPasswordPrompted(a.ID);
+}
+
+Status Admin::ChangePassword(const AdminChangePasswordRequest& req) const {
+    auto s = TL_TRY(d_.guard->RequireLogin());
+    TL_CHECK(d_.validator->Validate(req));
+    auto st = d_.admins->ChangePassword(s.AdminID, req.OldPassword, req.NewPassword);
+    if (!st) {
+        const Error& e = st.error();
+        if (e.Is(service::ErrWrongOldPassword)) return Fail(base::SingleFieldError("oldPassword", e.Text()));
+        if (e.Is(service::ErrSamePassword)) return Fail(base::SingleFieldError("newPassword", e.Text()));
+    }
+    return st;
+}
+
+Status Admin::UpdateProfile(const AdminUpdateProfileRequest& req) const {
+    auto s = TL_TRY(d_.guard->RequireLogin());
+    TL_CHECK(d_.validator->Validate(req));
+    return d_.admins->UpdateProfile(
+        s.AdminID, {TrimSpace(req.Nickname), TrimSpace(req.Phone), TrimSpace(req.Email)});
+}
+
+Result<AdminListResponse> Admin::List(AdminListRequest req) const {
+    TL_TRY(d_.guard->RequireManager());
+    if (req.Page == 0) req.Page = 1;
+    TL_CHECK(d_.validator->Validate(req));
+    service::AdminListQuery q{req.Page, req.PageSize, TrimSpace(req.Keyword), req.Role, req.Status};
+    auto page = TL_TRY(d_.admins->List(q));
+    AdminListResponse r;
+    r.Total = page.Total;
+    r.List.reserve(page.Rows.size());
+    for (const auto& a : page.Rows) r.List.push_back(AdminInfoResponse::From(a));
+    return r;
+}
+
+Status Admin::Create(const AdminCreateRequest& req) const {
+    auto op = TL_TRY(d_.guard->RequireManager());
+    TL_CHECK(d_.validator->Validate(req));
+    return d_.admins->Create({req.Username, req.Password, req.Nickname, req.Phone, req.Email, req.Role,
+                              req.Remark, op.ID, req.CanViewMemberContact});
+}
+
+Status Admin::UpdateRole(const AdminUpdateRoleRequest& req) const {
+    auto op = TL_TRY(d_.guard->RequireManager());
+    TL_CHECK(d_.validator->Validate(req));
+    return d_.admins->UpdateRole(req.AdminID, req.Role, op.ID);
+}
+
+Status Admin::UpdateStatus(const AdminUpdateStatusRequest& req) const {
+    auto op = TL_TRY(d_.guard->RequireManager());
+    TL_CHECK(d_.validator->Validate(req));
+    return d_.admins->UpdateStatus(req.AdminID, req.Status, op.ID);
+}
+
+Status Admin::UpdateContactPermission(const AdminUpdateContactPermissionRequest& req) const {
+    TL_TRY(d_.guard->RequireManager());
+    TL_CHECK(d_.validator->Validate(req));
+    return d_.admins->UpdateContactPermission(req.AdminID, req.CanViewMemberContact);
+}
+
+Status Admin::Delete(uint64_t adminID) const {
+    auto op = TL_TRY(d_.guard->RequireManager());
+    if (adminID == 0) return Fail("管理员ID不能为空");
+    return d_.admins->Delete(adminID, op.ID);
+}
+
+Status Admin::Reorder(const AdminReorderRequest& req) const {
+    TL_TRY(d_.guard->RequireManager());
+    TL_CHECK(d_.validator->Validate(req));
+    return d_.admins->Reorder(*req.IDs);
+}
+
+Status Admin::ResetPassword(const AdminResetPasswordRequest& req) const {
+    auto op = TL_TRY(d_.guard->RequireSuper(service::ErrResetNeedsSuper));
+    TL_CHECK(d_.validator->Validate(req));
+    return d_.admins->ResetPassword(req.AdminID, req.NewPassword, op.ID);
+}
+
+Result<MobileTicketResponse> Admin::IssueMobileLoginTicket(uint64_t adminID) const {
+    auto op = TL_TRY(d_.guard->RequireManager(ErrPhoneTicketManagerOnly));
+    const PhoneServerStatus phone = d_.phoneServer->Status();
+    if (!phone.Running) return Fail(ErrPhoneAccessOff);
+    if (phone.Address.empty()) return Fail(ErrPhoneNoAddress);
+    auto target = TL_TRY(d_.admins->GetByID(adminID));
+    if (target.Status != model::AdminStatus::kActive) return Fail(ErrPhoneTicketInactive);
+    auto ticket = TL_TRY(d_.phoneTickets->Issue(target.ID));
+    d_.log->Info("签发手机端登录二维码", {{"adminId", target.ID},
+                                          {"operator", op.ID},
+                                          {"expiresAt", base::FormatTimeText(ticket.ExpiresAt)}});
+    return MobileTicketResponse{phone.Address + "/#/t?ticket=" + QueryEscape(ticket.Ticket), ticket.ExpiresAt};
+}
+
+Status Admin::ServiceStartup() const {
+    auto restored = d_.session->Restore();
+    if (!restored) return Ok();
+    auto a = d_.admins->GetByID(restored->AdminID);
+    if (!a) {
+        // A database that cannot be read now says nothing about the account.
+        if (a.error().Is(service::ErrAdminNotFound)) (void)d_.session->Clear();
+        return Ok();
+    }
+    if (a->Status != model::AdminStatus::kActive) {
+        (void)d_.session->Clear();
+        return Ok();
+    }
+    // The file's role is no proof of rights: put the stored one back, so that
+    // the menu built from the session and the checks that read the account agree.
+    if (restored->Role != a->Role.str()) {
+        Session s = *restored;
+        s.Role = a->Role.str();
+        (void)d_.session->Set(s);
+    }
+    return Ok();
+}
+
+std::shared_ptr<Admin> NewAdmin(AdminDeps deps) { return std::make_shared<Admin>(std::move(deps)); }
+
+platform::shell::BoundService BindAdmin(std::shared_ptr<Admin> admin) {
+    platform::shell::BoundService svc("Admin");
+    BindMethod(svc, "GetLoginBootstrap", admin, &Admin::GetLoginBootstrap);
+    BindMethod(svc, "SuggestUsernames", admin, &Admin::SuggestUsernames);
+    BindMethod(svc, "Login", admin, &Admin::Login);
+    BindMethod(svc, "Logout", admin, &Admin::Logout);
+    BindMethod(svc, "GetInfo", admin, &Admin::GetInfo);
+    BindMethod(svc, "MarkFirstPasswordPrompted", admin, &Admin::MarkFirstPasswordPrompted);
+    BindMethod(svc, "SkipFirstPasswordChange", admin, &Admin::SkipFirstPasswordChange);
+    BindMethod(svc, "ChangePassword", admin, &Admin::ChangePassword);
+    BindMethod(svc, "UpdateProfile", admin, &Admin::UpdateProfile);
+    BindMethod(svc, "List", admin, &Admin::List);
+    BindMethod(svc, "Create", admin, &Admin::Create);
+    BindMethod(svc, "UpdateRole", admin, &Admin::UpdateRole);
+    BindMethod(svc, "UpdateStatus", admin, &Admin::UpdateStatus);
+    BindMethod(svc, "UpdateContactPermission", admin, &Admin::UpdateContactPermission);
+    BindMethod(svc, "Delete", admin, &Admin::Delete);
+    BindMethod(svc, "Reorder", admin, &Admin::Reorder);
+    BindMethod(svc, "ResetPassword", admin, &Admin::ResetPassword);
+    BindMethod(svc, "IssueMobileLoginTicket", admin, &Admin::IssueMobileLoginTicket);
+    svc.OnStartup([admin] { return admin->ServiceStartup(); });
+    svc.OnShutdown([admin] { return admin->ServiceShutdown(); });
+    return svc;
+}
+
+}  // namespace tellam::controller

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/error.h"
+#include "platform/shell/bound_service.h"
+#include "infra/distribution/manager.h"
+
+namespace tellam::controller {
+
+// What the About page learns of the reseller identity: never the code, the
+// attributes or the binding time.
+struct DistributionInfoResponse {
+    bool Bound = false;
+    bool HideAboutContact = false;
+    std::string Name;
+
+    bool operator==(const DistributionInfoResponse&) const = default;
+};
+
+void to_json(nlohmann::json& j, const DistributionInfoResponse& r);
+
+// The bound service "Distribution". Its one method needs no login: the About
+// page is reachable from the login window too.
+class Distribution {
+public:
+    explicit Distribution(std::shared_ptr<infra::distribution::Manager> identity);
+
+    Result<DistributionInfoResponse> Get() const;
+
+private:
+    std::shared_ptr<infra::distribution::Manager> identity_;
+};
+
+std::shared_ptr<Distribution> NewDistribution(std::shared_ptr<infra::distribution::Manager> identity);
+
+// The bound service "Distribution": every method above by its own name.
+platform::shell::BoundService BindDistribution(std::shared_ptr<Distribution> d);
+
+}  // namespace tellam::controller

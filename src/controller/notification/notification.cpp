@@ -1,0 +1,160 @@
+#include "controller/notification/notification.h"
+
+#include "infra/validator/encode.h"
+#include "base/time_text.h"
+#include "controller/binding.h"
+
+namespace tellam::controller {
+
+namespace {
+
+constexpr const char* kChanged = "notification-changed";
+
+WindowRequest CentreWindow() {
+    return PopupRequest("notification-center", "/notifications", "消息中心", 800, 700, 600, 520,
+                        "notification-center");
+}
+
+// One window per message; all of them share one remembered size.
+WindowRequest DetailWindow(uint64_t id) {
+    const std::string n = std::to_string(id);
+    return PopupRequest("notification-detail-" + n, "/notification-detail/" + n, "消息详情 · #" + n, 520, 660, 480,
+                        420, "notification-detail");
+}
+
+Status RequireID(uint64_t id) {
+    if (id == 0) return Fail(ErrNotificationIDRequired);
+    return Ok();
+}
+
+}  // namespace
+
+Notification::Notification(std::shared_ptr<service::NotificationService> service, std::shared_ptr<Guard> guard,
+                           std::shared_ptr<WindowOpener> windows, std::shared_ptr<NotificationActionRegistry> actions,
+                           std::shared_ptr<const infra::validator::Validator> validator,
+                           std::shared_ptr<Events> events)
+    : service_(std::move(service)),
+      guard_(std::move(guard)),
+      windows_(std::move(windows)),
+      actions_(std::move(actions)),
+      validator_(std::move(validator)),
+      events_(std::move(events)) {}
+
+Status Notification::requireLogin() const {
+    TL_TRY(guard_->RequireLogin());
+    return Ok();
+}
+
+void Notification::changed() const {
+    if (events_) events_->Emit(kChanged, true);
+}
+
+NotificationResponse Notification::toNotificationResponse(const model::Notification& n) const {
+    NotificationResponse r;
+    r.ID = n.ID;
+    r.CreatedAt = base::FormatTimeText(n.CreatedAt);
+    r.Type = n.Type.str();
+    r.Title = n.Title;
+    r.Content = n.Content;
+    r.TargetType = n.TargetType.str();
+    r.TargetID = n.TargetID;
+    r.MemberID = n.MemberID;
+    r.IsRead = n.IsRead();
+    if (n.ReadAt) r.ReadAt = base::FormatTimeText(*n.ReadAt);
+    if (actions_) r.Actions = actions_->Build(n);
+    return r;
+}
+
+Result<NotificationListResponse> Notification::List(NotificationListRequest req) const {
+    TL_CHECK(requireLogin());
+    if (req.Page == 0) req.Page = 1;
+    if (req.PageSize == 0) req.PageSize = 10;
+    TL_CHECK(validator_->Validate(req));
+    auto page = TL_TRY(service_->List({req.Page, req.PageSize, req.IsRead, req.Type}));
+    NotificationListResponse out;
+    out.Total = page.Total;
+    out.List.reserve(page.Rows.size());
+    for (const auto& n : page.Rows) out.List.push_back(toNotificationResponse(n));
+    return out;
+}
+
+Result<int64_t> Notification::UnreadCount() const {
+    TL_CHECK(requireLogin());
+    return service_->UnreadCount();
+}
+
+Result<NotificationResponse> Notification::Get(uint64_t id) const {
+    TL_CHECK(requireLogin());
+    TL_CHECK(RequireID(id));
+    auto n = TL_TRY(service_->Get(id));
+    return toNotificationResponse(n);
+}
+
+Status Notification::OpenWindow() const {
+    TL_CHECK(requireLogin());
+    return OpenThrough(windows_.get(), CentreWindow());
+}
+
+Status Notification::OpenDetailWindow(uint64_t id) const {
+    TL_CHECK(requireLogin());
+    TL_CHECK(RequireID(id));
+    TL_TRY(service_->Get(id));
+    return OpenThrough(windows_.get(), DetailWindow(id));
+}
+
+Status Notification::MarkRead(uint64_t id) const {
+    TL_CHECK(requireLogin());
+    TL_CHECK(RequireID(id));
+    if (TL_TRY(service_->MarkRead(id))) changed();
+    return Ok();
+}
+
+Status Notification::MarkUnread(uint64_t id) const {
+    TL_CHECK(requireLogin());
+    TL_CHECK(RequireID(id));
+    if (TL_TRY(service_->MarkUnread(id))) changed();
+    return Ok();
+}
+
+Status Notification::Delete(uint64_t id) const {
+    TL_CHECK(requireLogin());
+    TL_CHECK(RequireID(id));
+    TL_CHECK(service_->Delete(id));
+    changed();
+    return Ok();
+}
+
+Result<int64_t> Notification::MarkAllRead() const {
+    TL_CHECK(requireLogin());
+    auto n = TL_TRY(service_->MarkAllRead());
+    if (n > 0) changed();
+    return n;
+}
+
+void to_json(nlohmann::json& j, const NotificationResponse& r) { j = infra::validator::Encode(r); }
+void to_json(nlohmann::json& j, const NotificationListResponse& r) { j = infra::validator::Encode(r); }
+
+std::shared_ptr<Notification> NewNotification(std::shared_ptr<service::NotificationService> service,
+                                              std::shared_ptr<Guard> guard, std::shared_ptr<WindowOpener> windows,
+                                              std::shared_ptr<NotificationActionRegistry> actions,
+                                              std::shared_ptr<const infra::validator::Validator> validator,
+                                              std::shared_ptr<Events> events) {
+    return std::make_shared<Notification>(std::move(service), std::move(guard), std::move(windows),
+                                          std::move(actions), std::move(validator), std::move(events));
+}
+
+platform::shell::BoundService BindNotification(std::shared_ptr<Notification> n) {
+    platform::shell::BoundService s("Notification");
+    BindMethod(s, "List", n, &Notification::List);
+    BindMethod(s, "UnreadCount", n, &Notification::UnreadCount);
+    BindMethod(s, "Get", n, &Notification::Get);
+    BindMethod(s, "OpenWindow", n, &Notification::OpenWindow);
+    BindMethod(s, "OpenDetailWindow", n, &Notification::OpenDetailWindow);
+    BindMethod(s, "MarkRead", n, &Notification::MarkRead);
+    BindMethod(s, "MarkUnread", n, &Notification::MarkUnread);
+    BindMethod(s, "Delete", n, &Notification::Delete);
+    BindMethod(s, "MarkAllRead", n, &Notification::MarkAllRead);
+    return s;
+}
+
+}  // namespace tellam::controller

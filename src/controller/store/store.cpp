@@ -1,0 +1,69 @@
+#include "controller/store/store.h"
+
+#include "controller/binding.h"
+#include "base/text.h"
+#include "base/time_text.h"
+
+namespace tellam::controller {
+
+using base::TrimSpace;
+
+StoreResponse StoreResponse::From(const model::Store& s) {
+    return StoreResponse{s.ID,    s.CreatedAt, s.UpdatedAt, s.Name, s.Logo.empty() ? "" : "/uploads/" + s.Logo,
+                         s.Address, s.Phone,   s.Remark};
+}
+
+void to_json(nlohmann::json& j, const StoreResponse& r) {
+    j = nlohmann::json{
+        {"id", r.ID},           {"createdAt", base::FormatTimeText(r.CreatedAt)},
+        {"updatedAt", base::FormatTimeText(r.UpdatedAt)},
+        {"name", r.Name},       {"logoUrl", r.LogoURL},
+        {"address", r.Address}, {"phone", r.Phone},
+        {"remark", r.Remark},
+    };
+}
+
+Store::Store(StoreDeps deps) : d_(std::move(deps)) {
+    if (!d_.events) d_.events = std::make_shared<Events>();
+}
+
+Result<StoreResponse> Store::GetStore() const {
+    TL_TRY(d_.guard->RequireLogin());
+    return StoreResponse::From(TL_TRY(d_.stores->Get()));
+}
+
+Result<StoreResponse> Store::UpdateStore(const StoreUpdateRequest& req) const {
+    TL_TRY(d_.guard->RequireManager());
+    TL_CHECK(d_.validator->Validate(req));
+    auto s = TL_TRY(d_.stores->Update(
+        {TrimSpace(req.Name), TrimSpace(req.Address), TrimSpace(req.Phone), TrimSpace(req.Remark)}));
+    d_.events->Emit("store-changed", true);
+    return StoreResponse::From(s);
+}
+
+Result<std::optional<StoreResponse>> Store::UploadLogo() const {
+    TL_TRY(d_.guard->RequireManager());
+    OpenFileOptions options;
+    options.Title = "选择门店 Logo";
+    options.Filters = {{"图片文件", "*.png;*.jpg;*.jpeg;*.webp;*.gif"}};
+    options.CanChooseFiles = true;
+    options.CanCreateDirectories = true;
+    auto dialog = d_.dialogs->OpenFile(options);
+    auto choice = TL_TRY(PromptSingleFile(*dialog));
+    if (choice.Cancelled) return std::optional<StoreResponse>();
+    auto s = TL_TRY(d_.stores->UpdateLogo(choice.Path));
+    d_.events->Emit("store-changed", true);
+    return std::optional<StoreResponse>(StoreResponse::From(s));
+}
+
+std::shared_ptr<Store> NewStore(StoreDeps deps) { return std::make_shared<Store>(std::move(deps)); }
+
+platform::shell::BoundService BindStore(std::shared_ptr<Store> store) {
+    platform::shell::BoundService svc("Store");
+    BindMethod(svc, "GetStore", store, &Store::GetStore);
+    BindMethod(svc, "UpdateStore", store, &Store::UpdateStore);
+    BindMethod(svc, "UploadLogo", store, &Store::UploadLogo);
+    return svc;
+}
+
+}  // namespace tellam::controller

@@ -1,0 +1,72 @@
+#include "controller/window/window.h"
+
+namespace tellam::controller {
+
+namespace shell = platform::shell;
+
+void from_json(const nlohmann::json& j, WindowRef& r) {
+    r = {};
+    if (j.is_null()) return;
+    if (auto it = j.find("name"); it != j.end() && !it->is_null()) it->get_to(r.Name);
+}
+
+void to_json(nlohmann::json& j, const PopupWindow& w) { j = {{"name", w.Name}, {"title", w.Title}}; }
+
+Window::Window(std::shared_ptr<OpenWindows> windows, std::shared_ptr<infra::session::Manager> sessions)
+    : windows_(std::move(windows)), sessions_(std::move(sessions)) {}
+
+std::shared_ptr<Window> NewWindow(std::shared_ptr<OpenWindows> windows,
+                                  std::shared_ptr<infra::session::Manager> sessions) {
+    return std::make_shared<Window>(std::move(windows), std::move(sessions));
+}
+
+Status Window::Ready() const {
+    if (!sessions_) return Fail(infra::session::ErrNotLoggedIn);
+    TL_CHECK(sessions_->RequireLogin());
+    if (!windows_ || !windows_->Ready()) return Fail(ErrShellNotReady);
+    return Ok();
+}
+
+Status Window::ReadyFor(const WindowRef& ref) const {
+    if (!sessions_) return Fail(infra::session::ErrNotLoggedIn);
+    TL_CHECK(sessions_->RequireLogin());
+    if (ref.Name.empty()) return Fail(ErrWindowNameEmpty);
+    if (!windows_ || !windows_->Ready()) return Fail(ErrShellNotReady);
+    return Ok();
+}
+
+Result<std::vector<PopupWindow>> Window::ListOpenWindows() const {
+    TL_CHECK(Ready());
+    return windows_->List();
+}
+
+Status Window::FocusOpenWindow(const WindowRef& ref) const {
+    TL_CHECK(ReadyFor(ref));
+    windows_->Focus(ref.Name);
+    return Ok();
+}
+
+Status Window::CloseOpenWindow(const WindowRef& ref) const {
+    TL_CHECK(ReadyFor(ref));
+    windows_->Close(ref.Name);
+    return Ok();
+}
+
+Status Window::CloseAllOpenWindows() const {
+    TL_CHECK(Ready());
+    windows_->CloseAll();
+    return Ok();
+}
+
+shell::BoundService WindowService(std::shared_ptr<Window> window) {
+    shell::BoundService s("Window");
+    s.Bind("ListOpenWindows", [window](const shell::CallContext&) { return window->ListOpenWindows(); });
+    s.Bind("FocusOpenWindow",
+           [window](const shell::CallContext&, WindowRef ref) { return window->FocusOpenWindow(ref); });
+    s.Bind("CloseOpenWindow",
+           [window](const shell::CallContext&, WindowRef ref) { return window->CloseOpenWindow(ref); });
+    s.Bind("CloseAllOpenWindows", [window](const shell::CallContext&) { return window->CloseAllOpenWindows(); });
+    return s;
+}
+
+}  // namespace tellam::controller

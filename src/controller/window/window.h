@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/error.h"
+#include "infra/logger/logger.h"
+#include "infra/session/manager.h"
+#include "platform/shell/bound_service.h"
+
+namespace tellam::controller {
+
+inline const Error ErrWindowNameEmpty = Error::New("窗口名不能为空");
+inline const Error ErrShellNotReady = Error::New("应用尚未就绪");
+
+// The window a focus or close request is about.
+struct WindowRef {
+    std::string Name;
+};
+void from_json(const nlohmann::json& j, WindowRef& r);
+
+// One entry of the open-window list.
+struct PopupWindow {
+    std::string Name;
+    std::string Title;
+    bool operator==(const PopupWindow&) const = default;
+};
+void to_json(nlohmann::json& j, const PopupWindow& w);
+
+// The open popup windows of the desktop host, as the pages may handle them.
+// Bound services are built before the application, so `Ready` tells whether
+// there are windows to handle yet.
+class OpenWindows {
+public:
+    virtual ~OpenWindows() = default;
+    virtual bool Ready() const = 0;
+    virtual std::vector<PopupWindow> List() const = 0;
+    // Unknown names are ignored (with a warning in the log).
+    virtual void Focus(std::string_view name) = 0;
+    virtual void Close(std::string_view name) = 0;
+    virtual void CloseAll() = 0;
+};
+
+// `Window`: the open popup windows for the main window's pages: list them,
+// bring one to the front, close one or all.
+class Window {
+public:
+    Window(std::shared_ptr<OpenWindows> windows, std::shared_ptr<infra::session::Manager> sessions);
+
+    [[nodiscard]] Result<std::vector<PopupWindow>> ListOpenWindows() const;
+    [[nodiscard]] Status FocusOpenWindow(const WindowRef& ref) const;
+    [[nodiscard]] Status CloseOpenWindow(const WindowRef& ref) const;
+    [[nodiscard]] Status CloseAllOpenWindows() const;
+
+private:
+    // The login check, then whether the windows exist.
+    [[nodiscard]] Status Ready() const;
+    [[nodiscard]] Status ReadyFor(const WindowRef& ref) const;
+
+    std::shared_ptr<OpenWindows> windows_;
+    std::shared_ptr<infra::session::Manager> sessions_;
+};
+
+std::shared_ptr<Window> NewWindow(std::shared_ptr<OpenWindows> windows,
+                                  std::shared_ptr<infra::session::Manager> sessions);
+
+// The bound service "Window" over the controller.
+platform::shell::BoundService WindowService(std::shared_ptr<Window> window);
+
+}  // namespace tellam::controller

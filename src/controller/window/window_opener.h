@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/error.h"
+#include "service/desktop/not_ready.h"
+#include "controller/window/window_request.h"
+
+namespace tellam::controller {
+
+// A plain popup window: no switch or reuse event, not forced to the front.
+inline WindowRequest PopupRequest(std::string kind, std::string route, std::string title, int width, int height,
+                                  int minWidth, int minHeight, std::string sizeKey) {
+    WindowRequest r;
+    r.Kind = std::move(kind);
+    r.Route = std::move(route);
+    r.Title = std::move(title);
+    r.Width = width;
+    r.Height = height;
+    r.MinWidth = minWidth;
+    r.MinHeight = minHeight;
+    r.SizeKey = std::move(sizeKey);
+    return r;
+}
+
+// The popup window pool as the openers of the store administration see it,
+// so that their tests need no window shell.
+class WindowOpener {
+public:
+    virtual ~WindowOpener() = default;
+    // Whether the window shell application has been created.
+    virtual bool AppExists() const = 0;
+    // Opens the window of the request's kind, or brings back the open one;
+    // false when no window could be made.
+    virtual bool Acquire(const WindowRequest& request) = 0;
+};
+
+using service::ErrAppNotReady;
+inline const Error ErrWindowFailed = Error::New("窗口打开失败，请重试");
+
+// The common tail of every opener: "应用尚未就绪" before the shell exists,
+// "窗口打开失败，请重试" when the pool made no window.
+[[nodiscard]] inline Status OpenThrough(WindowOpener* opener, const WindowRequest& request) {
+    if (opener == nullptr || !opener->AppExists()) return Fail(service::ErrAppNotReady);
+    if (!opener->Acquire(request)) return Fail(ErrWindowFailed);
+    return Ok();
+}
+
+}  // namespace tellam::controller

@@ -1,0 +1,260 @@
+#include "host/main_window.h"
+
+#include <chrono>
+#include <thread>
+
+#include "infra/crashlog/crashlog.h"
+#include "host/tray.h"
+#include "host/windowpool/window_adapters.h"
+#include "host/windowsize/window_sizes.h"
+
+namespace tellam::host {
+
+namespace shell = platform::shell;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kMainWidth = 1366;
+constexpr int kMainHeight = 768;
+constexpr int kMainMinWidth = 1024;
+constexpr int kMainMinHeight = 640;
+constexpr auto kVisibleWait = 3s;
+constexpr auto kVisiblePoll = 100ms;
+constexpr auto kLoginFallbackShow = 2s;
+constexpr auto kLogoutHideMainFallback = 4s;
+
+void RestoreShowFocus(shell::Window& w) {
+    w.Restore();
+    w.Show();
+    w.Focus();
+}
+
+void HideMainUnlessWanted(const std::weak_ptr<App>& weak) {
+    auto app = weak.lock();
+    if (app && !app->Flags().mainWanted.load()) hideMain(*app);
+}
+
+}  // namespace
+
+shell::WindowOptions MainWindowOptions() {
+    shell::WindowOptions o;
+    o.name = std::string(kMainWindow);
+    o.title = std::string(kMainTitle);
+    o.width = kMainWidth;
+    o.height = kMainHeight;
+    o.min_width = kMainMinWidth;
+    o.min_height = kMainMinHeight;
+    o.url = "/";
+    o.resizable = true;
+    o.frameless = true;
+    o.hidden = true;
+    o.centred = true;
+    o.background = shell::Rgba{255, 255, 255, 255};
+    return o;
+}
+
+shell::WindowOptions LoginWindowOptions() {
+    shell::WindowOptions o;
+    o.name = std::string(kLoginWindow);
+    o.title = std::string(kLoginTitle);
+    o.width = 400;
+    o.height = 440;
+    o.url = "/#/login";
+    o.resizable = false;
+    o.frameless = true;
+    o.hidden = true;
+    o.centred = true;
+    o.background = shell::Rgba{255, 255, 255, 255};
+    return o;
+}
+
+Status CreateWindow(App& app, const std::shared_ptr<windowsize::Manager>& sizes) {
+    shell::WindowOptions o = MainWindowOptions();
+    windowsize::WindowOptions restored = windowsize::RestoreWindowSize(
+        sizes, kMainWindow, {o.width, o.height, o.min_width, o.min_height, o.max_width, o.max_height});
+    o.width = restored.Width;
+    o.height = restored.Height;
+    shell::Window w = TL_TRY(app.Shell().CreateWindow(std::move(o)));
+    w.Centre();
+    if (sizes) windowsize::RememberWindowSize(sizes, std::string(kMainWindow), *windowpool::SizedShellWindow::Make(w));
+    std::weak_ptr<App> weak = app.weak_from_this();
+    w.On(shell::WindowEventKind::RuntimeReady, [weak](const shell::WindowEvent&) {
+        if (auto a = weak.lock()) onMainRuntimeReady(*a);
+    });
+    return Ok();
+}
+
+void ensureMainUI(App& app, const infra::session::Manager& session) {
+    if (session.Current()) {
+        app.Flags().mainWanted.store(true);
+        if (app.Flags().mainReady.load()) showMain(app);
+        return;
+    }
+    (void)openLogin(app);
+}
+
+std::function<void()> MainUICaller(App& app) {
+    return [weak = app.weak_from_this()] {
+        if (auto a = weak.lock()) ensureMainUI(*a, *a->Session());
+    };
+}
+
+void showMain(App& app) {
+    if (auto w = app.Window(kMainWindow)) RestoreShowFocus(*w);
+    ensureMainVisible(app);
+}
+
+void hideMain(App& app) {
+    if (auto w = app.Window(kMainWindow)) w->Hide();
+}
+
+void ensureMainVisible(App& app) {
+    bool expected = false;
+    if (!app.Flags().ensureVisibleRunning.compare_exchange_strong(expected, true)) return;
+    std::weak_ptr<App> weak = app.weak_from_this();
+    infra::crashlog::Go(app.Log(), "ensure-main-visible", [weak] {
+        struct Done {
+            std::weak_ptr<App> weak;
+            ~Done() {
+                if (auto a = weak.lock()) a->Flags().ensureVisibleRunning.store(false);
+            }
+        } done{weak};
+        const auto deadline = std::chrono::steady_clock::now() + kVisibleWait;
+        for (;;) {
+            auto app = weak.lock();
+            if (!app) return;
+            auto w = app->Window(kMainWindow);
+            if (!w || w->IsVisible()) return;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                app->Log()->Warn("主窗口启动后仍未显示，可从系统托盘唤起", {{"window", std::string(kMainWindow)}});
+                return;
+            }
+            RestoreShowFocus(*w);
+            app.reset();
+            std::this_thread::sleep_for(kVisiblePoll);
+        }
+    });
+}
+
+std::optional<shell::Window> openLogin(App& app) {
+    if (auto existing = app.Window(kLoginWindow)) {
+        if (existing->IsVisible()) RestoreShowFocus(*existing);
+        return existing;
+    }
+    auto created = app.Shell().CreateWindow(LoginWindowOptions());
+    if (!created) {
+        app.Log()->Warn("创建登录窗口失败", {{"error", created.error()}});
+        return std::nullopt;
+    }
+    created->Centre();
+    std::weak_ptr<App> weak = app.weak_from_this();
+    app.After(kLoginFallbackShow, "login-window-fallback-show", [weak] {
+        auto a = weak.lock();
+        if (!a) return;
+        if (auto w = a->Window(kLoginWindow)) {
+            w->Show();
+            w->Focus();
+        }
+    });
+    return *created;
+}
+
+void switchToLogin(App* app) {
+    if (app == nullptr) return;
+    auto main = app->Window(kMainWindow);
+    if (!main || !main->IsVisible()) {
+        (void)openLogin(*app);
+        return;
+    }
+    auto login = openLogin(*app);
+    if (!login || login->IsVisible()) {
+        hideMain(*app);
+        return;
+    }
+    // Hide the main window only once the login window is there to take its
+    // place, and not at all when a new login wants it back meanwhile.
+    std::weak_ptr<App> weak = app->weak_from_this();
+    login->On(shell::WindowEventKind::Shown, [weak](const shell::WindowEvent&) { HideMainUnlessWanted(weak); });
+    app->After(kLogoutHideMainFallback, "logout-hide-main-fallback",
+                           [weak] { HideMainUnlessWanted(weak); });
+}
+
+void reconcileWindows(App& app, const infra::session::Session& s) {
+    WindowFlags& f = app.Flags();
+    if (!f.firstSessionEventSeen) {
+        f.firstSessionEventSeen = true;
+        // The restore at start-up: a program started into the tray stays
+        // there, as long as a tray can call it back.
+        if (app.StartedHidden() && StartHiddenInTray(app.Shell(), *app.Log())) return;
+    }
+    if (s.AdminID != 0) {
+        f.mainWanted.store(true);
+        if (f.mainReady.load()) showMain(app);
+        return;
+    }
+    f.mainWanted.store(false);
+    switchToLogin(&app);
+}
+
+void onMainRuntimeReady(App& app) {
+    app.Flags().mainReady.store(true);
+    if (app.Flags().mainWanted.load()) showMain(app);
+    flushPendingMainRoute(&app);
+}
+
+void setPendingMainRoute(App& app, std::string route) {
+    std::lock_guard lock(app.Flags().routeMu);
+    app.Flags().pendingMainRoute = std::move(route);
+}
+
+std::string takePendingMainRoute(App& app) {
+    std::lock_guard lock(app.Flags().routeMu);
+    return std::exchange(app.Flags().pendingMainRoute, std::string());
+}
+
+void flushPendingMainRoute(App* app) {
+    if (app == nullptr) return;
+    std::string route = takePendingMainRoute(*app);
+    if (!route.empty()) (void)app->Emit("menu-navigate", route);
+}
+
+Status OpenMainPage(App* app, const std::string& route) {
+    if (app == nullptr) return Fail(service::ErrAppNotReady);
+    if (!app->Window(kMainWindow)) return Fail(ErrMainWindowNotReady);
+    app->Flags().mainWanted.store(true);
+    if (!route.empty()) setPendingMainRoute(*app, route);
+    showMain(*app);
+    std::weak_ptr<App> weak = app->weak_from_this();
+    infra::crashlog::Go(app->Log(), "connector-present-main", [weak] {
+        auto a = weak.lock();
+        if (!a) return;
+        auto w = a->Window(kMainWindow);
+        if (!w) return;
+        if (a->Presenter()) {
+            windowpool::PresentableShellWindow target(*w);
+            (void)a->Presenter()->Present(&target);
+        } else {
+            w->Focus();
+        }
+    });
+    if (!route.empty() && app->Flags().mainReady.load()) flushPendingMainRoute(app);
+    return Ok();
+}
+
+void BindWindowPool(App* app, std::optional<PoolHooks> pool, const infra::session::Manager& session) {
+    if (app == nullptr || !pool) return;
+    if (pool->setQuiet) pool->setQuiet(app->StartedHidden());
+    auto hooks = std::make_shared<PoolHooks>(std::move(*pool));
+    app->Shell().On("session-changed", [hooks](const shell::Event& e) {
+        if (!e.data.is_object() || !hooks->onSessionChanged) return;
+        auto s = infra::session::SessionFromJson(e.data.dump());
+        if (s) hooks->onSessionChanged(s->AdminID != 0);
+    });
+    app->Shell().On("warmup-ready", [hooks](const shell::Event& e) {
+        if (hooks->onReady) hooks->onReady(e.data.is_string() ? e.data.get<std::string>() : std::string());
+    });
+    if (hooks->onSessionChanged) hooks->onSessionChanged(session.Current().has_value());
+}
+
+}  // namespace tellam::host

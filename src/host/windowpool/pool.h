@@ -1,0 +1,125 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "infra/logger/logger.h"
+#include "host/windowpool/popup.h"
+#include "controller/window/window_request.h"
+#include "host/windowpool/timers.h"
+#include "host/windowpool/window_adapters.h"
+#include "host/windowsize/manager.h"
+#include "platform/shell/app.h"
+#include "platform/shell/window.h"
+
+namespace tellam::host::windowpool {
+
+using Request = controller::WindowRequest;
+
+// Every business window besides the main, login and updater windows. The
+// pool keeps one window per kind and brings it back when the kind is asked
+// for again; keeps one hidden spare window whose page bundle has already
+// loaded, so that a new popup needs no web view start-up; hands the focus
+// back when the hidden spare steals it; relays dropped files to the pages;
+// and closes everything at logout.
+//
+// Locks: one acquisition lock per kind, then `mu_`. `mu_` is never held
+// across a call into the window shell, whose calls wait for the UI thread
+// while the UI thread's closing hooks take `mu_`.
+class Pool : public std::enable_shared_from_this<Pool> {
+public:
+    static constexpr std::chrono::milliseconds kFallbackShow{2000};
+    static constexpr std::chrono::milliseconds kRefillAfterOpen{1200};
+    static constexpr std::chrono::milliseconds kRefillAfterLogin{3000};
+    static constexpr std::chrono::milliseconds kReadyWarning{10000};
+
+    static constexpr int kSpareWidth = 520;
+    static constexpr int kSpareHeight = 660;
+    static constexpr std::string_view kSpareTitle = "预热中";
+    static constexpr std::string_view kSpareURL = "/#/warmup";
+
+    struct Deps {
+        std::shared_ptr<Timers> timers;  // null: real timers
+        PresentFn present;               // null: windows are never forced to the front
+    };
+
+    Pool(std::shared_ptr<infra::logger::Logger> log, std::shared_ptr<windowsize::Manager> sizes, Deps deps);
+    ~Pool();
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    // The shell application the pool opens its windows in. Until it is
+    // attached (and after it is gone) the pool opens nothing.
+    void AttachApp(const std::shared_ptr<platform::shell::App>& app);
+    std::shared_ptr<platform::shell::App> App() const;
+
+    // The open window of the request's kind, brought back, or a new one (the
+    // spare when it is ready); nullopt without an application or when the
+    // shell makes no window. Returns without waiting for the page.
+    std::optional<platform::shell::Window> Acquire(const Request& req);
+
+    void OnSessionChanged(bool loggedIn);
+    // The spare's page reports it has loaded; other names are ignored.
+    void OnReady(std::string_view name);
+    // From now on no spare is made (a run started hidden).
+    void SetQuiet(bool quiet);
+
+    // The pool's windows in the order they were opened, hidden ones included.
+    std::vector<Popup> Popups() const;
+    // The route of the kind's open window, nullopt when the kind is closed.
+    std::optional<std::string> Route(std::string_view kind) const;
+
+private:
+    enum class Path { Preset, Create };
+
+    std::shared_ptr<std::mutex> acquireLock(const std::string& kind);
+    std::optional<platform::shell::Window> acquire(platform::shell::App& app, const Request& req);
+    void reuse(platform::shell::Window& w, const Request& req);
+    void applyTo(platform::shell::Window& w, const Request& req);
+    std::optional<platform::shell::Window> create(platform::shell::App& app, const Request& req);
+    windowsize::Size restoreSize(const Request& req) const;
+    std::string nextName();
+    void present(const platform::shell::Window& w);
+    void trackClose(const platform::shell::Window& w, const std::string& kind);
+    void forgetLocked(const std::string& kind, const std::string& name);
+    void watchFileDrop(const platform::shell::Window& w);
+    void scheduleRefill(std::chrono::milliseconds delay);
+    bool refillBlockedLocked() const;
+    void refill();
+    void restoreFocus();
+
+    const std::shared_ptr<infra::logger::Logger> log_;
+    const std::shared_ptr<windowsize::Manager> sizes_;
+    const std::shared_ptr<Timers> timers_;
+    const PresentFn present_;
+
+    mutable std::mutex mu_;
+    std::weak_ptr<platform::shell::App> app_;
+    std::map<std::string, platform::shell::Window, std::less<>> assigned_;
+    std::map<std::string, std::string, std::less<>> routes_;
+    std::map<std::string, std::string, std::less<>> titles_;
+    std::vector<std::string> order_;
+    std::map<std::string, std::shared_ptr<std::mutex>, std::less<>> acquireLocks_;
+    std::optional<platform::shell::Window> preset_;
+    std::string presetName_;
+    bool presetReady_ = false;
+    bool presetPending_ = false;
+    std::string lastFocusedKind_;
+    std::uint64_t seq_ = 0;
+    bool quiet_ = false;
+    bool loggedIn_ = false;
+    std::optional<TimerId> refillTimer_;
+};
+
+// The program's pool over real timers.
+std::shared_ptr<Pool> New(std::shared_ptr<infra::logger::Logger> log, std::shared_ptr<windowsize::Manager> sizes,
+                          PresentFn present = {});
+
+}  // namespace tellam::host::windowpool

@@ -1,0 +1,147 @@
+#include "repository/admin/admin_repository.h"
+
+#include "model/record_store.h"
+#include "repository/dialect.h"
+
+namespace tellam::repository {
+
+using model::Admin;
+using platform::sql::Args;
+
+namespace {
+
+constexpr std::string_view kListOrder = "ORDER BY `sort` ASC, `id` ASC";
+
+}  // namespace
+
+void to_json(nlohmann::json& j, const AdminUsernameOption& o) {
+    j = nlohmann::json{{"username", o.Username}, {"nickname", o.Nickname}};
+}
+
+Result<std::optional<Admin>> AdminRepository::FindByUsername(std::string_view username) const {
+    auto rows = TL_TRY(model::Select<Admin>(*db_, "`username` = ?", {username}, "ORDER BY `id` LIMIT 1"));
+    if (rows.empty()) return std::optional<Admin>();
+    return std::optional<Admin>(std::move(rows.front()));
+}
+
+Result<bool> AdminRepository::UsernameInUse(std::string_view username) const {
+    auto n = TL_TRY(model::Count<Admin>(*db_, "`username` = ?", {username}, model::Scope::WithDeleted));
+    return n > 0;
+}
+
+Result<std::optional<Admin>> AdminRepository::FindByID(uint64_t id) const {
+    return model::FindByID<Admin>(*db_, id);
+}
+
+Result<std::vector<Admin>> AdminRepository::FindByIDs(const std::vector<uint64_t>& ids) const {
+    if (ids.empty()) return std::vector<Admin>();
+    std::string marks;
+    Args args;
+    for (uint64_t id : ids) {
+        marks += marks.empty() ? "?" : ", ?";
+        args.emplace_back(id);
+    }
+    return model::Select<Admin>(*db_, "`id` IN (" + marks + ")", args);
+}
+
+Result<std::vector<AdminUsernameOption>> AdminRepository::SuggestUsernames(std::string_view keyword,
+                                                                           int limit) const {
+    std::string sql = "SELECT `username`, `nickname` FROM `admins` WHERE `username` LIKE ?" +
+                      LikeEscapeClause(db_->dialect()) + " AND `status` = ? AND " +
+                      Admin::Layout().LiveCondition() + " " + std::string(kListOrder) + " LIMIT ?";
+    auto rows = TL_TRY(db_->Query(sql, {"%" + LikeEscape(keyword) + "%", "active", int64_t{limit}}));
+    std::vector<AdminUsernameOption> out;
+    out.reserve(rows.rows.size());
+    for (const auto& row : rows.rows) out.push_back({row.Get<std::string>(0), row.Get<std::string>(1)});
+    return out;
+}
+
+Result<AdminPage> AdminRepository::List(const AdminQuery& q) const {
+    std::string cond;
+    Args args;
+    auto add = [&](std::string_view c) { cond += cond.empty() ? std::string(c) : " AND " + std::string(c); };
+    if (!q.Keyword.empty()) {
+        add("(`username` LIKE ? OR `nickname` LIKE ?)");
+        std::string pattern = "%" + q.Keyword + "%";
+        args.push_back(pattern);
+        args.push_back(pattern);
+    }
+    if (!q.Role.empty()) {
+        add("`role` = ?");
+        args.push_back(q.Role);
+    }
+    if (!q.Status.empty()) {
+        add("`status` = ?");
+        args.push_back(q.Status);
+    }
+    AdminPage page;
+    page.Total = TL_TRY(model::Count<Admin>(*db_, cond, args));
+    std::string tail(kListOrder);
+    if (q.PageSize > 0) {
+        const int64_t pageNo = q.Page < 1 ? 1 : q.Page;
+        tail += " LIMIT ? OFFSET ?";
+        args.push_back(q.PageSize);
+        args.push_back((pageNo - 1) * q.PageSize);
+    }
+    page.Rows = TL_TRY(model::Select<Admin>(*db_, cond, args, tail));
+    return page;
+}
+
+Result<int64_t> AdminRepository::NextSort() const {
+    auto rows = TL_TRY(model::Select<Admin>(*db_, {}, {}, "ORDER BY `sort` DESC, `id` DESC LIMIT 1"));
+    if (rows.empty()) return int64_t{0};
+    return rows.front().Sort + 1;
+}
+
+Status AdminRepository::Create(Admin& admin) const { return model::Insert(*db_, admin); }
+
+Status AdminRepository::Reorder(const std::vector<uint64_t>& ids) const {
+    return db_->WithTx([&](platform::sql::Tx& tx) -> Status {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            TL_TRY(model::UpdateColumns<Admin>(tx, ids[i], {{"sort", static_cast<int64_t>(i)}}));
+        }
+        return Ok();
+    });
+}
+
+Status AdminRepository::Set(uint64_t id, std::string_view column, platform::sql::Value v) const {
+    TL_TRY(model::UpdateColumns<Admin>(*db_, id, {{std::string(column), std::move(v)}}));
+    return Ok();
+}
+
+Status AdminRepository::UpdateRole(uint64_t id, std::string_view role) const { return Set(id, "role", role); }
+
+Status AdminRepository::UpdateStatus(uint64_t id, std::string_view status) const {
+    return Set(id, "status", status);
+}
+
+Status AdminRepository::UpdateContactPermission(uint64_t id, bool allowed) const {
+    return Set(id, "can_view_member_contact", allowed);
+}
+
+Status AdminRepository::UpdatePassword(uint64_t id, std::string_view hash) const {
+    TL_TRY(model::UpdateColumns<Admin>(*db_, id, {{"password", hash}, {"must_change_password", false}}));
+    return Ok();
+}
+
+Status AdminRepository::ResetPassword(uint64_t id, std::string_view hash) const {
+    return Set(id, "password", hash);
+}
+
+Status AdminRepository::MarkFirstPasswordPrompted(uint64_t id) const {
+    return Set(id, "first_password_prompted", true);
+}
+
+Status AdminRepository::UpdateProfile(uint64_t id, const AdminProfileUpdate& p) const {
+    TL_TRY(model::UpdateColumns<Admin>(*db_, id,
+                                       {{"nickname", p.Nickname}, {"phone", p.Phone}, {"email", p.Email}}));
+    return Ok();
+}
+
+Result<int64_t> AdminRepository::Delete(uint64_t id) const { return model::SoftDeleteByID<Admin>(*db_, id); }
+
+std::shared_ptr<AdminRepository> NewAdminRepository(std::shared_ptr<platform::sql::DB> db) {
+    return std::make_shared<AdminRepository>(std::move(db));
+}
+
+}  // namespace tellam::repository

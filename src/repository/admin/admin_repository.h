@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/error.h"
+#include "model/admin.h"
+#include "platform/sql/db.h"
+
+namespace tellam::repository {
+
+// Filters of the account list; an empty text means no filter. A page size of
+// 0 returns every row.
+struct AdminQuery {
+    int64_t Page = 1;
+    int64_t PageSize = 0;
+    std::string Keyword;
+    std::string Role;
+    std::string Status;
+};
+
+struct AdminProfileUpdate {
+    std::string Nickname;
+    std::string Phone;
+    std::string Email;
+};
+
+// One entry of the login window's user-name suggestions.
+struct AdminUsernameOption {
+    std::string Username;
+    std::string Nickname;
+
+    bool operator==(const AdminUsernameOption&) const = default;
+};
+void to_json(nlohmann::json& j, const AdminUsernameOption& o);
+
+struct AdminPage {
+    std::vector<model::Admin> Rows;
+    int64_t Total = 0;
+};
+
+// The queries over `admins`. Every statement sees live accounts only (a null
+// deletion time), except the one lookup that says otherwise.
+class AdminRepository {
+public:
+    explicit AdminRepository(std::shared_ptr<platform::sql::DB> db) : db_(std::move(db)) {}
+
+    [[nodiscard]] Result<std::optional<model::Admin>> FindByUsername(std::string_view username) const;
+    // Whether any row, deleted ones included, holds the user name: the unique
+    // index spans them all.
+    [[nodiscard]] Result<bool> UsernameInUse(std::string_view username) const;
+    [[nodiscard]] Result<std::optional<model::Admin>> FindByID(uint64_t id) const;
+    [[nodiscard]] Result<std::vector<model::Admin>> FindByIDs(const std::vector<uint64_t>& ids) const;
+
+    // Active accounts whose user name contains `keyword` literally (its %, _
+    // and backslash match only themselves), in list order, at most `limit`.
+    [[nodiscard]] Result<std::vector<AdminUsernameOption>> SuggestUsernames(std::string_view keyword,
+                                                                            int limit) const;
+
+    // The keyword goes into the pattern as typed, so % and _ act as wildcards
+    // there: the management screen's search is a filter, not a lookup.
+    [[nodiscard]] Result<AdminPage> List(const AdminQuery& q) const;
+
+    // The sort value that puts a new account at the end of the list.
+    [[nodiscard]] Result<int64_t> NextSort() const;
+
+    [[nodiscard]] Status Create(model::Admin& admin) const;
+
+    // Gives each listed account its position as sort value, all or nothing.
+    [[nodiscard]] Status Reorder(const std::vector<uint64_t>& ids) const;
+
+    [[nodiscard]] Status UpdateRole(uint64_t id, std::string_view role) const;
+    [[nodiscard]] Status UpdateStatus(uint64_t id, std::string_view status) const;
+    [[nodiscard]] Status UpdateContactPermission(uint64_t id, bool allowed) const;
+    // The account's own change: the new hash, and the initial password is gone.
+    [[nodiscard]] Status UpdatePassword(uint64_t id, std::string_view hash) const;
+    // Another account's password set by account 1; the must-change flag stays.
+    [[nodiscard]] Status ResetPassword(uint64_t id, std::string_view hash) const;
+    [[nodiscard]] Status MarkFirstPasswordPrompted(uint64_t id) const;
+    [[nodiscard]] Status UpdateProfile(uint64_t id, const AdminProfileUpdate& p) const;
+    // Soft delete; the number of rows changed.
+    [[nodiscard]] Result<int64_t> Delete(uint64_t id) const;
+
+private:
+    [[nodiscard]] Status Set(uint64_t id, std::string_view column, platform::sql::Value v) const;
+
+    std::shared_ptr<platform::sql::DB> db_;
+};
+
+std::shared_ptr<AdminRepository> NewAdminRepository(std::shared_ptr<platform::sql::DB> db);
+
+}  // namespace tellam::repository

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "model/store.h"
+#include "platform/sql/db.h"
+
+namespace tellam::repository {
+
+struct StoreUpdate {
+    std::string Name;
+    std::string Address;
+    std::string Phone;
+    std::string Remark;
+};
+
+// The single store row, id 1, seeded with the schema. Nothing here creates
+// or deletes rows.
+class StoreRepository {
+public:
+    explicit StoreRepository(std::shared_ptr<platform::sql::DB> db) : db_(std::move(db)) {}
+
+    // Row 1, or nullopt when it is missing (a damaged database).
+    [[nodiscard]] Result<std::optional<model::Store>> Get() const;
+    // Writes all four texts, so an empty one clears the stored value.
+    [[nodiscard]] Status Update(const StoreUpdate& u) const;
+    [[nodiscard]] Status UpdateLogo(std::string_view fileName) const;
+
+private:
+    std::shared_ptr<platform::sql::DB> db_;
+};
+
+std::shared_ptr<StoreRepository> NewStoreRepository(std::shared_ptr<platform::sql::DB> db);
+
+}  // namespace tellam::repository

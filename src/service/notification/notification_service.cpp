@@ -1,0 +1,59 @@
+#include "service/notification/notification_service.h"
+
+namespace tellam::service {
+
+NotificationService::NotificationService(std::shared_ptr<repository::NotificationRepository> repo, Clock clock)
+    : repo_(std::move(repo)),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {}
+
+Result<model::Notification> NotificationService::Get(uint64_t id) {
+    auto found = TL_TRY(repo_->FindByID(id));
+    if (!found) return Fail(ErrNotificationNotFound);
+    return std::move(*found);
+}
+
+Result<repository::NotificationPage> NotificationService::List(const NotificationListQuery& q) {
+    return repo_->List(repository::NotificationQuery{q.Page, q.PageSize, q.IsRead, q.Type});
+}
+
+Result<int64_t> NotificationService::UnreadCount() { return repo_->UnreadCount(); }
+
+Result<bool> NotificationService::changedOrMissing(int64_t changed, uint64_t id) {
+    if (changed > 0) return true;
+    // Nothing changed: either the message already had that state, or there
+    // is no live message with that id.
+    bool exists = TL_TRY(repo_->Exists(id));
+    if (!exists) return Fail(ErrNotificationNotFound);
+    return false;
+}
+
+Result<bool> NotificationService::MarkRead(uint64_t id) {
+    auto changed = TL_TRY(repo_->MarkRead(id, clock_()));
+    return changedOrMissing(changed, id);
+}
+
+Result<bool> NotificationService::MarkUnread(uint64_t id) {
+    auto changed = TL_TRY(repo_->MarkUnread(id, clock_()));
+    return changedOrMissing(changed, id);
+}
+
+Status NotificationService::Delete(uint64_t id) {
+    auto changed = TL_TRY(repo_->Delete(id, clock_()));
+    if (changed == 0) return Fail(ErrNotificationNotFound);
+    return Ok();
+}
+
+Result<int64_t> NotificationService::MarkAllRead() { return repo_->MarkAllRead(clock_()); }
+
+Result<bool> NotificationService::CreateIfAbsent(model::Notification n) {
+    // An empty key would make every keyless message a duplicate of the first.
+    if (n.DedupKey.empty()) return Fail(ErrNotificationDedupKeyEmpty);
+    return repo_->CreateIfAbsent(n);
+}
+
+std::shared_ptr<NotificationService> NewNotificationService(
+    std::shared_ptr<repository::NotificationRepository> repo) {
+    return std::make_shared<NotificationService>(std::move(repo));
+}
+
+}  // namespace tellam::service

@@ -1,0 +1,127 @@
+#include "service/settings/settings_business.h"
+
+#include <algorithm>
+#include <regex>
+
+#include "base/validation_error.h"
+#include "infra/config/settings.h"
+#include "base/text.h"
+
+namespace tellam::service {
+
+using base::TrimSpace;
+
+namespace cfgkeys = infra::config;
+
+std::string NormalizeWechatOpenTarget(std::string_view value) {
+    const std::string_view v = TrimSpace(value);
+    if (v == "pos" || v == "memberDetail" || v == "recharge" || v == "none") return std::string(v);
+    return "pos";
+}
+
+BusinessSettingsService::BusinessSettingsService(std::shared_ptr<infra::config::Config> cfg,
+                                                 std::shared_ptr<infra::logger::Logger> log,
+                                                 std::shared_ptr<WechatAutoPosApplier> wechat,
+                                                 std::shared_ptr<UpdaterScheduler> updater,
+                                                 std::shared_ptr<ReminderWaker> reminder,
+                                                 std::shared_ptr<PosLayoutResolver> layouts)
+    : cfg_(std::move(cfg)),
+      log_(log ? std::move(log) : infra::logger::NewDiscard()),
+      wechat_(std::move(wechat)),
+      updater_(std::move(updater)),
+      reminder_(std::move(reminder)),
+      layouts_(layouts ? std::move(layouts) : std::make_shared<StandardPosLayoutResolver>()) {}
+
+WechatSettings BusinessSettingsService::GetWechat() const {
+    return {cfg_->GetBool("wechat.autoOpenPos"), NormalizeWechatOpenTarget(cfg_->GetString("wechat.openTarget")),
+            cfg_->GetString("wechat.nameMatchRegex"), cfg_->GetString("wechat.nameReplaceTemplate"), true};
+}
+
+Status BusinessSettingsService::SaveWechat(const WechatSettings& s) {
+    const std::string pattern(TrimSpace(s.NameMatchRegex));
+    if (!pattern.empty()) {
+        try {
+            std::regex compiled(pattern, std::regex::ECMAScript);
+        } catch (const std::regex_error& e) {
+            return Fail(base::SingleFieldError("nameMatchRegex", std::string("正则表达式无效：") + e.what()));
+        }
+    }
+    TL_CHECK(cfg_->SaveGroup({{"wechat.autoOpenPos", s.AutoOpenPos},
+                              {"wechat.openTarget", s.OpenTarget},
+                              {"wechat.nameMatchRegex", pattern},
+                              {"wechat.nameReplaceTemplate", s.NameReplaceTemplate}}));
+    if (wechat_) wechat_->Apply(s.AutoOpenPos);
+    return Ok();
+}
+
+UpdateSettings BusinessSettingsService::GetUpdate() const { return {cfg_->GetBool("updater.autoCheck")}; }
+
+Status BusinessSettingsService::SaveUpdate(const UpdateSettings& s) {
+    TL_CHECK(cfg_->SaveGroup({{"updater.autoCheck", s.AutoCheck}}));
+    if (updater_) updater_->ApplySchedule(s.AutoCheck);
+    return Ok();
+}
+
+AftersaleSettings BusinessSettingsService::GetAftersale() const {
+    return {cfgkeys::AftersaleCancelWindowHours(*cfg_), cfgkeys::AftersaleRefundWindowHours(*cfg_)};
+}
+
+Status BusinessSettingsService::SaveAftersale(const AftersaleSettings& s) {
+    std::lock_guard lock(aftersale_mu_);
+    const int64_t cancel = cfg_->GetInt("aftersale.cancelWindowHours");
+    const int64_t refund = cfg_->GetInt("aftersale.refundWindowHours");
+    if (auto written = cfg_->SaveGroup({{"aftersale.cancelWindowHours", s.CancelWindowHours},
+                                        {"aftersale.refundWindowHours", s.RefundWindowHours}});
+        !written) {
+        cfg_->Set("aftersale.cancelWindowHours", cfgkeys::NormalizeAftersaleWindowHours(cancel, 24));
+        cfg_->Set("aftersale.refundWindowHours", cfgkeys::NormalizeAftersaleWindowHours(refund, 48));
+        return written;
+    }
+    return Ok();
+}
+
+ReminderSettings BusinessSettingsService::GetReminder() const {
+    return {cfgkeys::TimesCardReminderEnabled(*cfg_), cfgkeys::TimesCardReminderAdvanceDays(*cfg_)};
+}
+
+Status BusinessSettingsService::SaveReminder(const ReminderSettings& s) {
+    TL_CHECK(cfg_->SaveGroup({{"reminder.timesCard.enabled", s.Enabled},
+                              {"reminder.timesCard.advanceDays", cfgkeys::NormalizeTimesCardAdvanceDays(s.AdvanceDays)}}));
+    // Switching off needs no wake: the scanner reads the switch at each scan.
+    if (s.Enabled && reminder_) reminder_->ScanNow();
+    return Ok();
+}
+
+TemplateSettings BusinessSettingsService::GetTemplate() const {
+    return {cfg_->GetString("template.checkout"), cfg_->GetString("template.timesCardCheckout"),
+            cfg_->GetString("template.recharge")};
+}
+
+Status BusinessSettingsService::SaveTemplate(const TemplateSettings& s) {
+    return cfg_->SaveGroup({{"template.checkout", std::string(TrimSpace(s.Checkout))},
+                            {"template.timesCardCheckout", std::string(TrimSpace(s.TimesCardCheckout))},
+                            {"template.recharge", std::string(TrimSpace(s.Recharge))}});
+}
+
+PosSettings BusinessSettingsService::GetPos() const {
+    const PosLayouts layouts = layouts_->Resolve(*cfg_);
+    if (layouts.Unrecognised)
+        log_->Warn("收银台页面配置值不可识别，已按标准版处理", {{"raw", cfg_->GetString("pos.layout")}});
+    return {cfg_->GetBool("pos.itemOrderByHabit"), cfg_->GetBool("pos.giftItemEnabled"), layouts.Configured,
+            layouts.Effective, layouts.Available};
+}
+
+Status BusinessSettingsService::SavePos(const PosSettings& s) {
+    const PosLayouts layouts = layouts_->Resolve(*cfg_);
+    const bool classicAvailable =
+        std::find(layouts.Available.begin(), layouts.Available.end(), kPosLayoutClassic) != layouts.Available.end();
+    if (s.Layout == kPosLayoutClassic && !classicAvailable && layouts.Configured != kPosLayoutClassic)
+        return Fail(base::SingleFieldError("layout", "经典版收银台仅在未启用员工管理模块时可用"));
+    std::vector<std::pair<std::string, infra::config::Config::Value>> values;
+    if (!s.Layout.empty()) values.emplace_back("pos.layout", s.Layout);
+    values.emplace_back("pos.itemOrderByHabit", s.ItemOrderByHabit);
+    values.emplace_back("pos.giftItemEnabled", s.GiftItemEnabled);
+    return cfg_->SaveGroup(values);
+}
+
+}  // namespace tellam::service
