@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/assert.h"
 #include "infra/crashlog/crash_file.h"
 #include "infra/logger/logger_config.h"
 #include "infra/sysinfo/paths.h"
@@ -259,6 +260,7 @@ TEST_F(CrashLogDeathTest, FatalErrorsReachTheCrashLogAndStandardError) {
         {"abort", [] { std::abort(); }, SIGABRT, "=== FATAL SIGABRT pid="},
         {"floating point", [] { ::raise(SIGFPE); }, SIGFPE, "=== FATAL SIGFPE pid="},
         {"terminate", [] { ThrowThroughNoexcept(); }, SIGABRT, "=== FATAL std::terminate pid="},
+        {"assertion", [] { TL_ASSERT(g_throw == nullptr); }, SIGABRT, "=== FATAL assertion pid="},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +281,9 @@ TEST_F(CrashLogDeathTest, FatalErrorsReachTheCrashLogAndStandardError) {
         EXPECT_EQ(CountStartingWith(lines, "=== FATAL "), 1);
         if (std::string_view(c.name) == "terminate") {
             EXPECT_EQ(lines[2], "uncaught exception: 逃出的异常");
+        }
+        if (std::string_view(c.name) == "assertion") {
+            EXPECT_THAT(lines[2], StartsWith("assertion failed: g_throw == nullptr at "));
         }
     }
 }

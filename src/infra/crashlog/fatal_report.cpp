@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 
+#include "base/assert.h"
+
 namespace tellam::infra::crashlog {
 namespace {
 
@@ -96,6 +98,16 @@ extern "C" void OnFatalSignal(int sig) {
     std::abort();
 }
 
+// A broken TL_ASSERT: its report under a header of its own, then the
+// backtrace; the process aborts when this returns.
+void OnAssertion(const char* report, size_t len) {
+    WriteHeader("assertion");
+    WriteBoth(report, len);
+    WriteBacktrace();
+    // The abort must not be reported a second time by the SIGABRT handler.
+    ::signal(SIGABRT, SIG_DFL);
+}
+
 void FormatPid() {
     char digits[24];
     int n = 0;
@@ -130,6 +142,7 @@ Status InstallFatalReport(int fd) {
         if (::sigaction(s.sig, &sa, nullptr) != 0) return Fail(Error::FromErrno("设置信号处理失败", errno));
     }
     std::set_terminate(OnTerminate);
+    base::SetAssertionSink(OnAssertion);
     g_fd.store(fd);
     return Ok();
 }

@@ -7,9 +7,10 @@ namespace tellam::infra::crashlog {
 // Makes `fd` the second destination (besides standard error) of the report
 // written when the process dies: a std::terminate handler and handlers for
 // SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT write a header line and a
-// backtrace, then end the process with the signal's default action. The
-// handlers only use write(2) and backtrace_symbols_fd, with the process id
-// formatted beforehand, so they are safe inside a signal.
+// backtrace (a broken TL_ASSERT its report between the two), then end the
+// process with the signal's default action. The handlers only use write(2)
+// and backtrace_symbols_fd, with the process id formatted beforehand, so they
+// are safe inside a signal.
 [[nodiscard]] Status InstallFatalReport(int fd);
 
 // Stops writing fatal reports to the descriptor given before (standard error
