@@ -1,10 +1,10 @@
 # tellam_layer(NAME <lib> DIRS <folders...> [DEPS <targets...>])
 #
 # One static library per layer, made of every .cpp below the folders except the
-# tests. Tests (*_test.cpp) of the layer form one GoogleTest program,
-# <lib>_tests. Tests that need a display (*_xtest.cpp) form <lib>_xtests, run
-# under xvfb by the test script. Files are globbed so that adding a source file
-# needs no edit here.
+# tests and anything in a testdata folder. Tests (*_test.cpp) of the layer form
+# one GoogleTest program, <lib>_tests. Tests that need a display (*_xtest.cpp)
+# form <lib>_xtests, run under xvfb by the test script. Files are globbed so
+# that adding a source file needs no edit here.
 function(tellam_layer)
   cmake_parse_arguments(L "" "NAME" "DIRS;DEPS" ${ARGN})
   set(srcs)
@@ -18,6 +18,7 @@ function(tellam_layer)
       elseif(f MATCHES "_test\\.cpp$")
         list(APPEND tests ${f})
       elseif(f MATCHES "_bench\\.cpp$")
+      elseif(f MATCHES "/testdata/")
       else()
         list(APPEND srcs ${f})
       endif()

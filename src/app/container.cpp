@@ -399,7 +399,7 @@ Result<std::shared_ptr<host::App>> Container::Application() {
             platform::shell::MessageOptions m;
             m.title = "tellam";
             m.message = st.error().Text();
-            (void)app->Shell().GetDialogs().Message(m);
+            Ignore(app->Shell().GetDialogs().Message(m), "错误对话框只是告知，没有选择");
         };
         d.singleInstance = opts_.singleInstance;
         d.instanceDir = opts_.instanceDir;

@@ -33,7 +33,7 @@ void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, con
         auto fd = platform::fs::OpenForAppend(dir / "startup-error.log", platform::fs::FileMode::Shared);
         if (fd) {
             std::string line = infra::logger::FormatTimeRFC3339(std::chrono::system_clock::now()) + "  " + text + "\n";
-            (void)platform::fs::WriteAll(*fd, line);
+            Ignore(platform::fs::WriteAll(*fd, line), "记录写不进去时仍要显示启动错误");
             ::close(*fd);
         }
     }
@@ -43,7 +43,7 @@ void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, con
         m.kind = shell::MessageKind::Info;
         m.title = "tellam";
         m.message = text + "\n\n详细原因见数据目录下 logs/startup-error.log，或联系技术支持。";
-        (void)app->Shell().GetDialogs().Message(m);
+        Ignore(app->Shell().GetDialogs().Message(m), "启动错误对话框只是告知，没有选择");
     }
 }
 

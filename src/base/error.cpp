@@ -1,7 +1,11 @@
 #include "base/error.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 namespace tellam {
 
@@ -65,5 +69,34 @@ nlohmann::json Error::ToJson() const {
     }
     return nlohmann::json::object();
 }
+
+namespace {
+
+std::atomic<DroppedFailureSink> g_dropped_sink{nullptr};
+
+}  // namespace
+
+std::string DroppedFailure::Location() const {
+    // The compiler names the file by the build machine's absolute path.
+    std::string_view file = where.file_name();
+    if (size_t src = file.rfind("/src/"); src != std::string_view::npos) file.remove_prefix(src + 1);
+    return std::string(file) + ":" + std::to_string(where.line());
+}
+
+void SetDroppedFailureSink(DroppedFailureSink sink) { g_dropped_sink.store(sink); }
+
+void WriteDroppedFailureToStderr(const DroppedFailure& f) {
+    std::fprintf(stderr, "tellam: 已忽略的失败（%.*s）: %s [%s]\n", static_cast<int>(f.reason.size()),
+                 f.reason.data(), f.error.Text().c_str(), f.Location().c_str());
+}
+
+namespace detail {
+
+void ReportDropped(std::string_view reason, const Error& error, std::source_location where) {
+    DroppedFailureSink sink = g_dropped_sink.load();
+    (sink != nullptr ? sink : &WriteDroppedFailureToStderr)(DroppedFailure{reason, error, where});
+}
+
+}  // namespace detail
 
 }  // namespace tellam

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <any>
+#include <cstddef>
 #include <expected>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+// Only the declarations: the JSON form of an error is built where it is used,
+// and most units that handle errors never need the whole JSON library.
+#include <nlohmann/json_fwd.hpp>
 
 namespace tellam {
 
@@ -61,20 +65,79 @@ private:
     std::shared_ptr<const Node> node_;
 };
 
+// What every fallible function returns: a value or the Error that prevented
+// it. The class exists for its attribute: a Result left unused is a warning,
+// and the build makes that warning an error (cmake/warnings.cmake), so a
+// failure is either handled, passed on, or dropped through `Ignore` with its
+// reason. Everything else is std::expected's.
 template <class T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+    using Base = std::expected<T, Error>;
+
+public:
+    using Base::Base;
+    using Base::operator=;
+    // A plain std::expected of the same kind (from a generic helper) converts.
+    Result(const Base& b) : Base(b) {}
+    Result(Base&& b) : Base(std::move(b)) {}
+};
 using Status = Result<void>;
 
 inline Status Ok() { return {}; }
 inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }
 inline std::unexpected<Error> Fail(std::string text) { return std::unexpected<Error>(Error::New(std::move(text))); }
 
+// Why a failure is dropped on purpose: a text written at the call site (the
+// constructor only takes a non-empty literal), so every drop says its reason.
+class DropReason {
+public:
+    template <std::size_t N>
+    consteval DropReason(const char (&text)[N]) : text_(text, N - 1) {
+        static_assert(N > 1, "a dropped failure needs its reason");
+    }
+    std::string_view Text() const { return text_; }
+
+private:
+    std::string_view text_;
+};
+
+// A failure Ignore dropped, as its sink receives it.
+struct DroppedFailure {
+    std::string_view reason;
+    const Error& error;
+    std::source_location where;
+
+    // "src/host/app.cpp:182": the source path from the tree's own "src/" on.
+    std::string Location() const;
+};
+using DroppedFailureSink = void (*)(const DroppedFailure&);
+
+// Where Ignore reports what it drops. Base has no logger: the default writes
+// one line to standard error, and the program's logger installs itself here
+// (infra/logger). Null restores the default.
+void SetDroppedFailureSink(DroppedFailureSink sink);
+// The default sink.
+void WriteDroppedFailureToStderr(const DroppedFailure& f);
+
 namespace detail {
-template <class P>
-nlohmann::json PayloadToJson(const std::any& a) {
-    return nlohmann::json(std::any_cast<const P&>(a));
+void ReportDropped(std::string_view reason, const Error& error, std::source_location where);
+
+// The return type is a template parameter so that only the units that create
+// a payload error need the complete JSON type.
+template <class P, class Json = nlohmann::json>
+Json PayloadToJson(const std::any& a) {
+    return Json(std::any_cast<const P&>(a));
 }
 }  // namespace detail
+
+// The one way to drop a failure on purpose: a failed `result` is reported
+// with `why` and where the drop happened, then forgotten; a success is
+// dropped silently.
+template <class T>
+void Ignore(const Result<T>& result, DropReason why,
+            std::source_location where = std::source_location::current()) {
+    if (!result) detail::ReportDropped(why.Text(), result.error(), where);
+}
 
 template <class P>
 Error Error::WithPayload(std::string text, P payload) {

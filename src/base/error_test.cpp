@@ -1,6 +1,11 @@
 #include "base/error.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
 
 namespace tellam {
 namespace {
@@ -62,6 +67,45 @@ TEST(Error, TryAndCheckPropagate) {
 TEST(Error, FromErrnoNamesTheSystemText) {
     Error e = Error::FromErrno("打开文件失败", ENOENT);
     EXPECT_EQ(e.Text(), "打开文件失败: No such file or directory");
+}
+
+// Keeps what Ignore reports for the length of one test.
+class IgnoreTest : public ::testing::Test {
+protected:
+    struct Seen {
+        std::string reason, error, location;
+    };
+    static inline std::vector<Seen> seen;
+
+    void SetUp() override {
+        seen.clear();
+        SetDroppedFailureSink([](const DroppedFailure& f) {
+            seen.push_back({std::string(f.reason), f.error.Text(), f.Location()});
+        });
+    }
+    void TearDown() override { SetDroppedFailureSink(nullptr); }
+};
+
+TEST_F(IgnoreTest, ReportsAFailureWithItsReasonAndPlaceAndDropsASuccessSilently) {
+    Ignore(MustBeEven(2), "成功不报告");
+    Ignore(Half(4), "成功不报告");
+    EXPECT_TRUE(seen.empty());
+
+    const int line = __LINE__ + 1;
+    Ignore(Half(3), "只是试算");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].reason, "只是试算");
+    EXPECT_EQ(seen[0].error, "样例错误");
+    // The tree's own path, not the build machine's.
+    EXPECT_EQ(seen[0].location, "src/base/error_test.cpp:" + std::to_string(line));
+}
+
+TEST(IgnoreDefault, WritesOneLineToStandardError) {
+    ::testing::internal::CaptureStderr();
+    Ignore(MustBeEven(1), "只是试算");
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(out, ::testing::MatchesRegex(
+                         "tellam: 已忽略的失败（只是试算）: 样例错误 \\[src/base/error_test.cpp:[0-9]+\\]\n"));
 }
 
 }  // namespace

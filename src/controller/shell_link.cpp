@@ -10,9 +10,10 @@ EmitFn ShellEmitter(AppSource app) {
         if (!a) return;
         // A refused event is logged by the application itself.
         if (sender.empty()) {
-            (void)a->Emit(std::move(name), std::move(data));
+            Ignore(a->Emit(std::move(name), std::move(data)), "被拒绝的事件由应用自己记录");
         } else {
-            (void)a->EmitFrom(std::move(sender), std::move(name), std::move(data));
+            Ignore(a->EmitFrom(std::move(sender), std::move(name), std::move(data)),
+                   "被拒绝的事件由应用自己记录");
         }
     };
 }

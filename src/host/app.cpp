@@ -179,7 +179,8 @@ Result<std::shared_ptr<App>> NewApp(AppDeps deps) {
 
     // The login session is announced through the application from now on.
     deps.session->SetEventSink([weak](const infra::session::Session& s) {
-        if (auto a = weak.lock()) (void)a->Emit("session-changed", nlohmann::json(s));
+        if (auto a = weak.lock())
+            Ignore(a->Emit("session-changed", nlohmann::json(s)), "会话已改，页面只是收不到通知");
     });
 
     // 5. The application menu (its refreshes are the listeners below).

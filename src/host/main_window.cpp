@@ -216,7 +216,7 @@ std::string takePendingMainRoute(App& app) {
 void flushPendingMainRoute(App* app) {
     if (app == nullptr) return;
     std::string route = takePendingMainRoute(*app);
-    if (!route.empty()) (void)app->Emit("menu-navigate", route);
+    if (!route.empty()) Ignore(app->Emit("menu-navigate", route), "主窗口只是停在原页面");
 }
 
 Status OpenMainPage(App* app, const std::string& route) {

@@ -62,7 +62,8 @@ void notifyLater(const std::weak_ptr<shell::App>& weak, const std::shared_ptr<in
         std::this_thread::sleep_for(kPopupNotifyDelay);
         auto app = weak.lock();
         if (!app) return;
-        (void)app->Emit("popup-windows-changed", HasOpenPopupWindows(app));
+        Ignore(app->Emit("popup-windows-changed", HasOpenPopupWindows(app)),
+               "弹出窗口的状态下次变化时再通知");
     });
 }
 

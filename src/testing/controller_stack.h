@@ -90,7 +90,9 @@ struct ControllerStack {
     void LogIn(uint64_t id) {
         auto a = admins->GetByID(id);
         ASSERT_TRUE(a) << a.error().Text();
-        (void)session->Set({a->ID, a->Username, a->Nickname, a->Role.str(), std::chrono::system_clock::now()});
+        Ignore(
+            session->Set({a->ID, a->Username, a->Nickname, a->Role.str(), std::chrono::system_clock::now()}),
+            "测试只需内存中的会话，会话文件写不写得进去无关");
     }
 
 private:

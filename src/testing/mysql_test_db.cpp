@@ -44,7 +44,8 @@ Result<std::unique_ptr<MySQLTestDatabase>> MySQLTestDatabase::Create() {
 }
 
 MySQLTestDatabase::~MySQLTestDatabase() {
-    (void)admin_->Exec(fmt::format("DROP DATABASE IF EXISTS `{}`", options_.database));
+    Ignore(admin_->Exec(fmt::format("DROP DATABASE IF EXISTS `{}`", options_.database)),
+           "删不掉的测试库只占地方");
 }
 
 std::string MySQLTestDatabase::dsn() const {

@@ -148,7 +148,7 @@ Result<AdminLoginResponse> Admin::Login(const AdminLoginRequest& req) const {
     Session s{dto->ID, dto->Username, dto->Nickname, dto->Role, Now()};
     // A session that could not be written still holds for this run; the
     // manager has logged why.
-    (void)d_.session->Set(s);
+    Ignore(d_.session->Set(s), "会话文件写不进去时本次运行仍然登录");
     return AdminLoginResponse{dto->ID, dto->Username, dto->Nickname, dto->Role, dto->Status, dto->MustChangePassword};
 }
 
@@ -273,11 +273,12 @@ Status Admin::ServiceStartup() const {
     auto a = d_.admins->GetByID(restored->AdminID);
     if (!a) {
         // A database that cannot be read now says nothing about the account.
-        if (a.error().Is(service::ErrAdminNotFound)) (void)d_.session->Clear();
+        if (a.error().Is(service::ErrAdminNotFound))
+            Ignore(d_.session->Clear(), "账号已不存在，会话文件留着下次再丢弃");
         return Ok();
     }
     if (a->Status != model::AdminStatus::kActive) {
-        (void)d_.session->Clear();
+        Ignore(d_.session->Clear(), "账号已停用，会话文件留着下次再丢弃");
         return Ok();
     }
     // The file's role is no proof of rights: put the stored one back, so that
@@ -285,7 +286,7 @@ Status Admin::ServiceStartup() const {
     if (restored->Role != a->Role.str()) {
         Session s = *restored;
         s.Role = a->Role.str();
-        (void)d_.session->Set(s);
+        Ignore(d_.session->Set(s), "本次运行已用新角色，会话文件下次登录再写");
     }
     return Ok();
 }

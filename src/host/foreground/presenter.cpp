@@ -31,7 +31,7 @@ bool Presenter::Present(PresentableWindow* window) const {
 
 bool Presenter::PresentHandle(WindowId handle) const {
     if (handle == 0) return false;
-    if (!windows_->IsVisible(handle)) (void)windows_->Show(handle);
+    if (!windows_->IsVisible(handle)) Ignore(windows_->Show(handle), "是否到了前台由激活的检查决定");
     return Activate(handle);
 }
 
@@ -50,9 +50,9 @@ bool Presenter::WaitVisible(PresentableWindow& window) const {
 // own choice of window. Only the final check decides the result; the
 // individual steps may fail (a window closed meanwhile) without harm.
 bool Presenter::Activate(WindowId handle) const {
-    if (windows_->IsMinimised(handle)) (void)windows_->Restore(handle);
-    (void)windows_->Raise(handle);
-    (void)windows_->Activate(handle);
+    if (windows_->IsMinimised(handle)) Ignore(windows_->Restore(handle), "是否到了前台由最后的检查决定");
+    Ignore(windows_->Raise(handle), "是否到了前台由最后的检查决定");
+    Ignore(windows_->Activate(handle), "是否到了前台由最后的检查决定");
     return windows_->WaitActive(handle, kActivationSettle);
 }
 

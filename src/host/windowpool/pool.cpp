@@ -172,8 +172,10 @@ void Pool::reuse(shell::Window& w, const Request& req) {
         w.Show();
         w.Focus();
     }
-    if (req.SwitchID != 0 && !req.SwitchEvent.empty()) (void)w.Emit(req.SwitchEvent, req.SwitchID);
-    if (!req.ReuseEvent.empty()) (void)w.Emit(req.ReuseEvent, nullptr);
+    if (req.SwitchID != 0 && !req.SwitchEvent.empty())
+        Ignore(w.Emit(req.SwitchEvent, req.SwitchID), "窗口已唤回，页面只是收不到切换通知");
+    if (!req.ReuseEvent.empty())
+        Ignore(w.Emit(req.ReuseEvent, nullptr), "窗口已唤回，页面只是收不到复用通知");
     if (req.Present) present(w);
     log_->Log(Level::Debug, "唤回已开窗", {{"kind", req.Kind}});
 }
@@ -184,7 +186,8 @@ void Pool::applyTo(shell::Window& w, const Request& req) {
     w.SetSize(size.Width, size.Height);
     if (req.MinWidth > 0 || req.MinHeight > 0) w.SetMinSize(req.MinWidth, req.MinHeight);
     w.Centre();
-    (void)w.Emit("window-activate", nlohmann::json(ActivatePayload{w.Name(), req.Route}));
+    Ignore(w.Emit("window-activate", nlohmann::json(ActivatePayload{w.Name(), req.Route})),
+           "窗口已打开，页面只是收不到激活通知");
 }
 
 std::optional<shell::Window> Pool::create(shell::App& app, const Request& req) {
@@ -267,7 +270,7 @@ void Pool::watchFileDrop(const shell::Window& w) {
         p.ElementID = e.drop.element_id;
         p.DropTarget = e.drop.drop_target;
         p.ClassList = e.drop.class_list;
-        (void)app->Emit("window-files-dropped", nlohmann::json(p));
+        Ignore(app->Emit("window-files-dropped", nlohmann::json(p)), "拖入的文件没有页面接收时作罢");
     });
 }
 

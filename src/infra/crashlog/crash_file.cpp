@@ -78,7 +78,7 @@ void CrashFile::WritePanic(std::string_view task, const Error& err, std::string_
     } else {
         return;
     }
-    (void)platform::fs::WriteAll(fd_, text);
+    Ignore(platform::fs::WriteAll(fd_, text), "崩溃日志写不进去时只剩日志可报");
 }
 
 void CrashFile::ResetForTesting() {

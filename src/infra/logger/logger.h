@@ -71,6 +71,7 @@ private:
 // The program's logger: reads the mapping `log` of the configuration and
 // writes JSON records from level Info up to the rotating file `LogFile()`.
 // Fails with "解析日志配置失败: <cause>" when `log` is not a readable mapping.
+// Failures dropped through Ignore are logged by it from then on.
 [[nodiscard]] Result<std::shared_ptr<Logger>> New(const config::Config& cfg);
 
 // The same logger over explicit settings and file. Without a file path (no

@@ -1,6 +1,7 @@
 // Kept apart from the rest of the logger so that code using only the sinks
 // and formatting does not pull in the configuration store.
 #include "infra/config/config.h"
+#include "infra/logger/dropped_failures.h"
 #include "infra/logger/logger.h"
 #include "infra/logger/logger_config.h"
 #include "infra/sysinfo/paths.h"
@@ -16,7 +17,9 @@ Result<std::shared_ptr<Logger>> New(const config::Config& cfg) {
         if (!parsed) return Fail(Error::Wrap("解析日志配置失败", parsed.error()));
         settings = *parsed;
     }
-    return NewWithConfig(settings, sysinfo::LogFile());
+    auto log = NewWithConfig(settings, sysinfo::LogFile());
+    ReportDroppedFailuresTo(log);
+    return log;
 }
 
 }  // namespace tellam::infra::logger

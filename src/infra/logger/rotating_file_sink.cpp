@@ -153,7 +153,7 @@ void RotatingFileSink::Write(Level, std::string_view line) {
     record.reserve(line.size() + 1);
     record.append(line);
     record.push_back('\n');
-    (void)Append(record);
+    Ignore(Append(record), "写不进日志文件的记录只能丢掉");
 }
 
 Status RotatingFileSink::Append(std::string_view record) {

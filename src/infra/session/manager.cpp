@@ -53,7 +53,7 @@ std::optional<Session> Manager::Restore() {
         std::optional<Error> why;
         if (!decoded) why = decoded.error();
         log_->Warn("会话文件损坏或内容无效，已丢弃", {{"file", file_.string()}, {"error", why}});
-        (void)removeFile();  // its failure is logged there; the start goes on
+        Ignore(removeFile(), "删不掉的坏会话文件下次启动再丢弃");
         emitChanged(Session{});
         return std::nullopt;
     }

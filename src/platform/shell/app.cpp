@@ -107,7 +107,8 @@ Status App::Run() {
     std::vector<const BoundService*> started;
     auto fail_start = [&](Error err) -> Status {
         for (auto it = started.rbegin(); it != started.rend(); ++it) {
-            if ((*it)->Shutdown()) (void)(*it)->Shutdown()();
+            if ((*it)->Shutdown())
+                Ignore((*it)->Shutdown()(), "启动失败后停下已启动的服务，返回的是启动的错误");
         }
         Shutdown();
         return Fail(std::move(err));
@@ -128,7 +129,7 @@ Status App::Run() {
     }
     if (auto st = backend_->BeforeLoop(); !st) return fail_start(st.error());
 
-    (void)bus_.Emit({std::string(kApplicationStarted), nullptr, {}});
+    Ignore(bus_.Emit({std::string(kApplicationStarted), nullptr, {}}), "启动通知被拒绝时应用照常运行");
     if (!quit_requested_.load()) backend_->RunLoop();
     backend_->AfterLoop();
 

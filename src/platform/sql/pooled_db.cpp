@@ -28,7 +28,7 @@ class PooledTx final : public Tx {
 public:
     explicit PooledTx(std::shared_ptr<Held> held) : held_(std::move(held)), owner_(std::this_thread::get_id()) {}
     ~PooledTx() override {
-        if (!done_) (void)Rollback();
+        if (!done_) Ignore(Rollback(), "未提交的事务在结束时回滚");
     }
 
     Dialect dialect() const override { return held_->pool->dialect(); }
@@ -50,7 +50,7 @@ public:
         {
             std::lock_guard lk(held_->mu);
             st = held_->session().Commit();
-            if (!st) (void)held_->session().Rollback();
+            if (!st) Ignore(held_->session().Rollback(), "提交失败后的回滚，返回的是提交的错误");
         }
         Finish();
         return st;
@@ -158,7 +158,7 @@ public:
         Status st = fn(*tx);
         auto& pooled = static_cast<PooledTx&>(*tx);
         if (!st) {
-            if (!pooled.done()) (void)tx->Rollback();
+            if (!pooled.done()) Ignore(tx->Rollback(), "事务内的步骤失败后的回滚，返回的是那一步的错误");
             return st;
         }
         if (pooled.done()) return Ok();  // `fn` ended the transaction itself

@@ -95,12 +95,12 @@ Result<Store> StoreService::UpdateLogo(const std::filesystem::path& path) const 
     if (auto st = repo_->UpdateLogo(name); !st) {
         // The profile still names the old file, which is still there; the new
         // file under another name would only be left behind.
-        if (newName) (void)files_.remove(name);
+        if (newName) Ignore(files_.remove(name), "删不掉的新标志文件只是残留，资料仍指向旧文件");
         return Fail(st.error());
     }
     // Only now nothing names the old file any more. Failing to remove it
     // leaves a stray picture, never a broken profile.
-    if (newName && !before.Logo.empty()) (void)files_.remove(before.Logo);
+    if (newName && !before.Logo.empty()) Ignore(files_.remove(before.Logo), "删不掉的旧标志文件只是残留");
     return Get();
 }
 
