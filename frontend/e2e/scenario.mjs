@@ -50,7 +50,6 @@ export async function scenario({ program, context, initialPassword, shot, tally 
 
   const login = await openWindow(context, program, "login", "/login", { width: 400, height: 440 });
   windows.push(login);
-  let loggedInAt = 0;
   let settings;
   const lp = login.page;
 
@@ -88,7 +87,6 @@ export async function scenario({ program, context, initialPassword, shot, tally 
     await lp.fill("input[name=password]", initialPassword);
     await lp.press("input[name=password]", "Enter");
     await lp.waitForFunction(() => document.querySelector(".el-alert--error") === null);
-    loggedInAt = Date.now();
     await waitUntil(() => login.ops.includes("close"), "the login page closes its window after the login");
   });
 
@@ -132,15 +130,25 @@ export async function scenario({ program, context, initialPassword, shot, tally 
 
   await step("the spare window reports ready and takes the settings page when it is opened", async () => {
     // The pool makes its spare ("w1") 3 s after the login; a real spare loads
-    // the page at "/warmup" right after it is made.
-    await sleepUntil(loggedInAt + 4000);
+    // the page at "/warmup" right after it is made and the program logs when
+    // it has heard from it. A tab that loads before the spare exists reports
+    // in vain, so it loads again until the program has taken it.
     const spare = await openWindow(context, program, "w1", "/warmup", { width: 980, height: 720 });
     windows.push(spare);
-    await spare.page.getByText("加载中").waitFor();
-    await new Promise((r) => setTimeout(r, 500));
+    await waitUntil(
+      async () => {
+        if (spareReported(program, "w1")) return true;
+        await spare.page.reload();
+        await spare.page.getByText("加载中").waitFor();
+        return spareReported(program, "w1");
+      },
+      "the program takes the w1 tab as its spare window",
+      30000,
+      1000,
+    );
     await mp.locator(".user-button").click();
     await mp.locator(".el-dropdown-menu__item", { hasText: "系统设置" }).click();
-    await spare.page.locator(".settings-tabs").waitFor({ timeout: 10000 });
+    await spare.page.locator(".settings-tabs").waitFor({ timeout: 30000 });
     const tabs = await spare.page.locator(".el-tabs__item").allInnerTexts();
     assert.ok(tabs.includes("售后时限") && tabs.includes("门店信息"), `account 1's tabs: ${tabs}`);
     settings = spare.page;
@@ -282,14 +290,13 @@ export async function scenario({ program, context, initialPassword, shot, tally 
   });
 }
 
-async function sleepUntil(t) {
-  const ms = t - Date.now();
-  if (ms > 0) await new Promise((r) => setTimeout(r, ms));
+function spareReported(program, name) {
+  return program.logRecords().some((r) => r.msg === "预设窗口已就绪" && r.window === name);
 }
 
 async function assertText(locator, text) {
-  await locator.first().waitFor({ timeout: 10000 });
-  const deadline = Date.now() + 10000;
+  await locator.first().waitFor({ timeout: 30000 });
+  const deadline = Date.now() + 30000;
   let got = "";
   while (Date.now() < deadline) {
     got = (await locator.allInnerTexts()).join("|");
@@ -299,11 +306,12 @@ async function assertText(locator, text) {
   assert.fail(`expected "${text}", found "${got}"`);
 }
 
-async function waitUntil(done, what) {
-  const deadline = Date.now() + 10000;
+// Polls `done` (which may be async) until it holds or `timeout` ms pass.
+async function waitUntil(done, what, timeout = 30000, every = 100) {
+  const deadline = Date.now() + timeout;
   while (Date.now() < deadline) {
-    if (done()) return;
-    await new Promise((r) => setTimeout(r, 100));
+    if (await done()) return;
+    await new Promise((r) => setTimeout(r, every));
   }
   assert.fail(`gave up waiting: ${what}`);
 }
