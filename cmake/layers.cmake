@@ -47,3 +47,11 @@ function(tellam_layer)
     set_tests_properties(${L_NAME}_xtests PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai" LABELS display)
   endif()
 endfunction()
+
+# Every layer exports all of src/, so an include against the link order would
+# still compile; this test keeps the include graph as one-way as the links.
+# It tries itself on small trees first, so a check that no longer catches an
+# upward include fails too.
+add_test(NAME tellam_include_direction_self_test COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-layers --self-test)
+add_test(NAME tellam_include_direction COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR}/src)
+set_tests_properties(tellam_include_direction_self_test tellam_include_direction PROPERTIES LABELS unit)

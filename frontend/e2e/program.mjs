@@ -38,10 +38,25 @@ export async function startProgram(bin) {
     if (!bridge) await sleep(100);
   }
 
+  const logFile = join(config, "tellam", "logs", "app.log");
   return {
     url: bridge.url,
     token: bridge.token,
     dataDir: join(config, "tellam"),
+    // The records of the program's log so far (a record being written is
+    // left for the next look).
+    logRecords() {
+      if (!existsSync(logFile)) return [];
+      const records = [];
+      for (const line of readFileSync(logFile, "utf8").split("\n")) {
+        try {
+          records.push(JSON.parse(line));
+        } catch {
+          // an empty or partly written line
+        }
+      }
+      return records;
+    },
     async stop() {
       if (!exited) {
         child.kill("SIGTERM");

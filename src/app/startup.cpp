@@ -7,6 +7,7 @@
 #include "infra/crashlog/crashlog.h"
 #include "infra/sysinfo/paths.h"
 #include "platform/fs/append_file.h"
+#include "platform/fs/unique_fd.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/single_instance.h"
 #include "tellam/build_info.h"
@@ -30,11 +31,11 @@ void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, con
     // Nothing can be done when even this file cannot be written: the record
     // below and the dialog still tell.
     if (platform::fs::EnsureDir(dir)) {
-        auto fd = platform::fs::OpenForAppend(dir / "startup-error.log", platform::fs::FileMode::Shared);
-        if (fd) {
+        auto opened = platform::fs::OpenForAppend(dir / "startup-error.log", platform::fs::FileMode::Shared);
+        if (opened) {
+            platform::fs::UniqueFd fd(*opened);
             std::string line = infra::logger::FormatTimeRFC3339(std::chrono::system_clock::now()) + "  " + text + "\n";
-            Ignore(platform::fs::WriteAll(*fd, line), "记录写不进去时仍要显示启动错误");
-            ::close(*fd);
+            Ignore(platform::fs::WriteAll(fd.Get(), line), "记录写不进去时仍要显示启动错误");
         }
     }
     log->Error("程序启动失败", {{"error", err}});

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "platform/shell/testdata/test_support.h"
 #include "testing/program_process.h"
@@ -46,11 +45,12 @@ TEST_F(RealProgram, AFreshStartShowsTheLoginWindowAndALoginTheMainWindow) {
     ASSERT_TRUE(WaitFor([&] { return !(login = VisibleWindow("^登录 · 禾岚会员管理系统$")).empty(); }, 30s));
     EXPECT_TRUE(VisibleWindow("^禾岚会员管理系统$").empty());
 
-    // The login page puts the cursor in the password field of the seeded account.
+    // The login page puts the cursor in the password field of the seeded
+    // account and then says so; the window may be on screen before that.
+    ASSERT_TRUE(program_.WaitForLog("登录窗口已就绪", 60s)) << "the login page did not report ready";
     Output("xdotool windowactivate --sync " + login + " 2>/dev/null");
-    std::this_thread::sleep_for(500ms);
     Output(std::string("xdotool type --delay 40 ") + build::kInitialAdminPassword + " && xdotool key Return");
-    EXPECT_TRUE(WaitFor([&] { return !VisibleWindow("^禾岚会员管理系统$").empty(); }, 15s));
+    EXPECT_TRUE(WaitFor([&] { return !VisibleWindow("^禾岚会员管理系统$").empty(); }, 30s));
     EXPECT_TRUE(WaitFor([&] { return VisibleWindow("^登录 · 禾岚会员管理系统$").empty(); }, 5s));
 
     EXPECT_EQ(program_.Terminate(), 0);

@@ -62,7 +62,10 @@ TEST_F(ShellLinkTest, EventsGoOutThroughTheApplication) {
     events.Emit("store-changed", true);  // before attaching: nobody hears it
     events.Attach(ShellEmitter([this] { return app_; }));
     events.Emit("store-changed", true);
-    for (int i = 0; i < 200 && heard.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (heard.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(heard.load(), 1);
 }
 

@@ -204,6 +204,12 @@ Result<std::shared_ptr<App>> NewApp(AppDeps deps) {
     app->shell_->On(std::string(shell::kApplicationStarted), [weak](const shell::Event&) {
         if (auto a = weak.lock()) a->RefreshMenu();
     });
+    // The login page reports when its password field can take keys. The
+    // window may be on screen well before that (its fallback show), so the
+    // log line is what tells a driver from outside that typing will land.
+    app->shell_->On("login-ready", [log](const shell::Event& e) {
+        log->Info("登录窗口已就绪", {{"window", e.sender}});
+    });
 
     // 7.
     app->RefreshMenu();

@@ -24,7 +24,7 @@ struct EventDef {
 // Every application event with a typed payload, in the order it is
 // registered with the window shell. "session-changed" comes first: the login
 // session registers it before all others.
-inline constexpr std::array<EventDef, 60> kEvents{{
+inline constexpr std::array<EventDef, 61> kEvents{{
     {"session-changed", PayloadKind::Object, "Session", PageEmit::No},
     {"authentication-failed", PayloadKind::Time, {}, PageEmit::No},
     {"menu-navigate", PayloadKind::Text, {}, PageEmit::No},
@@ -80,6 +80,7 @@ inline constexpr std::array<EventDef, 60> kEvents{{
     {"updater-state-changed", PayloadKind::Object, "State", PageEmit::No},
     {"window-activate", PayloadKind::Object, "ActivatePayload", PageEmit::No},
     {"warmup-ready", PayloadKind::Text, {}, PageEmit::Yes},
+    {"login-ready", PayloadKind::Bool, {}, PageEmit::Yes},
     {"wechat-chat-opened", PayloadKind::Object, "Opened", PageEmit::No},
     {"popup-windows-changed", PayloadKind::Bool, {}, PageEmit::No},
     {"auto-backup-changed", PayloadKind::Bool, {}, PageEmit::No},

@@ -47,6 +47,7 @@ TEST(EventRegistry, OnlyEventsOfThePagesMayComeFromPages) {
                     "employee-picker-context", "employee-picker-confirmed", "employee-picker-dismiss",
                     "checkout-commission-context", "checkout-commission-confirmed", "checkout-commission-dismiss",
                     "times-card-saved", "times-card-changed", "timed-service-saved", "bill-changed", "warmup-ready",
+                    "login-ready",
                 }));
     // Program state a page must never be able to forge.
     for (std::string_view name : {"session-changed", "updater-state-changed", "window-activate",

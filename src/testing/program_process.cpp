@@ -118,6 +118,20 @@ std::vector<std::string> ProgramProcess::LogMessages() const {
     return out;
 }
 
+bool ProgramProcess::WaitForLog(std::string_view message, std::chrono::seconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        std::ifstream in(DataDir() / "logs" / "app.log");
+        // The record being written may be cut short; it is read again next time.
+        for (std::string line; std::getline(in, line);) {
+            auto j = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+            if (j.is_object() && j.value("msg", "") == message) return true;
+        }
+        if (!Running() || std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
 bool BridgedProgram::Start() {
     const auto info = process_.DataDir() / "bridge.json";
     std::filesystem::remove(info);

@@ -45,6 +45,9 @@ public:
     std::string DataFile(std::string_view name) const;
     // The messages of "logs/app.log", in order.
     std::vector<std::string> LogMessages() const;
+    // Waits until "logs/app.log" holds a record with this message; false
+    // when none came within `patience` or the program ended first.
+    bool WaitForLog(std::string_view message, std::chrono::seconds patience = std::chrono::seconds(30));
 
 private:
     pid_t Spawn(const std::vector<std::string>& args);

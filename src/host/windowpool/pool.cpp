@@ -376,8 +376,19 @@ void Pool::refill() {
 
 void Pool::OnReady(std::string_view name) {
     if (name.empty()) return;
+    {
+        std::lock_guard lock(mu_);
+        if (name != presetName_ || presetReady_) return;
+        presetReady_ = true;
+    }
+    // From here on the next window opens in the spare; the log says so for
+    // whoever drives the windows from outside (the browser scenario does).
+    log_->Info("预设窗口已就绪", {{"window", std::string(name)}});
+}
+
+std::string Pool::LastFocusedKind() const {
     std::lock_guard lock(mu_);
-    if (name == presetName_) presetReady_ = true;
+    return lastFocusedKind_;
 }
 
 void Pool::restoreFocus() {

@@ -75,6 +75,9 @@ public:
     std::vector<Popup> Popups() const;
     // The route of the kind's open window, nullopt when the kind is closed.
     std::optional<std::string> Route(std::string_view kind) const;
+    // The kind of the pool window that had the focus last ("" before any);
+    // a hidden spare that takes the focus hands it back to that window.
+    std::string LastFocusedKind() const;
 
 private:
     enum class Path { Preset, Create };

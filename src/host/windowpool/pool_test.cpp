@@ -478,8 +478,9 @@ TEST_F(PoolTest, HiddenSpareTakingTheFocusHandsItBack) {
     auto other = app().CreateWindow({.name = "login", .hidden = false}).value();
     other.Focus();
     ASSERT_FALSE(a.IsFocused());
-    // Give the pool window's focus hook, on a shell thread, time to note it.
-    std::this_thread::sleep_for(100ms);
+    // The pool window's focus hook runs on a shell thread; the spare's
+    // focus must come after it has noted the window.
+    ASSERT_TRUE(WaitFor([&] { return pool->LastFocusedKind() == "a"; }));
 
     spare.Core()->Fire({shell::WindowEventKind::Focus, "w1", {}, {}});
     ASSERT_TRUE(WaitFor([&] { return a.IsFocused(); }));

@@ -219,7 +219,8 @@ TEST_F(WindowSizeManagerTest, ProgramManagerWritesShortlyAfterAChangeAndOnDestru
     auto m = NewManager(log_);
     EXPECT_EQ(m->FilePath(), File());
     m->Record("main", 1024, 768);
-    for (int i = 0; i < 500 && !fs::exists(File()); ++i) std::this_thread::sleep_for(10ms);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!fs::exists(File()) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
     EXPECT_NE(ReadBack().find("1024"), std::string::npos);
 
     // A change still waiting for its timer is not lost when the program ends.

@@ -39,21 +39,18 @@ Status CrashFile::Install(const std::filesystem::path& log_file, std::string_vie
     const std::filesystem::path path = dir / "crash.log";
     auto opened = platform::fs::OpenForAppend(path, platform::fs::FileMode::Private);
     if (!opened) return Fail(Error::Wrap("打开崩溃日志失败", opened.error()));
-    const int fd = *opened;
+    platform::fs::UniqueFd fd(*opened);
 
     const std::string header = fmt::format("=== 应用启动 {} pid={} version={} ===\n", Now(), ::getpid(), version);
-    if (auto st = platform::fs::WriteAll(fd, header); !st) {
-        ::close(fd);
+    if (auto st = platform::fs::WriteAll(fd.Get(), header); !st) {
         return Fail(Error::Wrap("写入崩溃日志表头失败", st.error()));
     }
-    if (auto st = InstallFatalReport(fd); !st) {
-        ::close(fd);
+    if (auto st = InstallFatalReport(fd.Get()); !st) {
         return Fail(Error::Wrap("注册崩溃输出失败", st.error()));
     }
     // A second installation replaces the first file; the count stays, as it
     // belongs to the process.
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
+    fd_ = std::move(fd);
     path_ = path;
     return Ok();
 }
@@ -65,7 +62,7 @@ std::filesystem::path CrashFile::Path() const {
 
 void CrashFile::WritePanic(std::string_view task, const Error& err, std::string_view stack) {
     std::lock_guard lock(mu_);
-    if (fd_ < 0) return;
+    if (!fd_) return;
     std::string text;
     if (count_ < kMaxRecords) {
         ++count_;
@@ -78,7 +75,7 @@ void CrashFile::WritePanic(std::string_view task, const Error& err, std::string_
     } else {
         return;
     }
-    Ignore(platform::fs::WriteAll(fd_, text), "崩溃日志写不进去时只剩日志可报");
+    Ignore(platform::fs::WriteAll(fd_.Get(), text), "崩溃日志写不进去时只剩日志可报");
 }
 
 void CrashFile::ResetForTesting() {
@@ -89,10 +86,9 @@ void CrashFile::ResetForTesting() {
 }
 
 void CrashFile::CloseLocked() {
-    if (fd_ < 0) return;
+    if (!fd_) return;
     DetachFatalReport();
-    ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
 }
 
 }  // namespace tellam::infra::crashlog

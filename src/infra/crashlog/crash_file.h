@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "platform/fs/unique_fd.h"
 
 namespace tellam::infra::crashlog {
 
@@ -45,7 +46,7 @@ private:
     void CloseLocked();
 
     mutable std::mutex mu_;
-    int fd_ = -1;
+    platform::fs::UniqueFd fd_;
     std::filesystem::path path_;
     int count_ = 0;
 };

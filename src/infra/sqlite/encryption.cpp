@@ -16,6 +16,7 @@
 #include "infra/sqlite/data_file.h"
 #include "infra/sqlite/passphrase.h"
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/unique_fd.h"
 #include "tellam/build_info.h"
 
 namespace tellam::infra::sqlite {
@@ -72,9 +73,9 @@ std::string QuoteLiteral(const std::string& text) {
 Status vacuumIntoPlain(const fs::path& path, const fs::path& copy) {
     std::error_code ec;
     fs::remove(copy, ec);
-    int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return Fail(Error::FromErrno("创建明文备份文件失败", errno));
-    ::close(fd);
+    platform::fs::UniqueFd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd) return Fail(Error::FromErrno("创建明文备份文件失败", errno));
+    fd.Reset();
     return WithConnection(path, Cipher::Plain, [&](platform::sql::Conn& c) -> Status {
         TL_TRY(c.Exec("VACUUM INTO " + QuoteLiteral(copy.string())));
         return Ok();
@@ -113,18 +114,14 @@ Status verifyEncrypted(const fs::path& path, std::optional<int64_t> tables) {
 }
 
 Status copyFile(const fs::path& from, const fs::path& to) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return Fail(Error::FromErrno("打开明文备份失败", errno));
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) {
-        int e = errno;
-        ::close(in);
-        return Fail(Error::FromErrno("创建恢复文件失败", e));
-    }
+    platform::fs::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) return Fail(Error::FromErrno("打开明文备份失败", errno));
+    platform::fs::UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!out) return Fail(Error::FromErrno("创建恢复文件失败", errno));
     std::optional<Error> first;
     char buf[1 << 16];
     for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
+        ssize_t n = ::read(in.Get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             first = Error::FromErrno("读取明文备份失败", errno);
@@ -132,7 +129,7 @@ Status copyFile(const fs::path& from, const fs::path& to) {
         }
         if (n == 0) break;
         for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+            ssize_t w = ::write(out.Get(), buf + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) {
                 first = Error::FromErrno("写入恢复文件失败", errno);
@@ -142,9 +139,9 @@ Status copyFile(const fs::path& from, const fs::path& to) {
         }
         if (first) break;
     }
-    if (!first && ::fsync(out) != 0) first = Error::FromErrno("写入恢复文件失败", errno);
-    ::close(in);
-    if (::close(out) != 0 && !first) first = Error::FromErrno("关闭恢复文件失败", errno);
+    if (!first && ::fsync(out.Get()) != 0) first = Error::FromErrno("写入恢复文件失败", errno);
+    in.Reset();
+    if (out.Close() != 0 && !first) first = Error::FromErrno("关闭恢复文件失败", errno);
     if (first) return Fail(*first);
     return Ok();
 }
@@ -235,8 +232,8 @@ Result<std::shared_ptr<DB>> OpenFile(const fs::path& path, Cipher cipher, int ma
 }
 
 Result<bool> IsEncryptedFile(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    platform::fs::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         if (errno == ENOENT) return false;
         return Fail(Error::FromErrno("打开数据库文件失败", errno));
     }
@@ -245,17 +242,13 @@ Result<bool> IsEncryptedFile(const fs::path& path) {
     char head[16];
     size_t got = 0;
     while (got < sizeof head) {
-        ssize_t n = ::read(fd, head + got, sizeof head - got);
+        ssize_t n = ::read(fd.Get(), head + got, sizeof head - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int e = errno;
-            ::close(fd);
-            return Fail(Error::FromErrno("读取数据库文件失败", e));
-        }
+        if (n < 0) return Fail(Error::FromErrno("读取数据库文件失败", errno));
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
-    ::close(fd);
+    fd.Reset();
     if (got == 0) return false;
     if (got < sizeof head) return true;
     return std::memcmp(head, kHeader, sizeof head) != 0;

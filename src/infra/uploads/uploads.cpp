@@ -14,6 +14,7 @@
 #include "infra/sysinfo/paths.h"
 #include "infra/uploads/serve_content.h"
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/unique_fd.h"
 
 namespace tellam::infra::uploads {
 namespace {
@@ -77,19 +78,15 @@ void serveFile(Response& resp, const Request& req, const std::filesystem::path& 
     if (!real) return NotFound(resp);
     // O_NOFOLLOW: the resolved path must not have become a link meanwhile;
     // O_NONBLOCK: a pipe in the folder must not hang the asset server.
-    int fd = ::open(real->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return NotFound(resp);
+    platform::fs::UniqueFd fd(::open(real->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return NotFound(resp);
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return NotFound(resp);
-    }
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return NotFound(resp);
     resp.SetHeader("Cache-Control", "no-cache");
     const auto modified = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-    ServeContent(req, resp, real->filename().string(), modified, static_cast<int64_t>(st.st_size), fd);
-    ::close(fd);
+    ServeContent(req, resp, real->filename().string(), modified, static_cast<int64_t>(st.st_size), fd.Get());
 }
 
 }  // namespace

@@ -20,10 +20,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The window manager answers asynchronously: waits up to 2 seconds for `cond`.
+// The window manager answers asynchronously: waits up to 20 seconds for
+// `cond` (a loaded machine may keep the window manager waiting that long).
 template <class F>
 bool Eventually(F&& cond) {
-    for (int i = 0; i < 200; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
         if (cond()) return true;
         std::this_thread::sleep_for(10ms);
     }

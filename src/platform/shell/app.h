@@ -22,6 +22,7 @@
 #include "platform/shell/single_instance.h"
 #include "platform/shell/ui_dispatcher.h"
 #include "platform/shell/window.h"
+#include "platform/shell/window_owner.h"
 #include "platform/shell/worker_pool.h"
 
 namespace tellam::platform::shell {
@@ -56,7 +57,7 @@ namespace tellam::platform::shell {
 //   window      {op}                     → show, hide, close, minimise, toggleMaximise, startDrag
 //   contextmenu {menu, data, x, y}       → shows a registered row context menu
 //   drop        {x, y, elementId, dropTarget, classList} → FilesDropped with the native paths
-class App : public std::enable_shared_from_this<App>, public BackendHost {
+class App : public std::enable_shared_from_this<App>, public BackendHost, public WindowOwner {
 public:
     ~App() override;
     App(const App&) = delete;
@@ -131,8 +132,11 @@ public:
     std::vector<std::shared_ptr<WindowCore>> OpenWindows() override;
     void RequestQuit() override { Quit(); }
 
-    // Called by a window core when its window is gone.
-    void WindowGone(WindowCore* core);
+    // --- WindowOwner (for the windows) ---------------------------------------
+    [[nodiscard]] Status EmitFromWindow(std::string sender, std::string name, nlohmann::json data) override {
+        return EmitFrom(std::move(sender), std::move(name), std::move(data));
+    }
+    void WindowGone(WindowCore* core) override;
 
 private:
     friend Result<std::shared_ptr<App>> NewApp(AppOptions opts, std::unique_ptr<Backend> backend);

@@ -1,6 +1,6 @@
 #include "platform/shell/window.h"
 
-#include "platform/shell/app.h"
+#include "platform/shell/window_owner.h"
 
 namespace tellam::platform::shell {
 
@@ -14,9 +14,9 @@ bool Window::Exists() const { return core_ && core_->Alive() && !core_->Owner().
 
 void Window::OnUi(const std::function<void(NativeWindow&, WindowCore&)>& fn) const {
     if (!core_ || !core_->Alive()) return;
-    auto app = core_->Owner().lock();
-    if (!app) return;
-    app->Ui().Invoke([&] {
+    auto owner = core_->Owner().lock();
+    if (!owner) return;
+    owner->Ui().Invoke([&] {
         if (core_->Alive() && core_->Native() != nullptr) fn(*core_->Native(), *core_);
     });
 }
@@ -121,9 +121,9 @@ std::uint64_t Window::NativeHandle() const {
 
 Status Window::Emit(std::string name, nlohmann::json data) const {
     if (!core_) return Fail("窗口不存在");
-    auto app = core_->Owner().lock();
-    if (!app) return Fail("应用尚未就绪");
-    return app->EmitFrom(core_->Name(), std::move(name), std::move(data));
+    auto owner = core_->Owner().lock();
+    if (!owner) return Fail("应用尚未就绪");
+    return owner->EmitFromWindow(core_->Name(), std::move(name), std::move(data));
 }
 
 HookId Window::On(WindowEventKind kind, std::function<void(const WindowEvent&)> hook) const {

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "platform/shell/app.h"
 
 namespace tellam::platform::shell {
 
@@ -22,9 +21,9 @@ const char* KindName(WindowEventKind k) {
 
 }  // namespace
 
-WindowCore::WindowCore(std::string name, std::weak_ptr<App> app, WindowState initial, WorkerPool& events,
+WindowCore::WindowCore(std::string name, std::weak_ptr<WindowOwner> owner, WindowState initial, WorkerPool& events,
                        PanicHandler panic)
-    : name_(std::move(name)), app_(std::move(app)), events_(events), panic_(std::move(panic)), state_(std::move(initial)) {}
+    : name_(std::move(name)), owner_(std::move(owner)), events_(events), panic_(std::move(panic)), state_(std::move(initial)) {}
 
 bool WindowCore::Alive() const {
     std::lock_guard lock(mu_);
@@ -114,11 +113,11 @@ void WindowCore::MarkGone() {
         closing_.clear();
     }
     // The native window may be what called us; let the caller unwind first.
-    if (auto app = app_.lock()) app->WindowGone(this);
+    if (auto owner = owner_.lock()) owner->WindowGone(this);
     if (native_) {
         std::unique_ptr<NativeWindow> n = std::move(native_);
-        if (auto app = app_.lock()) {
-            app->Ui().Post([n = std::shared_ptr<NativeWindow>(std::move(n))] {});
+        if (auto owner = owner_.lock()) {
+            owner->Ui().Post([n = std::shared_ptr<NativeWindow>(std::move(n))] {});
         }
     }
 }

@@ -12,10 +12,9 @@
 #include "platform/shell/serial_queue.h"
 #include "platform/shell/window_event.h"
 #include "platform/shell/window_options.h"
+#include "platform/shell/window_owner.h"
 
 namespace tellam::platform::shell {
-
-class App;
 
 // What the shell knows of a window, kept up to date by the backend.
 struct WindowState {
@@ -42,10 +41,10 @@ using HookId = std::uint64_t;
 // outlives the window itself, so a handle to a closed window stays safe.
 class WindowCore {
 public:
-    WindowCore(std::string name, std::weak_ptr<App> app, WindowState initial, WorkerPool& events, PanicHandler panic);
+    WindowCore(std::string name, std::weak_ptr<WindowOwner> owner, WindowState initial, WorkerPool& events, PanicHandler panic);
 
     const std::string& Name() const { return name_; }
-    std::weak_ptr<App> Owner() const { return app_; }
+    std::weak_ptr<WindowOwner> Owner() const { return owner_; }
 
     bool Alive() const;
     WindowState State() const;
@@ -80,7 +79,7 @@ private:
     };
 
     const std::string name_;
-    const std::weak_ptr<App> app_;
+    const std::weak_ptr<WindowOwner> owner_;
     WorkerPool& events_;
     PanicHandler panic_;
     mutable std::mutex mu_;

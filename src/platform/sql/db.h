@@ -102,7 +102,8 @@ struct MySQLOptions {
     // (see RegisterMySQLTLS), empty otherwise.
     std::string tls_config;
     // Set when the text asked for clientFoundRows=true. OpenMySQL refuses
-    // it: decisions in this program go by changed rows.
+    // it: on MySQL an UPDATE reports the rows it changed, and code that
+    // counts on that must not be handed matched rows instead.
     bool client_found_rows = false;
     uint64_t max_allowed_packet = 64ull << 20;
     // Every parameter of a parsed text, decoded, as written (last one wins).

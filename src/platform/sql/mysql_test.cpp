@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "platform/sql/db.h"
 #include "platform/sql/dsn.h"
@@ -149,7 +150,16 @@ TEST_F(MySQLTest, LostConnectionLeavesThePool) {
     auto id = db->QueryRow("SELECT CONNECTION_ID()");
     ASSERT_TRUE(id && *id);
     ASSERT_TRUE(db_->Exec("KILL ?", {(**id).Get<uint64_t>(0)}));
-    std::this_thread::sleep_for(milliseconds(100));
+    // KILL returns before the server has let the connection go.
+    const auto deadline = steady_clock::now() + seconds(30);
+    for (;;) {
+        auto left = db_->QueryRow("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ?",
+                                  {(**id).Get<uint64_t>(0)});
+        ASSERT_TRUE(left && *left) << (left ? "" : left.error().Text());
+        if ((**left).Get<int64_t>(0) == 0) break;
+        ASSERT_LT(steady_clock::now(), deadline) << "the killed connection is still listed";
+        std::this_thread::sleep_for(milliseconds(20));
+    }
     // The dead idle connection is noticed and replaced.
     auto again = db->QueryRow("SELECT CONNECTION_ID()");
     ASSERT_TRUE(again && *again) << again.error().Text();

@@ -94,8 +94,10 @@ struct Rows {
     bool empty() const { return rows.empty(); }
 };
 
-// The outcome of a statement that writes. `changed` counts rows whose values
-// actually changed (never merely matched rows): conditional updates decide by it.
+// The outcome of a statement that writes. `changed` is the engine's count:
+// on MySQL the rows whose values changed, on SQLite the rows the statement
+// matched (see Executor); an update that must mean the same on both puts its
+// condition into the WHERE clause.
 struct ExecResult {
     int64_t changed = 0;
     uint64_t last_insert_id = 0;

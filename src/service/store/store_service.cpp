@@ -1,12 +1,7 @@
 #include "service/store/store_service.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "infra/uploads/uploads.h"
+#include "platform/fs/read_file.h"
 
 namespace tellam::service {
 
@@ -14,50 +9,28 @@ using model::Store;
 
 namespace {
 
-// Reads the picture without ever holding more than the limit and one byte:
-// the size is taken from the opened file first, and the read is bounded
-// besides, in case the file grows meanwhile. The empty optional means the
-// file is empty or too large; any error is a failure to read it.
+// The picture, or the empty optional when the file is empty or too large;
+// anything but a regular file, and any error, is a failure to read it.
 Result<std::optional<std::string>> ReadLogoFile(const std::filesystem::path& path) {
-    // O_NONBLOCK: a FIFO chosen in the dialog must not hang the call.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return Fail(Error::WithCause(ErrLogoRead.Text(), Error::FromErrno("open", errno)));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return Fail(Error::WithCause(ErrLogoRead.Text(), Error::FromErrno("fstat", errno)));
-    if (!S_ISREG(st.st_mode)) return Fail(ErrLogoRead);
-    if (st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > kMaxLogoBytes) return std::optional<std::string>();
-
-    std::string data(static_cast<size_t>(st.st_size) + 1, '\0');
-    size_t got = 0;
-    while (got < data.size()) {
-        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fail(Error::WithCause(ErrLogoRead.Text(), Error::FromErrno("read", errno)));
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
+    auto data = platform::fs::ReadFileBounded(path, kMaxLogoBytes);
+    if (!data) {
+        if (data.error().Is(platform::fs::ErrFileTooLarge)) return std::optional<std::string>();
+        if (data.error().Is(platform::fs::ErrNotAFile)) return Fail(ErrLogoRead);
+        return Fail(Error::WithCause(ErrLogoRead.Text(), data.error()));
     }
-    if (got == 0 || got > kMaxLogoBytes) return std::optional<std::string>();
-    data.resize(got);
-    return std::optional<std::string>(std::move(data));
+    if (data->empty()) return std::optional<std::string>();
+    return std::optional<std::string>(std::move(*data));
 }
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
 
 std::optional<std::string_view> LogoExtension(std::string_view b) {
     using namespace std::string_view_literals;
-    if (StartsWith(b, "\x89PNG\r\n\x1A\n"sv)) return ".png";
-    if (StartsWith(b, "\xFF\xD8\xFF"sv)) return ".jpg";
-    if (StartsWith(b, "GIF87a"sv) || StartsWith(b, "GIF89a"sv)) return ".gif";
+    if (b.starts_with("\x89PNG\r\n\x1A\n"sv)) return ".png";
+    if (b.starts_with("\xFF\xD8\xFF"sv)) return ".jpg";
+    if (b.starts_with("GIF87a"sv) || b.starts_with("GIF89a"sv)) return ".gif";
     // "RIFF", four bytes of length, then "WEBPVP".
-    if (b.size() >= 14 && StartsWith(b, "RIFF"sv) && b.substr(8, 6) == "WEBPVP"sv) return ".webp";
+    if (b.size() >= 14 && b.starts_with("RIFF"sv) && b.substr(8, 6) == "WEBPVP"sv) return ".webp";
     return std::nullopt;
 }
 

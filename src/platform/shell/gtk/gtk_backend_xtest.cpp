@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <map>
@@ -228,6 +229,18 @@ void PressKeys(std::initializer_list<KeySym> syms) {
     XCloseDisplay(d);
 }
 
+// The title of the window that has the focus, as the window manager says.
+std::string ActiveWindowTitle() {
+    std::string out;
+    FILE* p = ::popen("xdotool getactivewindow getwindowname 2>/dev/null", "r");
+    if (p == nullptr) return out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    ::pclose(p);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 // The main window and the spare popup are created hidden and shown by their
 // page once it has loaded, so a hidden window must load its page.
 TEST_F(GtkAppTest, AHiddenWindowLoadsItsPageWhichShowsIt) {
@@ -262,18 +275,21 @@ TEST_F(GtkAppTest, DialogsReportACancel) {
     auto app = Make();
     auto parent = app->CreateWindow({.name = "main", .hidden = false}).value();
     RunWith(*app, [&] {
-        auto escape_soon = [] {
-            return std::thread([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Escape goes once the dialog has the focus, not after a guess at
+        // how long it takes to come up; it goes anyway after the deadline,
+        // so that a dialog that never got the focus cannot hang the test.
+        auto escape_when_focused = [](std::string title) {
+            return std::thread([title] {
+                EXPECT_TRUE(WaitFor([&] { return ActiveWindowTitle() == title; }, kPatience)) << title;
                 PressKeys({XK_Escape});
             });
         };
-        auto presser = escape_soon();
+        auto presser = escape_when_focused("导入会员");
         auto file = app->GetDialogs().OpenFile({.title = "导入会员", .window = "main"});
         presser.join();
         ASSERT_FALSE(file);
         EXPECT_TRUE(file.error().Is(ErrDialogCancelled));
-        presser = escape_soon();
+        presser = escape_when_focused("确认");
         auto answer = app->GetDialogs().Message({.kind = MessageKind::Question, .title = "确认", .message = "删除吗？",
                                                  .buttons = {"删除", "取消"}, .cancel_button = "取消", .window = "main"});
         presser.join();

@@ -21,8 +21,10 @@
 
 namespace tellam::platform::shell::testing {
 
-// Polls `pred` until it holds or `timeout` passes.
-inline bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+// Polls `pred` until it holds or `timeout` passes. The default is generous:
+// a passing wait returns as soon as `pred` holds, and a loaded machine can
+// keep a worker thread off the processor for seconds.
+inline bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (pred()) return true;

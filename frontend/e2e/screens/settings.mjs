@@ -1,0 +1,91 @@
+// The settings window, opened in the pool's spare window: the open-windows
+// list, the layout mode, a menu shortcut and the store name, each reaching
+// the main window, and closing it.
+import assert from "node:assert/strict";
+import { assertText, waitUntil } from "../lib.mjs";
+
+export default async function settings(s) {
+  const { step, program, shot } = s;
+  const mp = s.main.page;
+  let settings;
+
+  await step("the spare window reports ready and takes the settings page when it is opened", async () => {
+    // The pool makes its spare ("w1") 3 s after the login; a real spare loads
+    // the page at "/warmup" right after it is made and the program logs when
+    // it has heard from it. A tab that loads before the spare exists reports
+    // in vain, so it loads again until the program has taken it.
+    const spare = await s.open("w1", "/warmup", { width: 980, height: 720 });
+    await waitUntil(
+      async () => {
+        if (spareReported(program, "w1")) return true;
+        await spare.page.reload();
+        await spare.page.getByText("加载中").waitFor();
+        return spareReported(program, "w1");
+      },
+      "the program takes the w1 tab as its spare window",
+      30000,
+      1000,
+    );
+    await mp.locator(".user-button").click();
+    await mp.locator(".el-dropdown-menu__item", { hasText: "系统设置" }).click();
+    await spare.page.locator(".settings-tabs").waitFor({ timeout: 30000 });
+    const tabs = await spare.page.locator(".el-tabs__item").allInnerTexts();
+    assert.ok(tabs.includes("售后时限") && tabs.includes("门店信息"), `account 1's tabs: ${tabs}`);
+    settings = spare.page;
+  });
+
+  await step("the open-windows list shows the settings window", async () => {
+    await mp.locator("button[aria-label='已打开的窗口']").click();
+    await assertText(mp.locator(".open-windows"), "系统设置");
+    await mp.mouse.click(700, 600);
+  });
+
+  await step("a saved layout mode changes the main window at once", async () => {
+    await settings.locator(".el-tabs__item", { hasText: "偏好设置" }).click();
+    await settings.locator(".el-radio", { hasText: "混合菜单" }).click();
+    await settings.locator("#section-appearance").getByRole("button", { name: "保存" }).click();
+    await mp.locator(".main-sidenav").waitFor();
+    await mp.screenshot({ path: shot("main-window-mix.png") });
+    await settings.locator(".el-radio", { hasText: "顶部菜单" }).click();
+    await settings.locator("#section-appearance").getByRole("button", { name: "保存" }).click();
+    await mp.locator(".main-sidenav").waitFor({ state: "hidden" });
+  });
+
+  await step("a menu shortcut is recorded by pressing it, a plain key is refused", async () => {
+    await settings.locator(".el-tabs__item", { hasText: "快捷键" }).click();
+    const row = settings.locator("#section-menu .el-form-item", { hasText: "账号管理" });
+    const field = row.locator(".key-capture");
+    await field.click();
+    await assertText(field, "请按下组合键");
+    await settings.keyboard.press("a");
+    await assertText(row, "要和 Ctrl / Alt / Shift 一起按");
+    await settings.keyboard.press("Control+Shift+K");
+    await assertText(field, "Ctrl+Shift+K");
+    await settings.locator("#section-menu").getByRole("button", { name: "保存" }).click();
+    await assertText(settings.locator(".el-message--success"), "菜单快捷键已保存");
+    await assertText(settings.locator("#section-menu .el-form-item", { hasText: "账号管理" }), "恢复默认");
+  });
+
+  await step("the store name reaches the main window's title", async () => {
+    await settings.locator(".el-tabs__item", { hasText: "门店信息" }).click();
+    await settings.locator("input[name=name]").fill("禾岚测试店");
+    await settings.locator("#section-store").getByRole("button", { name: "保存" }).click();
+    await assertText(mp.locator(".tl-titlebar-title"), "禾岚测试店");
+    await settings.screenshot({ path: shot("settings-window.png") });
+  });
+
+  await step("closing the settings window takes it off the open-windows list", async () => {
+    await settings.locator(".tl-winbtn-close").click();
+    await mp.locator("button[aria-label='已打开的窗口']").click();
+    await assertText(mp.locator(".open-windows"), "没有打开的窗口");
+    await mp.mouse.click(700, 600);
+    // The browser keeps few connections per site: a tab whose window is
+    // gone gives its event stream back.
+    await settings.close();
+    s.forget(settings);
+  });
+}
+
+function spareReported(program, name) {
+  return program.logRecords().some((r) => r.msg === "预设窗口已就绪" && r.window === name);
+}
