@@ -1,4 +1,5 @@
 #include "app/container.h"
+#include "app/wire_notification.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -194,7 +195,7 @@ public:
                 return;
             }
             app_ = c.App();
-            notifications_ = c.NotificationService().value();
+            notifications_ = c.Area<NotificationArea>().Service().value();
             built.set_value();
             EXPECT_TRUE(app_->Run());
             c.Stop();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "host/app.h"
+#include "host/foreground/presenter.h"
+#include "host/windowpool/timers.h"
+#include "platform/shell/backend.h"
+#include "platform/shell/embedded_files.h"
+#include "platform/shell/single_instance.h"
+
+namespace tellam::app {
+
+// What the program's start is made of beyond the configuration: the command
+// line, the window shell's backend and what tests replace.
+struct Options {
+    std::vector<std::string> args;  // the command line after the program path
+    // Makes the window shell's backend when the application is first needed.
+    std::function<Result<std::unique_ptr<platform::shell::Backend>>()> backend;
+    std::function<std::shared_ptr<host::foreground::Presenter>()> presenter;  // empty: none
+    const platform::shell::EmbeddedBundle* pages = nullptr;  // null: the bundle built into the program
+    // The order in which the bound services reach the shell changes from
+    // start to start; tests fix it with a seed.
+    std::optional<std::uint32_t> shuffleSeed;
+    std::shared_ptr<host::windowpool::Timers> timers;  // null: real timers
+    bool singleInstance = true;
+    std::filesystem::path instanceDir;  // empty: the runtime folder
+    // Claimed by Main before the build; null: the shell claims when it runs.
+    std::shared_ptr<platform::shell::SingleInstance> instance;
+    bool handleSignals = true;
+    // Test aid: called (on a shell thread) once the application runs.
+    std::function<void(host::App&)> onStarted;
+};
+
+}  // namespace tellam::app

@@ -1,0 +1,173 @@
+// The order of the program's start, in one place: the start-up calls and the
+// bound services, each naming the area that does the work. The components
+// themselves live in their area's `wire_<area>.{h,cpp}`; the stop steps run
+// in the reverse order in which these calls register them.
+//
+// Adding an area: write `wire_<area>.{h,cpp}` with one class derived from
+// AreaBase, made from the Container and holding the area's components as
+// `Lazy` members (other areas are reached through `Container::Area<A>()`).
+// Then, here only, let its start-up calls take their slot in the table,
+// replacing the stand-in that records them as absent (number and name stay),
+// and put its bound services in their place in BoundServices(), replacing
+// their AbsentService entries. The trace a full build leaves is checked by
+// container_test.cpp.
+#include "app/startup_table.h"
+
+#include <string>
+#include <utility>
+
+#include "app/wire_admin.h"
+#include "app/wire_core.h"
+#include "app/wire_distribution.h"
+#include "app/wire_host.h"
+#include "app/wire_notification.h"
+#include "app/wire_settings.h"
+#include "app/wire_window.h"
+
+namespace tellam::app {
+
+namespace {
+
+// --- stand-ins for the calls of areas not in this build ----------------------
+// Each makes what the absent area would need from the present ones and
+// records the rest as absent, where the area would make it.
+
+Status AbsentOnly(Container& c, std::string what) {
+    c.Absent(std::move(what));
+    return Ok();
+}
+
+Status BindSpeech(Container& c) {
+    // The voice speaker is made of the configuration and the logger.
+    CoreArea& core = c.Area<CoreArea>();
+    TL_CHECK(Need(core.Config()));
+    TL_CHECK(Need(core.Logger()));
+    c.Absent("speech.New");
+    c.AbsentStop("voice speaker");
+    return Ok();
+}
+
+Status ApplyPhoneSettings(Container& c) {
+    TL_CHECK(Need(c.Area<CoreArea>().Config()));
+    c.Absent("mobileweb.New");
+    c.AbsentStop("phone web server");
+    return Ok();
+}
+
+Status BindPhoneRoutes(Container& c) {
+    // The phone API's services: the database is opened here, through the
+    // admin repository.
+    AdminArea& admin = c.Area<AdminArea>();
+    TL_CHECK(Need(admin.AdminService()));
+    c.Absent("NewDashboardService");
+    TL_CHECK(Need(admin.StoreService()));
+    c.Absent("NewMemberService");
+    c.Absent("pointrule.NewRegistry");
+    c.Absent("NewRechargeService");
+    c.Absent("NewRechargePackService");
+    c.Absent("NewConsumeItemService");
+    c.Absent("NewBillService");
+    TL_CHECK(Need(c.Area<CoreArea>().Validator()));
+    c.Absent("mobile.NewSessionStore");
+    c.AbsentStop("phone sessions");
+    c.Absent("mobile.NewTicketStore");
+    c.Absent("mobile.BindRoutes");
+    return Ok();
+}
+
+Status BindConnector(Container& c) {
+    c.Absent("connector.New");
+    c.AbsentStop("connector server");
+    TL_CHECK(Need(c.Area<HostArea>().Application()));
+    c.Absent("NewConnectorReader");
+    c.Absent("NewConnectorActions");
+    return Ok();
+}
+
+}  // namespace
+
+const std::vector<StartupCall>& StartupCalls() {
+    static const std::vector<StartupCall> calls = {
+        {1, "speech.Bind", BindSpeech},
+        {2, "mobileweb.Apply", ApplyPhoneSettings},
+        {3, "mobile.BindRoutes", BindPhoneRoutes},
+        {4, "BindConnector", BindConnector},
+        {5, "RegisterNotificationActionProviders",
+         [](Container& c) { return c.Area<NotificationArea>().RegisterActionProviders(); }},
+        {6, "RegisterBillRowContextMenu", [](Container& c) { return AbsentOnly(c, "bill-row-menu"); }},
+        {7, "RegisterMemberRowContextMenu", [](Container& c) { return AbsentOnly(c, "member-row-menu"); }},
+        {8, "RegisterRechargeRowContextMenu",
+         [](Container& c) { return AbsentOnly(c, "recharge-row-menu"); }},
+        {9, "RegisterTimesCardRowContextMenu",
+         [](Container& c) { return AbsentOnly(c, "times-card-row-menu"); }},
+        {10, "BindWechatAutoPos", [](Container& c) { return AbsentOnly(c, "NewWechatAutoPosRunner"); }},
+        {11, "distribution.Bind", [](Container& c) { return c.Area<DistributionArea>().Bind(); }},
+        {12, "SetUpdateNotifier", [](Container& c) { return AbsentOnly(c, "updater.NewManager"); }},
+        {13, "SetPreInstallBackup", [](Container& c) { return AbsentOnly(c, "autobackup.New"); }},
+        {14, "BindUpdater", [](Container& c) { return AbsentOnly(c, "BindUpdater"); }},
+        {15, "database.Migrate", [](Container& c) { return c.Area<CoreArea>().MigrateDatabase(); }},
+        {16, "ConsumeItemService.BackfillPinyin",
+         [](Container& c) { return AbsentOnly(c, "NewConsumeItemService"); }},
+        {17, "RechargePackService.BackfillPinyin",
+         [](Container& c) { return AbsentOnly(c, "NewRechargePackService"); }},
+        {18, "RecoverAll", [](Container& c) { return AbsentOnly(c, "NewTimedServiceService"); }},
+        {19, "reminder.Register", [](Container& c) { return AbsentOnly(c, "NewTimesCardExpiringScanner"); }},
+        {20, "reminder.Bind", [](Container& c) { return AbsentOnly(c, "reminder.New"); }},
+        {21, "autobackup.Bind", [](Container& c) { return AbsentOnly(c, "autobackup.Bind"); }},
+        {22, "ReconcileAutostart", [](Container& c) { return c.Area<HostArea>().ReconcileAutostart(); }},
+        {23, "CreateWindow", [](Container& c) { return c.Area<HostArea>().CreateMainWindow(); }},
+        {24, "BuildSystemTray", [](Container& c) { return c.Area<HostArea>().BuildSystemTray(); }},
+        {25, "WatchPopupWindows", [](Container& c) { return c.Area<HostArea>().WatchPopupWindows(); }},
+        {26, "InitGlobalShortcuts", [](Container& c) { return c.Area<HostArea>().InitGlobalShortcuts(); }},
+        {27, "BindWindowPool", [](Container& c) { return c.Area<WindowArea>().BindWindowPool(); }},
+    };
+    return calls;
+}
+
+std::vector<controller::ServiceProvider> BoundServices(Container& c) {
+    using controller::AbsentService;
+    return {
+        c.Area<AdminArea>().AdminProvider(),
+        c.Area<AdminArea>().StoreProvider(),
+        AbsentService("MemberLevel"),
+        AbsentService("Member"),
+        AbsentService("RechargePack"),
+        AbsentService("Recharge"),
+        AbsentService("Gift"),
+        AbsentService("Points"),
+        AbsentService("Withdrawal"),
+        AbsentService("ConsumeItem"),
+        AbsentService("ConsumeItemPicker"),
+        AbsentService("MemberPicker"),
+        AbsentService("EmployeePicker"),
+        AbsentService("Bill"),
+        AbsentService("TimesCard"),
+        AbsentService("TimesCardTemplate"),
+        AbsentService("TimedService"),
+        AbsentService("TimedServiceTable"),
+        AbsentService("TimedServiceTemplate"),
+        AbsentService("Trade"),
+        AbsentService("Dashboard"),
+        AbsentService("BalanceStats"),
+        AbsentService("CashStats"),
+        AbsentService("Updater"),
+        AbsentService("About"),
+        c.Area<SettingsArea>().SettingsProvider(),
+        AbsentService("Contact"),
+        AbsentService("Speech"),
+        AbsentService("Print"),
+        AbsentService("Database"),
+        c.Area<WindowArea>().WindowProvider(),
+        c.Area<NotificationArea>().NotificationProvider(),
+        AbsentService("Connector"),
+        AbsentService("MobileAccess"),
+        AbsentService("EmployeeLevel"),
+        AbsentService("Employee"),
+        AbsentService("CommissionStats"),
+        AbsentService("CommissionPreset"),
+        c.Area<DistributionArea>().DistributionProvider(),
+        AbsentService("WechatApp"),
+    };
+}
+
+}  // namespace tellam::app

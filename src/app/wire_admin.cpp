@@ -1,0 +1,90 @@
+#include "app/wire_admin.h"
+
+#include "app/wire_core.h"
+#include "app/wire_host.h"
+#include "controller/admin/phone_login.h"
+
+namespace tellam::app {
+
+Result<std::shared_ptr<repository::AdminRepository>> AdminArea::AdminRepository() {
+    return adminRepo_.Get(c_.TraceLog(), "AdminRepository",
+                          [this]() -> Result<std::shared_ptr<repository::AdminRepository>> {
+                              return repository::NewAdminRepository(TL_TRY(c_.Area<CoreArea>().Database()));
+                          });
+}
+
+Result<std::shared_ptr<repository::StoreRepository>> AdminArea::StoreRepository() {
+    return storeRepo_.Get(c_.TraceLog(), "StoreRepository",
+                          [this]() -> Result<std::shared_ptr<repository::StoreRepository>> {
+                              return repository::NewStoreRepository(TL_TRY(c_.Area<CoreArea>().Database()));
+                          });
+}
+
+Result<std::shared_ptr<service::AdminService>> AdminArea::AdminService() {
+    return adminService_.Get(c_.TraceLog(), "AdminService",
+                             [this]() -> Result<std::shared_ptr<service::AdminService>> {
+                                 return service::NewAdminService(TL_TRY(AdminRepository()));
+                             });
+}
+
+Result<std::shared_ptr<service::StoreService>> AdminArea::StoreService() {
+    return storeService_.Get(c_.TraceLog(), "StoreService",
+                             [this]() -> Result<std::shared_ptr<service::StoreService>> {
+                                 return service::NewStoreService(TL_TRY(StoreRepository()));
+                             });
+}
+
+Result<std::shared_ptr<controller::Guard>> AdminArea::Guard() {
+    if (!guard_) {
+        auto session = TL_TRY(c_.Area<CoreArea>().Session());
+        auto admins = TL_TRY(AdminService());
+        guard_ = std::make_shared<controller::Guard>(
+            session, [admins](uint64_t id) -> Result<model::Admin> { return admins->GetByID(id); });
+    }
+    return guard_;
+}
+
+Result<std::shared_ptr<controller::Admin>> AdminArea::AdminController() {
+    return admin_.Get(c_.TraceLog(), "Admin", [this]() -> Result<std::shared_ptr<controller::Admin>> {
+        CoreArea& core = c_.Area<CoreArea>();
+        controller::AdminDeps d;
+        d.admins = TL_TRY(AdminService());
+        d.session = TL_TRY(core.Session());
+        d.validator = TL_TRY(core.Validator());
+        d.stores = TL_TRY(StoreService());
+        d.log = TL_TRY(core.Logger());
+        // FIXME: phone access is not in this build; the admin's phone login
+        // ticket answers that it is switched off until it is.
+        d.phoneTickets = controller::NullPhoneTicketStore();
+        d.phoneServer = controller::NullPhoneServer();
+        d.guard = TL_TRY(Guard());
+        d.events = c_.Area<HostArea>().Events();
+        return controller::NewAdmin(std::move(d));
+    });
+}
+
+Result<std::shared_ptr<controller::Store>> AdminArea::StoreController() {
+    return store_.Get(c_.TraceLog(), "Store", [this]() -> Result<std::shared_ptr<controller::Store>> {
+        HostArea& hostArea = c_.Area<HostArea>();
+        controller::StoreDeps d;
+        d.stores = TL_TRY(StoreService());
+        TL_CHECK(Need(c_.Area<CoreArea>().Session()));
+        d.validator = TL_TRY(c_.Area<CoreArea>().Validator());
+        d.guard = TL_TRY(Guard());
+        d.events = hostArea.Events();
+        d.dialogs = hostArea.Dialogs();
+        return controller::NewStore(std::move(d));
+    });
+}
+
+controller::ServiceProvider AdminArea::AdminProvider() {
+    return controller::ProvideService<controller::Admin>(
+        "Admin", [this] { return AdminController(); }, controller::BindAdmin);
+}
+
+controller::ServiceProvider AdminArea::StoreProvider() {
+    return controller::ProvideService<controller::Store>(
+        "Store", [this] { return StoreController(); }, controller::BindStore);
+}
+
+}  // namespace tellam::app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "controller/admin/admin.h"
+#include "controller/guard.h"
+#include "controller/provide.h"
+#include "controller/store/store.h"
+#include "repository/admin/admin_repository.h"
+#include "repository/store/store_repository.h"
+#include "service/admin/admin_service.h"
+#include "service/store/store_service.h"
+
+namespace tellam::app {
+
+// Store administration: the accounts and their login, the guard every
+// controller checks the session with, and the store profile.
+class AdminArea final : public AreaBase {
+public:
+    explicit AdminArea(Container& c) : c_(c) {}
+
+    [[nodiscard]] Result<std::shared_ptr<repository::AdminRepository>> AdminRepository();
+    [[nodiscard]] Result<std::shared_ptr<repository::StoreRepository>> StoreRepository();
+    [[nodiscard]] Result<std::shared_ptr<service::AdminService>> AdminService();
+    [[nodiscard]] Result<std::shared_ptr<service::StoreService>> StoreService();
+    [[nodiscard]] Result<std::shared_ptr<controller::Guard>> Guard();
+    [[nodiscard]] Result<std::shared_ptr<controller::Admin>> AdminController();
+    [[nodiscard]] Result<std::shared_ptr<controller::Store>> StoreController();
+
+    // Bound services "Admin" and "Store".
+    controller::ServiceProvider AdminProvider();
+    controller::ServiceProvider StoreProvider();
+
+private:
+    Container& c_;
+    Lazy<repository::AdminRepository> adminRepo_;
+    Lazy<repository::StoreRepository> storeRepo_;
+    Lazy<service::AdminService> adminService_;
+    Lazy<service::StoreService> storeService_;
+    Lazy<controller::Admin> admin_;
+    Lazy<controller::Store> store_;
+    std::shared_ptr<controller::Guard> guard_;
+};
+
+}  // namespace tellam::app

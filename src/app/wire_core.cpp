@@ -1,0 +1,53 @@
+#include "app/wire_core.h"
+
+#include "infra/database/database.h"
+#include "model/migrate.h"
+
+namespace tellam::app {
+
+Result<std::shared_ptr<infra::config::Config>> CoreArea::Config() {
+    return config_.Get(c_.TraceLog(), "config", [] { return Named("config.New", infra::config::New()); });
+}
+
+Result<std::shared_ptr<infra::logger::Logger>> CoreArea::Logger() {
+    return log_.Get(c_.TraceLog(), "logger", [this]() -> Result<std::shared_ptr<infra::logger::Logger>> {
+        auto cfg = TL_TRY(Config());
+        return Named("logger.New", infra::logger::New(*cfg));
+    });
+}
+
+Result<std::shared_ptr<platform::sql::DB>> CoreArea::Database() {
+    return db_.Get(c_.TraceLog(), "database", [this]() -> Result<std::shared_ptr<platform::sql::DB>> {
+        auto cfg = TL_TRY(Config());
+        auto log = TL_TRY(Logger());
+        return Named("database.New", infra::database::New(cfg, log));
+    });
+}
+
+Result<std::shared_ptr<const infra::validator::Validator>> CoreArea::Validator() {
+    return validator_.Get(c_.TraceLog(), "validator",
+                          [] { return Named("validator.New", infra::validator::New()); });
+}
+
+Result<std::shared_ptr<infra::session::Manager>> CoreArea::Session() {
+    return session_.Get(c_.TraceLog(), "session",
+                        [this]() -> Result<std::shared_ptr<infra::session::Manager>> {
+                            return infra::session::NewManager(TL_TRY(Logger()));
+                        });
+}
+
+Result<std::shared_ptr<host::windowsize::Manager>> CoreArea::WindowSizes() {
+    return sizes_.Get(c_.TraceLog(), "windowsize",
+                      [this]() -> Result<std::shared_ptr<host::windowsize::Manager>> {
+                          return host::windowsize::NewManager(TL_TRY(Logger()));
+                      });
+}
+
+Status CoreArea::MigrateDatabase() {
+    auto db = TL_TRY(Database());
+    auto log = TL_TRY(Logger());
+    if (auto st = model::Migrate(db, log); !st) return Fail(Error::Wrap("数据库迁移失败", st.error()));
+    return Ok();
+}
+
+}  // namespace tellam::app

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "host/windowsize/manager.h"
+#include "infra/config/config.h"
+#include "infra/logger/logger.h"
+#include "infra/session/manager.h"
+#include "infra/validator/validator.h"
+#include "platform/sql/db.h"
+
+namespace tellam::app {
+
+// The application core every area builds on: configuration, logger,
+// database, validator, login session and the remembered window sizes.
+class CoreArea final : public AreaBase {
+public:
+    explicit CoreArea(Container& c) : c_(c) {}
+
+    [[nodiscard]] Result<std::shared_ptr<infra::config::Config>> Config();
+    [[nodiscard]] Result<std::shared_ptr<infra::logger::Logger>> Logger();
+    [[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> Database();
+    [[nodiscard]] Result<std::shared_ptr<const infra::validator::Validator>> Validator();
+    [[nodiscard]] Result<std::shared_ptr<infra::session::Manager>> Session();
+    [[nodiscard]] Result<std::shared_ptr<host::windowsize::Manager>> WindowSizes();
+
+    // The logger when something has made it; null otherwise.
+    const std::shared_ptr<infra::logger::Logger>& BuiltLogger() const { return log_.Value(); }
+
+    // Start-up call "database.Migrate".
+    [[nodiscard]] Status MigrateDatabase();
+
+private:
+    Container& c_;
+    Lazy<infra::config::Config> config_;
+    Lazy<infra::logger::Logger> log_;
+    Lazy<platform::sql::DB> db_;
+    Lazy<const infra::validator::Validator> validator_;
+    Lazy<infra::session::Manager> session_;
+    Lazy<host::windowsize::Manager> sizes_;
+};
+
+}  // namespace tellam::app

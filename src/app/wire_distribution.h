@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "controller/distribution/distribution.h"
+#include "controller/provide.h"
+#include "infra/distribution/manager.h"
+
+namespace tellam::app {
+
+// The reseller identity this copy of the program carries, and its page service.
+class DistributionArea final : public AreaBase {
+public:
+    explicit DistributionArea(Container& c) : c_(c) {}
+
+    [[nodiscard]] Result<std::shared_ptr<infra::distribution::Manager>> Identity();
+    [[nodiscard]] Result<std::shared_ptr<controller::Distribution>> Controller();
+
+    // Bound service "Distribution".
+    controller::ServiceProvider DistributionProvider();
+
+    // Start-up call "distribution.Bind".
+    [[nodiscard]] Status Bind();
+
+private:
+    Container& c_;
+    Lazy<infra::distribution::Manager> identity_;
+    Lazy<controller::Distribution> controller_;
+};
+
+}  // namespace tellam::app

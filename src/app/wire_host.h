@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "controller/events.h"
+#include "controller/openers.h"
+#include "controller/shell_link.h"
+#include "host/app.h"
+#include "host/foreground/presenter.h"
+#include "host/hotkeys.h"
+#include "platform/shell/app.h"
+
+namespace tellam::app {
+
+// The desktop application and what the other areas reach it through: the
+// controllers' events and file dialogs, the global hotkeys, the windows of
+// other areas; and its start-up calls (autostart, the main window, tray,
+// popup windows, global shortcuts).
+class HostArea final : public AreaBase {
+public:
+    explicit HostArea(Container& c);
+
+    // Built with every bound service, so it comes after all of them.
+    [[nodiscard]] Result<std::shared_ptr<host::App>> Application();
+    // The application when it has been made; null otherwise.
+    const std::shared_ptr<host::App>& BuiltApp() const { return app_.Value(); }
+    // The window shell of the application; null before it exists.
+    std::shared_ptr<platform::shell::App> Shell() const;
+    std::shared_ptr<host::foreground::Presenter> Presenter();
+
+    // Glue the controllers share: their way out to the windows and the file
+    // dialogs, both attached to the application once it exists.
+    const std::shared_ptr<controller::Events>& Events() const { return events_; }
+    const std::shared_ptr<controller::ShellFileDialogs>& Dialogs() const { return dialogs_; }
+    const std::shared_ptr<host::GlobalHotkeys>& Hotkeys() const { return hotkeys_; }
+    // The one set of openers for windows that other areas own.
+    controller::Openers& Openers() { return openers_; }
+
+    // Start-up calls.
+    [[nodiscard]] Status ReconcileAutostart();
+    [[nodiscard]] Status CreateMainWindow();
+    [[nodiscard]] Status BuildSystemTray();
+    [[nodiscard]] Status WatchPopupWindows();
+    [[nodiscard]] Status InitGlobalShortcuts();
+
+private:
+    void OpenUpdater();
+
+    Container& c_;
+    Lazy<host::App> app_;
+    std::shared_ptr<controller::Events> events_;
+    std::shared_ptr<controller::ShellFileDialogs> dialogs_;
+    std::shared_ptr<host::GlobalHotkeys> hotkeys_;
+    controller::Openers openers_;
+    bool presenterMade_ = false;
+    std::shared_ptr<host::foreground::Presenter> presenter_;
+};
+
+}  // namespace tellam::app

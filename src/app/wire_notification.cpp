@@ -1,0 +1,67 @@
+#include "app/wire_notification.h"
+
+#include "app/wire_admin.h"
+#include "app/wire_core.h"
+#include "app/wire_host.h"
+#include "app/wire_window.h"
+
+namespace tellam::app {
+
+Result<std::shared_ptr<repository::NotificationRepository>> NotificationArea::Repository() {
+    return repo_.Get(c_.TraceLog(), "NotificationRepository",
+                     [this]() -> Result<std::shared_ptr<repository::NotificationRepository>> {
+                         return repository::NewNotificationRepository(TL_TRY(c_.Area<CoreArea>().Database()));
+                     });
+}
+
+Result<std::shared_ptr<service::NotificationService>> NotificationArea::Service() {
+    return service_.Get(c_.TraceLog(), "NotificationService",
+                        [this]() -> Result<std::shared_ptr<service::NotificationService>> {
+                            return service::NewNotificationService(TL_TRY(Repository()));
+                        });
+}
+
+Result<std::shared_ptr<controller::NotificationActionRegistry>> NotificationArea::ActionRegistry() {
+    return actions_.Get(c_.TraceLog(), "NotificationActionRegistry",
+                        []() -> Result<std::shared_ptr<controller::NotificationActionRegistry>> {
+                            return controller::NewNotificationActionRegistry();
+                        });
+}
+
+Result<std::shared_ptr<controller::Notification>> NotificationArea::Controller() {
+    return controller_.Get(
+        c_.TraceLog(), "Notification", [this]() -> Result<std::shared_ptr<controller::Notification>> {
+            auto notifications = TL_TRY(Service());
+            TL_CHECK(Need(c_.Area<CoreArea>().Session()));
+            auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
+            auto registry = TL_TRY(ActionRegistry());
+            auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+            return controller::NewNotification(notifications, TL_TRY(c_.Area<AdminArea>().Guard()), windows,
+                                               registry, validator, c_.Area<HostArea>().Events());
+        });
+}
+
+controller::ServiceProvider NotificationArea::NotificationProvider() {
+    return controller::ProvideService<controller::Notification>(
+        "Notification", [this] { return Controller(); }, controller::BindNotification);
+}
+
+Status NotificationArea::RegisterActionProviders() {
+    auto registry = TL_TRY(ActionRegistry());
+    auto updater = TL_TRY(updaterActions_.Get(c_.TraceLog(), "UpdaterNotificationActionProvider", [] {
+        return Result<std::shared_ptr<const controller::UpdaterNotificationActionProvider>>(
+            controller::NewUpdaterNotificationActionProvider());
+    }));
+    auto timesCard = TL_TRY(timesCardActions_.Get(c_.TraceLog(), "TimesCardNotificationActionProvider", [] {
+        return Result<std::shared_ptr<const controller::TimesCardNotificationActionProvider>>(
+            controller::NewTimesCardNotificationActionProvider());
+    }));
+    auto member = TL_TRY(memberActions_.Get(c_.TraceLog(), "MemberNotificationActionProvider", [] {
+        return Result<std::shared_ptr<const controller::MemberNotificationActionProvider>>(
+            controller::NewMemberNotificationActionProvider());
+    }));
+    controller::RegisterNotificationActionProviders(*registry, updater, timesCard, member);
+    return Ok();
+}
+
+}  // namespace tellam::app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "controller/notification/notification.h"
+#include "controller/notification/notification_actions.h"
+#include "controller/provide.h"
+#include "repository/notification/notification_repository.h"
+#include "service/notification/notification_service.h"
+
+namespace tellam::app {
+
+// The message centre: its messages, and the buttons each kind of message
+// offers (registered by the areas the buttons lead to).
+class NotificationArea final : public AreaBase {
+public:
+    explicit NotificationArea(Container& c) : c_(c) {}
+
+    [[nodiscard]] Result<std::shared_ptr<repository::NotificationRepository>> Repository();
+    [[nodiscard]] Result<std::shared_ptr<service::NotificationService>> Service();
+    [[nodiscard]] Result<std::shared_ptr<controller::NotificationActionRegistry>> ActionRegistry();
+    [[nodiscard]] Result<std::shared_ptr<controller::Notification>> Controller();
+
+    // Bound service "Notification".
+    controller::ServiceProvider NotificationProvider();
+
+    // Start-up call "RegisterNotificationActionProviders".
+    [[nodiscard]] Status RegisterActionProviders();
+
+private:
+    Container& c_;
+    Lazy<repository::NotificationRepository> repo_;
+    Lazy<service::NotificationService> service_;
+    Lazy<controller::NotificationActionRegistry> actions_;
+    Lazy<controller::Notification> controller_;
+    Lazy<const controller::UpdaterNotificationActionProvider> updaterActions_;
+    Lazy<const controller::TimesCardNotificationActionProvider> timesCardActions_;
+    Lazy<const controller::MemberNotificationActionProvider> memberActions_;
+};
+
+}  // namespace tellam::app

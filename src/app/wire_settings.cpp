@@ -1,0 +1,57 @@
+#include "app/wire_settings.h"
+
+#include "app/wire_admin.h"
+#include "app/wire_core.h"
+#include "app/wire_host.h"
+#include "app/wire_window.h"
+#include "host/settings_appliers.h"
+
+namespace tellam::app {
+
+SettingsArea::SettingsArea(Container& c)
+    : c_(c),
+      wechatRunner_(std::make_shared<AbsentWechatAutoPosRunner>()),
+      updaterSchedule_(std::make_shared<AbsentUpdaterSchedule>()),
+      reminderWake_(std::make_shared<AbsentReminderWake>()) {}
+
+Result<std::shared_ptr<controller::Settings>> SettingsArea::Controller() {
+    return settings_.Get(
+        c_.TraceLog(), "Settings", [this]() -> Result<std::shared_ptr<controller::Settings>> {
+            CoreArea& core = c_.Area<CoreArea>();
+            HostArea& hostArea = c_.Area<HostArea>();
+            auto cfg = TL_TRY(core.Config());
+            TL_CHECK(Need(core.Session()));
+            auto validator = TL_TRY(core.Validator());
+            auto log = TL_TRY(core.Logger());
+            c_.Absent("NewWechatAutoPosRunner");
+            c_.Absent("updater.NewManager");
+            c_.Absent("reminder.New");
+            auto sizes = TL_TRY(core.WindowSizes());
+            auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
+            // The desktop host's parts exist only once the application does; the
+            // appliers find them then and answer "应用尚未就绪" before.
+            auto autostart = host::NewAutostartApplier([&hostArea] { return hostArea.Shell(); });
+            auto menu = host::NewMenuShortcutApplier(
+                [&hostArea]() -> std::shared_ptr<host::AppMenu> {
+                    auto app = hostArea.BuiltApp();
+                    return app ? app->Menu() : nullptr;
+                },
+                hostArea.Hotkeys());
+            auto desktop = std::make_shared<service::DesktopSettingsService>(cfg, log, autostart, sizes);
+            auto shortcuts = std::make_shared<service::ShortcutSettingsService>(
+                cfg, log, host::NewHotkeyApplier(hostArea.Hotkeys()), menu);
+            auto business = std::make_shared<service::BusinessSettingsService>(
+                cfg, log, wechatRunner_, updaterSchedule_, reminderWake_,
+                // FIXME: the cash desk's own layout rule once the checkout screens exist.
+                std::make_shared<service::StandardPosLayoutResolver>());
+            return controller::NewSettings(TL_TRY(c_.Area<AdminArea>().Guard()), validator, desktop,
+                                           shortcuts, business, windows, hostArea.Events());
+        });
+}
+
+controller::ServiceProvider SettingsArea::SettingsProvider() {
+    return controller::ProvideService<controller::Settings>(
+        "Settings", [this] { return Controller(); }, controller::BindSettings);
+}
+
+}  // namespace tellam::app

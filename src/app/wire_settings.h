@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "app/absent_appliers.h"
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "controller/provide.h"
+#include "controller/settings/settings.h"
+
+namespace tellam::app {
+
+// The settings window's services: desktop, shortcut and business settings,
+// each applying a save to the part of the program it concerns.
+class SettingsArea final : public AreaBase {
+public:
+    explicit SettingsArea(Container& c);
+
+    [[nodiscard]] Result<std::shared_ptr<controller::Settings>> Controller();
+
+    // Bound service "Settings".
+    controller::ServiceProvider SettingsProvider();
+
+private:
+    Container& c_;
+    Lazy<controller::Settings> settings_;
+    // Stand-ins for what settings saves apply to in parts not in this build.
+    std::shared_ptr<AbsentWechatAutoPosRunner> wechatRunner_;
+    std::shared_ptr<AbsentUpdaterSchedule> updaterSchedule_;
+    std::shared_ptr<AbsentReminderWake> reminderWake_;
+};
+
+}  // namespace tellam::app

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "controller/provide.h"
+#include "controller/window/window.h"
+#include "controller/window/window_opener.h"
+#include "host/windowpool/pool.h"
+
+namespace tellam::app {
+
+// The popup window pool, the pages' "Window" service over it, and the pool as
+// the controllers' window opener.
+class WindowArea final : public AreaBase {
+public:
+    explicit WindowArea(Container& c) : c_(c) {}
+
+    [[nodiscard]] Result<std::shared_ptr<host::windowpool::Pool>> Pool();
+    // The pool when something has made it; null otherwise.
+    const std::shared_ptr<host::windowpool::Pool>& BuiltPool() const { return pool_.Value(); }
+    [[nodiscard]] Result<std::shared_ptr<controller::Window>> WindowController();
+    // The popup window pool as the store administration's openers use it.
+    [[nodiscard]] Result<std::shared_ptr<controller::WindowOpener>> Windows();
+
+    // Bound service "Window".
+    controller::ServiceProvider WindowProvider();
+
+    // Start-up call "BindWindowPool".
+    [[nodiscard]] Status BindWindowPool();
+
+private:
+    Container& c_;
+    Lazy<host::windowpool::Pool> pool_;
+    Lazy<controller::Window> window_;
+    std::shared_ptr<controller::WindowOpener> windows_;
+};
+
+}  // namespace tellam::app
