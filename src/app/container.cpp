@@ -262,9 +262,9 @@ Result<std::shared_ptr<controller::Window>> Container::WindowController() {
     return window_.Get(trace_, "Window", [this]() -> Result<std::shared_ptr<controller::Window>> {
         auto log = TL_TRY(Logger());
         auto pool = TL_TRY(Pool());
-        auto session = TL_TRY(Session());
+        auto guard = TL_TRY(Guard());
         // Bound services exist before the application; this one finds it later.
-        return controller::NewWindow(host::NewOpenWindows([this] { return Shell(); }, pool, log), session);
+        return controller::NewWindow(host::NewOpenWindows([this] { return Shell(); }, pool, log), guard);
     });
 }
 
