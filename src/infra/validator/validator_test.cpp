@@ -436,7 +436,9 @@ TEST_F(ValidatorTest, OneOfOnAnEnumerationTakesTheTypesValues) {
         {R"({"wall":"mid-grey","door":"light","trims":["dark"]})", nullptr, nullptr},
         {R"({"wall":""})", "wall", "墙面为必填字段"},
         {R"({"wall":"Dark"})", "wall", "墙面必须是[light dark mid-grey]中的一个"},
-        {R"({"wall":"dark","door":""})", nullptr, nullptr},
+        // A sent optional is checked, even when empty; only a missing one is skipped.
+        {R"({"wall":"dark","door":null})", nullptr, nullptr},
+        {R"({"wall":"dark","door":""})", "door", "门必须是[light dark mid-grey]中的一个"},
         {R"({"wall":"dark","door":"red"})", "door", "门必须是[light dark mid-grey]中的一个"},
         {R"({"wall":"dark","trims":["light","red"]})", "trims[1]", "装饰线[1]必须是[light dark mid-grey]中的一个"},
     };
