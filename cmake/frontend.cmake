@@ -26,6 +26,21 @@ add_custom_command(OUTPUT ${_ci_stamp}
   DEPENDS ${TELLAM_FRONTEND_SRC}/package.json ${TELLAM_FRONTEND_SRC}/package-lock.json
   COMMENT "Installing the page packages (npm ci)" VERBATIM)
 
+# The pages' types of the program's answers and requests, written from the
+# same record declarations the program encodes them by, beside the work copy
+# (the pages import them as "@tellam/api-types"). vue-tsc then refuses a page
+# that reads a field the program no longer sends. The file is rewritten only
+# when its text changes, so the pages are not rebuilt for nothing.
+set(TELLAM_PAGE_TYPES ${TELLAM_FRONTEND_WORK}/generated/api-types.ts)
+set(_page_types_stamp ${TELLAM_FRONTEND_WORK}/generated/api-types.stamp)
+add_custom_command(OUTPUT ${_page_types_stamp}
+  BYPRODUCTS ${TELLAM_PAGE_TYPES}
+  COMMAND tellam_page_types_gen ${TELLAM_PAGE_TYPES}
+  COMMAND ${CMAKE_COMMAND} -E touch ${_page_types_stamp}
+  DEPENDS tellam_page_types_gen
+  COMMENT "Writing the pages' types of the program's answers" VERBATIM)
+add_custom_target(tellam_page_types DEPENDS ${_page_types_stamp})
+
 file(GLOB_RECURSE TELLAM_DESKTOP_SOURCES CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/desktop/*)
 set(TELLAM_DESKTOP_PAGES_STAMP ${CMAKE_BINARY_DIR}/pages/desktop.stamp)
 add_custom_command(OUTPUT ${TELLAM_DESKTOP_PAGES_STAMP}
@@ -36,8 +51,10 @@ add_custom_command(OUTPUT ${TELLAM_DESKTOP_PAGES_STAMP}
   COMMAND ${CMAKE_COMMAND} -E touch ${TELLAM_DESKTOP_PAGES_STAMP}
   WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK}
   DEPENDS ${_ci_stamp} ${TELLAM_DESKTOP_SOURCES} ${TELLAM_FRONTEND_SRC}/tsconfig.json ${TELLAM_FRONTEND_SYNC}
+          ${TELLAM_PAGE_TYPES}
   COMMENT "Building the desktop pages (vite build)" VERBATIM)
 add_custom_target(tellam_desktop_pages DEPENDS ${TELLAM_DESKTOP_PAGES_STAMP})
+add_dependencies(tellam_desktop_pages tellam_page_types)
 
 # The browser scenario runs from the work copy, where its packages are.
 file(GLOB_RECURSE TELLAM_E2E_SOURCES CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/e2e/*)

@@ -12,6 +12,11 @@ export default defineConfig({
   root,
   base: "/",
   plugins: [vue()],
+  resolve: {
+    // The build writes the pages' types of the program's answers beside the
+    // work copy; only types come from there, so nothing of it is bundled.
+    alias: { "@tellam/api-types": fileURLToPath(new URL("../generated/api-types.ts", import.meta.url)) },
+  },
   build: {
     outDir: process.env.TELLAM_DESKTOP_OUT || fileURLToPath(new URL("../dist/desktop", import.meta.url)),
     emptyOutDir: true,

@@ -1,5 +1,6 @@
 #include "app/wire_window.h"
 
+#include "app/wire_admin.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
 #include "host/main_window.h"
@@ -25,11 +26,11 @@ Result<std::shared_ptr<controller::Window>> WindowArea::WindowController() {
         CoreArea& core = c_.Area<CoreArea>();
         auto log = TL_TRY(core.Logger());
         auto pool = TL_TRY(Pool());
-        auto session = TL_TRY(core.Session());
+        auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
         // Bound services exist before the application; this one finds it later.
         HostArea& hostArea = c_.Area<HostArea>();
         return controller::NewWindow(
-            host::NewOpenWindows([&hostArea] { return hostArea.Shell(); }, pool, log), session);
+            host::NewOpenWindows([&hostArea] { return hostArea.Shell(); }, pool, log), guard);
     });
 }
 

@@ -3,16 +3,19 @@
 #include <array>
 #include <string_view>
 
+#include "platform/shell/event_registry.h"
+
 namespace tellam::host {
 
 // What an event carries. A point in time travels as RFC 3339 text; an object
 // is the record named in EventDef::record.
 enum class PayloadKind { Bool, Uint, Text, Time, Object };
 
-// Whether the pages may emit the event themselves. Events that carry program
-// state (the login, the updater, the pool's steering of windows) are emitted
-// by the program only, so that no page can forge them.
-enum class PageEmit { No, Yes };
+// Whether the pages may emit the event themselves (the window shell's own
+// switch). Events that carry program state (the login, the updater, the
+// pool's steering of windows) are emitted by the program only, so that no
+// page can forge them.
+using platform::shell::PageEmit;
 
 struct EventDef {
     std::string_view name;

@@ -58,8 +58,7 @@ shell::EventType PayloadType(const EventDef& def) {
 
 Status RegisterEvents(shell::EventRegistry& registry) {
     for (const EventDef& def : kEvents) {
-        auto page = def.pageEmit == PageEmit::Yes ? shell::PageEmit::Yes : shell::PageEmit::No;
-        if (auto st = registry.Register(std::string(def.name), PayloadType(def), page); !st) {
+        if (auto st = registry.Register(std::string(def.name), PayloadType(def), def.pageEmit); !st) {
             return Fail(Error::Wrap(fmt::format("注册应用事件 {} 失败", def.name), st.error()));
         }
     }

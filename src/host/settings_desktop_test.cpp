@@ -30,12 +30,12 @@ protected:
 
 TEST_F(DesktopSettingsTest, GroupsSavedReadBackFromTheFile) {
     ASSERT_TRUE(svc.SaveStartup({true, true}));
-    ASSERT_TRUE(svc.SaveShortcut({"enter"}));
-    ASSERT_TRUE(svc.SaveLayout({"mixSub"}));
+    ASSERT_TRUE(svc.SaveShortcut({model::CheckoutShortcut("enter")}));
+    ASSERT_TRUE(svc.SaveLayout({model::UILayoutMode("mixSub")}));
     DesktopSettingsService next(tc.Reopened(), log, autostart, sizes);
     EXPECT_EQ(next.GetStartup(), (StartupSettings{true, true}));
-    EXPECT_EQ(next.GetShortcut(), ShortcutSettings{"enter"});
-    EXPECT_EQ(next.GetLayout(), LayoutSettings{"mixSub"});
+    EXPECT_EQ(next.GetShortcut(), ShortcutSettings{model::CheckoutShortcut("enter")});
+    EXPECT_EQ(next.GetLayout(), LayoutSettings{model::UILayoutMode("mixSub")});
 }
 
 TEST_F(DesktopSettingsTest, MinimisingIsStoredOffWithoutAutostart) {

@@ -22,7 +22,8 @@ protected:
             host::windowpool::Pool::Deps{std::make_shared<host::windowpool::ManualTimers>(), {}});
         pool->AttachApp(running.shared());
         controller = NewWindow(
-            host::NewOpenWindows([this] { return attached ? running.shared() : nullptr; }, pool, log), sessions);
+            host::NewOpenWindows([this] { return attached ? running.shared() : nullptr; }, pool, log),
+            std::make_shared<Guard>(sessions, nullptr));
         ASSERT_TRUE(running.app().Bind(WindowService(controller)));
     }
 

@@ -83,6 +83,15 @@ struct AdminStatus : TextEnum<AdminStatus> {
     static constexpr std::string_view kDefault = kActive;
 };
 
+// The account list's status filter: every account status, and "locked",
+// which the list page offers too (no stored account has it, so it finds none).
+struct AdminStatusFilter : TextEnum<AdminStatusFilter> {
+    using TextEnum::TextEnum;
+    static constexpr std::string_view kLocked = "locked";
+    static constexpr std::array kValues{AdminStatus::kActive, AdminStatus::kInactive, kLocked};
+    static constexpr std::string_view kDefault = "";
+};
+
 struct EmployeeStatus : TextEnum<EmployeeStatus> {
     using TextEnum::TextEnum;
     static constexpr std::string_view kActive = "active", kInactive = "inactive";

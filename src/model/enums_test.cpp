@@ -22,7 +22,7 @@ constexpr bool AllDefaultsSound() {
 }
 
 static_assert(
-    AllDefaultsSound<Role, AdminStatus, EmployeeStatus, Gender, PayChannel, BillStatus, RoundingType,
+    AllDefaultsSound<Role, AdminStatus, AdminStatusFilter, EmployeeStatus, Gender, PayChannel, BillStatus, RoundingType,
                      PriceType, BillItemSource, RechargeStatus, RefundStatus, GiftGrantStatus, TradeAction,
                      PointType, TimesCardDuration, TimesCardStatus, TimesCardUnusableReason,
                      TimedServiceStatus, TimedSettleStatus, TimedBillingRule, CommissionPresetType,

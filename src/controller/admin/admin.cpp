@@ -19,8 +19,6 @@ namespace {
 constexpr int kSuggestLimit = 8;
 constexpr size_t kSuggestMaxChars = 20;
 
-nlohmann::json TimeJson(std::chrono::system_clock::time_point t) { return base::FormatTimeText(t); }
-
 // The ticket as a query value: everything but the unreserved characters
 // percent-encoded, so the phone page reads back exactly what was issued.
 std::string QueryEscape(std::string_view s) {
@@ -43,20 +41,6 @@ std::string QueryEscape(std::string_view s) {
 
 }  // namespace
 
-void to_json(nlohmann::json& j, const AdminLoginResponse& r) {
-    j = nlohmann::json{{"id", r.ID},         {"username", r.Username}, {"nickname", r.Nickname},
-                       {"role", r.Role},     {"status", r.Status},     {"mustChangePassword", r.MustChangePassword}};
-}
-
-void to_json(nlohmann::json& j, const LoginBootstrapResponse& r) {
-    j = nlohmann::json{{"firstLaunch", r.FirstLaunch}, {"username", r.Username}, {"storeName", r.StoreName}};
-}
-
-void to_json(nlohmann::json& j, const AdminSuggestUsernamesResponse& r) {
-    j = nlohmann::json{{"list", nlohmann::json::array()}};
-    for (const auto& o : r.List) j["list"].push_back(o);
-}
-
 AdminInfoResponse AdminInfoResponse::From(const model::Admin& a) {
     AdminInfoResponse r;
     r.ID = a.ID;
@@ -66,42 +50,14 @@ AdminInfoResponse AdminInfoResponse::From(const model::Admin& a) {
     r.Nickname = a.Nickname;
     r.Phone = a.Phone;
     r.Email = a.Email;
-    r.Role = a.Role.str();
-    r.Status = a.Status.str();
+    r.Role = a.Role;
+    r.Status = a.Status;
     r.LastLoginAt = a.LastLoginAt;
     r.LastLoginIP = a.LastLoginIP;
     r.Remark = a.Remark;
     r.MustChangePassword = service::NeedsPasswordChange(a);
     r.CanViewMemberContact = a.CanViewMemberContact;
     return r;
-}
-
-void to_json(nlohmann::json& j, const AdminInfoResponse& r) {
-    j = nlohmann::json{
-        {"id", r.ID},
-        {"createdAt", TimeJson(r.CreatedAt)},
-        {"updatedAt", TimeJson(r.UpdatedAt)},
-        {"username", r.Username},
-        {"nickname", r.Nickname},
-        {"phone", r.Phone},
-        {"email", r.Email},
-        {"role", r.Role},
-        {"status", r.Status},
-        {"lastLoginAt", r.LastLoginAt ? TimeJson(*r.LastLoginAt) : nlohmann::json(nullptr)},
-        {"lastLoginIp", r.LastLoginIP},
-        {"remark", r.Remark},
-        {"mustChangePassword", r.MustChangePassword},
-        {"canViewMemberContact", r.CanViewMemberContact},
-    };
-}
-
-void to_json(nlohmann::json& j, const AdminListResponse& r) {
-    j = nlohmann::json{{"total", r.Total}, {"list", nlohmann::json::array()}};
-    for (const auto& a : r.List) j["list"].push_back(a);
-}
-
-void to_json(nlohmann::json& j, const MobileTicketResponse& r) {
-    j = nlohmann::json{{"url", r.URL}, {"expiresAt", TimeJson(r.ExpiresAt)}};
 }
 
 Admin::Admin(AdminDeps deps) : d_(std::move(deps)) {
@@ -140,16 +96,16 @@ Result<AdminSuggestUsernamesResponse> Admin::SuggestUsernames(const AdminSuggest
 
 Result<AdminLoginResponse> Admin::Login(const AdminLoginRequest& req) const {
     TL_CHECK(d_.validator->Validate(req));
-    auto dto = d_.admins->Login(req.Username, req.Password);
-    if (!dto) {
-        d_.events->Emit("authentication-failed", TimeJson(Now()));
-        return Fail(dto.error());
+    auto login = d_.admins->Login(req.Username, req.Password);
+    if (!login) {
+        d_.events->Emit("authentication-failed", base::FormatTimeText(Now()));
+        return Fail(login.error());
     }
-    Session s{dto->ID, dto->Username, dto->Nickname, dto->Role, Now()};
+    Session s{login->ID, login->Username, login->Nickname, login->Role.str(), Now()};
     // A session that could not be written still holds for this run; the
     // manager has logged why.
     Ignore(d_.session->Set(s), "会话文件写不进去时本次运行仍然登录");
-    return AdminLoginResponse{dto->ID, dto->Username, dto->Nickname, dto->Role, dto->Status, dto->MustChangePassword};
+    return std::move(*login);
 }
 
 Status Admin::Logout() const {
@@ -201,7 +157,7 @@ Result<AdminListResponse> Admin::List(AdminListRequest req) const {
     TL_TRY(d_.guard->RequireManager());
     if (req.Page == 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));
-    service::AdminListQuery q{req.Page, req.PageSize, TrimSpace(req.Keyword), req.Role, req.Status};
+    service::AdminListQuery q{req.Page, req.PageSize, TrimSpace(req.Keyword), req.Role.str(), req.Status.str()};
     auto page = TL_TRY(d_.admins->List(q));
     AdminListResponse r;
     r.Total = page.Total;
@@ -213,20 +169,20 @@ Result<AdminListResponse> Admin::List(AdminListRequest req) const {
 Status Admin::Create(const AdminCreateRequest& req) const {
     auto op = TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
-    return d_.admins->Create({req.Username, req.Password, req.Nickname, req.Phone, req.Email, req.Role,
+    return d_.admins->Create({req.Username, req.Password, req.Nickname, req.Phone, req.Email, req.Role.str(),
                               req.Remark, op.ID, req.CanViewMemberContact});
 }
 
 Status Admin::UpdateRole(const AdminUpdateRoleRequest& req) const {
     auto op = TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
-    return d_.admins->UpdateRole(req.AdminID, req.Role, op.ID);
+    return d_.admins->UpdateRole(req.AdminID, req.Role.str(), op.ID);
 }
 
 Status Admin::UpdateStatus(const AdminUpdateStatusRequest& req) const {
     auto op = TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
-    return d_.admins->UpdateStatus(req.AdminID, req.Status, op.ID);
+    return d_.admins->UpdateStatus(req.AdminID, req.Status.str(), op.ID);
 }
 
 Status Admin::UpdateContactPermission(const AdminUpdateContactPermissionRequest& req) const {

@@ -143,9 +143,9 @@ TEST_P(AdminControllerTest, GuardsOfEachMethod) {
     s_.LogIn(cashier);
     const std::pair<const char*, Status> refused[] = {
         {"List", StatusOf(ctl_->List({}))},
-        {"Create", ctl_->Create({"newbie", "secret1", "", "", "", "cashier", "", {}})},
-        {"UpdateRole", ctl_->UpdateRole({cashier, "manager"})},
-        {"UpdateStatus", ctl_->UpdateStatus({1, "inactive"})},
+        {"Create", ctl_->Create({"newbie", "secret1", "", "", "", model::Role(model::Role::kCashier), "", {}})},
+        {"UpdateRole", ctl_->UpdateRole({cashier, model::Role(model::Role::kManager)})},
+        {"UpdateStatus", ctl_->UpdateStatus({1, model::AdminStatus(model::AdminStatus::kInactive)})},
         {"UpdateContactPermission", ctl_->UpdateContactPermission({cashier, true})},
         {"Delete", ctl_->Delete(1)},
         {"Reorder", ctl_->Reorder({std::vector<uint64_t>{cashier, 1}})},
@@ -243,6 +243,20 @@ TEST_P(AdminControllerTest, SuggestionsAndListRequests) {
     tooBig.PageSize = 101;
     EXPECT_EQ(OnlyField(ctl_->List(tooBig).error()), "pageSize: 每页条数必须小于或等于100");
 
+    // The filters take their values from the enumerations; "locked" is offered and finds nobody.
+    AdminListRequest filter;
+    filter.Status = model::AdminStatusFilter(model::AdminStatusFilter::kLocked);
+    auto locked = ctl_->List(filter);
+    ASSERT_TRUE(locked) << locked.error().Text();
+    EXPECT_EQ(locked->Total, 0);
+    filter.Status = model::AdminStatusFilter("frozen");
+    EXPECT_EQ(OnlyField(ctl_->List(filter).error()), "status: 状态必须是[active inactive locked]中的一个");
+    filter = {};
+    filter.Role = model::Role("boss");
+    EXPECT_EQ(OnlyField(ctl_->List(filter).error()), "role: 角色必须是[manager cashier]中的一个");
+    EXPECT_EQ(OnlyField(ctl_->UpdateStatus({2, model::AdminStatus("locked")}).error()),
+              "status: 状态必须是[active inactive]中的一个");
+
     auto json = nlohmann::json(*first)["list"][0];
     EXPECT_FALSE(json.contains("password"));
     EXPECT_TRUE(json["lastLoginAt"].is_null());
@@ -251,9 +265,9 @@ TEST_P(AdminControllerTest, SuggestionsAndListRequests) {
 
 TEST_P(AdminControllerTest, CreateAndProfileRequests) {
     s_.LogIn(1);
-    auto bad = ctl_->Create({"newbie", "secret1", "", "2380000000", "", "cashier", "", {}});
+    auto bad = ctl_->Create({"newbie", "secret1", "", "2380000000", "", model::Role(model::Role::kCashier), "", {}});
     EXPECT_EQ(OnlyField(bad.error()), "phone: 手机号格式不正确（必须为11位数字且以1开头）");
-    ASSERT_TRUE(ctl_->Create({"newbie", "secret1", "新人", "13800000000", "", "cashier", "", true}));
+    ASSERT_TRUE(ctl_->Create({"newbie", "secret1", "新人", "13800000000", "", model::Role(model::Role::kCashier), "", true}));
     auto made = *s_.adminRepo->FindByUsername("newbie");
     EXPECT_TRUE(made->CanViewMemberContact);
     EXPECT_EQ(made->AdminID, std::optional<uint64_t>(1));
@@ -335,6 +349,43 @@ TEST_P(AdminControllerTest, BoundAsTheAdminServiceOfThePages) {
 }
 
 TL_INSTANTIATE_FOR_ENGINES(AdminControllerTest);
+
+// The pages read exactly these keys and value forms.
+TEST(AdminAnswers, KeepTheKeysThePagesRead) {
+    using namespace std::chrono;
+    const system_clock::time_point at = sys_days{year{2024} / 5 / 1} + hours{2};  // 10:00 in Shanghai
+    AdminInfoResponse info;
+    info.ID = 7;
+    info.CreatedAt = at;
+    info.UpdatedAt = at + milliseconds{250};
+    info.Username = "alice";
+    info.Nickname = "爱丽丝";
+    info.Phone = "13800000000";
+    info.Email = "a@example.com";
+    info.Role = model::Role(model::Role::kManager);
+    info.Status = model::AdminStatus(model::AdminStatus::kInactive);
+    info.LastLoginIP = "10.0.0.2";
+    info.Remark = "夜班";
+    info.MustChangePassword = true;
+    const auto infoJson = nlohmann::json::parse(R"({"id":7,"createdAt":"2024-05-01T10:00:00+08:00",
+        "updatedAt":"2024-05-01T10:00:00.25+08:00","username":"alice","nickname":"爱丽丝","phone":"13800000000",
+        "email":"a@example.com","role":"manager","status":"inactive","lastLoginAt":null,"lastLoginIp":"10.0.0.2",
+        "remark":"夜班","mustChangePassword":true,"canViewMemberContact":false})");
+    EXPECT_EQ(nlohmann::json(info), infoJson);
+    EXPECT_EQ(nlohmann::json(AdminListResponse{1, {info}}),
+              (nlohmann::json{{"total", 1}, {"list", nlohmann::json::array({infoJson})}}));
+    info.LastLoginAt = at;
+    EXPECT_EQ(nlohmann::json(info)["lastLoginAt"], "2024-05-01T10:00:00+08:00");
+
+    AdminLoginResponse login{3, "bob", "鲍勃", model::Role(model::Role::kCashier),
+                             model::AdminStatus(model::AdminStatus::kActive), false};
+    EXPECT_EQ(nlohmann::json(login), nlohmann::json::parse(R"({"id":3,"username":"bob","nickname":"鲍勃",
+        "role":"cashier","status":"active","mustChangePassword":false})"));
+    EXPECT_EQ(nlohmann::json(AdminSuggestUsernamesResponse{{{"bob", "鲍勃"}}}),
+              nlohmann::json::parse(R"({"list":[{"username":"bob","nickname":"鲍勃"}]})"));
+    EXPECT_EQ(nlohmann::json(MobileTicketResponse{"http://h/#/t?ticket=x", at}),
+              nlohmann::json::parse(R"({"url":"http://h/#/t?ticket=x","expiresAt":"2024-05-01T10:00:00+08:00"})"));
+}
 
 }  // namespace
 }  // namespace tellam::controller

@@ -3,10 +3,6 @@
 
 namespace tellam::controller {
 
-void to_json(nlohmann::json& j, const DistributionInfoResponse& r) {
-    j = {{"bound", r.Bound}, {"hideAboutContact", r.HideAboutContact}, {"name", r.Name}};
-}
-
 Distribution::Distribution(std::shared_ptr<infra::distribution::Manager> identity) : identity_(std::move(identity)) {}
 
 Result<DistributionInfoResponse> Distribution::Get() const {

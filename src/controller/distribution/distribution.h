@@ -6,22 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "controller/distribution/distribution_records.h"
 #include "platform/shell/bound_service.h"
 #include "infra/distribution/manager.h"
 
 namespace tellam::controller {
-
-// What the About page learns of the reseller identity: never the code, the
-// attributes or the binding time.
-struct DistributionInfoResponse {
-    bool Bound = false;
-    bool HideAboutContact = false;
-    std::string Name;
-
-    bool operator==(const DistributionInfoResponse&) const = default;
-};
-
-void to_json(nlohmann::json& j, const DistributionInfoResponse& r);
 
 // The bound service "Distribution". Its one method needs no login: the About
 // page is reachable from the login window too.

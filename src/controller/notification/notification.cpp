@@ -1,6 +1,5 @@
 #include "controller/notification/notification.h"
 
-#include "infra/validator/encode.h"
 #include "base/time_text.h"
 #include "controller/binding.h"
 
@@ -40,11 +39,6 @@ Notification::Notification(std::shared_ptr<service::NotificationService> service
       validator_(std::move(validator)),
       events_(std::move(events)) {}
 
-Status Notification::requireLogin() const {
-    TL_TRY(guard_->RequireLogin());
-    return Ok();
-}
-
 void Notification::changed() const {
     if (events_) events_->Emit(kChanged, true);
 }
@@ -53,10 +47,10 @@ NotificationResponse Notification::toNotificationResponse(const model::Notificat
     NotificationResponse r;
     r.ID = n.ID;
     r.CreatedAt = base::FormatTimeText(n.CreatedAt);
-    r.Type = n.Type.str();
+    r.Type = n.Type;
     r.Title = n.Title;
     r.Content = n.Content;
-    r.TargetType = n.TargetType.str();
+    r.TargetType = n.TargetType;
     r.TargetID = n.TargetID;
     r.MemberID = n.MemberID;
     r.IsRead = n.IsRead();
@@ -66,7 +60,7 @@ NotificationResponse Notification::toNotificationResponse(const model::Notificat
 }
 
 Result<NotificationListResponse> Notification::List(NotificationListRequest req) const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
     TL_CHECK(validator_->Validate(req));
@@ -79,45 +73,45 @@ Result<NotificationListResponse> Notification::List(NotificationListRequest req)
 }
 
 Result<int64_t> Notification::UnreadCount() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return service_->UnreadCount();
 }
 
 Result<NotificationResponse> Notification::Get(uint64_t id) const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
     auto n = TL_TRY(service_->Get(id));
     return toNotificationResponse(n);
 }
 
 Status Notification::OpenWindow() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return OpenThrough(windows_.get(), CentreWindow());
 }
 
 Status Notification::OpenDetailWindow(uint64_t id) const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
     TL_TRY(service_->Get(id));
     return OpenThrough(windows_.get(), DetailWindow(id));
 }
 
 Status Notification::MarkRead(uint64_t id) const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
     if (TL_TRY(service_->MarkRead(id))) changed();
     return Ok();
 }
 
 Status Notification::MarkUnread(uint64_t id) const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
     if (TL_TRY(service_->MarkUnread(id))) changed();
     return Ok();
 }
 
 Status Notification::Delete(uint64_t id) const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
     TL_CHECK(service_->Delete(id));
     changed();
@@ -125,14 +119,11 @@ Status Notification::Delete(uint64_t id) const {
 }
 
 Result<int64_t> Notification::MarkAllRead() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     auto n = TL_TRY(service_->MarkAllRead());
     if (n > 0) changed();
     return n;
 }
-
-void to_json(nlohmann::json& j, const NotificationResponse& r) { j = infra::validator::Encode(r); }
-void to_json(nlohmann::json& j, const NotificationListResponse& r) { j = infra::validator::Encode(r); }
 
 std::shared_ptr<Notification> NewNotification(std::shared_ptr<service::NotificationService> service,
                                               std::shared_ptr<Guard> guard, std::shared_ptr<WindowOpener> windows,

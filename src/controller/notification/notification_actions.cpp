@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "infra/validator/encode.h"
 #include "model/enums.h"
 
 namespace tellam::controller {
@@ -10,8 +9,6 @@ namespace tellam::controller {
 using model::NotificationActionKey;
 using model::NotificationTargetType;
 using model::NotificationType;
-
-void to_json(nlohmann::json& j, const NotificationAction& a) { j = infra::validator::Encode(a); }
 
 void NotificationActionRegistry::Register(std::shared_ptr<const NotificationActionProvider> provider) {
     if (!provider) return;
@@ -35,19 +32,19 @@ std::vector<NotificationAction> NotificationActionRegistry::Build(const model::N
 
 std::vector<NotificationAction> UpdaterNotificationActionProvider::Actions(const model::Notification& n) const {
     if (n.Type != NotificationType::kUpdateAvailable) return {};
-    return {{std::string(NotificationActionKey::kOpenUpdater), "检查更新", 0}};
+    return {{NotificationActionKey(NotificationActionKey::kOpenUpdater), "检查更新", 0}};
 }
 
 std::vector<NotificationAction> TimesCardNotificationActionProvider::Actions(const model::Notification& n) const {
     if (n.Type != NotificationType::kTimesCardExpiring || n.TargetType != NotificationTargetType::kTimesCard ||
         n.TargetID == 0)
         return {};
-    return {{std::string(NotificationActionKey::kOpenTimesCard), "查看计次卡", n.TargetID}};
+    return {{NotificationActionKey(NotificationActionKey::kOpenTimesCard), "查看计次卡", n.TargetID}};
 }
 
 std::vector<NotificationAction> MemberNotificationActionProvider::Actions(const model::Notification& n) const {
     if (n.MemberID == 0) return {};
-    return {{std::string(NotificationActionKey::kOpenMember), "查看会员", n.MemberID}};
+    return {{NotificationActionKey(NotificationActionKey::kOpenMember), "查看会员", n.MemberID}};
 }
 
 std::shared_ptr<NotificationActionRegistry> NewNotificationActionRegistry() {

@@ -8,28 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "infra/validator/schema.h"
+#include "controller/notification/notification_records.h"
 #include "model/notification.h"
 
 namespace tellam::controller {
-
-// One button of a message: what the page does when it is pressed.
-struct NotificationAction {
-    std::string Key;  // NotificationActionKey
-    std::string Label;
-    uint64_t TargetID = 0;  // the record the action opens; 0: none
-
-    bool operator==(const NotificationAction&) const = default;
-
-    static constexpr auto Schema() {
-        using R = NotificationAction;
-        namespace v = infra::validator;
-        return v::Record<R>("NotificationAction", v::Field("Key", &R::Key, "key"),
-                            v::Field("Label", &R::Label, "label"), v::Field("TargetID", &R::TargetID, "targetId"));
-    }
-};
-
-void to_json(nlohmann::json& j, const NotificationAction& a);
 
 // Derives buttons from a message's type, target and member. Messages store
 // no buttons, so a new kind of message gets them by one more provider.

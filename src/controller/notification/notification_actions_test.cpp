@@ -23,9 +23,9 @@ std::shared_ptr<NotificationActionRegistry> Registered() {
 }
 
 TEST(NotificationActions, ButtonsFollowTypeTargetAndMemberInRegistrationOrder) {
-    const NotificationAction card{"open_times_card", "查看计次卡", 7};
-    const NotificationAction member{"open_member", "查看会员", 3};
-    const NotificationAction update{"open_updater", "检查更新", 0};
+    const NotificationAction card{model::NotificationActionKey("open_times_card"), "查看计次卡", 7};
+    const NotificationAction member{model::NotificationActionKey("open_member"), "查看会员", 3};
+    const NotificationAction update{model::NotificationActionKey("open_updater"), "检查更新", 0};
     struct Case {
         const char* name;
         model::Notification n;

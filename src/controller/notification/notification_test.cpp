@@ -113,8 +113,9 @@ TEST_P(NotificationControllerTest, ListFillsDefaultsValidatesAndFilters) {
     EXPECT_TRUE(r.IsRead);
     ASSERT_TRUE(r.ReadAt);
     EXPECT_TRUE(base::ParseTimeText(*r.ReadAt));
-    EXPECT_EQ(r.Actions, (std::vector<NotificationAction>{{"open_times_card", "查看计次卡", 9},
-                                                          {"open_member", "查看会员", 3}}));
+    using Key = model::NotificationActionKey;
+    EXPECT_EQ(r.Actions, (std::vector<NotificationAction>{{Key(Key::kOpenTimesCard), "查看计次卡", 9},
+                                                          {Key(Key::kOpenMember), "查看会员", 3}}));
 
     auto unread = centre->List({1, 100, false, "update_available"}).value();
     EXPECT_EQ(unread.Total, 12);

@@ -31,22 +31,12 @@ Settings::Settings(std::shared_ptr<Guard> guard, std::shared_ptr<const infra::va
       windows_(std::move(windows)),
       events_(std::move(events)) {}
 
-Status Settings::requireLogin() const {
-    TL_TRY(guard_->RequireLogin());
-    return Ok();
-}
-
-Status Settings::requireManager() const {
-    TL_TRY(guard_->RequireManager());
-    return Ok();
-}
-
 void Settings::emit(std::string name, nlohmann::json payload) const {
     if (events_) events_->Emit(std::move(name), std::move(payload));
 }
 
 Status Settings::OpenWindow(std::string tab) const {
-    TL_CHECK(requireManager());
+    TL_TRY(guard_->RequireManager());
     tab = TrimSpace(tab);
     if (!tab.empty() && !ValidTab(tab)) return Fail(ErrBadSettingsTab);
     // A valid tab is letters only, so it needs no escaping in the query.
@@ -58,7 +48,7 @@ Status Settings::OpenWindow(std::string tab) const {
 }
 
 Result<service::StartupSettings> Settings::GetStartupSettings() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return desktop_->GetStartup();
 }
 
@@ -68,7 +58,7 @@ Status Settings::SaveStartupSettings(service::StartupSettings req) const {
 }
 
 Result<service::ShortcutSettings> Settings::GetShortcutSettings() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return desktop_->GetShortcut();
 }
 
@@ -80,7 +70,7 @@ Status Settings::SaveShortcutSettings(service::ShortcutSettings req) const {
 }
 
 Result<service::GlobalShortcutSettings> Settings::GetGlobalShortcutSettings() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return shortcuts_->GetGlobal();
 }
 
@@ -95,7 +85,7 @@ Status Settings::SetGlobalShortcutCapture(service::GlobalShortcutCaptureRequest 
 }
 
 Result<service::MenuShortcutSettings> Settings::GetMenuShortcutSettings() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return shortcuts_->GetMenu();
 }
 
@@ -112,7 +102,7 @@ Status Settings::SetMenuShortcutCapture(service::MenuShortcutCaptureRequest req)
 }
 
 Result<service::LayoutSettings> Settings::GetLayoutSettings() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return desktop_->GetLayout();
 }
 
@@ -124,12 +114,12 @@ Status Settings::SaveLayoutSettings(service::LayoutSettings req) const {
 }
 
 Status Settings::ResetWindowSizes() const {
-    TL_CHECK(requireManager());
+    TL_TRY(guard_->RequireManager());
     return desktop_->ResetWindowSizes();
 }
 
 Result<service::WechatSettings> Settings::GetWechatSettings() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return business_->GetWechat();
 }
 
@@ -141,7 +131,7 @@ Status Settings::SaveWechatSettings(service::WechatSettings req) const {
 }
 
 Result<service::UpdateSettings> Settings::GetUpdateSettings() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return business_->GetUpdate();
 }
 
@@ -151,7 +141,7 @@ Status Settings::SaveUpdateSettings(service::UpdateSettings req) const {
 }
 
 Result<service::AftersaleSettings> Settings::GetAftersaleSettings() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return business_->GetAftersale();
 }
 
@@ -165,7 +155,7 @@ Status Settings::SaveAftersaleSettings(service::AftersaleSettings req) const {
 }
 
 Result<service::ReminderSettings> Settings::GetReminderSettings() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return business_->GetReminder();
 }
 
@@ -175,7 +165,7 @@ Status Settings::SaveReminderSettings(service::ReminderSettings req) const {
 }
 
 Result<service::TemplateSettings> Settings::GetTemplateSettings() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return business_->GetTemplate();
 }
 
@@ -185,7 +175,7 @@ Status Settings::SaveTemplateSettings(service::TemplateSettings req) const {
 }
 
 Result<service::PosSettings> Settings::GetPosSettings() const {
-    TL_CHECK(requireLogin());
+    TL_TRY(guard_->RequireLogin());
     return business_->GetPos();
 }
 

@@ -62,12 +62,10 @@ public:
     [[nodiscard]] Status SavePosSettings(service::PosSettings req) const;
 
 private:
-    [[nodiscard]] Status requireLogin() const;
-    [[nodiscard]] Status requireManager() const;
     // The manager gate, then the request's own rules.
     template <class T>
     [[nodiscard]] Status managerWith(const T& req) const {
-        TL_CHECK(requireManager());
+        TL_TRY(guard_->RequireManager());
         return validator_->Validate(req);
     }
     void emit(std::string name, nlohmann::json payload) const;

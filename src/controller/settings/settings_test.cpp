@@ -57,7 +57,7 @@ TEST_F(SettingsControllerTest, ReadingNeedsALoginAndChangingAManager) {
     const std::vector<std::pair<std::string, std::function<Status()>>> guarded{
         {"OpenWindow", [&] { return settings.OpenWindow(""); }},
         {"SaveStartupSettings", [&] { return settings.SaveStartupSettings({true, true}); }},
-        {"SaveLayoutSettings", [&] { return settings.SaveLayoutSettings({"mix"}); }},
+        {"SaveLayoutSettings", [&] { return settings.SaveLayoutSettings({model::UILayoutMode("mix")}); }},
         {"SaveTemplateSettings", [&] { return settings.SaveTemplateSettings({}); }},
         {"SetGlobalShortcutCapture", [&] { return settings.SetGlobalShortcutCapture({true}); }},
         {"SetMenuShortcutCapture", [&] { return settings.SetMenuShortcutCapture({true}); }},
@@ -74,17 +74,17 @@ TEST_F(SettingsControllerTest, ReadingNeedsALoginAndChangingAManager) {
     EXPECT_TRUE(menu->captures.empty());
 
     LogIn(1, "cashier");  // account 1 passes whatever its stored role
-    EXPECT_EQ(text(settings.SaveLayoutSettings({"mix"})), "ok");
+    EXPECT_EQ(text(settings.SaveLayoutSettings({model::UILayoutMode("mix")})), "ok");
 }
 
 TEST_F(SettingsControllerTest, InvalidValuesGiveTheFieldsMessageAndLeaveTheFileAlone) {
     LogIn(2, "manager");
     const std::string before = tc.FileText();
-    EXPECT_EQ(FieldErrors(settings.SaveLayoutSettings({"side"})),
+    EXPECT_EQ(FieldErrors(settings.SaveLayoutSettings({model::UILayoutMode("side")})),
               (std::vector<FieldError>{{"mode", "布局模式必须是[top mix mixSub]中的一个"}}));
-    EXPECT_EQ(FieldErrors(settings.SaveShortcutSettings({""})),
+    EXPECT_EQ(FieldErrors(settings.SaveShortcutSettings({model::CheckoutShortcut("")})),
               (std::vector<FieldError>{{"checkout", "结账快捷键为必填字段"}}));
-    EXPECT_EQ(FieldErrors(settings.SaveWechatSettings({false, "MemberDetail", "", "", true})),
+    EXPECT_EQ(FieldErrors(settings.SaveWechatSettings({false, model::WechatOpenTarget("MemberDetail"), "", "", true})),
               (std::vector<FieldError>{{"openTarget", "打开窗口必须是[pos memberDetail recharge none]中的一个"}}));
     EXPECT_EQ(FieldErrors(settings.SaveReminderSettings({true, 366})),
               (std::vector<FieldError>{{"advanceDays", "提前天数必须小于或等于365"}}));
@@ -92,7 +92,7 @@ TEST_F(SettingsControllerTest, InvalidValuesGiveTheFieldsMessageAndLeaveTheFileA
               (std::vector<FieldError>{{"advanceDays", "提前天数最小只能为0"}}));
     EXPECT_EQ(FieldErrors(settings.SaveTemplateSettings({std::string(501, 'x'), "", ""})),
               (std::vector<FieldError>{{"checkout", "结账消息模板长度不能超过500个字符"}}));
-    EXPECT_EQ(FieldErrors(settings.SavePosSettings({false, false, "grand", "", {}})),
+    EXPECT_EQ(FieldErrors(settings.SavePosSettings({false, false, model::PosLayout("grand"), "", {}})),
               (std::vector<FieldError>{{"layout", "收银台页面必须是[standard classic]中的一个"}}));
     EXPECT_EQ(tc.FileText(), before);
     EXPECT_TRUE(events.names().empty());
@@ -123,10 +123,10 @@ TEST_F(SettingsControllerTest, AftersaleWindowsBelongToAccountOneAlone) {
 
 TEST_F(SettingsControllerTest, SavesAnnounceTheirNewValues) {
     LogIn(2, "manager");
-    ASSERT_TRUE(settings.SaveShortcutSettings({"enter"}));
-    ASSERT_TRUE(settings.SaveLayoutSettings({"mixSub"}));
-    ASSERT_TRUE(settings.SaveWechatSettings({true, "pos", "", "", false}));
-    ASSERT_TRUE(settings.SavePosSettings({true, false, "", "", {}}));
+    ASSERT_TRUE(settings.SaveShortcutSettings({model::CheckoutShortcut("enter")}));
+    ASSERT_TRUE(settings.SaveLayoutSettings({model::UILayoutMode("mixSub")}));
+    ASSERT_TRUE(settings.SaveWechatSettings({true, model::WechatOpenTarget("pos"), "", "", false}));
+    ASSERT_TRUE(settings.SavePosSettings({true, false, model::PosLayout(""), "", {}}));
     ASSERT_TRUE(settings.SaveMenuShortcutSettings({{{"nav-members", "F8"}}}));
     ASSERT_TRUE(settings.SaveUpdateSettings({true}));
     ASSERT_TRUE(settings.SaveReminderSettings({true, 3}));
@@ -140,8 +140,8 @@ TEST_F(SettingsControllerTest, SavesAnnounceTheirNewValues) {
 
     events.all.clear();
     tc.FailWrites();
-    EXPECT_FALSE(settings.SaveLayoutSettings({"top"}));
-    EXPECT_FALSE(settings.SavePosSettings({true, false, "", "", {}}));
+    EXPECT_FALSE(settings.SaveLayoutSettings({model::UILayoutMode("top")}));
+    EXPECT_FALSE(settings.SavePosSettings({true, false, model::PosLayout(""), "", {}}));
     EXPECT_TRUE(events.all.empty()) << "a failed write announces nothing";
 }
 

@@ -2,7 +2,6 @@
 
 #include "controller/binding.h"
 #include "base/text.h"
-#include "base/time_text.h"
 
 namespace tellam::controller {
 
@@ -11,16 +10,6 @@ using base::TrimSpace;
 StoreResponse StoreResponse::From(const model::Store& s) {
     return StoreResponse{s.ID,    s.CreatedAt, s.UpdatedAt, s.Name, s.Logo.empty() ? "" : "/uploads/" + s.Logo,
                          s.Address, s.Phone,   s.Remark};
-}
-
-void to_json(nlohmann::json& j, const StoreResponse& r) {
-    j = nlohmann::json{
-        {"id", r.ID},           {"createdAt", base::FormatTimeText(r.CreatedAt)},
-        {"updatedAt", base::FormatTimeText(r.UpdatedAt)},
-        {"name", r.Name},       {"logoUrl", r.LogoURL},
-        {"address", r.Address}, {"phone", r.Phone},
-        {"remark", r.Remark},
-    };
 }
 
 Store::Store(StoreDeps deps) : d_(std::move(deps)) {

@@ -12,6 +12,7 @@
 #include "controller/events.h"
 #include "controller/file_prompt.h"
 #include "controller/guard.h"
+#include "controller/store/store_records.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
 #include "service/store/store_service.h"
@@ -19,36 +20,6 @@
 namespace tellam::controller {
 
 namespace vd = infra::validator;
-
-struct StoreUpdateRequest {
-    std::string Name;
-    std::string Address;
-    std::string Phone;
-    std::string Remark;
-
-    static constexpr auto Schema() {
-        using R = StoreUpdateRequest;
-        return vd::Record<R>("StoreUpdateRequest",
-                             vd::Field("Name", &R::Name, "name", "omitempty,max=100", "名称"),
-                             vd::Field("Address", &R::Address, "address", "omitempty,max=255", "地址"),
-                             vd::Field("Phone", &R::Phone, "phone", "omitempty,max=20", "联系电话"),
-                             vd::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"));
-    }
-};
-
-struct StoreResponse {
-    uint64_t ID = 0;
-    std::chrono::system_clock::time_point CreatedAt{};
-    std::chrono::system_clock::time_point UpdatedAt{};
-    std::string Name;
-    std::string LogoURL;  // "/uploads/<file>", empty without a logo
-    std::string Address;
-    std::string Phone;
-    std::string Remark;
-
-    static StoreResponse From(const model::Store& s);
-};
-void to_json(nlohmann::json& j, const StoreResponse& r);
 
 struct StoreDeps {
     std::shared_ptr<service::StoreService> stores;

@@ -10,26 +10,23 @@ void from_json(const nlohmann::json& j, WindowRef& r) {
     if (auto it = j.find("name"); it != j.end() && !it->is_null()) it->get_to(r.Name);
 }
 
-void to_json(nlohmann::json& j, const PopupWindow& w) { j = {{"name", w.Name}, {"title", w.Title}}; }
+Window::Window(std::shared_ptr<OpenWindows> windows, std::shared_ptr<const Guard> guard)
+    : windows_(std::move(windows)), guard_(std::move(guard)) {}
 
-Window::Window(std::shared_ptr<OpenWindows> windows, std::shared_ptr<infra::session::Manager> sessions)
-    : windows_(std::move(windows)), sessions_(std::move(sessions)) {}
-
-std::shared_ptr<Window> NewWindow(std::shared_ptr<OpenWindows> windows,
-                                  std::shared_ptr<infra::session::Manager> sessions) {
-    return std::make_shared<Window>(std::move(windows), std::move(sessions));
+std::shared_ptr<Window> NewWindow(std::shared_ptr<OpenWindows> windows, std::shared_ptr<const Guard> guard) {
+    return std::make_shared<Window>(std::move(windows), std::move(guard));
 }
 
 Status Window::Ready() const {
-    if (!sessions_) return Fail(infra::session::ErrNotLoggedIn);
-    TL_CHECK(sessions_->RequireLogin());
+    if (!guard_) return Fail(infra::session::ErrNotLoggedIn);
+    TL_TRY(guard_->RequireLogin());
     if (!windows_ || !windows_->Ready()) return Fail(ErrShellNotReady);
     return Ok();
 }
 
 Status Window::ReadyFor(const WindowRef& ref) const {
-    if (!sessions_) return Fail(infra::session::ErrNotLoggedIn);
-    TL_CHECK(sessions_->RequireLogin());
+    if (!guard_) return Fail(infra::session::ErrNotLoggedIn);
+    TL_TRY(guard_->RequireLogin());
     if (ref.Name.empty()) return Fail(ErrWindowNameEmpty);
     if (!windows_ || !windows_->Ready()) return Fail(ErrShellNotReady);
     return Ok();

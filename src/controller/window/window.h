@@ -10,27 +10,14 @@
 
 #include "base/error.h"
 #include "infra/logger/logger.h"
-#include "infra/session/manager.h"
+#include "controller/guard.h"
+#include "controller/window/window_records.h"
 #include "platform/shell/bound_service.h"
 
 namespace tellam::controller {
 
 inline const Error ErrWindowNameEmpty = Error::New("窗口名不能为空");
 inline const Error ErrShellNotReady = Error::New("应用尚未就绪");
-
-// The window a focus or close request is about.
-struct WindowRef {
-    std::string Name;
-};
-void from_json(const nlohmann::json& j, WindowRef& r);
-
-// One entry of the open-window list.
-struct PopupWindow {
-    std::string Name;
-    std::string Title;
-    bool operator==(const PopupWindow&) const = default;
-};
-void to_json(nlohmann::json& j, const PopupWindow& w);
 
 // The open popup windows of the desktop host, as the pages may handle them.
 // Bound services are built before the application, so `Ready` tells whether
@@ -50,7 +37,7 @@ public:
 // bring one to the front, close one or all.
 class Window {
 public:
-    Window(std::shared_ptr<OpenWindows> windows, std::shared_ptr<infra::session::Manager> sessions);
+    Window(std::shared_ptr<OpenWindows> windows, std::shared_ptr<const Guard> guard);
 
     [[nodiscard]] Result<std::vector<PopupWindow>> ListOpenWindows() const;
     [[nodiscard]] Status FocusOpenWindow(const WindowRef& ref) const;
@@ -63,11 +50,10 @@ private:
     [[nodiscard]] Status ReadyFor(const WindowRef& ref) const;
 
     std::shared_ptr<OpenWindows> windows_;
-    std::shared_ptr<infra::session::Manager> sessions_;
+    std::shared_ptr<const Guard> guard_;
 };
 
-std::shared_ptr<Window> NewWindow(std::shared_ptr<OpenWindows> windows,
-                                  std::shared_ptr<infra::session::Manager> sessions);
+std::shared_ptr<Window> NewWindow(std::shared_ptr<OpenWindows> windows, std::shared_ptr<const Guard> guard);
 
 // The bound service "Window" over the controller.
 platform::shell::BoundService WindowService(std::shared_ptr<Window> window);

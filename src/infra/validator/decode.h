@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "base/time_text.h"
 #include "infra/validator/json_path.h"
 #include "infra/validator/schema.h"
 
@@ -87,6 +88,15 @@ Status DecodeValue(const nlohmann::json& j, T& out, const std::string& where) {
         if constexpr (Text<T>) {
             if (!j.is_string()) return Fail(DecodeFailure(where, "必须是文本"));
             out = j.get_ref<const std::string&>();
+        } else if constexpr (EnumText<T>) {
+            // Any text decodes; whether it is one of the values is the rules' business.
+            if (!j.is_string()) return Fail(DecodeFailure(where, "必须是文本"));
+            out = T(std::string_view(j.get_ref<const std::string&>()));
+        } else if constexpr (TimePoint<T>) {
+            if (!j.is_string()) return Fail(DecodeFailure(where, "必须是时间文本"));
+            auto t = base::ParseTimeText(j.get_ref<const std::string&>());
+            if (!t) return Fail(DecodeFailure(where, "必须是时间文本"));
+            out = *t;
         } else if constexpr (Flag<T>) {
             if (!j.is_boolean()) return Fail(DecodeFailure(where, "必须是布尔值"));
             out = j.get<bool>();

@@ -5,13 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "infra/validator/json_path.h"
+#include "base/time_text.h"
 #include "infra/validator/schema.h"
 
 // The JSON a page receives for a record that declares its fields (see
 // schema.h): the same keys the record is decoded from (decode.h), so a
 // response and a request of one record kind always agree. An empty optional
-// is null and an empty list an empty array, never null.
+// is null and an empty list an empty array, never null; an enumeration is its
+// text and a point in time its RFC 3339 text.
 namespace tellam::infra::validator {
 
 template <class T>
@@ -27,8 +28,7 @@ void PutField(nlohmann::json& j, const R& r, const EmbedSpec<B>&) {
 template <class R, class B, class M>
 void PutField(nlohmann::json& j, const R& r, const FieldSpec<B, M>& f) {
     if (f.key == "-") return;
-    FieldInfo info{f.name, f.key};
-    j[JsonName(info)] = Encode(static_cast<const B&>(r).*f.member);
+    j[JsonKey(f.name, f.key)] = Encode(static_cast<const B&>(r).*f.member);
 }
 
 }  // namespace detail
@@ -45,9 +45,22 @@ nlohmann::json Encode(const T& v) {
         nlohmann::json j = nlohmann::json::object();
         std::apply([&](const auto&... f) { (detail::PutField(j, v, f), ...); }, kSchema<T>.fields);
         return j;
+    } else if constexpr (EnumText<T>) {
+        return v.str();
+    } else if constexpr (TimePoint<T>) {
+        return base::FormatTimeText(v);
     } else {
         return nlohmann::json(v);
     }
 }
 
 }  // namespace tellam::infra::validator
+
+// Every described record converts to JSON through its declaration, wherever
+// it is converted (an answer, an event payload, a nested record), so no
+// record writes a to_json of its own. Reading goes through Decode, which
+// reports a bad field by its path, so there is no from_json here.
+template <tellam::infra::validator::Described T>
+struct nlohmann::adl_serializer<T, void> {
+    static void to_json(nlohmann::json& j, const T& v) { j = tellam::infra::validator::Encode(v); }
+};

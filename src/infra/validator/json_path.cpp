@@ -32,9 +32,11 @@ std::pair<std::string_view, std::string_view> CutIndexSuffix(std::string_view se
 
 bool HasJsonName(const FieldInfo& field) { return !field.key.empty() && field.key != "-"; }
 
-std::string JsonName(const FieldInfo& field) {
-    return HasJsonName(field) ? std::string(field.key) : base::AsciiLower(field.name);
+std::string JsonKey(std::string_view name, std::string_view key) {
+    return !key.empty() && key != "-" ? std::string(key) : base::AsciiLower(name);
 }
+
+std::string JsonName(const FieldInfo& field) { return JsonKey(field.name, field.key); }
 
 std::string JsonFieldPath(const RecordInfo& record, std::string_view path) {
     std::vector<std::string_view> segments;

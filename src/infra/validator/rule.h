@@ -80,9 +80,8 @@ consteval Rule ParseRule(std::string_view text) {
         r.number = ParseInteger(r.param);
         takesParam = true;
     } else if (r.tag == "oneof") {
+        // Its values are checked with the field's type: an enumeration brings its own.
         r.kind = RuleKind::OneOf;
-        if (r.param.find_first_not_of(' ') == std::string_view::npos)
-            invalid_validation_rule("oneof needs at least one value");
         takesParam = true;
     } else if (r.tag == "datetime") {
         r.kind = RuleKind::Datetime;

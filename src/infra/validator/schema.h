@@ -16,12 +16,20 @@
 //       }
 //   };
 //
-// Supported field types: std::string, whole numbers, bool, records that
-// declare a Schema, std::optional and std::vector of these, and (without
-// rules) any type nlohmann::json can read. Rules are checked against the
-// field's type when the declaration is compiled.
+// Answers declare their fields the same way (without rules); their JSON form
+// comes from the declaration (encode.h), and so do the pages' types.
+//
+// Supported field types: std::string, whole numbers, bool, named text
+// enumerations (EnumText), records that declare a Schema, std::optional and
+// std::vector of these, points in time (answers only carry them, as RFC 3339
+// text), and (without rules) any type nlohmann::json can read. Rules are
+// checked against the field's type when the declaration is compiled. On an
+// enumeration, "oneof" takes no values: they are the type's own.
 
+#include <array>
+#include <chrono>
 #include <concepts>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +65,16 @@ concept Text = std::same_as<T, std::string>;
 template <class T>
 concept Flag = std::same_as<T, bool>;
 template <class T>
+concept TimePoint = std::same_as<T, std::chrono::system_clock::time_point>;
+// A named text type with a fixed set of values (the model's TextEnum): its
+// text is `str()`, its values the array `T::kValues`.
+template <class T>
+concept EnumText = requires(const T& v) {
+    { v.str() } -> std::same_as<const std::string&>;
+    { T::kValues.size() } -> std::convertible_to<std::size_t>;
+    { T::kValues[0] } -> std::convertible_to<std::string_view>;
+} && std::constructible_from<T, std::string_view>;
+template <class T>
 concept Integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
                   !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t> &&
                   !std::same_as<T, wchar_t>;
@@ -77,8 +95,37 @@ template <class T>
 using Unwrapped = typename Unwrap<T>::type;
 
 template <class T>
-concept FieldType = Text<T> || Flag<T> || Integer<T> || Described<T> ||
+concept FieldType = Text<T> || Flag<T> || Integer<T> || EnumText<T> || TimePoint<T> || Described<T> ||
                     (Optional<T> && !Optional<Unwrapped<T>>) || List<T> || JsonReadable<T>;
+
+namespace detail {
+
+template <EnumText E>
+consteval std::size_t JoinedLength() {
+    std::size_t n = 0;
+    for (std::string_view v : E::kValues) n += v.size() + 1;
+    return n == 0 ? 0 : n - 1;
+}
+
+template <EnumText E>
+consteval std::array<char, JoinedLength<E>() + 1> JoinValues() {
+    std::array<char, JoinedLength<E>() + 1> out{};
+    std::size_t at = 0;
+    for (std::string_view v : E::kValues) {
+        if (at != 0) out[at++] = ' ';
+        for (char c : v) out[at++] = c;
+    }
+    return out;
+}
+
+template <EnumText E>
+inline constexpr auto kJoinedValues = JoinValues<E>();
+
+}  // namespace detail
+
+// An enumeration's values as a "oneof" parameter is written: "manager cashier".
+template <EnumText E>
+inline constexpr std::string_view kEnumValues{detail::kJoinedValues<E>.data(), detail::JoinedLength<E>()};
 
 namespace detail {
 
@@ -87,7 +134,7 @@ namespace detail {
 template <class T>
 consteval void CheckRulesFor(const Rule* it, const Rule* end) {
     using V = Unwrapped<T>;
-    constexpr bool plain = Text<V> || Integer<V> || Flag<V> || List<V>;
+    constexpr bool plain = Text<V> || EnumText<V> || Integer<V> || Flag<V> || List<V>;
     for (; it != end; ++it) {
         switch (it->kind) {
             case RuleKind::Dive:
@@ -121,6 +168,12 @@ consteval void CheckRulesFor(const Rule* it, const Rule* end) {
                 }
                 break;
             case RuleKind::OneOf:
+                if constexpr (EnumText<V>) {
+                    if (!it->param.empty())
+                        invalid_validation_rule("oneof on an enumeration takes the type's own values: write it bare");
+                } else if (it->param.find_first_not_of(' ') == std::string_view::npos) {
+                    invalid_validation_rule("oneof needs at least one value");
+                }
                 if constexpr (Integer<V>) {
                     std::string_view rest = it->param;
                     while (!rest.empty()) {
@@ -129,8 +182,8 @@ consteval void CheckRulesFor(const Rule* it, const Rule* end) {
                         if (!one.empty()) ParseInteger(one);
                         rest = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp + 1);
                     }
-                } else if constexpr (!Text<V>) {
-                    invalid_validation_rule("oneof applies to texts and numbers");
+                } else if constexpr (!Text<V> && !EnumText<V>) {
+                    invalid_validation_rule("oneof applies to texts, enumerations and numbers");
                 }
                 break;
             case RuleKind::Datetime:
@@ -149,6 +202,22 @@ consteval void CheckRulesFor(const Rule* it, const Rule* end) {
             case RuleKind::Phone:
                 // Allowed on any type: a value that is not a text never passes.
                 break;
+        }
+    }
+}
+
+// A bare "oneof" on an enumeration (or, after "dive", on a list of them)
+// gets the type's values as its parameter, so the message lists them.
+template <class T>
+consteval void FillEnumValues(Rule* it, Rule* end) {
+    using V = Unwrapped<T>;
+    for (; it != end; ++it) {
+        if (it->kind == RuleKind::Dive) {
+            if constexpr (List<V>) FillEnumValues<typename V::value_type>(it + 1, end);
+            return;
+        }
+        if constexpr (EnumText<V>) {
+            if (it->kind == RuleKind::OneOf) it->param = kEnumValues<V>;
         }
     }
 }
@@ -179,6 +248,10 @@ struct EmbedSpec {
     std::string_view name;
 };
 
+// `jsonName`: a field's declared JSON key, else (none, or "-") its own name
+// in lower case.
+std::string JsonKey(std::string_view name, std::string_view key);
+
 template <class R, class... F>
 struct RecordSpec {
     std::string_view name;  // the record's type name, the first segment of its field paths
@@ -192,6 +265,7 @@ consteval FieldSpec<B, M> Field(std::string_view name, M B::*member, std::string
     detail::CheckKey(key);
     RuleList parsed = ParseRules(rules);
     detail::CheckRulesFor<M>(parsed.begin(), parsed.end());
+    detail::FillEnumValues<M>(parsed.items.data(), parsed.items.data() + parsed.size);
     return FieldSpec<B, M>{name, member, key, parsed, label};
 }
 
@@ -215,3 +289,7 @@ template <class B>
 struct IsEmbed<EmbedSpec<B>> : std::true_type {};
 
 }  // namespace tellam::infra::validator
+
+// A record that declares a Schema converts to JSON through it: the encoder
+// comes with the declaration, so no record can be converted without it.
+#include "infra/validator/encode.h"  // IWYU pragma: export

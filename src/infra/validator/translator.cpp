@@ -9,7 +9,7 @@ namespace {
 // min and max speak of characters for a text, of elements for a list and of
 // the value itself for a number; the limit is written with digit groups.
 Translator::Format ByKind(std::string_view text, std::string_view list, std::string_view number) {
-    return [text, list, number](const FieldError& e) {
+    return [text, list, number](const RuleFailure& e) {
         std::string limit = checks::GroupDigits(e.Param);
         switch (e.Kind) {
             case ValueKind::Text: return Translator::Fill(text, e.Field, limit + "个字符");
@@ -20,14 +20,14 @@ Translator::Format ByKind(std::string_view text, std::string_view list, std::str
 }
 
 Translator::Format Plain(std::string_view pattern) {
-    return [pattern](const FieldError& e) { return Translator::Fill(pattern, e.Field, e.Param); };
+    return [pattern](const RuleFailure& e) { return Translator::Fill(pattern, e.Field, e.Param); };
 }
 
 }  // namespace
 
 void Translator::Register(std::string tag, Format format) { formats_[std::move(tag)] = std::move(format); }
 
-std::string Translator::Translate(const FieldError& error) const {
+std::string Translator::Translate(const RuleFailure& error) const {
     auto it = formats_.find(error.Tag);
     if (it == formats_.end()) return error.Error();
     return it->second(error);

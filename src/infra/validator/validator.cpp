@@ -16,8 +16,8 @@ Where ElementAt(const Where& list, std::size_t index) {
                  fmt::format("{}[{}]", list.field, index)};
 }
 
-void Report(const Rule& rule, const Where& at, ValueKind kind, std::vector<FieldError>& out) {
-    out.push_back(FieldError{at.path, at.ns, at.field, std::string(rule.tag), std::string(rule.param), kind});
+void Report(const Rule& rule, const Where& at, ValueKind kind, std::vector<RuleFailure>& out) {
+    out.push_back(RuleFailure{at.path, at.ns, at.field, std::string(rule.tag), std::string(rule.param), kind});
 }
 
 bool TextPasses(RuleKind kind, std::string_view text) {
@@ -36,7 +36,7 @@ Result<std::shared_ptr<const Validator>> New() {
     // The catalogue is compiled into the program, so unlike a catalogue
     // looked up by locale it cannot be missing, and registering cannot fail.
     Translator zh = Translator::Chinese();
-    zh.Register("phone", [](const FieldError& e) {
+    zh.Register("phone", [](const RuleFailure& e) {
         return Translator::Fill("{0}格式不正确（必须为11位数字且以1开头）", e.Field);
     });
     return std::make_shared<const Validator>(std::move(zh));

@@ -26,7 +26,7 @@
 #include "base/validation_error.h"
 #include "infra/validator/checks.h"
 #include "infra/validator/decode.h"
-#include "infra/validator/field_error.h"
+#include "infra/validator/rule_failure.h"
 #include "infra/validator/json_path.h"
 #include "infra/validator/schema.h"
 #include "infra/validator/translator.h"
@@ -44,14 +44,14 @@ struct Where {
 
 Where FieldAt(const Where& parent, std::string_view name, std::string_view display);
 Where ElementAt(const Where& list, std::size_t index);
-void Report(const Rule& rule, const Where& at, ValueKind kind, std::vector<FieldError>& out);
+void Report(const Rule& rule, const Where& at, ValueKind kind, std::vector<RuleFailure>& out);
 // The rules that only look at a text: datetime, alphanum, email and phone.
 bool TextPasses(RuleKind kind, std::string_view text);
 
 template <class T>
 constexpr ValueKind KindOf() {
     using V = Unwrapped<T>;
-    if constexpr (Text<V>) return ValueKind::Text;
+    if constexpr (Text<V> || EnumText<V>) return ValueKind::Text;
     else if constexpr (Integer<V>) return ValueKind::Number;
     else if constexpr (List<V>) return ValueKind::List;
     else if constexpr (Flag<V>) return ValueKind::Flag;
@@ -64,6 +64,7 @@ template <class T>
 bool HasValue(const T& v) {
     if constexpr (Optional<T>) return v.has_value();
     else if constexpr (Text<T> || List<T>) return !v.empty();
+    else if constexpr (EnumText<T>) return !v.str().empty();
     else if constexpr (Integer<T>) return v != 0;
     else if constexpr (Flag<T>) return v;
     else return true;
@@ -73,8 +74,18 @@ bool HasValue(const T& v) {
 template <class T>
 bool IsZero(const T& v) {
     if constexpr (Optional<T>) return !v.has_value();
-    else if constexpr (Text<T> || Integer<T> || Flag<T> || List<T>) return !HasValue(v);
+    else if constexpr (Text<T> || EnumText<T> || Integer<T> || Flag<T> || List<T>) return !HasValue(v);
     else return false;
+}
+
+// Exactly one of the enumeration's values, byte for byte (the empty text too,
+// where the type has it as a value).
+template <EnumText V>
+bool IsOneOf(const V& v) {
+    for (std::string_view one : V::kValues) {
+        if (one == v.str()) return true;
+    }
+    return false;
 }
 
 template <class V>
@@ -108,6 +119,7 @@ bool Passes(const Rule& r, const V& v) {
         }
         case RuleKind::OneOf:
             if constexpr (Text<V>) return checks::OneOfText(v, r.param);
+            else if constexpr (EnumText<V>) return IsOneOf(v);
             else if constexpr (std::is_signed_v<V> && Integer<V>)
                 return checks::OneOfNumber(static_cast<std::int64_t>(v), r.param);
             else if constexpr (Integer<V>) return checks::OneOfNumber(static_cast<std::uint64_t>(v), r.param);
@@ -133,13 +145,13 @@ bool Passes(const Rule& r, const V& v) {
 }
 
 template <class R>
-void CheckFields(const R& record, const Where& at, std::vector<FieldError>& out);
+void CheckFields(const R& record, const Where& at, std::vector<RuleFailure>& out);
 
 // Runs the rules from `it` on one value: the first failing rule is reported
 // and ends the checks of that value; "dive" hands the rest to each element.
 // An empty optional fails only `required`: the other rules are about a value.
 template <class T>
-void CheckValue(const Rule* it, const Rule* end, const T& v, const Where& at, std::vector<FieldError>& out) {
+void CheckValue(const Rule* it, const Rule* end, const T& v, const Where& at, std::vector<RuleFailure>& out) {
     for (; it != end; ++it) {
         const Rule& r = *it;
         switch (r.kind) {
@@ -174,31 +186,32 @@ void CheckValue(const Rule* it, const Rule* end, const T& v, const Where& at, st
 }
 
 template <class B, class R>
-void CheckOne(const R& record, const EmbedSpec<B>& f, const Where& at, std::vector<FieldError>& out) {
+void CheckOne(const R& record, const EmbedSpec<B>& f, const Where& at, std::vector<RuleFailure>& out) {
     CheckFields(static_cast<const B&>(record), FieldAt(at, f.name, f.name), out);
 }
 
 template <class B, class M, class R>
-void CheckOne(const R& record, const FieldSpec<B, M>& f, const Where& at, std::vector<FieldError>& out) {
+void CheckOne(const R& record, const FieldSpec<B, M>& f, const Where& at, std::vector<RuleFailure>& out) {
     CheckValue(f.rules.begin(), f.rules.end(), static_cast<const B&>(record).*f.member,
                FieldAt(at, f.name, f.DisplayName()), out);
 }
 
 template <class R>
-void CheckFields(const R& record, const Where& at, std::vector<FieldError>& out) {
+void CheckFields(const R& record, const Where& at, std::vector<RuleFailure>& out) {
     std::apply([&](const auto&... f) { (CheckOne(record, f, at, out), ...); }, kSchema<R>.fields);
 }
 
 }  // namespace detail
 
-// `FromValidator`: the field errors of a request, each with its JSON path and
-// its Chinese message. Only the request's type is used.
+// `FromValidator`: the failed rules of a request as the pages' field errors,
+// each with its JSON path and its Chinese message. Only the request's type is
+// used.
 template <Described T>
-base::ValidationError FromValidator(const T& /*request*/, const std::vector<FieldError>& errors,
+base::ValidationError FromValidator(const T& /*request*/, const std::vector<RuleFailure>& failures,
                                       const Translator& translator) {
     base::ValidationError v;
-    v.Errors.reserve(errors.size());
-    for (const FieldError& e : errors) {
+    v.Errors.reserve(failures.size());
+    for (const RuleFailure& e : failures) {
         v.Errors.push_back(base::FieldError{JsonFieldPath<T>(e.Path), translator.Translate(e)});
     }
     return v;
@@ -213,9 +226,9 @@ public:
     // Every failed field and list element of the request, in field order,
     // each once with the first of its rules that failed.
     template <Described T>
-    std::vector<FieldError> Check(const T& request) const {
+    std::vector<RuleFailure> Check(const T& request) const {
         std::string name(kSchema<T>.name);
-        std::vector<FieldError> out;
+        std::vector<RuleFailure> out;
         detail::CheckFields(request, detail::Where{name, name, name}, out);
         return out;
     }
@@ -223,7 +236,7 @@ public:
     // Ok, or the error carrying the request's ValidationError.
     template <Described T>
     [[nodiscard]] Status Validate(const T& request) const {
-        std::vector<FieldError> errors = Check(request);
+        std::vector<RuleFailure> errors = Check(request);
         if (errors.empty()) return Ok();
         return Fail(base::ToError(FromValidator(request, errors, messages_)));
     }

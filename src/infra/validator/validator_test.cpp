@@ -297,7 +297,7 @@ TEST_F(ValidatorTest, RequiredPerKindAndEmptyListCountsAsSent) {
     EXPECT_TRUE(Errors<Presence>(json::parse(R"({"num":1,"str":"x","opt":false,"ids":[],"agreed":true})")).empty());
 }
 
-TEST_F(ValidatorTest, RawFieldErrorsCarryPathsAndDisplayNames) {
+TEST_F(ValidatorTest, RawRuleFailuresCarryPathsAndDisplayNames) {
     BillCheckoutRequest req;
     req.Items = std::vector<CheckoutItem>{{1, 1}, {0, 1}};
     auto errors = v->Check(req);
@@ -398,6 +398,115 @@ TEST(Rules, ParsedAtCompileTime) {
     static_assert(rules.items[1].kind == RuleKind::Min && rules.items[1].number == 3);
     static_assert(rules.items[2].param == "a b");
     static_assert(ParseRules("").size == 0);
+}
+
+// A named text type of the model's kind: any text travels, a fixed set is valid.
+struct Shade {
+    Shade() = default;
+    explicit Shade(std::string_view text) : text_(text) {}
+    const std::string& str() const { return text_; }
+    static constexpr std::array<std::string_view, 3> kValues{"light", "dark", "mid-grey"};
+
+private:
+    std::string text_;
+};
+
+struct PaintRequest {
+    Shade Wall;
+    std::optional<Shade> Door;
+    std::vector<Shade> Trims;
+
+    static constexpr auto Schema() {
+        using R = PaintRequest;
+        return Record<R>("PaintRequest", Field("Wall", &R::Wall, "wall", "required,oneof", "墙面"),
+                         Field("Door", &R::Door, "door", "omitempty,oneof", "门"),
+                         Field("Trims", &R::Trims, "trims", "dive,oneof", "装饰线"));
+    }
+};
+
+static_assert(EnumText<Shade> && !EnumText<std::string>);
+static_assert(kEnumValues<Shade> == "light dark mid-grey");
+// The declaration carries the type's values, so messages list them.
+static_assert(std::get<0>(kSchema<PaintRequest>.fields).rules.items[1].param == "light dark mid-grey");
+static_assert(std::get<2>(kSchema<PaintRequest>.fields).rules.items[1].param == "light dark mid-grey");
+
+TEST_F(ValidatorTest, OneOfOnAnEnumerationTakesTheTypesValues) {
+    const MessageCase cases[] = {
+        {R"({"wall":"dark"})", nullptr, nullptr},
+        {R"({"wall":"mid-grey","door":"light","trims":["dark"]})", nullptr, nullptr},
+        {R"({"wall":""})", "wall", "墙面为必填字段"},
+        {R"({"wall":"Dark"})", "wall", "墙面必须是[light dark mid-grey]中的一个"},
+        // A sent optional is checked, even when empty; only a missing one is skipped.
+        {R"({"wall":"dark","door":null})", nullptr, nullptr},
+        {R"({"wall":"dark","door":""})", "door", "门必须是[light dark mid-grey]中的一个"},
+        {R"({"wall":"dark","door":"red"})", "door", "门必须是[light dark mid-grey]中的一个"},
+        {R"({"wall":"dark","trims":["light","red"]})", "trims[1]", "装饰线[1]必须是[light dark mid-grey]中的一个"},
+    };
+    for (const MessageCase& c : cases) {
+        auto errors = Errors<PaintRequest>(json::parse(c.arg));
+        if (!c.field) {
+            EXPECT_TRUE(errors.empty()) << c.arg;
+            continue;
+        }
+        std::vector<base::FieldError> want = {{c.field, c.message}};
+        EXPECT_EQ(errors, want) << c.arg;
+    }
+}
+
+TEST(Decode, AnEnumerationIsReadAsAnyText) {
+    auto r = Decode<PaintRequest>(json::parse(R"({"wall":"red","door":null})"));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->Wall.str(), "red");
+    EXPECT_FALSE(r->Door.has_value());
+    auto bad = Decode<PaintRequest>(json::parse(R"({"wall":1})"));
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_EQ(bad.error().Text(), "请求参数格式不正确：字段 wall 必须是文本");
+}
+
+struct Swatch {
+    std::string Name;
+
+    static constexpr auto Schema() { return Record<Swatch>("Swatch", Field("Name", &Swatch::Name, "name")); }
+};
+
+struct PaintAnswer {
+    std::uint64_t ID = 0;
+    Shade Wall;
+    std::chrono::system_clock::time_point PaintedAt{};
+    std::optional<std::chrono::system_clock::time_point> DriedAt;
+    std::vector<Swatch> Swatches;
+    std::optional<Swatch> Favourite;
+    std::string Secret;
+
+    static constexpr auto Schema() {
+        using R = PaintAnswer;
+        return Record<R>("PaintAnswer", Field("ID", &R::ID, "id"), Field("Wall", &R::Wall, "wall"),
+                         Field("PaintedAt", &R::PaintedAt, "paintedAt"), Field("DriedAt", &R::DriedAt, "driedAt"),
+                         Field("Swatches", &R::Swatches, "swatches"), Field("Favourite", &R::Favourite, "favourite"),
+                         Field("Secret", &R::Secret, "-"));
+    }
+};
+
+TEST(Encode, AnAnswerIsItsDeclaredKeys) {
+    PaintAnswer a;
+    a.ID = 3;
+    a.Wall = Shade("dark");
+    a.PaintedAt = std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + std::chrono::hours{2};
+    a.Secret = "never sent";
+    const json empty = json::parse(R"({"id":3,"wall":"dark","paintedAt":"2024-05-01T10:00:00+08:00",
+        "driedAt":null,"swatches":[],"favourite":null})");
+    EXPECT_EQ(Encode(a), empty);
+
+    a.DriedAt = a.PaintedAt + std::chrono::milliseconds{1500};
+    a.Swatches = {{"雾灰"}};
+    a.Favourite = Swatch{"象牙白"};
+    json full = Encode(a);
+    EXPECT_EQ(full["driedAt"], "2024-05-01T10:00:01.5+08:00");
+    EXPECT_EQ(full["swatches"], json::parse(R"([{"name":"雾灰"}])"));
+    EXPECT_EQ(full["favourite"], json::parse(R"({"name":"象牙白"})"));
+    // Plain nlohmann conversion goes through the same declaration.
+    EXPECT_EQ(json(a), full);
+    EXPECT_EQ(json(std::vector<PaintAnswer>{a}), json::array({full}));
 }
 
 }  // namespace

@@ -14,10 +14,6 @@ constexpr std::string_view kListOrder = "ORDER BY `sort` ASC, `id` ASC";
 
 }  // namespace
 
-void to_json(nlohmann::json& j, const AdminUsernameOption& o) {
-    j = nlohmann::json{{"username", o.Username}, {"nickname", o.Nickname}};
-}
-
 Result<std::optional<Admin>> AdminRepository::FindByUsername(std::string_view username) const {
     auto rows = TL_TRY(model::Select<Admin>(*db_, "`username` = ?", {username}, "ORDER BY `id` LIMIT 1"));
     if (rows.empty()) return std::optional<Admin>();

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "infra/validator/schema.h"
 #include "model/admin.h"
 #include "platform/sql/db.h"
 
@@ -37,8 +38,13 @@ struct AdminUsernameOption {
     std::string Nickname;
 
     bool operator==(const AdminUsernameOption&) const = default;
+    static constexpr auto Schema() {
+        using R = AdminUsernameOption;
+        namespace v = infra::validator;
+        return v::Record<R>("AdminUsernameOption", v::Field("Username", &R::Username, "username"),
+                            v::Field("Nickname", &R::Nickname, "nickname"));
+    }
 };
-void to_json(nlohmann::json& j, const AdminUsernameOption& o);
 
 struct AdminPage {
     std::vector<model::Admin> Rows;

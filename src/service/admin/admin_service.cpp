@@ -34,15 +34,15 @@ Result<Admin> AdminService::Existing(uint64_t id) const {
     return std::move(*found);
 }
 
-Result<AdminLoginDTO> AdminService::Login(std::string_view username, std::string_view password) const {
+Result<AdminLoginResult> AdminService::Login(std::string_view username, std::string_view password) const {
     auto found = TL_TRY(repo_->FindByUsername(username));
     if (!found) return Fail(ErrInvalidCredentials);
     // The password is checked before the status, so a wrong password never
     // tells whether the account exists but is switched off.
     if (!infra::password::VerifyPassword(found->Password, password)) return Fail(ErrInvalidCredentials);
     if (found->Status != model::AdminStatus::kActive) return Fail(ErrAccountInactive);
-    return AdminLoginDTO{found->ID,         found->Username,     found->Nickname,
-                         found->Role.str(), found->Status.str(), NeedsPasswordChange(*found)};
+    return AdminLoginResult{found->ID,   found->Username, found->Nickname,
+                            found->Role, found->Status,   NeedsPasswordChange(*found)};
 }
 
 Result<Admin> AdminService::GetByID(uint64_t id) const { return Existing(id); }

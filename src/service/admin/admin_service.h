@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "infra/validator/schema.h"
 #include "model/admin.h"
+#include "model/enums.h"
 #include "repository/admin/admin_repository.h"
 
 namespace tellam::service {
@@ -29,14 +31,24 @@ inline const Error ErrSamePassword = Error::New("新密码不能与当前密码�
 // The account 1 id: the built-in super account.
 inline constexpr uint64_t kSuperAdminID = 1;
 
-// What a successful login reports.
-struct AdminLoginDTO {
+// What a successful login reports; the login window receives it as it is.
+struct AdminLoginResult {
     uint64_t ID = 0;
     std::string Username;
     std::string Nickname;
-    std::string Role;
-    std::string Status;
+    model::Role Role;
+    model::AdminStatus Status;
     bool MustChangePassword = false;
+
+    static constexpr auto Schema() {
+        using R = AdminLoginResult;
+        namespace v = infra::validator;
+        return v::Record<R>("AdminLoginResult", v::Field("ID", &R::ID, "id"),
+                            v::Field("Username", &R::Username, "username"),
+                            v::Field("Nickname", &R::Nickname, "nickname"), v::Field("Role", &R::Role, "role"),
+                            v::Field("Status", &R::Status, "status"),
+                            v::Field("MustChangePassword", &R::MustChangePassword, "mustChangePassword"));
+    }
 };
 
 struct AdminCreateInput {
@@ -65,7 +77,7 @@ class AdminService {
 public:
     explicit AdminService(std::shared_ptr<repository::AdminRepository> repo) : repo_(std::move(repo)) {}
 
-    [[nodiscard]] Result<AdminLoginDTO> Login(std::string_view username, std::string_view password) const;
+    [[nodiscard]] Result<AdminLoginResult> Login(std::string_view username, std::string_view password) const;
     [[nodiscard]] Result<model::Admin> GetByID(uint64_t id) const;
     [[nodiscard]] Status Create(const AdminCreateInput& in) const;
     [[nodiscard]] Result<std::vector<AdminUsernameOption>> SuggestUsernames(std::string_view keyword,

@@ -15,8 +15,8 @@ namespace cfgkeys = infra::config;
 
 std::string NormalizeWechatOpenTarget(std::string_view value) {
     const std::string_view v = TrimSpace(value);
-    if (v == "pos" || v == "memberDetail" || v == "recharge" || v == "none") return std::string(v);
-    return "pos";
+    if (model::WechatOpenTarget::Parse(v)) return std::string(v);
+    return std::string(model::WechatOpenTarget::kPos);
 }
 
 BusinessSettingsService::BusinessSettingsService(std::shared_ptr<infra::config::Config> cfg,
@@ -33,7 +33,8 @@ BusinessSettingsService::BusinessSettingsService(std::shared_ptr<infra::config::
       layouts_(layouts ? std::move(layouts) : std::make_shared<StandardPosLayoutResolver>()) {}
 
 WechatSettings BusinessSettingsService::GetWechat() const {
-    return {cfg_->GetBool("wechat.autoOpenPos"), NormalizeWechatOpenTarget(cfg_->GetString("wechat.openTarget")),
+    return {cfg_->GetBool("wechat.autoOpenPos"),
+            model::WechatOpenTarget(NormalizeWechatOpenTarget(cfg_->GetString("wechat.openTarget"))),
             cfg_->GetString("wechat.nameMatchRegex"), cfg_->GetString("wechat.nameReplaceTemplate"), true};
 }
 
@@ -47,7 +48,7 @@ Status BusinessSettingsService::SaveWechat(const WechatSettings& s) {
         }
     }
     TL_CHECK(cfg_->SaveGroup({{"wechat.autoOpenPos", s.AutoOpenPos},
-                              {"wechat.openTarget", s.OpenTarget},
+                              {"wechat.openTarget", s.OpenTarget.str()},
                               {"wechat.nameMatchRegex", pattern},
                               {"wechat.nameReplaceTemplate", s.NameReplaceTemplate}}));
     if (wechat_) wechat_->Apply(s.AutoOpenPos);
@@ -107,7 +108,8 @@ PosSettings BusinessSettingsService::GetPos() const {
     const PosLayouts layouts = layouts_->Resolve(*cfg_);
     if (layouts.Unrecognised)
         log_->Warn("收银台页面配置值不可识别，已按标准版处理", {{"raw", cfg_->GetString("pos.layout")}});
-    return {cfg_->GetBool("pos.itemOrderByHabit"), cfg_->GetBool("pos.giftItemEnabled"), layouts.Configured,
+    return {cfg_->GetBool("pos.itemOrderByHabit"), cfg_->GetBool("pos.giftItemEnabled"),
+            model::PosLayout(layouts.Configured),
             layouts.Effective, layouts.Available};
 }
 
@@ -118,7 +120,7 @@ Status BusinessSettingsService::SavePos(const PosSettings& s) {
     if (s.Layout == kPosLayoutClassic && !classicAvailable && layouts.Configured != kPosLayoutClassic)
         return Fail(base::SingleFieldError("layout", "经典版收银台仅在未启用员工管理模块时可用"));
     std::vector<std::pair<std::string, infra::config::Config::Value>> values;
-    if (!s.Layout.empty()) values.emplace_back("pos.layout", s.Layout);
+    if (!s.Layout.empty()) values.emplace_back("pos.layout", s.Layout.str());
     values.emplace_back("pos.itemOrderByHabit", s.ItemOrderByHabit);
     values.emplace_back("pos.giftItemEnabled", s.GiftItemEnabled);
     return cfg_->SaveGroup(values);

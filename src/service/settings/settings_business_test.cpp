@@ -26,20 +26,20 @@ protected:
 };
 
 TEST_F(BusinessSettingsTest, EveryGroupSavedReadsBackFromTheFile) {
-    ASSERT_TRUE(svc->SaveWechat({true, "recharge", " ^会员(.*)$ ", "$1", false}));
+    ASSERT_TRUE(svc->SaveWechat({true, model::WechatOpenTarget("recharge"), " ^会员(.*)$ ", "$1", false}));
     ASSERT_TRUE(svc->SaveUpdate({false}));
     ASSERT_TRUE(svc->SaveAftersale({720, 1}));
     ASSERT_TRUE(svc->SaveReminder({true, 365}));
     ASSERT_TRUE(svc->SaveTemplate({"  结账{amount}  ", "\u3000计次\n", "充值"}));
-    ASSERT_TRUE(svc->SavePos({true, true, "standard", "", {}}));
+    ASSERT_TRUE(svc->SavePos({true, true, model::PosLayout("standard"), "", {}}));
 
     auto next = On(tc.Reopened());
-    EXPECT_EQ(next->GetWechat(), (WechatSettings{true, "recharge", "^会员(.*)$", "$1", true}));
+    EXPECT_EQ(next->GetWechat(), (WechatSettings{true, model::WechatOpenTarget("recharge"), "^会员(.*)$", "$1", true}));
     EXPECT_EQ(next->GetUpdate(), UpdateSettings{false});
     EXPECT_EQ(next->GetAftersale(), (AftersaleSettings{720, 1}));
     EXPECT_EQ(next->GetReminder(), (ReminderSettings{true, 365}));
     EXPECT_EQ(next->GetTemplate(), (TemplateSettings{"结账{amount}", "计次", "充值"}));
-    EXPECT_EQ(next->GetPos(), (PosSettings{true, true, "standard", "standard", {"standard"}}));
+    EXPECT_EQ(next->GetPos(), (PosSettings{true, true, model::PosLayout("standard"), "standard", {"standard"}}));
 
     EXPECT_EQ(wechat->calls, std::vector<bool>{true});
     EXPECT_EQ(updater->calls, std::vector<bool>{false});
@@ -48,7 +48,7 @@ TEST_F(BusinessSettingsTest, EveryGroupSavedReadsBackFromTheFile) {
 
 TEST_F(BusinessSettingsTest, FailedWriteAppliesNothing) {
     tc.FailWrites();
-    EXPECT_FALSE(svc->SaveWechat({true, "pos", "", "", false}));
+    EXPECT_FALSE(svc->SaveWechat({true, model::WechatOpenTarget("pos"), "", "", false}));
     EXPECT_FALSE(svc->SaveUpdate({false}));
     EXPECT_FALSE(svc->SaveReminder({true, 3}));
     EXPECT_TRUE(wechat->calls.empty());
@@ -77,11 +77,11 @@ TEST_F(BusinessSettingsTest, StoredValuesOutOfRangeReadAsTheirDefaultsOrLimits) 
 }
 
 TEST_F(BusinessSettingsTest, NamePatternIsCheckedOnlyWhenNotBlank) {
-    ASSERT_TRUE(svc->SaveWechat({false, "pos", " \t ", "", false}));
+    ASSERT_TRUE(svc->SaveWechat({false, model::WechatOpenTarget("pos"), " \t ", "", false}));
     EXPECT_EQ(tc.Reopened()->GetString("wechat.nameMatchRegex"), "");
 
     const std::string before = tc.FileText();
-    auto st = svc->SaveWechat({true, "pos", "会员([a-z", "", false});
+    auto st = svc->SaveWechat({true, model::WechatOpenTarget("pos"), "会员([a-z", "", false});
     ASSERT_FALSE(st);
     const auto* v = st.error().As<base::ValidationError>();
     ASSERT_NE(v, nullptr);
@@ -101,23 +101,23 @@ TEST_F(BusinessSettingsTest, TurningTheReminderOffWakesNothing) {
 
 TEST_F(BusinessSettingsTest, EmptyLayoutKeepsTheStoredOne) {
     tc.cfg->Set("pos.layout", std::string("classic"));
-    ASSERT_TRUE(svc->SavePos({false, true, "", "", {}}));
+    ASSERT_TRUE(svc->SavePos({false, true, model::PosLayout(""), "", {}}));
     EXPECT_EQ(tc.Reopened()->GetString("pos.layout"), "classic");
 }
 
 TEST_F(BusinessSettingsTest, ClassicNeedsToBeAvailableOrAlreadyChosen) {
-    auto st = svc->SavePos({false, false, "classic", "", {}});
+    auto st = svc->SavePos({false, false, model::PosLayout("classic"), "", {}});
     ASSERT_FALSE(st);
     const auto* v = st.error().As<base::ValidationError>();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Errors, (std::vector<base::FieldError>{{"layout", "经典版收银台仅在未启用员工管理模块时可用"}}));
 
     tc.cfg->Set("pos.layout", std::string("Classic "));
-    EXPECT_TRUE(svc->SavePos({false, false, "classic", "", {}})) << "already chosen";
+    EXPECT_TRUE(svc->SavePos({false, false, model::PosLayout("classic"), "", {}})) << "already chosen";
 
     tc.cfg->Set("pos.layout", std::string("standard"));
     layouts->classicAvailable = true;
-    EXPECT_TRUE(svc->SavePos({false, false, "classic", "", {}}));
+    EXPECT_TRUE(svc->SavePos({false, false, model::PosLayout("classic"), "", {}}));
     EXPECT_EQ(svc->GetPos().EffectiveLayout, "classic");
 }
 

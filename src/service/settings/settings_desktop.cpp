@@ -30,27 +30,27 @@ ShortcutSettings DesktopSettingsService::GetShortcut() const {
                    {{"value", value}, {"fallback", std::string(kCheckoutShortcutCtrlEnter)}});
         value = kCheckoutShortcutCtrlEnter;
     }
-    return {value};
+    return {model::CheckoutShortcut(value)};
 }
 
 Status DesktopSettingsService::SaveShortcut(const ShortcutSettings& s) {
-    return cfg_->SaveGroup({{"shortcut.checkout", s.Checkout}});
+    return cfg_->SaveGroup({{"shortcut.checkout", s.Checkout.str()}});
 }
 
 LayoutSettings DesktopSettingsService::GetLayout() const {
     const std::string value = cfg_->GetString("ui.layoutMode");
-    if (value == "top" || value == "mix" || value == "mixSub") return {value};
+    if (model::UILayoutMode::Parse(value)) return {model::UILayoutMode(value)};
     const bool retired = value == "mixGroup";
     const std::string fallback = retired ? "mixSub" : "top";
     log_->Warn("主窗口布局模式配置值不可用，已改写",
                {{"value", value},
                 {"reason", retired ? "该档已下线（左侧菜单只保留一种形态）" : "不是已知档位"},
                 {"fallback", fallback}});
-    return {fallback};
+    return {model::UILayoutMode(fallback)};
 }
 
 Status DesktopSettingsService::SaveLayout(const LayoutSettings& s) {
-    return cfg_->SaveGroup({{"ui.layoutMode", s.Mode}});
+    return cfg_->SaveGroup({{"ui.layoutMode", s.Mode.str()}});
 }
 
 Status DesktopSettingsService::ResetWindowSizes() {

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "infra/validator/encode.h"
 #include "infra/validator/schema.h"
+#include "model/enums.h"
 #include "service/desktop/global_shortcuts.h"
 
 // The records the settings screen reads and saves, one per group. Each
@@ -29,18 +29,21 @@ struct StartupSettings {
     }
 };
 
-inline constexpr std::string_view kCheckoutShortcutCtrlEnter = "ctrl+enter";
-inline constexpr std::string_view kCheckoutShortcutEnter = "enter";
+inline constexpr std::string_view kCheckoutShortcutCtrlEnter = model::CheckoutShortcut::kCtrlEnter;
+inline constexpr std::string_view kCheckoutShortcutEnter = model::CheckoutShortcut::kEnter;
 
+// An enumeration of a group starts empty, not at its default: a save that
+// leaves it out is told that it is required (or, for the cash desk page,
+// keeps the stored choice).
 struct ShortcutSettings {
-    std::string Checkout;
+    model::CheckoutShortcut Checkout{""};
 
     bool operator==(const ShortcutSettings&) const = default;
     static constexpr auto Schema() {
         using R = ShortcutSettings;
         namespace v = infra::validator;
         return v::Record<R>("ShortcutSettings", v::Field("Checkout", &R::Checkout, "checkout",
-                                                         "required,oneof=ctrl+enter enter", "结账快捷键"));
+                                                         "required,oneof", "结账快捷键"));
     }
 };
 
@@ -133,20 +136,20 @@ struct MenuShortcutSettings {
 };
 
 struct LayoutSettings {
-    std::string Mode;
+    model::UILayoutMode Mode{""};
 
     bool operator==(const LayoutSettings&) const = default;
     static constexpr auto Schema() {
         using R = LayoutSettings;
         namespace v = infra::validator;
         return v::Record<R>("LayoutSettings",
-                            v::Field("Mode", &R::Mode, "mode", "required,oneof=top mix mixSub", "布局模式"));
+                            v::Field("Mode", &R::Mode, "mode", "required,oneof", "布局模式"));
     }
 };
 
 struct WechatSettings {
     bool AutoOpenPos = false;
-    std::string OpenTarget;
+    model::WechatOpenTarget OpenTarget{""};
     std::string NameMatchRegex;
     std::string NameReplaceTemplate;
     bool Supported = false;  // always true in a response; ignored in a save
@@ -157,7 +160,7 @@ struct WechatSettings {
         namespace v = infra::validator;
         return v::Record<R>(
             "WechatSettings", v::Field("AutoOpenPos", &R::AutoOpenPos, "autoOpenPos"),
-            v::Field("OpenTarget", &R::OpenTarget, "openTarget", "required,oneof=pos memberDetail recharge none",
+            v::Field("OpenTarget", &R::OpenTarget, "openTarget", "required,oneof",
                      "打开窗口"),
             v::Field("NameMatchRegex", &R::NameMatchRegex, "nameMatchRegex", "max=200", "匹配正则"),
             v::Field("NameReplaceTemplate", &R::NameReplaceTemplate, "nameReplaceTemplate", "max=200", "替换模板"),
@@ -220,13 +223,13 @@ struct TemplateSettings {
     }
 };
 
-inline constexpr std::string_view kPosLayoutStandard = "standard";
-inline constexpr std::string_view kPosLayoutClassic = "classic";
+inline constexpr std::string_view kPosLayoutStandard = model::PosLayout::kStandard;
+inline constexpr std::string_view kPosLayoutClassic = model::PosLayout::kClassic;
 
 struct PosSettings {
     bool ItemOrderByHabit = false;
     bool GiftItemEnabled = false;
-    std::string Layout;
+    model::PosLayout Layout{""};  // empty: keep the stored choice
     // Filled in responses, ignored in saves.
     std::string EffectiveLayout;
     std::vector<std::string> AvailableLayouts;
@@ -237,23 +240,10 @@ struct PosSettings {
         namespace v = infra::validator;
         return v::Record<R>("PosSettings", v::Field("ItemOrderByHabit", &R::ItemOrderByHabit, "itemOrderByHabit"),
                             v::Field("GiftItemEnabled", &R::GiftItemEnabled, "giftItemEnabled"),
-                            v::Field("Layout", &R::Layout, "layout", "omitempty,oneof=standard classic", "收银台页面"),
+                            v::Field("Layout", &R::Layout, "layout", "omitempty,oneof", "收银台页面"),
                             v::Field("EffectiveLayout", &R::EffectiveLayout, "effectiveLayout"),
                             v::Field("AvailableLayouts", &R::AvailableLayouts, "availableLayouts"));
     }
 };
-
-// What the pages receive of each group: its declared keys.
-inline void to_json(nlohmann::json& j, const StartupSettings& v) { j = infra::validator::Encode(v); }
-inline void to_json(nlohmann::json& j, const ShortcutSettings& v) { j = infra::validator::Encode(v); }
-inline void to_json(nlohmann::json& j, const GlobalShortcutSettings& v) { j = infra::validator::Encode(v); }
-inline void to_json(nlohmann::json& j, const MenuShortcutSettings& v) { j = infra::validator::Encode(v); }
-inline void to_json(nlohmann::json& j, const LayoutSettings& v) { j = infra::validator::Encode(v); }
-inline void to_json(nlohmann::json& j, const WechatSettings& v) { j = infra::validator::Encode(v); }
-inline void to_json(nlohmann::json& j, const UpdateSettings& v) { j = infra::validator::Encode(v); }
-inline void to_json(nlohmann::json& j, const AftersaleSettings& v) { j = infra::validator::Encode(v); }
-inline void to_json(nlohmann::json& j, const ReminderSettings& v) { j = infra::validator::Encode(v); }
-inline void to_json(nlohmann::json& j, const TemplateSettings& v) { j = infra::validator::Encode(v); }
-inline void to_json(nlohmann::json& j, const PosSettings& v) { j = infra::validator::Encode(v); }
 
 }  // namespace tellam::service

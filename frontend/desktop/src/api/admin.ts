@@ -1,76 +1,35 @@
+import type {
+  AdminCreateRequest as GeneratedCreateRequest,
+  AdminInfoResponse,
+  AdminListRequest as GeneratedListRequest,
+  AdminListResponse,
+  AdminLoginResult,
+  AdminStatus,
+  AdminSuggestUsernamesResponse,
+  AdminUpdateProfileRequest,
+  AdminUsernameOption,
+  LoginBootstrapResponse,
+  Role,
+} from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-export type Role = "manager" | "cashier";
-export type AccountStatus = "active" | "inactive";
-
-export interface LoginBootstrap {
-  firstLaunch: boolean;
-  username: string;
-  storeName: string;
-}
-
-export interface UsernameOption {
-  username: string;
-  nickname: string;
-}
-
-export interface LoginResult {
-  id: number;
-  username: string;
-  nickname: string;
-  role: Role;
-  status: AccountStatus;
-  mustChangePassword: boolean;
-}
-
-export interface AdminInfo {
-  id: number;
-  createdAt: string;
-  updatedAt: string;
-  username: string;
-  nickname: string;
-  phone: string;
-  email: string;
-  role: Role;
-  status: AccountStatus;
-  lastLoginAt: string | null;
-  lastLoginIp: string;
-  remark: string;
-  mustChangePassword: boolean;
-  canViewMemberContact: boolean;
-}
-
-export interface AdminListRequest {
-  page?: number;
-  pageSize?: number;
-  keyword?: string;
-  role?: string;
-  status?: string;
-}
-
-export interface AdminCreateRequest {
-  username: string;
-  password: string;
-  nickname: string;
-  phone: string;
-  email: string;
-  role: Role;
-  remark: string;
-  canViewMemberContact: boolean;
-}
-
-export interface ProfileRequest {
-  nickname: string;
-  phone: string;
-  email: string;
-}
+export type { Role } from "@tellam/api-types";
+export type AccountStatus = AdminStatus;
+export type LoginBootstrap = LoginBootstrapResponse;
+export type UsernameOption = AdminUsernameOption;
+export type LoginResult = AdminLoginResult;
+export type AdminInfo = AdminInfoResponse;
+export type AdminCreateRequest = GeneratedCreateRequest;
+export type ProfileRequest = AdminUpdateProfileRequest;
+// The list's filters come from free selects; the program checks their values.
+export type AdminListRequest = Omit<GeneratedListRequest, "role" | "status"> & { role?: string; status?: string };
 
 const S = "Admin";
 
 export const Admin = {
   getLoginBootstrap: () => call<LoginBootstrap>(S, "GetLoginBootstrap"),
   suggestUsernames: (keyword: string) =>
-    call<{ list: UsernameOption[] }>(S, "SuggestUsernames", { keyword }).then((r) => r?.list ?? []),
+    call<AdminSuggestUsernamesResponse>(S, "SuggestUsernames", { keyword }).then((r) => r?.list ?? []),
   login: (username: string, password: string) => call<LoginResult>(S, "Login", { username, password }),
   logout: () => call(S, "Logout"),
   getInfo: () => call<AdminInfo>(S, "GetInfo"),
@@ -78,7 +37,7 @@ export const Admin = {
   skipFirstPasswordChange: () => call(S, "SkipFirstPasswordChange"),
   changePassword: (oldPassword: string, newPassword: string) => call(S, "ChangePassword", { oldPassword, newPassword }),
   updateProfile: (r: ProfileRequest) => call(S, "UpdateProfile", r),
-  list: (r: AdminListRequest) => call<{ total: number; list: AdminInfo[] }>(S, "List", r),
+  list: (r: AdminListRequest) => call<AdminListResponse>(S, "List", r),
   create: (r: AdminCreateRequest) => call(S, "Create", r),
   updateRole: (adminId: number, role: Role) => call(S, "UpdateRole", { adminId, role }),
   updateStatus: (adminId: number, status: AccountStatus) => call(S, "UpdateStatus", { adminId, status }),

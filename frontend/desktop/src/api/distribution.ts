@@ -1,10 +1,7 @@
+import type { DistributionInfoResponse } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-export interface DistributionInfo {
-  bound: boolean;
-  hideAboutContact: boolean;
-  name: string;
-}
+export type DistributionInfo = DistributionInfoResponse;
 
 export const Distribution = {
   get: () => call<DistributionInfo>("Distribution", "Get"),

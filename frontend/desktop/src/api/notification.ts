@@ -1,36 +1,18 @@
+import type {
+  NotificationAction,
+  NotificationListRequest,
+  NotificationListResponse,
+  NotificationResponse,
+} from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-export interface NotificationAction {
-  key: string;
-  label: string;
-  targetId: number;
-}
-
-export interface NotificationItem {
-  id: number;
-  createdAt: string;
-  type: string;
-  title: string;
-  content: string;
-  targetType: string;
-  targetId: number;
-  memberId: number;
-  isRead: boolean;
-  readAt: string | null;
-  actions: NotificationAction[];
-}
-
-export interface NotificationListRequest {
-  page: number;
-  pageSize: number;
-  isRead?: boolean;
-  type?: string;
-}
+export type { NotificationAction, NotificationListRequest } from "@tellam/api-types";
+export type NotificationItem = NotificationResponse;
 
 const S = "Notification";
 
 export const Notification = {
-  list: (r: NotificationListRequest) => call<{ total: number; list: NotificationItem[] }>(S, "List", r),
+  list: (r: NotificationListRequest) => call<NotificationListResponse>(S, "List", r),
   unreadCount: () => call<number>(S, "UnreadCount"),
   get: (id: number) => call<NotificationItem>(S, "Get", id),
   openWindow: () => call(S, "OpenWindow"),

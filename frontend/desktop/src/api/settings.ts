@@ -1,63 +1,33 @@
+import type {
+  AftersaleSettings,
+  GlobalShortcutSettings,
+  LayoutSettings,
+  MenuShortcutSettings,
+  PosSettings,
+  ReminderSettings,
+  ShortcutSaveItem,
+  ShortcutSettings,
+  StartupSettings,
+  TemplateSettings,
+  UpdateSettings,
+  WechatSettings,
+} from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-export interface StartupSettings {
-  autostart: boolean;
-  minimizeToTray: boolean;
-}
-export interface ShortcutSettings {
-  checkout: "ctrl+enter" | "enter";
-}
-export interface GlobalShortcutItem {
-  id: string;
-  label: string;
-  accelerator: string;
-  registered: boolean;
-}
-export interface MenuShortcutItem {
-  id: string;
-  group: string;
-  groupLabel: string;
-  label: string;
-  accelerator: string;
-  defaultAccelerator: string;
-}
-export interface ShortcutValue {
-  id: string;
-  accelerator: string;
-}
-export interface LayoutSettings {
-  mode: "top" | "mix" | "mixSub";
-}
-export interface WechatSettings {
-  autoOpenPos: boolean;
-  openTarget: "pos" | "memberDetail" | "recharge" | "none";
-  nameMatchRegex: string;
-  nameReplaceTemplate: string;
-  supported: boolean;
-}
-export interface UpdateSettings {
-  autoCheck: boolean;
-}
-export interface AftersaleSettings {
-  cancelWindowHours: number;
-  refundWindowHours: number;
-}
-export interface ReminderSettings {
-  enabled: boolean;
-  advanceDays: number;
-}
-export interface TemplateSettings {
-  checkout: string;
-  timesCardCheckout: string;
-  recharge: string;
-}
-export interface PosSettings {
-  itemOrderByHabit: boolean;
-  giftItemEnabled: boolean;
-  layout: "" | "standard" | "classic";
-  effectiveLayout: string;
-  availableLayouts: string[];
-}
+export type {
+  AftersaleSettings,
+  GlobalShortcutItem,
+  LayoutSettings,
+  MenuShortcutItem,
+  PosSettings,
+  ReminderSettings,
+  ShortcutSettings,
+  StartupSettings,
+  TemplateSettings,
+  UpdateSettings,
+  WechatSettings,
+} from "@tellam/api-types";
+export type ShortcutValue = ShortcutSaveItem;
 
 const S = "Settings";
 const get = <T>(m: string) => () => call<T>(S, m);
@@ -72,11 +42,11 @@ export const Settings = {
   saveStartup: save<StartupSettings>("SaveStartupSettings"),
   getShortcut: get<ShortcutSettings>("GetShortcutSettings"),
   saveShortcut: save<ShortcutSettings>("SaveShortcutSettings"),
-  getGlobalShortcuts: () => call<{ items: GlobalShortcutItem[] }>(S, "GetGlobalShortcutSettings"),
-  saveGlobalShortcuts: (items: ShortcutValue[]) => call(S, "SaveGlobalShortcutSettings", { items }),
+  getGlobalShortcuts: () => call<GlobalShortcutSettings>(S, "GetGlobalShortcutSettings"),
+  saveGlobalShortcuts: (items: ShortcutSaveItem[]) => call(S, "SaveGlobalShortcutSettings", { items }),
   setGlobalShortcutCapture: (active: boolean) => call(S, "SetGlobalShortcutCapture", { active }),
-  getMenuShortcuts: () => call<{ items: MenuShortcutItem[] }>(S, "GetMenuShortcutSettings"),
-  saveMenuShortcuts: (items: ShortcutValue[]) => call(S, "SaveMenuShortcutSettings", { items }),
+  getMenuShortcuts: () => call<MenuShortcutSettings>(S, "GetMenuShortcutSettings"),
+  saveMenuShortcuts: (items: ShortcutSaveItem[]) => call(S, "SaveMenuShortcutSettings", { items }),
   setMenuShortcutCapture: (active: boolean) => call(S, "SetMenuShortcutCapture", { active }),
   getLayout: get<LayoutSettings>("GetLayoutSettings"),
   saveLayout: save<LayoutSettings>("SaveLayoutSettings"),

@@ -1,22 +1,8 @@
+import type { StoreResponse, StoreUpdateRequest } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-export interface StoreProfile {
-  id: number;
-  createdAt: string;
-  updatedAt: string;
-  name: string;
-  logoUrl: string;
-  address: string;
-  phone: string;
-  remark: string;
-}
-
-export interface StoreUpdate {
-  name: string;
-  address: string;
-  phone: string;
-  remark: string;
-}
+export type StoreProfile = StoreResponse;
+export type StoreUpdate = StoreUpdateRequest;
 
 export const Store = {
   get: () => call<StoreProfile>("Store", "GetStore"),

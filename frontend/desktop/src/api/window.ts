@@ -1,9 +1,7 @@
+import type { PopupWindow } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-export interface PopupWindow {
-  name: string;
-  title: string;
-}
+export type { PopupWindow } from "@tellam/api-types";
 
 export const Windows = {
   list: () => call<PopupWindow[]>("Window", "ListOpenWindows").then((l) => l ?? []),

@@ -10,7 +10,7 @@ namespace tellam::infra::validator {
 enum class ValueKind : std::uint8_t { Text, Number, List, Flag, Record, Other };
 
 // One failed rule of one field, as the validator reports it.
-struct FieldError {
+struct RuleFailure {
     std::string Path;       // record field names: "BillCheckoutRequest.Items[0].ItemID"
     std::string Namespace;  // display names: "BillCheckoutRequest.消费项目列表[0].消费项目"
     std::string Field;      // the display name, with the index of a list element: "计时服务[2]"
@@ -21,7 +21,7 @@ struct FieldError {
     // The general text, used for rules that have no Chinese message.
     std::string Error() const;
 
-    bool operator==(const FieldError&) const = default;
+    bool operator==(const RuleFailure&) const = default;
 };
 
 }  // namespace tellam::infra::validator

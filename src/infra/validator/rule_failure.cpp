@@ -1,10 +1,10 @@
-#include "infra/validator/field_error.h"
+#include "infra/validator/rule_failure.h"
 
 #include <fmt/format.h>
 
 namespace tellam::infra::validator {
 
-std::string FieldError::Error() const {
+std::string RuleFailure::Error() const {
     return fmt::format("Key: '{}' Error:Field validation for '{}' failed on the '{}' tag", Namespace, Field, Tag);
 }
 

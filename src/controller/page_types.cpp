@@ -1,0 +1,80 @@
+#include "controller/page_types.h"
+
+#include "controller/admin/admin_records.h"
+#include "controller/distribution/distribution_records.h"
+#include "controller/notification/notification_records.h"
+#include "controller/store/store_records.h"
+#include "controller/window/window_records.h"
+#include "infra/validator/typescript.h"
+#include "model/enums.h"
+#include "service/settings/settings_records.h"
+
+namespace tellam::controller {
+
+std::string PageTypes() {
+    infra::validator::TypeScriptTypes ts;
+    ts.Enum<model::Role>("Role");
+    ts.Enum<model::AdminStatus>("AdminStatus");
+    ts.Enum<model::AdminStatusFilter>("AdminStatusFilter");
+    ts.Enum<model::NotificationType>("NotificationType");
+    ts.Enum<model::NotificationTargetType>("NotificationTargetType");
+    ts.Enum<model::NotificationActionKey>("NotificationActionKey");
+    ts.Enum<model::CheckoutShortcut>("CheckoutShortcut");
+    ts.Enum<model::UILayoutMode>("UILayoutMode");
+    ts.Enum<model::WechatOpenTarget>("WechatOpenTarget");
+    ts.Enum<model::PosLayout>("PosLayout");
+
+    // Admin
+    ts.Answer<LoginBootstrapResponse>();
+    ts.Answer<AdminSuggestUsernamesResponse>();
+    ts.Answer<AdminLoginResponse>();
+    ts.Answer<AdminInfoResponse>();
+    ts.Answer<AdminListResponse>();
+    ts.Answer<MobileTicketResponse>();
+    ts.Request<AdminLoginRequest>();
+    ts.Request<AdminSuggestUsernamesRequest>();
+    ts.Request<AdminListRequest>();
+    ts.Request<AdminCreateRequest>();
+    ts.Request<AdminUpdateRoleRequest>();
+    ts.Request<AdminUpdateStatusRequest>();
+    ts.Request<AdminUpdateContactPermissionRequest>();
+    ts.Request<AdminResetPasswordRequest>();
+    ts.Request<AdminReorderRequest>();
+    ts.Request<AdminChangePasswordRequest>();
+    ts.Request<AdminUpdateProfileRequest>();
+
+    // Store
+    ts.Answer<StoreResponse>();
+    ts.Request<StoreUpdateRequest>();
+
+    // Settings: each group is read and saved as one record.
+    ts.Answer<service::StartupSettings>();
+    ts.Answer<service::ShortcutSettings>();
+    ts.Answer<service::GlobalShortcutSettings>();
+    ts.Answer<service::MenuShortcutSettings>();
+    ts.Answer<service::LayoutSettings>();
+    ts.Answer<service::WechatSettings>();
+    ts.Answer<service::UpdateSettings>();
+    ts.Answer<service::AftersaleSettings>();
+    ts.Answer<service::ReminderSettings>();
+    ts.Answer<service::TemplateSettings>();
+    ts.Answer<service::PosSettings>();
+    ts.Request<service::GlobalShortcutSaveRequest>();
+    ts.Request<service::MenuShortcutSaveRequest>();
+    ts.Request<service::ShortcutCaptureRequest>();
+
+    // Window
+    ts.Answer<PopupWindow>();
+
+    // Notification
+    ts.Answer<NotificationListResponse>();
+    ts.Answer<NotificationResponse>();
+    ts.Request<NotificationListRequest>();
+
+    // Distribution
+    ts.Answer<DistributionInfoResponse>();
+
+    return ts.Text();
+}
+
+}  // namespace tellam::controller

@@ -1,0 +1,136 @@
+#include "infra/validator/typescript.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tellam::infra::validator {
+namespace {
+
+struct Colour {
+    Colour() = default;
+    explicit Colour(std::string_view text) : text_(text) {}
+    const std::string& str() const { return text_; }
+    static constexpr std::array<std::string_view, 2> kValues{"red", "sea-green"};
+
+private:
+    std::string text_;
+};
+
+struct Size {
+    Size() = default;
+    explicit Size(std::string_view text) : text_(text) {}
+    const std::string& str() const { return text_; }
+    static constexpr std::array<std::string_view, 2> kValues{"s", "m"};
+
+private:
+    std::string text_;
+};
+
+struct Tag {
+    std::string Label;
+
+    static constexpr auto Schema() { return Record<Tag>("Tag", Field("Label", &Tag::Label, "label")); }
+};
+
+struct Named {
+    std::string Name;
+
+    static constexpr auto Schema() { return Record<Named>("Named", Field("Name", &Named::Name, "name", "required")); }
+};
+
+struct Item : Named {
+    std::uint64_t ID = 0;
+    std::optional<Colour> Tint;
+    std::vector<Size> Sizes;
+    std::vector<std::optional<Tag>> Tags;
+    std::chrono::system_clock::time_point At{};
+    bool Hidden = false;
+    std::string Secret;
+    std::string Legacy;
+
+    static constexpr auto Schema() {
+        using R = Item;
+        return Record<R>("Item", Field("ID", &R::ID, "id"), Embed<Named>("Named"), Field("Tint", &R::Tint, "tint"),
+                         Field("Sizes", &R::Sizes, "sizes"), Field("Tags", &R::Tags, "tags"),
+                         Field("At", &R::At, "at"), Field("Hidden", &R::Hidden, "is-hidden"),
+                         Field("Secret", &R::Secret, "-"), Field("Legacy", &R::Legacy, ""));
+    }
+};
+
+struct ItemForm {
+    Colour Tint{""};
+    std::optional<std::vector<std::uint64_t>> IDs;
+    Tag First;
+    Named Owner;
+
+    static constexpr auto Schema() {
+        using R = ItemForm;
+        return Record<R>("ItemForm", Field("Tint", &R::Tint, "tint", "required,oneof"),
+                         Field("IDs", &R::IDs, "ids", "omitempty,dive,required"), Field("First", &R::First, "first"),
+                         Field("Owner", &R::Owner, "owner"));
+    }
+};
+
+TEST(TypeScriptTypes, AnswersRequestsAndEnumerationsFromTheDeclarations) {
+    TypeScriptTypes ts;
+    ts.Enum<Colour>("Colour");
+    ts.Request<ItemForm>();
+    ts.Answer<Item>();
+    EXPECT_EQ(ts.Text(), R"(// The program's answers and requests as the pages see them. Written by the build from the
+// records' declarations; do not edit.
+
+export type Colour = "red" | "sea-green";
+
+export interface ItemForm {
+  tint: Colour;
+  ids?: number[] | null;
+  first?: Tag;
+  owner?: Named;
+}
+
+export interface Tag {
+  label: string;
+}
+
+export interface Named {
+  name: string;
+}
+
+export interface Item {
+  id: number;
+  name: string;
+  tint: Colour | null;
+  sizes: ("s" | "m")[];
+  tags: (Tag | null)[];
+  at: string;
+  "is-hidden": boolean;
+  legacy: string;
+}
+)") << "an answer that reaches a request's record writes it as an answer";
+}
+
+struct OtherTag {
+    std::string Text;
+
+    static constexpr auto Schema() { return Record<OtherTag>("Tag", Field("Text", &OtherTag::Text, "text")); }
+};
+
+TEST(TypeScriptTypes, TwoRecordsOfOneNameStopTheBuild) {
+    TypeScriptTypes ts;
+    ts.Answer<Tag>();
+    EXPECT_THROW(ts.Answer<OtherTag>(), std::logic_error);
+
+    TypeScriptTypes named;
+    named.Enum<Colour>("Tag");
+    named.Answer<Tag>();
+    EXPECT_THROW(named.Text(), std::logic_error);
+}
+
+}  // namespace
+}  // namespace tellam::infra::validator
