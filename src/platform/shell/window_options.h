@@ -23,7 +23,8 @@ struct Rgba {
 };
 
 // Options of a window being created. `url` is a path of the page bundle
-// ("/", "/#/login"); the backend serves it from its own origin.
+// ("/", "/#/login"); the backend serves it from its own origin. Empty: the
+// window loads nothing until SetURL.
 struct WindowOptions {
     std::string name{};  // unique among the open windows; required
     std::string title{};
