@@ -66,7 +66,6 @@ struct AppDeps {
 struct WindowFlags {
     std::atomic<bool> mainWanted{false};   // a logged-in session wants the main window
     std::atomic<bool> mainReady{false};    // the main page has loaded; never cleared
-    std::atomic<bool> mainPageAsked{false};  // the main window was told to load its page; never cleared
     std::atomic<bool> ensureVisibleRunning{false};
     bool firstSessionEventSeen = false;    // touched only by the one "session-changed" listener
     std::mutex routeMu;

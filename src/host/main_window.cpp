@@ -69,15 +69,8 @@ shell::WindowOptions LoginWindowOptions() {
     return o;
 }
 
-void loadMainPage(App& app) {
-    if (app.Flags().mainPageAsked.exchange(true)) return;
-    if (auto w = app.Window(kMainWindow)) w->SetURL(MainWindowOptions().url);
-}
-
 Status CreateWindow(App& app, const std::shared_ptr<windowsize::Manager>& sizes) {
     shell::WindowOptions o = MainWindowOptions();
-    // Made now, loaded once the start-up knows what it shows (loadMainPage).
-    o.url.clear();
     windowsize::WindowOptions restored = windowsize::RestoreWindowSize(
         sizes, kMainWindow, {o.width, o.height, o.min_width, o.min_height, o.max_width, o.max_height});
     o.width = restored.Width;
@@ -108,7 +101,6 @@ std::function<void()> MainUICaller(App& app) {
 }
 
 void showMain(App& app) {
-    loadMainPage(app);
     if (auto w = app.Window(kMainWindow)) RestoreShowFocus(*w);
     ensureMainVisible(app);
 }
@@ -153,17 +145,10 @@ std::optional<shell::Window> openLogin(App& app) {
     auto created = app.Shell().CreateWindow(LoginWindowOptions());
     if (!created) {
         app.Log()->Warn("创建登录窗口失败", {{"error", created.error()}});
-        loadMainPage(app);
         return std::nullopt;
     }
     created->Centre();
     std::weak_ptr<App> weak = app.weak_from_this();
-    // The login page shows its window once it is drawn; only then does the
-    // main page start loading behind it (at the latest with the fallback
-    // below).
-    created->On(shell::WindowEventKind::Shown, [weak](const shell::WindowEvent&) {
-        if (auto a = weak.lock()) loadMainPage(*a);
-    });
     app.After(kLoginFallbackShow, "login-window-fallback-show", [weak] {
         auto a = weak.lock();
         if (!a) return;
@@ -201,15 +186,10 @@ void reconcileWindows(App& app, const infra::session::Session& s) {
         f.firstSessionEventSeen = true;
         // The restore at start-up: a program started into the tray stays
         // there, as long as a tray can call it back.
-        if (app.StartedHidden() && StartHiddenInTray(app.Shell(), *app.Log())) {
-            // Nothing else loads: have the main page ready for the tray's call.
-            loadMainPage(app);
-            return;
-        }
+        if (app.StartedHidden() && StartHiddenInTray(app.Shell(), *app.Log())) return;
     }
     if (s.AdminID != 0) {
         f.mainWanted.store(true);
-        loadMainPage(app);
         if (f.mainReady.load()) showMain(app);
         return;
     }

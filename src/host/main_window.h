@@ -28,14 +28,7 @@ platform::shell::WindowOptions LoginWindowOptions();
 
 // Creates the hidden main window with its remembered size, remembers its size
 // from now on and shows it once its page is ready and a session wants it.
-// Its page is not loaded yet: see loadMainPage.
 [[nodiscard]] Status CreateWindow(App& app, const std::shared_ptr<windowsize::Manager>& sizes);
-
-// Loads the main window's page, once per run. A start that shows the login
-// window asks for it when the login window is shown (or cannot be made), so
-// that the login page is not loaded beside the much larger main page; every
-// other start (a restored session, the tray) at its first step.
-void loadMainPage(App& app);
 
 // Shows the main window and, for a route that is not empty, sends the main
 // page there (at once when it is ready, else when it becomes ready).

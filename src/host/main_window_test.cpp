@@ -222,25 +222,6 @@ TEST(Windows, WithoutASessionTheLoginWindowOpensAndItsPageOrTheTimerShowsIt) {
     EXPECT_FALSE(d.Visible("main"));
 }
 
-// The login page loads first: the main page only once the login window is
-// on screen, so that the two do not load side by side.
-TEST(Windows, WithoutASessionTheMainPageLoadsOnceTheLoginWindowIsShown) {
-    Desktop d({});
-    ASSERT_TRUE(WaitFor([&] { return d.Exists("login"); }));
-    EXPECT_EQ(d.app().Window("main")->URL(), "");
-    d.app().Window("login")->Show();
-    EXPECT_TRUE(WaitFor([&] { return d.app().Window("main")->URL() == "/"; }));
-}
-
-TEST(Windows, ARestoredSessionOrAStartIntoTheTrayLoadsTheMainPageAtOnce) {
-    for (bool hidden : {false, true}) {
-        std::vector<std::string> args;
-        if (hidden) args.push_back("--hidden");
-        Desktop d({.args = args, .restoredSession = !hidden});
-        EXPECT_TRUE(WaitFor([&] { return d.app().Window("main")->URL() == "/"; })) << hidden;
-    }
-}
-
 TEST(Windows, ARestoredSessionShowsTheMainWindowWhenItsPageIsReady) {
     Desktop d({.args = {}, .restoredSession = true});
     EXPECT_FALSE(d.Visible("main"));

@@ -76,7 +76,7 @@ GtkNativeWindow::GtkNativeWindow(WindowCore& core, GtkBackend& backend, const Wi
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
-    if (!opts.url.empty()) LoadURL(opts.url);
+    LoadURL(opts.url);
 }
 
 GtkNativeWindow::~GtkNativeWindow() {
