@@ -1,17 +1,21 @@
-# tellam_layer(NAME <lib> DIRS <folders...> [DEPS <targets...>])
+# tellam_layer(NAME <lib> DIRS <folders...> [EXCLUDE <folders...>] [DEPS <targets...>])
 #
 # One static library per layer, made of every .cpp below the folders except the
 # tests and anything in a testdata folder. Tests (*_test.cpp) of the layer form
 # one GoogleTest program, <lib>_tests. Tests that need a display (*_xtest.cpp)
 # form <lib>_xtests, run under xvfb by the test script. Files are globbed so
-# that adding a source file needs no edit here.
+# that adding a source file needs no edit here. Folders under EXCLUDE belong
+# to a target of their own.
 function(tellam_layer)
-  cmake_parse_arguments(L "" "NAME" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "NAME" "DIRS;EXCLUDE;DEPS" ${ARGN})
   set(srcs)
   set(tests)
   set(xtests)
   foreach(dir IN LISTS L_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    foreach(ex IN LISTS L_EXCLUDE)
+      list(FILTER found EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ex}/")
+    endforeach()
     foreach(f IN LISTS found)
       if(f MATCHES "_xtest\\.cpp$")
         list(APPEND xtests ${f})

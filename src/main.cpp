@@ -10,7 +10,7 @@
 #include "host/foreground/presenter.h"
 #include "infra/sysinfo/paths.h"
 #include "platform/desktop/x11_window_system.h"
-#include "platform/shell/gtk/gtk_backend.h"
+#include "platform/shell/backend_module.h"
 #include "platform/shell/headless/headless_backend.h"
 #include "tellam/build_info.h"
 
@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
             return std::unique_ptr<shell::Backend>(std::make_unique<shell::headless::HeadlessBackend>(h));
         };
     } else {
-        opts.backend = [] { return shell::gtk::NewGtkBackend(); };
+        // GTK and WebKit come from their module, loaded only here.
+        opts.backend = [] { return shell::LoadGtkBackend(); };
         opts.presenter = []() -> std::shared_ptr<tellam::host::foreground::Presenter> {
             std::shared_ptr<tellam::platform::desktop::WindowSystem> ws = tellam::platform::desktop::NewX11WindowSystem();
             if (!ws) return nullptr;

@@ -90,13 +90,18 @@ Status ensureDefaultStore(Executor& db) {
     return Insert(db, store);
 }
 
-Status migrateMemberLevelLegacy(DB& db) {
-    if (!TL_TRY(platform::sql::HasColumn(db, "member_levels", "score"))) return Ok();
-    return db.WithTx([](platform::sql::Tx& tx) -> Status {
-        TL_TRY(tx.Exec("UPDATE member_levels SET sort = score"));
-        TL_TRY(tx.Exec("ALTER TABLE member_levels DROP COLUMN score"));
+// `db` is the database when the migration runs statement by statement (the
+// pair then gets a transaction of its own), null when `ex` already is the
+// migration's transaction.
+Status migrateMemberLevelLegacy(Executor& ex, DB* db) {
+    if (!TL_TRY(platform::sql::HasColumn(ex, "member_levels", "score"))) return Ok();
+    auto steps = [](Executor& e) -> Status {
+        TL_TRY(e.Exec("UPDATE member_levels SET sort = score"));
+        TL_TRY(e.Exec("ALTER TABLE member_levels DROP COLUMN score"));
         return Ok();
-    });
+    };
+    if (db == nullptr) return steps(ex);
+    return db->WithTx([&](platform::sql::Tx& tx) { return steps(tx); });
 }
 
 Status ensureDefaultMemberLevel(Executor& db) {
@@ -120,21 +125,33 @@ Status ensurePartialUniqueIndexes(Executor& db) {
     return Ok();
 }
 
+Status migrateSteps(Executor& ex, DB* db, const std::shared_ptr<infra::logger::Logger>& log,
+                    const MigrateOptions& options) {
+    // The schema declares no foreign keys: the table descriptions carry none.
+    const bool had_contact_column = TL_TRY(platform::sql::HasColumn(ex, "admins", "can_view_member_contact"));
+    TL_CHECK(MigrateTables(ex));
+    TL_CHECK(dropLegacyGiftGrantUniqueIndex(ex));
+    TL_CHECK(settleZeroAmountTimedServices(ex));
+    TL_CHECK(ensureSuperAdmin(ex, log, options));
+    TL_CHECK(backfillManagerContactPermission(ex, had_contact_column));
+    TL_CHECK(ensureDefaultStore(ex));
+    TL_CHECK(migrateMemberLevelLegacy(ex, db));
+    TL_CHECK(ensureDefaultMemberLevel(ex));
+    TL_CHECK(ensureDefaultEmployeeLevel(ex));
+    return ensurePartialUniqueIndexes(ex);
+}
+
 }  // namespace
 
 Status AutoMigrate(DB& db, const std::shared_ptr<infra::logger::Logger>& log, const MigrateOptions& options) {
-    // The schema declares no foreign keys: the table descriptions carry none.
-    const bool had_contact_column = TL_TRY(platform::sql::HasColumn(db, "admins", "can_view_member_contact"));
-    TL_CHECK(MigrateTables(db));
-    TL_CHECK(dropLegacyGiftGrantUniqueIndex(db));
-    TL_CHECK(settleZeroAmountTimedServices(db));
-    TL_CHECK(ensureSuperAdmin(db, log, options));
-    TL_CHECK(backfillManagerContactPermission(db, had_contact_column));
-    TL_CHECK(ensureDefaultStore(db));
-    TL_CHECK(migrateMemberLevelLegacy(db));
-    TL_CHECK(ensureDefaultMemberLevel(db));
-    TL_CHECK(ensureDefaultEmployeeLevel(db));
-    return ensurePartialUniqueIndexes(db);
+    // SQLite changes its schema inside a transaction: one transaction makes
+    // the migration all or nothing, and a new file is written with one sync
+    // instead of one per table and index. MySQL commits each DDL statement
+    // by itself, so there the steps run one after another.
+    if (!isMySQLDialect(db)) {
+        return db.WithTx([&](platform::sql::Tx& tx) { return migrateSteps(tx, nullptr, log, options); });
+    }
+    return migrateSteps(db, &db, log, options);
 }
 
 Status Migrate(const std::shared_ptr<DB>& db, const std::shared_ptr<infra::logger::Logger>& log,

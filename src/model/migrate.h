@@ -26,7 +26,8 @@ struct MigrateOptions {
 
 // Creates and extends the tables of every record, then runs the data steps
 // and seeds the rows the program needs. Each step tests the database before
-// it changes anything, so a second run changes nothing.
+// it changes anything, so a second run changes nothing. On SQLite the whole
+// run is one transaction: it is done entirely or not at all.
 [[nodiscard]] Status AutoMigrate(platform::sql::DB& db, const std::shared_ptr<infra::logger::Logger>& log,
                                  const MigrateOptions& options = {});
 

@@ -178,6 +178,22 @@ TEST_P(MigrateTest, RowsBreakingAPartialIndexStopTheStartNamingThem) {
     EXPECT_FALSE(*platform::sql::HasIndex(db(), "timed_services", "udx_timed_service_active_table"));
 }
 
+// SQLite runs the whole migration as one transaction: a step that fails
+// takes back what the steps before it did (here the seeded rows). MySQL
+// commits each schema change by itself and keeps them.
+TEST_P(MigrateTest, AFailedRunOnSQLiteLeavesTheFileAsItWas) {
+    CreateTables();
+    AddService(4, "running");
+    AddService(4, "paused");
+    ASSERT_FALSE(Run());
+    auto admins = Count<Admin>(db(), {}, {}, Scope::WithDeleted);
+    ASSERT_TRUE(admins);
+    auto stores = Count<Store>(db());
+    ASSERT_TRUE(stores);
+    EXPECT_EQ(*admins, MySQL() ? 1 : 0);
+    EXPECT_EQ(*stores, MySQL() ? 1 : 0);
+}
+
 TEST_P(MigrateTest, EndedServicesWithNothingToPayAreSettled) {
     CreateTables();
     uint64_t zero = AddService(0, "ended", 0, 0);

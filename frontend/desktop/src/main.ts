@@ -1,7 +1,7 @@
 import { createApp } from "vue";
-import ElementPlus from "element-plus";
-import zhCn from "element-plus/es/locale/lang/zh-cn";
-import "element-plus/dist/index.css";
+// Element Plus's variables and resets; each component brings its own styles
+// where a page imports it, so that a window parses only what it shows.
+import "element-plus/theme-chalk/base.css";
 import "./styles.css";
 import App from "./App.vue";
 import { createPageRouter } from "./router";
@@ -11,6 +11,5 @@ import { listenForRoutes } from "./lib/routes";
 if (windowName() === "main") listenForRoutes();
 
 const app = createApp(App);
-app.use(ElementPlus, { locale: zhCn });
 app.use(createPageRouter(windowName()));
 app.mount("#app");

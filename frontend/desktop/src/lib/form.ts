@@ -1,5 +1,6 @@
 import { ref } from "vue";
 import { ElMessage } from "element-plus";
+import "element-plus/es/components/message/style/css";
 
 // Repeated results (a button pressed twice) show once, with a count.
 const tell = (type: "success" | "error", message: string) => ElMessage({ type, message, grouping: true });
