@@ -100,6 +100,7 @@ const json& Defaults() {
         const std::string update_url = fmt::format("https://{}/tellam/stable.json", build::kUpdateHost);
         const std::vector<std::pair<std::string_view, json>> table = {
             {"database.use", "sqlite"},
+            {"database.sqlite.cacheSizeMB", 64},
             {"updater.url", update_url},
             {"updater.autoCheck", true},
             {"startup.autostart", true},

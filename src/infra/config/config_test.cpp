@@ -76,6 +76,7 @@ TEST_F(ConfigTest, FirstStartWritesEveryDefaultPrivatelyAndNoEnvironmentValue) {
 
     const std::map<std::string, std::string> expected = {
         {"database.use", "sqlite"},
+        {"database.sqlite.cachesizemb", "64"},
         {"updater.url", std::string("https://") + build::kUpdateHost + "/tellam/stable.json"},
         {"updater.autocheck", "true"},
         {"startup.autostart", "true"},

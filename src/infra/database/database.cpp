@@ -259,7 +259,9 @@ Result<std::shared_ptr<DB>> openMySQL(const config::Config& cfg, const std::shar
 
 Result<std::shared_ptr<DB>> New(const std::shared_ptr<config::Config>& cfg, const std::shared_ptr<logger::Logger>& log) {
     const std::string driver = TL_TRY(DriverOf(*cfg));
-    if (driver == "sqlite") return sqlite::New(log);
+    if (driver == "sqlite") {
+        return sqlite::New(log, intOr(*cfg, "database.sqlite.cacheSizeMB", sqlite::kDefaultCacheMiB));
+    }
     return openMySQL(*cfg, log);
 }
 

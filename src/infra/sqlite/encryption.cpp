@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -30,12 +31,30 @@ std::atomic<EncryptFault> g_fault{EncryptFault::None};
 
 constexpr std::chrono::hours kPlainBackupMaxAge{24 * 14};
 
+// The target of a connection to the file. A URI in both forms, so that no
+// character of the path can be taken for a parameter.
+std::string Target(const fs::path& path, Cipher cipher) {
+    std::string target = "file:" + uriPath(path);
+    if (cipher == Cipher::Encrypted) target += "?cipher=sqlcipher&key=" + Passphrase();
+    return target;
+}
+
 // Runs `fn` on one held connection of a single-connection pool on `path`,
 // closing the pool on every way out: pragmas such as cipher and rekey apply to
-// the connection they ran on.
+// the connection they ran on. The connection leaves the journal mode as the
+// file has it: encryption switches it itself.
 template <class Fn>
 Status WithConnection(const fs::path& path, Cipher cipher, Fn&& fn) {
-    auto db = TL_TRY(OpenFile(path, cipher, 1));
+    platform::sql::SQLiteOptions options;
+    options.target = Target(path, cipher);
+    options.busy_timeout = std::chrono::milliseconds(kBusyTimeoutMillis);
+    options.journal = platform::sql::SQLiteOptions::Journal::Keep;
+    options.cache_kib = 0;
+    options.limits.max_open = 1;
+    options.limits.max_idle = 1;
+    auto opened = DB::OpenSQLite(options);
+    if (!opened) return Fail(Redact(opened.error()));
+    auto db = std::move(*opened);
     Status st = [&]() -> Status {
         auto conn = TL_TRY(db->Acquire());
         return fn(*conn);
@@ -215,17 +234,15 @@ Error RollBack(const std::shared_ptr<logger::Logger>& log, const fs::path& copy,
 
 void SetEncryptFaultForTesting(EncryptFault fault) { g_fault.store(fault); }
 
-Result<std::shared_ptr<DB>> OpenFile(const fs::path& path, Cipher cipher, int max_open) {
+Result<std::shared_ptr<DB>> OpenFile(const fs::path& path, Cipher cipher, int64_t cache_mib) {
     platform::sql::SQLiteOptions options;
-    // A URI in both forms, so that no character of the path can be taken for
-    // a parameter.
-    options.target = "file:" + uriPath(path);
-    if (cipher == Cipher::Encrypted) options.target += "?cipher=sqlcipher&key=" + Passphrase();
+    options.target = Target(path, cipher);
     options.busy_timeout = std::chrono::milliseconds(kBusyTimeoutMillis);
-    if (max_open > 0) {
-        options.limits.max_open = max_open;
-        options.limits.max_idle = max_open;
-    }
+    options.journal = platform::sql::SQLiteOptions::Journal::WAL;
+    options.cache_kib = std::clamp<int64_t>(cache_mib, 1, int64_t{1} << 20) * 1024;
+    options.limits.max_open = kPoolConnections;
+    options.limits.max_idle = kPoolConnections;
+    options.limits.open_ahead = true;
     auto db = DB::OpenSQLite(options);
     if (!db) return Fail(Redact(db.error()));
     return *db;

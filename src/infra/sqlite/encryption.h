@@ -27,11 +27,23 @@ namespace tellam::infra::sqlite {
 
 enum class Cipher { Encrypted, Plain };
 
-// A connection pool on the file, encrypted with the database key or plain;
-// every connection waits up to 30 seconds for a lock. `max_open` 0 means the
-// pool's own limit.
+// The page cache of each of the program's connections when the
+// configuration does not say otherwise: enough for a shop's whole file.
+inline constexpr int64_t kDefaultCacheMiB = 64;
+
+// How many connections the program keeps open to the file. Every one costs
+// a key derivation to open, so they stay open; one shop's till and screens
+// rarely run more calls than this at the same moment.
+inline constexpr int kPoolConnections = 4;
+
+// The program's connection pool on the file, encrypted with the database
+// key or plain: in WAL mode with every commit synced, each connection with
+// `cache_mib` of page cache, every connection waiting up to 30 seconds for
+// a lock. Its kPoolConnections connections stay open; after the first one,
+// the rest are opened in the background.
 [[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> OpenFile(const std::filesystem::path& path,
-                                                                  Cipher cipher, int max_open = 0);
+                                                                  Cipher cipher,
+                                                                  int64_t cache_mib = kDefaultCacheMiB);
 
 // Test hook: the step of the next encryptions that fails on purpose, to
 // exercise the fall-back to the plain file. Cleared with EncryptFault::None.

@@ -3,7 +3,12 @@
 #include "base/text.h"
 
 #include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace tellam::platform::shell {
 
@@ -55,8 +60,59 @@ bool PercentDecode(std::string_view in, std::string& out) {
     return true;
 }
 
+namespace {
+
+// A validator of a file's bytes: 64-bit FNV-1a, quoted as an entity tag.
+// It only has to change when the bytes do.
+std::string EntityTag(std::string_view data) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : data) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(h >> shift) & 0xf];
+    return out + "\"";
+}
+
+// Whether an If-None-Match list ("*", or tags separated by commas, weak or
+// strong) names `tag`.
+bool NamesTag(std::string_view list, std::string_view tag) {
+    while (!list.empty()) {
+        auto comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+        if (item.starts_with("W/")) item.remove_prefix(2);
+        if (item == "*" || item == tag) return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// The tags of a bundle's files, each worked out on its first request.
+class EntityTags {
+public:
+    explicit EntityTags(const EmbeddedBundle& bundle) : tags_(bundle.count) {}
+    std::string For(const EmbeddedBundle& bundle, const EmbeddedFile& f) {
+        const std::size_t i = static_cast<std::size_t>(&f - bundle.begin());
+        std::lock_guard lock(mu_);
+        if (tags_[i].empty()) tags_[i] = EntityTag(f.data);
+        return tags_[i];
+    }
+
+private:
+    std::mutex mu_;
+    std::vector<std::string> tags_;
+};
+
+}  // namespace
+
 http::Handler NewStaticAssets(const EmbeddedBundle& bundle) {
-    return [&bundle](const http::Request& req, http::Response& resp) {
+    auto tags = std::make_shared<EntityTags>(bundle);
+    return [&bundle, tags](const http::Request& req, http::Response& resp) {
         auto not_found = [&resp] {
             resp.status = 404;
             resp.SetHeader("Content-Type", "text/plain; charset=utf-8");
@@ -74,9 +130,20 @@ http::Handler NewStaticAssets(const EmbeddedBundle& bundle) {
         if (path.ends_with('/')) path += "index.html";
         const EmbeddedFile* f = bundle.Find(path);
         if (f == nullptr) return not_found();
+        const std::string tag = tags->For(bundle, *f);
+        resp.SetHeader("ETag", tag);
+        // The build names every file under /assets/ after a hash of its
+        // content, so a name never comes back with other bytes: a reload
+        // takes them from the cache without asking. The pages that name
+        // them (index.html) are checked on every load, against their tag.
+        resp.SetHeader("Cache-Control",
+                       path.starts_with("/assets/") ? "public, max-age=31536000, immutable" : "no-cache");
+        if (auto asked = req.Header("If-None-Match"); asked && NamesTag(*asked, tag)) {
+            resp.status = 304;
+            return;
+        }
         resp.status = 200;
         resp.SetHeader("Content-Type", std::string(ContentTypeFor(path)));
-        resp.SetHeader("Cache-Control", "no-cache");
         if (req.method == "GET") resp.body.assign(f->data);
     };
 }

@@ -12,9 +12,7 @@ Result<std::shared_ptr<DB>> DB::OpenSQLite(const SQLiteOptions& options) {
     // first statement, and an encrypted open (about 160 ms of key
     // derivation) is paid once per pooled connection, not per statement.
     auto pool = std::make_shared<Pool>(Dialect::SQLite, options.limits,
-                                       [target = options.target, busy = options.busy_timeout] {
-                                           return OpenSQLiteSession(target, busy);
-                                       });
+                                       [options] { return OpenSQLiteSession(options); });
     return NewPooledDB(std::move(pool));
 }
 

@@ -57,6 +57,11 @@ public:
 struct PoolLimits {
     int max_open = 0;  // 0: no limit
     int max_idle = 2;  // 0 or less: keep no idle connection
+    // Once the first connection has opened, open the rest up to the smaller
+    // of max_open and max_idle on a background thread, so that no later
+    // caller pays the cost of opening one (about 160 ms of key derivation on
+    // an encrypted file). Needs a max_open above 0.
+    bool open_ahead = false;
     std::chrono::milliseconds max_lifetime{0};   // 0: forever
     std::chrono::milliseconds max_idle_time{0};  // 0: forever
     // How long a caller waits for a connection when max_open are in use.
@@ -74,6 +79,19 @@ struct SQLiteOptions {
     // it is never written into an error text or a log.
     std::string target;
     std::chrono::milliseconds busy_timeout{30000};
+    // In the rollback journal every read transaction checks page 1 again to
+    // learn whether another connection changed the file, and drops its page
+    // cache when it did; on an encrypted file each of those reads decrypts
+    // and authenticates the page. The write-ahead log answers that question
+    // from shared memory, keeps the cache warm across transactions and lets
+    // readers run beside the writer. Keep leaves the file's mode as it is,
+    // for the connections that encrypt a file in place (the engine refuses
+    // to rekey in WAL mode).
+    enum class Journal { WAL, Keep } journal = Journal::WAL;
+    // Each connection's page cache, in KiB (0: the engine's 2 MiB). A miss
+    // on an encrypted file pays decryption and the page's HMAC, so the cache
+    // should hold the working set. Pages are allocated as they are read.
+    int64_t cache_kib = 64 * 1024;
     PoolLimits limits;
 };
 

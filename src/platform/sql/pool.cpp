@@ -1,5 +1,7 @@
 #include "platform/sql/pool.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/sql/errors.h"
@@ -11,6 +13,8 @@ using Clock = std::chrono::steady_clock;
 Pool::Pool(Dialect dialect, PoolLimits limits, Opener opener)
     : dialect_(dialect), limits_(limits), opener_(std::move(opener)) {}
 
+Pool::~Pool() { Close(); }
+
 bool Pool::Expired(const PoolEntry& e, Clock::time_point now) const {
     if (limits_.max_lifetime.count() > 0 && now - e.created >= limits_.max_lifetime) return true;
     if (limits_.max_idle_time.count() > 0 && now - e.returned >= limits_.max_idle_time) return true;
@@ -20,7 +24,8 @@ bool Pool::Expired(const PoolEntry& e, Clock::time_point now) const {
 Result<PoolEntry> Pool::Take(bool* holds_tx) {
     const auto deadline = Clock::now() + limits_.wait_timeout;
     std::unique_lock lk(mu_);
-    if (holds_tx != nullptr) *holds_tx = tx_threads_.contains(std::this_thread::get_id());
+    const bool in_tx = tx_threads_.contains(std::this_thread::get_id());
+    if (holds_tx != nullptr) *holds_tx = in_tx;
     for (;;) {
         if (closed_) return Fail(ErrClosed);
         if (!idle_.empty()) {
@@ -33,16 +38,17 @@ Result<PoolEntry> Pool::Take(bool* holds_tx) {
             --open_;
             continue;
         }
-        if (CanOpen()) {
+        if (CanOpen() || in_tx) {
             ++open_;
             lk.unlock();
             auto session = opener_();
+            lk.lock();
             if (!session) {
-                lk.lock();
                 --open_;
                 cv_.notify_one();
                 return std::unexpected(session.error());
             }
+            StartOpeningAhead();
             auto now = Clock::now();
             return PoolEntry{std::move(*session), now, now};
         }
@@ -59,6 +65,7 @@ void Pool::Give(PoolEntry entry) {
     std::unique_lock lk(mu_);
     bool keep = !closed_ && !entry.session->Broken() && limits_.max_idle > 0 &&
                 static_cast<int>(idle_.size()) < limits_.max_idle &&
+                (limits_.max_open <= 0 || open_ <= limits_.max_open) &&
                 !(limits_.max_lifetime.count() > 0 && now - entry.created >= limits_.max_lifetime);
     if (keep) {
         entry.returned = now;
@@ -72,15 +79,56 @@ void Pool::Give(PoolEntry entry) {
     entry.session.reset();
 }
 
+void Pool::StartOpeningAhead() {
+    if (!limits_.open_ahead || opened_ahead_ || closed_ || limits_.max_open <= 0) return;
+    opened_ahead_ = true;
+    const int count = std::min(limits_.max_open, limits_.max_idle) - open_;
+    if (count <= 0) return;
+    // The slots are taken now: a caller who finds no idle connection
+    // meanwhile waits for one to be given back or opened here, which is
+    // sooner than opening its own.
+    open_ += count;
+    ahead_ = std::thread([this, count] { OpenAhead(count); });
+}
+
+void Pool::OpenAhead(int count) {
+    for (int i = 0; i < count; ++i) {
+        {
+            std::lock_guard lk(mu_);
+            if (closed_) {
+                open_ -= count - i;
+                cv_.notify_all();
+                return;
+            }
+        }
+        auto session = opener_();
+        std::unique_lock lk(mu_);
+        if (!session || closed_) {
+            // A failure is left to the next caller who needs a connection:
+            // it opens one itself and gets the error.
+            open_ -= count - i;
+            cv_.notify_all();
+            lk.unlock();
+            return;  // a connection opened after Close is closed here, outside the lock
+        }
+        auto now = Clock::now();
+        idle_.push_back(PoolEntry{std::move(*session), now, now});
+        cv_.notify_one();
+    }
+}
+
 void Pool::Close() {
     std::vector<PoolEntry> idle;
+    std::thread ahead;
     {
         std::lock_guard lk(mu_);
         closed_ = true;
         idle.swap(idle_);
         open_ -= static_cast<int>(idle.size());
+        ahead.swap(ahead_);
         cv_.notify_all();
     }
+    if (ahead.joinable()) ahead.join();
 }
 
 bool Pool::ThreadHoldsTx(std::thread::id thread) const {

@@ -25,12 +25,17 @@ struct PoolEntry {
 // Keeps open connections for reuse within the limits: at most `max_open`
 // connections in use and idle together, at most `max_idle` idle ones, none
 // older than `max_lifetime` or idle longer than `max_idle_time`. A caller
-// that finds every connection in use waits up to `wait_timeout`.
+// that finds every connection in use waits up to `wait_timeout`; a caller
+// that holds a transaction of this pool opens one beyond `max_open` instead,
+// since the connections it would wait for may be waiting for its lock.
+// With `open_ahead` the first connection opened sets off a background thread
+// that opens the rest.
 class Pool {
 public:
     using Opener = std::function<Result<std::unique_ptr<Session>>()>;
 
     Pool(Dialect dialect, PoolLimits limits, Opener opener);
+    ~Pool();
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
@@ -42,7 +47,8 @@ public:
     // Back into the pool, or closed when it is broken, too old, or the idle
     // limit is reached.
     void Give(PoolEntry entry);
-    // Closes the idle connections; those in use are closed when given back.
+    // Closes the idle connections and waits for a connection being opened
+    // ahead; those in use are closed when given back.
     void Close();
 
     bool ThreadHoldsTx(std::thread::id thread) const;
@@ -56,6 +62,9 @@ public:
 private:
     bool Expired(const PoolEntry& e, std::chrono::steady_clock::time_point now) const;
     bool CanOpen() const { return limits_.max_open <= 0 || open_ < limits_.max_open; }
+    // Called with `mu_` held, after a connection opened.
+    void StartOpeningAhead();
+    void OpenAhead(int count);
 
     const Dialect dialect_;
     const PoolLimits limits_;
@@ -66,6 +75,8 @@ private:
     std::vector<PoolEntry> idle_;
     int open_ = 0;
     bool closed_ = false;
+    bool opened_ahead_ = false;
+    std::thread ahead_;
     std::unordered_map<std::thread::id, int> tx_threads_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/sql/sqlite_session.h"
 
 #include <limits>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -206,11 +207,11 @@ private:
 
 }  // namespace
 
-Result<std::unique_ptr<Session>> OpenSQLiteSession(const std::string& target, std::chrono::milliseconds busy_timeout) {
+Result<std::unique_ptr<Session>> OpenSQLiteSession(const SQLiteOptions& options) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_URI | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
                       SQLITE_OPEN_EXRESCODE;
-    int rc = sqlite3_open_v2(target.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(options.target.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         // The engine's message names no file; the target may hold the key.
         std::string msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -218,7 +219,23 @@ Result<std::unique_ptr<Session>> OpenSQLiteSession(const std::string& target, st
         return Fail(fmt::format("打开 SQLite 数据库失败: {}", msg));
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, static_cast<int>(std::min<int64_t>(busy_timeout.count(), std::numeric_limits<int>::max())));
+    sqlite3_busy_timeout(
+        db, static_cast<int>(std::min<int64_t>(options.busy_timeout.count(), std::numeric_limits<int>::max())));
+    std::vector<std::string> pragmas;
+    // The first statement that reads the file: a wrong key fails here.
+    if (options.journal == SQLiteOptions::Journal::WAL) pragmas.emplace_back("PRAGMA journal_mode = WAL");
+    // A committed checkout must survive a power cut: every commit is synced,
+    // in the log as in the journal.
+    pragmas.emplace_back("PRAGMA synchronous = FULL");
+    if (options.cache_kib > 0) pragmas.push_back(fmt::format("PRAGMA cache_size = -{}", options.cache_kib));
+    for (const auto& sql : pragmas) {
+        rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            Error err = EngineError(db, rc);
+            sqlite3_close_v2(db);
+            return Fail(err);
+        }
+    }
     return std::unique_ptr<Session>(std::make_unique<SQLiteSession>(db));
 }
 

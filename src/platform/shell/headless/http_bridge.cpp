@@ -39,9 +39,24 @@ std::string CookieValue(const std::string& header, std::string_view name) {
     return {};
 }
 
+// The library compresses every body given to set_content when the client
+// accepts Brotli or gzip, on every request: on loopback that costs far more
+// than it saves (the 1 MB page script took seconds). A body of known length
+// from a content provider goes out as it is.
+void SetBody(httplib::Response& res, std::string body, const std::string& type) {
+    if (body.empty()) {
+        if (!type.empty()) res.set_content(std::string(), type);
+        return;
+    }
+    auto held = std::make_shared<const std::string>(std::move(body));
+    res.set_content_provider(held->size(), type, [held](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(held->data() + offset, length);
+    });
+}
+
 void Text(httplib::Response& res, int status, std::string_view body) {
     res.status = status;
-    res.set_content(std::string(body), "text/plain; charset=utf-8");
+    SetBody(res, std::string(body), "text/plain; charset=utf-8");
 }
 
 std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
@@ -110,6 +125,11 @@ Status HttpBridge::Start() {
     server_->set_read_timeout(opts_.idle_timeout_seconds, 0);
     server_->set_write_timeout(opts_.idle_timeout_seconds, 0);
     server_->set_payload_max_length(kMaxBody);
+    // An answer leaves in two writes (head, then body); with Nagle's
+    // algorithm the body waits for the client's delayed acknowledgement of
+    // the head, some 40 ms. Accepted sockets inherit the listening socket's
+    // setting.
+    server_->set_tcp_nodelay(true);
     Routes();
     port_ = opts_.port == 0 ? server_->bind_to_any_port(opts_.host)
                             : (server_->bind_to_port(opts_.host, opts_.port) ? opts_.port : -1);
@@ -218,7 +238,7 @@ void HttpBridge::Routes() {
                 return;
             }
         }
-        res.set_content(Dump(answer.get()), "application/json");
+        SetBody(res, Dump(answer.get()), "application/json");
     });
 
     server_->Get("/bridge/events", [this](const httplib::Request&, httplib::Response& res) {
@@ -286,13 +306,15 @@ void HttpBridge::Routes() {
             host_.ServeAsset(r, out);
         }
         res.status = out.status;
-        std::string type = out.Header("Content-Type").value_or("application/octet-stream");
+        // A body without a type is sent as bytes; an answer without a body
+        // (304 Not Modified) gets no type.
+        std::string type = out.Header("Content-Type").value_or(out.body.empty() ? "" : "application/octet-stream");
         for (const auto& [k, v] : out.headers) {
             if (!SameName(k, "Content-Type") && !SameName(k, "Content-Length")) {
                 res.set_header(k, v);
             }
         }
-        res.set_content(std::move(out.body), type);
+        SetBody(res, std::move(out.body), type);
     };
     server_->Get(".*", assets);
     server_->Post(".*", assets);
