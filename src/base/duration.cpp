@@ -12,12 +12,14 @@ constexpr uint64_t kMaxNanos = static_cast<uint64_t>(std::numeric_limits<int64_t
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr std::string_view kGreekMicro = "\xCE\xBCs";  // U+03BC GREEK SMALL LETTER MU
+
 // Longest units first so that "ms" is not read as "m" followed by junk.
 constexpr std::array<std::pair<std::string_view, uint64_t>, 8> kUnits{{
     {"ns", 1},
     {"us", 1'000},
     {"\xC2\xB5s", 1'000},  // U+00B5 MICRO SIGN
-    {"\xCE\xBCs", 1'000},  // U+03BC GREEK SMALL LETTER MU
+    {kGreekMicro, 1'000},
     {"ms", 1'000'000},
     {"s", 1'000'000'000},
     {"m", 60'000'000'000},
@@ -26,9 +28,11 @@ constexpr std::array<std::pair<std::string_view, uint64_t>, 8> kUnits{{
 
 }  // namespace
 
-std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view s) {
+std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view s, const DurationSyntax& syntax) {
+    uint64_t max_scale = 1;
+    for (int i = 0; i < syntax.fraction_digits && i < 19; ++i) max_scale *= 10;
     bool negative = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    if (syntax.sign && !s.empty() && (s.front() == '-' || s.front() == '+')) {
         negative = s.front() == '-';
         s.remove_prefix(1);
     }
@@ -49,8 +53,7 @@ std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view s) {
         if (!s.empty() && s.front() == '.') {
             s.remove_prefix(1);
             while (!s.empty() && IsDigit(s.front())) {
-                // Digits beyond nanosecond precision of the largest unit add nothing.
-                if (scale < 10'000'000'000'000'000ULL) {
+                if (scale < max_scale) {
                     frac = frac * 10 + static_cast<uint64_t>(s.front() - '0');
                     scale *= 10;
                 }
@@ -61,6 +64,7 @@ std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view s) {
         if (digits == 0) return std::nullopt;
         uint64_t unit = 0;
         for (const auto& [name, nanos] : kUnits) {
+            if (!syntax.greek_mu && name == kGreekMicro) continue;
             if (s.starts_with(name)) {
                 unit = nanos;
                 s.remove_prefix(name.size());

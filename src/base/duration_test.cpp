@@ -27,5 +27,17 @@ TEST(ParseDuration, RefusesWhatIsNoDuration) {
     }
 }
 
+TEST(ParseDuration, NarrowerSyntaxRefusesSignsAndGreekMuAndDropsLateFractionDigits) {
+    constexpr DurationSyntax narrow{.sign = false, .greek_mu = false, .fraction_digits = 9};
+    for (const char* text : {"-1s", "+1s", "10\xCE\xBCs"}) {
+        EXPECT_TRUE(ParseDuration(text)) << text;
+        EXPECT_FALSE(ParseDuration(text, narrow)) << text;
+    }
+    EXPECT_EQ(ParseDuration("10\xC2\xB5s", narrow), 10us);
+    // The tenth digit counts in the wide reading only.
+    EXPECT_EQ(ParseDuration("0.00000027777777778h"), 1000000ns);
+    EXPECT_EQ(ParseDuration("0.00000027777777778h", narrow), 997200ns);
+}
+
 }  // namespace
 }  // namespace tellam::base

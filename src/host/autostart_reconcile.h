@@ -8,8 +8,8 @@
 
 namespace tellam::host {
 
-inline constexpr std::string_view kAutostartConfigKey = "startup.autostart";
-inline constexpr std::string_view kAutostartMinimizeConfigKey = "startup.autostartMinimize";
+inline constexpr std::string_view kAutostartConfigKey = infra::config::keys::StartupAutostart.path;
+inline constexpr std::string_view kAutostartMinimizeConfigKey = infra::config::keys::StartupAutostartMinimize.path;
 
 // Writes the current user's autostart entry (starting with "--hidden" when
 // `minimised`), or removes it when `autostart` is off. The settings screen

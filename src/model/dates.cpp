@@ -67,7 +67,7 @@ Time NormalizeDate(Time t) {
     return LocalMidnight(c.year, c.month, c.day);
 }
 
-Time Today() { return NormalizeDate(std::chrono::system_clock::now()); }
+Time Today(const base::Clock& clock) { return NormalizeDate(clock.Now()); }
 
 Time Today(Time now) { return NormalizeDate(now); }
 

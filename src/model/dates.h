@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "base/error.h"
 
 namespace tellam::model {
@@ -18,8 +19,8 @@ using Time = std::chrono::system_clock::time_point;
 // stays on its own day.
 Time NormalizeDate(Time t);
 
-// Local midnight of today, by the system clock or by the `now` given.
-Time Today();
+// Local midnight of today, by `clock` or by the `now` given.
+Time Today(const base::Clock& clock);
 Time Today(Time now);
 
 // The date `months` calendar months after (before, when negative) the local

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/clock.h"
 #include "infra/password/password.h"
 #include "model/admin.h"
 #include "model/employee_level.h"
@@ -61,7 +62,7 @@ Status ensureSuperAdmin(Executor& db, const std::shared_ptr<infra::logger::Logge
         // every start; the program cannot do without the super account, so it
         // comes back with the password and settings it had.
         TL_TRY(db.Exec("UPDATE admins SET deleted_at = NULL, updated_at = ? WHERE id = 1",
-                       {std::chrono::system_clock::now()}));
+                       {base::SystemClock().Now()}));
         log->Warn("超级管理员账号已被删除，已恢复", {{"admin_id", 1}, {"username", existing->Username}});
         return Ok();
     }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "model/record_layout.h"
 #include "platform/sql/db.h"
@@ -23,7 +24,8 @@ using Assignments = std::vector<std::pair<std::string, platform::sql::Value>>;
 
 namespace detail {
 
-inline TimePoint Now() { return std::chrono::system_clock::now(); }
+// Writers that do not say when stamp with the system clock.
+inline TimePoint Now() { return base::SystemClock().Now(); }
 
 template <Record R>
 std::string Where(std::string_view cond, Scope scope) {

@@ -68,7 +68,7 @@ Admin::Admin(AdminDeps deps) : d_(std::move(deps)) {
 }
 
 std::chrono::system_clock::time_point Admin::Now() const {
-    return d_.now ? d_.now() : std::chrono::system_clock::now();
+    return d_.clock->Now();
 }
 
 Result<LoginBootstrapResponse> Admin::GetLoginBootstrap() const {

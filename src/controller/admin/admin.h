@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "controller/events.h"
 #include "controller/guard.h"
@@ -41,7 +42,7 @@ struct AdminDeps {
     std::shared_ptr<Events> events;
     std::shared_ptr<PhoneServer> phoneServer;
     std::shared_ptr<PhoneTicketStore> phoneTickets;
-    std::function<std::chrono::system_clock::time_point()> now;  // empty: the system clock
+    const base::Clock* clock = &base::SystemClock();  // must outlive the service
 };
 
 // `Admin`: the login window, the account menu and the account screen. Keeps

@@ -13,15 +13,12 @@ namespace tellam::host::windowpool {
 // on the thread that calls Advance, in due order.
 class ManualTimers final : public Timers {
 public:
-    Clock::time_point Now() override {
-        std::lock_guard lock(mu_);
-        return now_;
-    }
+    TimePoint Now() const override { return clock_.Now(); }
 
     TimerId After(std::chrono::milliseconds delay, std::function<void()> fn) override {
         std::lock_guard lock(mu_);
         TimerId id = ++next_;
-        due_.emplace(std::make_pair(now_ + delay, id), std::move(fn));
+        due_.emplace(std::make_pair(clock_.Now() + delay, id), std::move(fn));
         return id;
     }
 
@@ -33,10 +30,10 @@ public:
     // Moves the clock on by `by`, running every timer that falls due on the
     // way, also those armed by an earlier run.
     void Advance(std::chrono::milliseconds by) {
-        Clock::time_point target;
+        TimePoint target;
         {
             std::lock_guard lock(mu_);
-            target = now_ + by;
+            target = clock_.Now() + by;
         }
         for (;;) {
             std::function<void()> fn;
@@ -44,10 +41,10 @@ public:
                 std::lock_guard lock(mu_);
                 auto first = due_.begin();
                 if (first == due_.end() || first->first.first > target) {
-                    now_ = target;
+                    clock_.Set(target);
                     return;
                 }
-                now_ = first->first.first;
+                clock_.Set(first->first.first);
                 fn = std::move(first->second);
                 due_.erase(first);
             }
@@ -60,16 +57,17 @@ public:
         std::lock_guard lock(mu_);
         std::vector<std::chrono::milliseconds> out;
         for (const auto& [key, fn] : due_) {
-            out.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(key.first - now_));
+            out.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(key.first - clock_.Now()));
         }
         return out;
     }
 
 private:
     mutable std::mutex mu_;
-    Clock::time_point now_{};
+    // Moved only under `mu_`, so that a timer never falls due behind a move.
+    base::FakeClock clock_;
     TimerId next_ = 0;
-    std::map<std::pair<Clock::time_point, TimerId>, std::function<void()>> due_;
+    std::map<std::pair<TimePoint, TimerId>, std::function<void()>> due_;
 };
 
 }  // namespace tellam::host::windowpool

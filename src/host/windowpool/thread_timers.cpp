@@ -9,6 +9,10 @@
 namespace tellam::host::windowpool {
 namespace {
 
+// Waits go by the steady clock, so that a change of the computer's time
+// neither fires timers early nor holds them back.
+using Steady = std::chrono::steady_clock;
+
 class ThreadTimers final : public Timers {
 public:
     ~ThreadTimers() override {
@@ -30,14 +34,14 @@ public:
         }
     }
 
-    Clock::time_point Now() override { return Clock::now(); }
+    TimePoint Now() const override { return base::SystemClock().Now(); }
 
     TimerId After(std::chrono::milliseconds delay, std::function<void()> fn) override {
         TimerId id = 0;
         {
             std::lock_guard lock(state_->mu);
             id = ++state_->next;
-            state_->due.emplace(std::make_pair(Clock::now() + delay, id), std::move(fn));
+            state_->due.emplace(std::make_pair(Steady::now() + delay, id), std::move(fn));
             if (!worker_.joinable()) worker_ = std::thread([state = state_] { Run(*state); });
         }
         state_->cv.notify_all();
@@ -54,7 +58,7 @@ private:
         std::mutex mu;
         std::condition_variable cv;
         // Ordered by due time, then by arming order for equal times.
-        std::map<std::pair<Clock::time_point, TimerId>, std::function<void()>> due;
+        std::map<std::pair<Steady::time_point, TimerId>, std::function<void()>> due;
         TimerId next = 0;
         bool stopping = false;
     };
@@ -67,7 +71,7 @@ private:
                 continue;
             }
             auto first = s.due.begin();
-            if (Clock::now() < first->first.first) {
+            if (Steady::now() < first->first.first) {
                 s.cv.wait_until(lock, first->first.first);
                 continue;
             }

@@ -5,19 +5,16 @@
 #include <functional>
 #include <memory>
 
+#include "base/clock.h"
+
 namespace tellam::host::windowpool {
 
 using TimerId = std::uint64_t;
 
 // The pool's clock and one-shot timers, replaceable so that tests control
 // time instead of sleeping.
-class Timers {
+class Timers : public base::Clock {
 public:
-    using Clock = std::chrono::steady_clock;
-
-    virtual ~Timers() = default;
-
-    virtual Clock::time_point Now() = 0;
     // Runs `fn` once, on a thread of the timers, `delay` from now, unless
     // Stop comes first. Never runs `fn` inside this call.
     virtual TimerId After(std::chrono::milliseconds delay, std::function<void()> fn) = 0;

@@ -97,57 +97,11 @@ json ToJson(const Config::Value& v) {
 // receives.
 const json& Defaults() {
     static const json tree = [] {
-        const std::string update_url = fmt::format("https://{}/tellam/stable.json", build::kUpdateHost);
+        const auto DefaultUpdateURL = [] { return fmt::format("https://{}/tellam/stable.json", build::kUpdateHost); };
         const std::vector<std::pair<std::string_view, json>> table = {
-            {"database.use", "sqlite"},
-            {"database.sqlite.cacheSizeMB", 64},
-            {"updater.url", update_url},
-            {"updater.autoCheck", true},
-            {"startup.autostart", true},
-            {"startup.autostartMinimize", true},
-            {"wechat.autoOpenPos", false},
-            {"wechat.nameMatchRegex", ""},
-            {"wechat.nameReplaceTemplate", ""},
-            {"wechat.openTarget", "pos"},
-            {"template.checkout", ""},
-            {"template.timesCardCheckout", ""},
-            {"template.recharge", ""},
-            {"shortcut.checkout", "ctrl+enter"},
-            {"shortcut.boss", ""},
-            {"shortcut.global", json::object()},
-            {"shortcut.menu", json::object()},
-            {"ui.layoutMode", "top"},
-            {"backup.autoDir", ""},
-            {"print.enabled", false},
-            {"print.printer", ""},
-            {"print.paperWidth", 58},
-            {"print.onRecharge", true},
-            {"print.onCheckout", true},
-            {"speech.enabled", false},
-            {"speech.voice", ""},
-            {"speech.rate", 0},
-            {"speech.volume", 100},
-            {"speech.onRecharge", true},
-            {"speech.onCheckout", true},
-            {"printJob.sumatraPath", ""},
-            {"printJob.timeoutSeconds", 120},
-            {"printJob.maxFileSizeMB", 200},
-            {"printJob.maxPages", 5000},
-            {"printJob.pagewellPath", ""},
-            {"printJob.officeEngine", "auto"},
-            {"printJob.officeTimeoutSeconds", 60},
-            {"connector.enabled", false},
-            {"connector.port", 17832},
-            {"connector.token", ""},
-            {"mobile.enabled", false},
-            {"mobile.port", 17833},
-            {"reminder.timesCard.enabled", true},
-            {"reminder.timesCard.advanceDays", 7},
-            {"pos.itemOrderByHabit", false},
-            {"pos.giftItemEnabled", false},
-            {"pos.layout", "standard"},
-            {"aftersale.cancelWindowHours", 24},
-            {"aftersale.refundWindowHours", 48},
+#define TELLAM_SETTING_DEFAULT(name, key_path, kind_, value) {keys::name.path, ToJson(Config::Value(kind::kind_(value)))},
+            TELLAM_WRITTEN_SETTINGS(TELLAM_SETTING_DEFAULT)
+#undef TELLAM_SETTING_DEFAULT
         };
         json t = json::object();
         for (const auto& [key, value] : table) SetPath(t, Split(Fold(key)), value);
@@ -486,6 +440,13 @@ Status Config::Save() {
         return Fail(Error::Wrap("保存配置文件失败", st.error()));
     }
     return Ok();
+}
+
+Status Config::SaveGroup(const std::vector<Assignment>& values) {
+    std::vector<std::pair<std::string, Value>> pairs;
+    pairs.reserve(values.size());
+    for (const auto& a : values) pairs.emplace_back(a.key, a.value);
+    return SaveGroup(pairs);
 }
 
 Status Config::SaveGroup(const std::vector<std::pair<std::string, Value>>& values) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "infra/config/keys.h"
 
 namespace tellam::infra::config {
 
@@ -23,8 +25,18 @@ namespace tellam::infra::config {
 // matched without regard to case. Safe for concurrent readers and savers.
 class Config {
 public:
-    using StringMap = std::map<std::string, std::string>;
+    using StringMap = config::StringMap;
     using Value = std::variant<std::string, bool, int64_t, StringMap>;
+
+    // One value of a settings group, named by its typed key.
+    struct Assignment {
+        template <class T, class V>
+            requires std::is_constructible_v<T, V&&>
+        Assignment(Key<T> k, V&& v) : key(k.path), value(T(std::forward<V>(v))) {}
+
+        std::string key;
+        Value value;
+    };
 
     // Opens the store on `file`: creates the folder and the file with every
     // default when missing, otherwise reads it. Invalid YAML fails, naming
@@ -50,9 +62,37 @@ public:
     // not a mapping.
     [[nodiscard]] Result<std::optional<nlohmann::json>> GetTree(std::string_view key) const;
 
+    // The same reads by a key of the table (keys.h). The text forms above
+    // are for keys made at run time, such as one shortcut of a mapping.
+    template <class T>
+    T Get(Key<T> key) const {
+        if constexpr (std::is_same_v<T, kind::Text>) {
+            return GetString(key.path);
+        } else if constexpr (std::is_same_v<T, kind::Flag>) {
+            return GetBool(key.path);
+        } else if constexpr (std::is_same_v<T, kind::Int>) {
+            return GetInt(key.path);
+        } else if constexpr (std::is_same_v<T, kind::Duration>) {
+            return GetDuration(key.path);
+        } else {
+            static_assert(std::is_same_v<T, kind::Map>);
+            return GetStringMap(key.path);
+        }
+    }
+    [[nodiscard]] Result<std::optional<nlohmann::json>> Get(Key<Tree> key) const { return GetTree(key.path); }
+    template <class T>
+    bool IsSet(Key<T> key) const {
+        return IsSet(key.path);
+    }
+
     // Sets a key in memory for the rest of the run (winning over its
     // environment variable); Save writes the file.
     void Set(std::string_view key, Value value);
+    template <class T, class V>
+        requires std::is_constructible_v<T, V&&>
+    void Set(Key<T> key, V&& value) {
+        Set(key.path, Value(T(std::forward<V>(value))));
+    }
     // Rewrites the whole file atomically, readable by the owner only (it may
     // hold passwords and keys): every default, every key of the file and
     // every value set during the run. A value that only an environment
@@ -61,6 +101,7 @@ public:
     // Sets each key of a settings group, then rewrites the file. The values
     // stay set in memory even when the rewrite fails.
     [[nodiscard]] Status SaveGroup(const std::vector<std::pair<std::string, Value>>& values);
+    [[nodiscard]] Status SaveGroup(const std::vector<Assignment>& values);
 
     const std::filesystem::path& File() const;
 

@@ -349,5 +349,101 @@ TEST_F(ConfigTest, ConcurrentSavesAndReadsLeaveWholeFiles) {
     EXPECT_EQ(entries, 1u);  // no temporary file left behind
 }
 
+TEST_F(ConfigTest, FirstStartFileIsTheKnownText) {
+    testing::ScopedDataDir data;
+    ASSERT_TRUE(New());
+    std::string want = R"(aftersale:
+  cancelwindowhours: 24
+  refundwindowhours: 48
+backup:
+  autodir: ""
+connector:
+  enabled: false
+  port: 17832
+  token: ""
+database:
+  use: sqlite
+mobile:
+  enabled: false
+  port: 17833
+pos:
+  giftitemenabled: false
+  itemorderbyhabit: false
+  layout: standard
+print:
+  enabled: false
+  oncheckout: true
+  onrecharge: true
+  paperwidth: 58
+  printer: ""
+printjob:
+  maxfilesizemb: 200
+  maxpages: 5000
+  officeengine: auto
+  officetimeoutseconds: 60
+  pagewellpath: ""
+  sumatrapath: ""
+  timeoutseconds: 120
+reminder:
+  timescard:
+    advancedays: 7
+    enabled: true
+shortcut:
+  boss: ""
+  checkout: ctrl+enter
+  global: {}
+  menu: {}
+speech:
+  enabled: false
+  oncheckout: true
+  onrecharge: true
+  rate: 0
+  voice: ""
+  volume: 100
+startup:
+  autostart: true
+  autostartminimize: true
+template:
+  checkout: ""
+  recharge: ""
+  timescardcheckout: ""
+ui:
+  layoutmode: top
+updater:
+  autocheck: true
+  url: https://@HOST@/tellam/stable.json
+wechat:
+  autoopenpos: false
+  namematchregex: ""
+  namereplacetemplate: ""
+  opentarget: pos
+)";
+    want.replace(want.find("@HOST@"), 6, build::kUpdateHost);
+    EXPECT_EQ(*platform::fs::ReadFile(data.data_dir() / "config.yaml"), want);
+}
+
+TEST_F(ConfigTest, EveryTableKeyReadsThroughItsTypedKey) {
+    testing::ScopedDataDir data;
+    auto cfg = New();
+    ASSERT_TRUE(cfg);
+    const auto written = FileKeys(data.data_dir() / "config.yaml");
+    for (const auto& entry : kAllKeys) {
+        std::string folded(entry.path);
+        for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(written.contains(folded), entry.written) << entry.path;
+        EXPECT_EQ((*cfg)->IsSet(entry.path), entry.written) << entry.path;
+    }
+    EXPECT_EQ((*cfg)->Get(keys::SpeechVolume), 100);
+    EXPECT_EQ((*cfg)->Get(keys::WechatOpenTarget), "pos");
+    EXPECT_TRUE((*cfg)->Get(keys::StartupAutostart));
+    EXPECT_TRUE((*cfg)->Get(keys::ShortcutMenu).empty());
+    EXPECT_EQ((*cfg)->Get(keys::DatabaseMySQLConnectTimeout), std::chrono::nanoseconds(0));
+    (*cfg)->Set(keys::SpeechRate, 3);
+    ASSERT_TRUE((*cfg)->SaveGroup({{keys::PrintPaperWidth, 80}, {keys::PrintPrinter, "counter"}}));
+    EXPECT_EQ((*cfg)->Get(keys::SpeechRate), 3);
+    EXPECT_EQ((*cfg)->Get(keys::PrintPaperWidth), 80);
+    EXPECT_EQ((*cfg)->GetString("print.printer"), "counter");
+}
+
 }  // namespace
 }  // namespace tellam::infra::config

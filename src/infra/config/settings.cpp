@@ -27,7 +27,7 @@ int64_t NormalizeAftersaleWindowHours(int64_t hours, int64_t fallback) {
 }
 
 int64_t AftersaleCancelWindowHours(const Config& cfg) {
-    return NormalizeAftersaleWindowHours(cfg.GetInt("aftersale.cancelWindowHours"), kCancelFallbackHours);
+    return NormalizeAftersaleWindowHours(cfg.Get(infra::config::keys::AftersaleCancelWindowHours), kCancelFallbackHours);
 }
 
 std::chrono::hours AftersaleCancelWindow(const Config& cfg) {
@@ -35,7 +35,7 @@ std::chrono::hours AftersaleCancelWindow(const Config& cfg) {
 }
 
 int64_t AftersaleRefundWindowHours(const Config& cfg) {
-    return NormalizeAftersaleWindowHours(cfg.GetInt("aftersale.refundWindowHours"), kRefundFallbackHours);
+    return NormalizeAftersaleWindowHours(cfg.Get(infra::config::keys::AftersaleRefundWindowHours), kRefundFallbackHours);
 }
 
 std::chrono::hours AftersaleRefundWindow(const Config& cfg) {
@@ -52,21 +52,21 @@ SpeechConfig Speech(const Config* cfg) {
         out.Volume = 100;
         return out;
     }
-    out.Enabled = cfg->GetBool("speech.enabled");
-    out.VoiceID = TrimBlanks(cfg->GetString("speech.voice"));
-    out.Rate = NormalizeSpeechRate(cfg->GetInt("speech.rate"));
-    out.Volume = NormalizeSpeechVolume(cfg->GetInt("speech.volume"));
-    out.OnRecharge = cfg->GetBool("speech.onRecharge");
-    out.OnCheckout = cfg->GetBool("speech.onCheckout");
+    out.Enabled = cfg->Get(infra::config::keys::SpeechEnabled);
+    out.VoiceID = TrimBlanks(cfg->Get(infra::config::keys::SpeechVoice));
+    out.Rate = NormalizeSpeechRate(cfg->Get(infra::config::keys::SpeechRate));
+    out.Volume = NormalizeSpeechVolume(cfg->Get(infra::config::keys::SpeechVolume));
+    out.OnRecharge = cfg->Get(infra::config::keys::SpeechOnRecharge);
+    out.OnCheckout = cfg->Get(infra::config::keys::SpeechOnCheckout);
     return out;
 }
 
-bool TimesCardReminderEnabled(const Config& cfg) { return cfg.GetBool("reminder.timesCard.enabled"); }
+bool TimesCardReminderEnabled(const Config& cfg) { return cfg.Get(infra::config::keys::ReminderTimesCardEnabled); }
 
 int64_t NormalizeTimesCardAdvanceDays(int64_t days) { return ClampInt(days, 0, 365); }
 
 int64_t TimesCardReminderAdvanceDays(const Config& cfg) {
-    return NormalizeTimesCardAdvanceDays(cfg.GetInt("reminder.timesCard.advanceDays"));
+    return NormalizeTimesCardAdvanceDays(cfg.Get(infra::config::keys::ReminderTimesCardAdvanceDays));
 }
 
 }  // namespace tellam::infra::config

@@ -14,7 +14,7 @@
 namespace tellam::infra::crashlog {
 namespace {
 
-std::string Now() { return logger::FormatTimeRFC3339(std::chrono::system_clock::now()); }
+std::string Now() { return logger::FormatTimeRFC3339(base::SystemClock().Now()); }
 
 }  // namespace
 

@@ -34,17 +34,17 @@ std::string Trim(std::string_view s) {
 }
 
 
-std::string TrimmedKey(const config::Config& cfg, std::string_view key) { return Trim(cfg.GetString(key)); }
+std::string TrimmedKey(const config::Config& cfg, config::Key<config::kind::Text> key) { return Trim(cfg.Get(key)); }
 
 // A key's value, or `fallback` when it is missing, zero or negative.
-int64_t intOr(const config::Config& cfg, std::string_view key, int64_t fallback) {
-    int64_t v = cfg.GetInt(key);
+int64_t intOr(const config::Config& cfg, config::Key<config::kind::Int> key, int64_t fallback) {
+    int64_t v = cfg.Get(key);
     return v > 0 ? v : fallback;
 }
 
-std::chrono::milliseconds durationOr(const config::Config& cfg, std::string_view key,
+std::chrono::milliseconds durationOr(const config::Config& cfg, config::Key<config::kind::Duration> key,
                                      std::chrono::milliseconds fallback) {
-    auto v = std::chrono::duration_cast<std::chrono::milliseconds>(cfg.GetDuration(key));
+    auto v = std::chrono::duration_cast<std::chrono::milliseconds>(cfg.Get(key));
     return v > 0ms ? v : fallback;
 }
 
@@ -91,7 +91,7 @@ MySQLOptions::TLS ModeOf(const std::string& name) {
 }  // namespace
 
 Result<std::string> DriverOf(const config::Config& cfg) {
-    std::string use = base::AsciiLower(TrimmedKey(cfg, "database.use"));
+    std::string use = base::AsciiLower(TrimmedKey(cfg, infra::config::keys::DatabaseUse));
     if (use.empty() || use == "sqlite") return std::string("sqlite");
     if (use == "mysql") return use;
     return Fail(fmt::format("database.use 取值无效：{}（只支持 sqlite 或 mysql）", Quoted(use)));
@@ -100,7 +100,7 @@ Result<std::string> DriverOf(const config::Config& cfg) {
 bool IsMySQL(const platform::sql::Executor& db) { return db.dialect() == platform::sql::Dialect::MySQL; }
 
 Result<std::string> configuredLocation(const config::Config& cfg) {
-    std::string tz = TrimmedKey(cfg, "database.mysql.timezone");
+    std::string tz = TrimmedKey(cfg, infra::config::keys::DatabaseMySQLTimezone);
     if (tz.empty() || base::AsciiLower(tz) == "local") return std::string("Local");
     if (auto zone = platform::sql::Zone::Parse(tz); !zone) {
         return Fail(Error::WithCause("database.mysql.timezone 无效：" + zone.error().Text(), zone.error()));
@@ -142,7 +142,7 @@ bool dsnParamPresent(std::string_view dsn, std::string_view name) {
 
 Result<std::string> tlsConfigName(const config::Config& cfg, const std::string& host) {
     (void)host;  // the registered setting checks the name of the host connected to
-    std::string tls = base::AsciiLower(TrimmedKey(cfg, "database.mysql.tls"));
+    std::string tls = base::AsciiLower(TrimmedKey(cfg, infra::config::keys::DatabaseMySQLTLS));
     if (tls.empty() || tls == "off" || tls == "false" || tls == "disabled") return std::string();
     if (tls == "true" || tls == "verify") return std::string("true");
     if (tls == "preferred" || tls == "skip-verify") return tls;
@@ -150,7 +150,7 @@ Result<std::string> tlsConfigName(const config::Config& cfg, const std::string& 
         return Fail(fmt::format("database.mysql.tls 取值无效：{}（只支持 false / preferred / true / skip-verify / custom）",
                                 Quoted(tls)));
     }
-    std::string ca = TrimmedKey(cfg, "database.mysql.tlsCA");
+    std::string ca = TrimmedKey(cfg, infra::config::keys::DatabaseMySQLTLSCA);
     if (ca.empty()) return Fail("database.mysql.tls=custom 时必须配置 database.mysql.tlsCA");
     auto pem = platform::fs::ReadFile(ca);
     if (!pem) return Fail(Error::Wrap("读取 database.mysql.tlsCA 失败", pem.error()));
@@ -177,29 +177,29 @@ Result<std::string> normalizeMySQLDSN(const config::Config& cfg, std::string_vie
 }
 
 Result<std::string> MySQLDSN(const config::Config& cfg) {
-    if (std::string dsn = TrimmedKey(cfg, "database.dsn"); !dsn.empty()) return normalizeMySQLDSN(cfg, dsn);
+    if (std::string dsn = TrimmedKey(cfg, infra::config::keys::DatabaseDSN); !dsn.empty()) return normalizeMySQLDSN(cfg, dsn);
 
     MySQLOptions o;
-    o.host = TrimmedKey(cfg, "database.mysql.host");
-    o.user = TrimmedKey(cfg, "database.mysql.user");
-    o.database = TrimmedKey(cfg, "database.mysql.name");
+    o.host = TrimmedKey(cfg, infra::config::keys::DatabaseMySQLHost);
+    o.user = TrimmedKey(cfg, infra::config::keys::DatabaseMySQLUser);
+    o.database = TrimmedKey(cfg, infra::config::keys::DatabaseMySQLName);
     if (o.host.empty()) return Fail("database.mysql.host 不能为空");
     if (o.user.empty()) return Fail("database.mysql.user 不能为空");
     if (o.database.empty()) return Fail("database.mysql.name 不能为空");
-    int64_t port = cfg.GetInt("database.mysql.port");
+    int64_t port = cfg.Get(infra::config::keys::DatabaseMySQLPort);
     if (port == 0) port = 3306;
     if (port < 1 || port > 65535) return Fail(fmt::format("database.mysql.port 取值无效：{}", port));
     o.port = static_cast<unsigned>(port);
-    o.password = cfg.GetString("database.mysql.password");
+    o.password = cfg.Get(infra::config::keys::DatabaseMySQLPassword);
     o.loc = TL_TRY(configuredLocation(cfg));
     o.tls_config = TL_TRY(tlsConfigName(cfg, o.host));
     o.tls = ModeOf(o.tls_config);
     if (o.tls_config != kCustomTLS) o.tls_config.clear();
     o.charset = "utf8mb4";
     o.collation = "utf8mb4_bin";
-    o.connect_timeout = durationOr(cfg, "database.mysql.connectTimeout", 5s);
-    o.read_timeout = durationOr(cfg, "database.mysql.readTimeout", 30s);
-    o.write_timeout = durationOr(cfg, "database.mysql.writeTimeout", 30s);
+    o.connect_timeout = durationOr(cfg, infra::config::keys::DatabaseMySQLConnectTimeout, 5s);
+    o.read_timeout = durationOr(cfg, infra::config::keys::DatabaseMySQLReadTimeout, 30s);
+    o.write_timeout = durationOr(cfg, infra::config::keys::DatabaseMySQLWriteTimeout, 30s);
     o.max_allowed_packet = 64ull << 20;
     // Native passwords are always allowed by the client, and the pool tests
     // idle connections before it hands them out.
@@ -208,17 +208,17 @@ Result<std::string> MySQLDSN(const config::Config& cfg) {
 
 PoolSettings poolSettings(const config::Config& cfg, const logger::Logger& log) {
     PoolSettings p;
-    p.max_open = static_cast<int>(std::min<int64_t>(intOr(cfg, "database.mysql.maxOpenConns", 10), 1 << 20));
+    p.max_open = static_cast<int>(std::min<int64_t>(intOr(cfg, infra::config::keys::DatabaseMySQLMaxOpenConns, 10), 1 << 20));
     if (p.max_open < 2) {
         log.Warn("database.mysql.maxOpenConns 小于 2，已提升为 2（启动迁移需要一条独立连接持锁）");
         p.max_open = 2;
     }
-    int64_t idle = cfg.GetInt("database.mysql.maxIdleConns");
+    int64_t idle = cfg.Get(infra::config::keys::DatabaseMySQLMaxIdleConns);
     if (idle == 0) idle = 5;
     // A negative idle limit keeps no idle connection.
     p.max_idle = static_cast<int>(std::max<int64_t>(std::min<int64_t>(idle, p.max_open), -1));
-    p.max_lifetime = durationOr(cfg, "database.mysql.connMaxLifetime", 5min);
-    p.max_idle_time = durationOr(cfg, "database.mysql.connMaxIdleTime", 2min);
+    p.max_lifetime = durationOr(cfg, infra::config::keys::DatabaseMySQLConnMaxLifetime, 5min);
+    p.max_idle_time = durationOr(cfg, infra::config::keys::DatabaseMySQLConnMaxIdleTime, 2min);
     return p;
 }
 
@@ -235,20 +235,20 @@ Result<std::shared_ptr<DB>> openMySQL(const config::Config& cfg, const std::shar
     // The start-up check waits no longer than the connect time-out. A data
     // source given whole without a dial time-out would otherwise wait on an
     // unreachable server for as long as the system lets a connection hang.
-    const auto check_limit = durationOr(cfg, "database.mysql.connectTimeout", 5s);
+    const auto check_limit = durationOr(cfg, infra::config::keys::DatabaseMySQLConnectTimeout, 5s);
     if (options->connect_timeout <= 0ms || options->connect_timeout > check_limit) {
         options->connect_timeout = check_limit;
     }
 
     auto db = DB::OpenMySQL(*options);
     if (!db) return Fail(Error::Wrap("打开 MySQL 连接失败", db.error()));
-    const std::string host = TrimmedKey(cfg, "database.mysql.host");
-    const std::string name = TrimmedKey(cfg, "database.mysql.name");
+    const std::string host = TrimmedKey(cfg, infra::config::keys::DatabaseMySQLHost);
+    const std::string name = TrimmedKey(cfg, infra::config::keys::DatabaseMySQLName);
     if (auto ping = (*db)->Ping(); !ping) {
         (*db)->Close();
         return Fail(Error::Wrap(fmt::format("连接 MySQL 失败（{}/{}）", host, name), ping.error()));
     }
-    int64_t port = cfg.GetInt("database.mysql.port");
+    int64_t port = cfg.Get(infra::config::keys::DatabaseMySQLPort);
     log->Info("已连接 MySQL", {{"host", host},
                                {"port", port == 0 ? 3306 : port},
                                {"database", name},
@@ -260,7 +260,7 @@ Result<std::shared_ptr<DB>> openMySQL(const config::Config& cfg, const std::shar
 Result<std::shared_ptr<DB>> New(const std::shared_ptr<config::Config>& cfg, const std::shared_ptr<logger::Logger>& log) {
     const std::string driver = TL_TRY(DriverOf(*cfg));
     if (driver == "sqlite") {
-        return sqlite::New(log, intOr(*cfg, "database.sqlite.cacheSizeMB", sqlite::kDefaultCacheMiB));
+        return sqlite::New(log, intOr(*cfg, infra::config::keys::DatabaseSqliteCacheSizeMB, sqlite::kDefaultCacheMiB));
     }
     return openMySQL(*cfg, log);
 }

@@ -57,12 +57,12 @@ std::string BackupStamp(std::chrono::system_clock::time_point t) {
 }  // namespace
 
 Manager::Manager(std::shared_ptr<logger::Logger> log, std::filesystem::path file, Info build, std::string version,
-                 Clock clock)
+                 const base::Clock& clock)
     : log_(log ? std::move(log) : logger::NewDiscard()),
       file_(std::move(file)),
       build_(std::move(build)),
       version_(std::move(version)),
-      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {}
+      clock_(clock) {}
 
 void Manager::Bind() {
     if (auto st = bind(); !st) log_->Warn("分销员身份绑定未完成", {{"error", st.error()}});
@@ -116,7 +116,7 @@ Status Manager::bindBuildIdentity() {
 
 Status Manager::write(const Info& identity, Info& written) {
     written = identity;
-    written.BoundAt = LocalZoned(clock_());
+    written.BoundAt = LocalZoned(clock_.Now());
     written.BoundVersion = version_;
     const std::string bytes = EncodeInstallFile(written);
 
@@ -138,7 +138,7 @@ Status Manager::write(const Info& identity, Info& written) {
 
 Status Manager::quarantine() {
     std::filesystem::path backup = file_;
-    backup += ".bak-" + BackupStamp(clock_());
+    backup += ".bak-" + BackupStamp(clock_.Now());
     if (std::rename(file_.c_str(), backup.c_str()) != 0)
         return Fail(Error::FromErrno("重命名 " + file_.string() + " 失败", errno));
     log_->Warn("分销员绑定文件损坏，已隔离", {{"file", file_.string()}, {"backup", backup.string()}});

@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "infra/distribution/info.h"
 #include "infra/logger/logger.h"
@@ -19,13 +20,12 @@ namespace tellam::infra::distribution {
 // use; readers get copies.
 class Manager {
 public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-
     // `file` empty: the configuration folder is unknown and the identity can
     // live in memory only. `build` is the identity this program was built
     // with (empty code: none); `version` the program's version text.
+    // `clock` dates the binding and must outlive the manager.
     Manager(std::shared_ptr<logger::Logger> log, std::filesystem::path file, Info build, std::string version,
-            Clock clock = nullptr);
+            const base::Clock& clock = base::SystemClock());
 
     // The start-up binding. Never fails the start: a failure is logged as the
     // warning "分销员身份绑定未完成" and the identity set so far stays.
@@ -49,7 +49,7 @@ private:
     const std::filesystem::path file_;
     const Info build_;
     const std::string version_;
-    const Clock clock_;
+    const base::Clock& clock_;
 
     mutable std::shared_mutex mu_;
     Info current_;

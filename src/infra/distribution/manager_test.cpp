@@ -34,8 +34,10 @@ protected:
 
     std::filesystem::path file() const { return dir.path() / "tellam" / "install"; }
 
+    base::FakeClock clock{kNow};
+
     std::unique_ptr<Manager> Bound(Info build) {
-        auto m = std::make_unique<Manager>(log, file(), std::move(build), "1.2.0", [] { return kNow; });
+        auto m = std::make_unique<Manager>(log, file(), std::move(build), "1.2.0", clock);
         m->Bind();
         return m;
     }

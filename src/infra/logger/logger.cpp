@@ -1,7 +1,5 @@
 #include "infra/logger/logger.h"
 
-#include <time.h>
-
 #include <cstdio>
 
 namespace tellam::infra::logger {
@@ -45,43 +43,10 @@ public:
     }
 };
 
-std::string FormatLocal(std::chrono::system_clock::time_point t, bool millis) {
-    using namespace std::chrono;
-    auto secs = time_point_cast<seconds>(t);
-    if (secs > t) secs -= seconds(1);
-    auto ms = duration_cast<milliseconds>(t - secs).count();
-    time_t tt = system_clock::to_time_t(secs);
-    struct tm tm{};
-    localtime_r(&tt, &tm);
-    char date[32];
-    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm);
-    long off = tm.tm_gmtoff;
-    char zone[32];
-    if (off == 0) {
-        std::snprintf(zone, sizeof zone, "Z");
-    } else {
-        char sign = off < 0 ? '-' : '+';
-        if (off < 0) off = -off;
-        std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, off / 3600, (off % 3600) / 60);
-    }
-    char out[128];
-    if (millis) {
-        std::snprintf(out, sizeof out, "%s.%03lld%s", date, static_cast<long long>(ms), zone);
-    } else {
-        std::snprintf(out, sizeof out, "%s%s", date, zone);
-    }
-    return out;
-}
-
 }  // namespace
 
-std::string FormatTimeRFC3339Milli(std::chrono::system_clock::time_point t) { return FormatLocal(t, true); }
-std::string FormatTimeRFC3339(std::chrono::system_clock::time_point t) { return FormatLocal(t, false); }
-
-Logger::Logger(std::shared_ptr<Sink> sink, Level threshold, Clock clock)
-    : sink_(std::move(sink)), threshold_(threshold), clock_(std::move(clock)) {
-    if (!clock_) clock_ = [] { return std::chrono::system_clock::now(); };
-}
+Logger::Logger(std::shared_ptr<Sink> sink, Level threshold, const base::Clock& clock)
+    : sink_(std::move(sink)), threshold_(threshold), clock_(&clock) {}
 
 void Logger::Info(std::string_view msg, std::initializer_list<Attr> attrs) const { Log(Level::Info, msg, attrs); }
 void Logger::Warn(std::string_view msg, std::initializer_list<Attr> attrs) const { Log(Level::Warn, msg, attrs); }
@@ -99,7 +64,7 @@ void Logger::Log(Level level, std::string_view msg, const std::vector<Attr>& att
 
 std::string Logger::Format(Level level, std::string_view msg, const std::vector<Attr>& attrs) const {
     nlohmann::ordered_json rec = nlohmann::ordered_json::object();
-    rec["time"] = FormatTimeRFC3339Milli(clock_());
+    rec["time"] = FormatTimeRFC3339Milli(clock_->Now());
     rec["level"] = LevelName(level);
     rec["msg"] = std::string(msg);
     for (const auto& a : attrs) rec[a.key] = a.value;

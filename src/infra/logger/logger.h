@@ -13,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/clock.h"
 #include "base/error.h"
+#include "base/time_text.h"
 
 namespace tellam::infra::config {
 class Config;
@@ -49,9 +51,9 @@ public:
 // with "time", "level", "msg" and then the attributes in the caller's order.
 class Logger {
 public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-
-    explicit Logger(std::shared_ptr<Sink> sink, Level threshold = Level::Info, Clock clock = nullptr);
+    // `clock` stamps the records and must outlive the logger.
+    explicit Logger(std::shared_ptr<Sink> sink, Level threshold = Level::Info,
+                    const base::Clock& clock = base::SystemClock());
 
     void Info(std::string_view msg, std::initializer_list<Attr> attrs = {}) const;
     void Warn(std::string_view msg, std::initializer_list<Attr> attrs = {}) const;
@@ -65,7 +67,7 @@ public:
 private:
     std::shared_ptr<Sink> sink_;
     Level threshold_;
-    Clock clock_;
+    const base::Clock* clock_;
 };
 
 // The program's logger: reads the mapping `log` of the configuration and
@@ -99,8 +101,12 @@ private:
 
 // Local time in RFC 3339 form with milliseconds and the zone offset,
 // "2024-05-01T10:20:30.123+08:00".
-std::string FormatTimeRFC3339Milli(std::chrono::system_clock::time_point t);
+inline std::string FormatTimeRFC3339Milli(std::chrono::system_clock::time_point t) {
+    return base::FormatTimeText(t, base::TimeFraction::Millis);
+}
 // Local time in RFC 3339 form with whole seconds, "2024-05-01T10:20:30+08:00".
-std::string FormatTimeRFC3339(std::chrono::system_clock::time_point t);
+inline std::string FormatTimeRFC3339(std::chrono::system_clock::time_point t) {
+    return base::FormatTimeText(t, base::TimeFraction::None);
+}
 
 }  // namespace tellam::infra::logger

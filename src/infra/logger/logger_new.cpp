@@ -10,7 +10,7 @@ namespace tellam::infra::logger {
 
 Result<std::shared_ptr<Logger>> New(const config::Config& cfg) {
     Config settings;
-    auto tree = cfg.GetTree("log");
+    auto tree = cfg.Get(infra::config::keys::Log);
     if (!tree) return Fail(Error::Wrap("解析日志配置失败", tree.error()));
     if (*tree) {
         auto parsed = ParseConfig(**tree);

@@ -192,7 +192,7 @@ Status RotatingFileSink::OpenLocked() {
 }
 
 std::filesystem::path RotatingFileSink::BackupNameLocked() const {
-    auto now = options_.now ? options_.now() : Clock::now();
+    auto now = options_.clock->Now();
     const std::string stem = path_.stem().string() + "-";
     const std::string ext = path_.extension().string();
     // Two rotations within one millisecond would otherwise overwrite the
@@ -297,7 +297,7 @@ void RotatingFileSink::Cleanup() const {
     // An age beyond any file's possible life is no limit (and would overflow
     // the clock's range below).
     const bool age_limit = options_.max_age_days > 0 && options_.max_age_days <= kMaxAgeDays;
-    const auto cutoff = (options_.now ? options_.now() : Clock::now()) -
+    const auto cutoff = options_.clock->Now() -
                         std::chrono::hours(24) * (age_limit ? options_.max_age_days : 0);
     int kept = 0;
     for (const auto& [when, b] : backups) {

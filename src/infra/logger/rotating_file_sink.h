@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "infra/logger/logger.h"
 
@@ -29,8 +30,9 @@ public:
         int max_age_days = 0;                           // 0: no age limit
         bool compress = false;
         bool localtime = false;  // rotated names in local time instead of UTC
-        // The time used for rotated names and for the age limit.
-        std::function<std::chrono::system_clock::time_point()> now;
+        // The time used for rotated names and for the age limit; it must
+        // outlive the sink, whose clean-up runs in the background.
+        const base::Clock* clock = &base::SystemClock();
     };
 
     RotatingFileSink(std::filesystem::path path, Options options);

@@ -79,7 +79,7 @@ protected:
     RotatingFileSink::Options Small(int64_t limit) {
         RotatingFileSink::Options o;
         o.max_size_bytes = limit;
-        o.now = [this] { return kT0 + std::chrono::seconds(ticks_++); };
+        o.clock = &stepping_;
         return o;
     }
 
@@ -90,8 +90,17 @@ protected:
         return r + '\n';
     }
 
+    // Steps one second at every reading.
+    class SteppingClock final : public base::Clock {
+    public:
+        TimePoint Now() const override { return kT0 + std::chrono::seconds(ticks_++); }
+
+    private:
+        mutable std::atomic<int> ticks_{0};
+    };
+
     testing::TempDir tmp_;
-    std::atomic<int> ticks_{0};
+    SteppingClock stepping_;
 };
 
 TEST_F(RotatingFileSinkTest, OpensAtFirstRecordWithPrivateFileInNewFolder) {
@@ -175,7 +184,8 @@ TEST_F(RotatingFileSinkTest, BackupNamesCarryTheRotationTimeInUtcOrLocalTime) {
         RotatingFileSink::Options o;
         o.max_size_bytes = 50;
         o.localtime = c.localtime;
-        o.now = [] { return kT0; };
+        base::FakeClock clock(kT0);
+        o.clock = &clock;
         RotatingFileSink sink(LogPath(), o);
         for (int i = 0; i < 3; ++i) ASSERT_TRUE(sink.Append(Record(i)));
         sink.WaitIdle();
@@ -220,7 +230,8 @@ TEST_F(RotatingFileSinkTest, DeletesBackupsOlderThanMaxAgeByTheTimeInTheirName) 
 
     RotatingFileSink::Options o;
     o.max_age_days = 5;
-    o.now = [] { return kT0; };
+    base::FakeClock clock(kT0);
+    o.clock = &clock;
     RotatingFileSink sink(LogPath(), o);
     ASSERT_TRUE(sink.Append("start\n"));  // the first open runs the clean-up
     sink.WaitIdle();

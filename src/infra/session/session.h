@@ -28,10 +28,12 @@ struct Session {
 
 // Local time in RFC 3339 form with the fraction of the second (up to nine
 // digits, trailing zeros dropped) and the zone offset ("Z" for UTC):
-// "2024-05-01T10:20:30.123456789+08:00".
+// "2024-05-01T10:20:30.123456789+08:00"; the zero TimePoint as
+// base::kZeroTimeText.
 std::string FormatRFC3339Nano(TimePoint t);
 
-// Reads RFC 3339 text with or without a fraction; "Z" or "+hh:mm"/"-hh:mm".
+// Reads RFC 3339 text with or without a fraction; "Z" or "+hh:mm"/"-hh:mm"
+// (base::ParseTimeTextStrict).
 [[nodiscard]] Result<TimePoint> ParseRFC3339(std::string_view text);
 
 // Decodes a session from JSON text. Unknown keys are ignored and missing or

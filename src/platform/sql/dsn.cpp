@@ -1,5 +1,6 @@
 #include "platform/sql/dsn.h"
 
+#include "base/duration.h"
 #include "base/text.h"
 
 #include <limits>
@@ -168,56 +169,13 @@ Status ApplyParam(const std::string& name, const std::string& value, MySQLOption
 }  // namespace
 
 Result<milliseconds> ParseDuration(std::string_view text) {
-    if (text == "0") return milliseconds(0);
+    // The client's own reading: no sign, only the micro sign for micro, and
+    // no fraction digit past the ninth.
+    static constexpr base::DurationSyntax kClientSyntax{.sign = false, .greek_mu = false, .fraction_digits = 9};
     if (text.empty()) return Fail("时长为空");
-    struct Unit {
-        std::string_view name;
-        int64_t nanos;
-    };
-    // Longer names first, so that "ms" is not read as "m".
-    static constexpr Unit kUnits[] = {{"ns", 1},         {"us", 1000},           {"\xC2\xB5s", 1000},
-                                      {"ms", 1'000'000}, {"h", 3'600'000'000'000}, {"m", 60'000'000'000},
-                                      {"s", 1'000'000'000}};
-    const Error bad = Error::New(fmt::format("时长格式无效：\"{}\"（例如 5s、1m30s、500ms）", text));
-    int64_t total = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        int64_t whole = 0;
-        size_t digits = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            if (whole > std::numeric_limits<int64_t>::max() / 10 - 1) return Fail(bad);
-            whole = whole * 10 + (text[i] - '0');
-            ++i;
-            ++digits;
-        }
-        int64_t frac = 0, scale = 1;
-        if (i < text.size() && text[i] == '.') {
-            ++i;
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-                if (scale < 1'000'000'000) {
-                    frac = frac * 10 + (text[i] - '0');
-                    scale *= 10;
-                }
-                ++i;
-                ++digits;
-            }
-        }
-        if (digits == 0) return Fail(bad);
-        const Unit* unit = nullptr;
-        for (const Unit& u : kUnits) {
-            if (text.substr(i, u.name.size()) == u.name) {
-                unit = &u;
-                break;
-            }
-        }
-        if (unit == nullptr) return Fail(bad);
-        i += unit->name.size();
-        if (whole > std::numeric_limits<int64_t>::max() / unit->nanos) return Fail(bad);
-        int64_t part = whole * unit->nanos + static_cast<int64_t>(static_cast<long double>(frac) * unit->nanos / scale);
-        if (total > std::numeric_limits<int64_t>::max() - part) return Fail(bad);
-        total += part;
-    }
-    return std::chrono::duration_cast<milliseconds>(std::chrono::nanoseconds(total));
+    auto d = base::ParseDuration(text, kClientSyntax);
+    if (!d) return Fail(fmt::format("时长格式无效：\"{}\"（例如 5s、1m30s、500ms）", text));
+    return std::chrono::duration_cast<milliseconds>(*d);
 }
 
 std::string FormatDuration(milliseconds d) {

@@ -15,7 +15,7 @@ constexpr uint64_t kStoreID = 1;
 Result<std::optional<Store>> StoreRepository::Get() const { return model::FindByID<Store>(*db_, kStoreID); }
 
 Status StoreRepository::Update(const StoreUpdate& u) const {
-    platform::sql::Args args{u.Name, u.Address, u.Phone, u.Remark, std::chrono::system_clock::now(), kStoreID};
+    platform::sql::Args args{u.Name, u.Address, u.Phone, u.Remark, clock_.Now(), kStoreID};
     TL_TRY(db_->Exec("UPDATE `stores` SET `name` = ?, `address` = ?, `phone` = ?, `remark` = ?, `updated_at` = ? "
                      "WHERE `id` = ?",
                      args));
@@ -23,13 +23,14 @@ Status StoreRepository::Update(const StoreUpdate& u) const {
 }
 
 Status StoreRepository::UpdateLogo(std::string_view fileName) const {
-    platform::sql::Args args{fileName, std::chrono::system_clock::now(), kStoreID};
+    platform::sql::Args args{fileName, clock_.Now(), kStoreID};
     TL_TRY(db_->Exec("UPDATE `stores` SET `logo` = ?, `updated_at` = ? WHERE `id` = ?", args));
     return Ok();
 }
 
-std::shared_ptr<StoreRepository> NewStoreRepository(std::shared_ptr<platform::sql::DB> db) {
-    return std::make_shared<StoreRepository>(std::move(db));
+std::shared_ptr<StoreRepository> NewStoreRepository(std::shared_ptr<platform::sql::DB> db,
+                                                    const base::Clock& clock) {
+    return std::make_shared<StoreRepository>(std::move(db), clock);
 }
 
 }  // namespace tellam::repository

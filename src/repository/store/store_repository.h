@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "model/store.h"
 #include "platform/sql/db.h"
@@ -22,7 +23,9 @@ struct StoreUpdate {
 // or deletes rows.
 class StoreRepository {
 public:
-    explicit StoreRepository(std::shared_ptr<platform::sql::DB> db) : db_(std::move(db)) {}
+    // `clock` stamps the updates and must outlive the repository.
+    explicit StoreRepository(std::shared_ptr<platform::sql::DB> db, const base::Clock& clock = base::SystemClock())
+        : db_(std::move(db)), clock_(clock) {}
 
     // Row 1, or nullopt when it is missing (a damaged database).
     [[nodiscard]] Result<std::optional<model::Store>> Get() const;
@@ -32,8 +35,10 @@ public:
 
 private:
     std::shared_ptr<platform::sql::DB> db_;
+    const base::Clock& clock_;
 };
 
-std::shared_ptr<StoreRepository> NewStoreRepository(std::shared_ptr<platform::sql::DB> db);
+std::shared_ptr<StoreRepository> NewStoreRepository(std::shared_ptr<platform::sql::DB> db,
+                                                    const base::Clock& clock = base::SystemClock());
 
 }  // namespace tellam::repository

@@ -16,8 +16,8 @@
 // The desktop host registers them; the settings screen lists and saves them.
 namespace tellam::service {
 
-inline constexpr std::string_view kBossKeyConfigKey = "shortcut.boss";
-inline constexpr std::string_view kGlobalShortcutConfigKey = "shortcut.global";
+inline constexpr std::string_view kBossKeyConfigKey = infra::config::keys::ShortcutBoss.path;
+inline constexpr std::string_view kGlobalShortcutConfigKey = infra::config::keys::ShortcutGlobal.path;
 
 // One hotkey action. Its combination lives under `StandaloneKey` when it has
 // one, else under "shortcut.global.<ID>".

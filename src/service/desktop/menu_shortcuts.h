@@ -71,7 +71,7 @@ inline constexpr std::array<MenuShortcutAction, 29> kMenuShortcutActions{{
 
 // The configuration value holding the operator's overrides: action id to
 // accelerator text; an empty text takes a default away.
-inline constexpr std::string_view kMenuShortcutConfigKey = "shortcut.menu";
+inline constexpr std::string_view kMenuShortcutConfigKey = infra::config::keys::ShortcutMenu.path;
 
 // Action id → accelerator text.
 using ShortcutMap = std::map<std::string, std::string, std::less<>>;

@@ -2,9 +2,9 @@
 
 namespace tellam::service {
 
-NotificationService::NotificationService(std::shared_ptr<repository::NotificationRepository> repo, Clock clock)
-    : repo_(std::move(repo)),
-      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {}
+NotificationService::NotificationService(std::shared_ptr<repository::NotificationRepository> repo,
+                                         const base::Clock& clock)
+    : repo_(std::move(repo)), clock_(clock) {}
 
 Result<model::Notification> NotificationService::Get(uint64_t id) {
     auto found = TL_TRY(repo_->FindByID(id));
@@ -28,22 +28,22 @@ Result<bool> NotificationService::changedOrMissing(int64_t changed, uint64_t id)
 }
 
 Result<bool> NotificationService::MarkRead(uint64_t id) {
-    auto changed = TL_TRY(repo_->MarkRead(id, clock_()));
+    auto changed = TL_TRY(repo_->MarkRead(id, clock_.Now()));
     return changedOrMissing(changed, id);
 }
 
 Result<bool> NotificationService::MarkUnread(uint64_t id) {
-    auto changed = TL_TRY(repo_->MarkUnread(id, clock_()));
+    auto changed = TL_TRY(repo_->MarkUnread(id, clock_.Now()));
     return changedOrMissing(changed, id);
 }
 
 Status NotificationService::Delete(uint64_t id) {
-    auto changed = TL_TRY(repo_->Delete(id, clock_()));
+    auto changed = TL_TRY(repo_->Delete(id, clock_.Now()));
     if (changed == 0) return Fail(ErrNotificationNotFound);
     return Ok();
 }
 
-Result<int64_t> NotificationService::MarkAllRead() { return repo_->MarkAllRead(clock_()); }
+Result<int64_t> NotificationService::MarkAllRead() { return repo_->MarkAllRead(clock_.Now()); }
 
 Result<bool> NotificationService::CreateIfAbsent(model::Notification n) {
     // An empty key would make every keyless message a duplicate of the first.
@@ -52,8 +52,8 @@ Result<bool> NotificationService::CreateIfAbsent(model::Notification n) {
 }
 
 std::shared_ptr<NotificationService> NewNotificationService(
-    std::shared_ptr<repository::NotificationRepository> repo) {
-    return std::make_shared<NotificationService>(std::move(repo));
+    std::shared_ptr<repository::NotificationRepository> repo, const base::Clock& clock) {
+    return std::make_shared<NotificationService>(std::move(repo), clock);
 }
 
 }  // namespace tellam::service

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "model/notification.h"
 #include "repository/notification/notification_repository.h"
@@ -28,9 +29,9 @@ struct NotificationListQuery {
 // once per deduplication key. Emits nothing: callers announce changes.
 class NotificationService {
 public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-
-    explicit NotificationService(std::shared_ptr<repository::NotificationRepository> repo, Clock clock = nullptr);
+    // `clock` stamps reads and deletions and must outlive the service.
+    explicit NotificationService(std::shared_ptr<repository::NotificationRepository> repo,
+                                 const base::Clock& clock = base::SystemClock());
 
     [[nodiscard]] Result<model::Notification> Get(uint64_t id);
     [[nodiscard]] Result<repository::NotificationPage> List(const NotificationListQuery& q);
@@ -54,10 +55,10 @@ private:
     [[nodiscard]] Result<bool> changedOrMissing(int64_t changed, uint64_t id);
 
     std::shared_ptr<repository::NotificationRepository> repo_;
-    Clock clock_;
+    const base::Clock& clock_;
 };
 
 std::shared_ptr<NotificationService> NewNotificationService(
-    std::shared_ptr<repository::NotificationRepository> repo);
+    std::shared_ptr<repository::NotificationRepository> repo, const base::Clock& clock = base::SystemClock());
 
 }  // namespace tellam::service

@@ -10,7 +10,7 @@ namespace tellam::service {
 using base::TrimSpace;
 
 PosLayouts StandardPosLayoutResolver::Resolve(const infra::config::Config& cfg) const {
-    std::string raw(TrimSpace(cfg.GetString("pos.layout")));
+    std::string raw(TrimSpace(cfg.Get(infra::config::keys::PosLayout)));
     std::transform(raw.begin(), raw.end(), raw.begin(), [](unsigned char c) { return std::tolower(c); });
 
     PosLayouts out;

@@ -33,9 +33,9 @@ BusinessSettingsService::BusinessSettingsService(std::shared_ptr<infra::config::
       layouts_(layouts ? std::move(layouts) : std::make_shared<StandardPosLayoutResolver>()) {}
 
 WechatSettings BusinessSettingsService::GetWechat() const {
-    return {cfg_->GetBool("wechat.autoOpenPos"),
-            model::WechatOpenTarget(NormalizeWechatOpenTarget(cfg_->GetString("wechat.openTarget"))),
-            cfg_->GetString("wechat.nameMatchRegex"), cfg_->GetString("wechat.nameReplaceTemplate"), true};
+    return {cfg_->Get(infra::config::keys::WechatAutoOpenPos),
+            model::WechatOpenTarget(NormalizeWechatOpenTarget(cfg_->Get(infra::config::keys::WechatOpenTarget))),
+            cfg_->Get(infra::config::keys::WechatNameMatchRegex), cfg_->Get(infra::config::keys::WechatNameReplaceTemplate), true};
 }
 
 Status BusinessSettingsService::SaveWechat(const WechatSettings& s) {
@@ -47,18 +47,18 @@ Status BusinessSettingsService::SaveWechat(const WechatSettings& s) {
             return Fail(base::SingleFieldError("nameMatchRegex", std::string("正则表达式无效：") + e.what()));
         }
     }
-    TL_CHECK(cfg_->SaveGroup({{"wechat.autoOpenPos", s.AutoOpenPos},
-                              {"wechat.openTarget", s.OpenTarget.str()},
-                              {"wechat.nameMatchRegex", pattern},
-                              {"wechat.nameReplaceTemplate", s.NameReplaceTemplate}}));
+    TL_CHECK(cfg_->SaveGroup({{infra::config::keys::WechatAutoOpenPos, s.AutoOpenPos},
+                              {infra::config::keys::WechatOpenTarget, s.OpenTarget.str()},
+                              {infra::config::keys::WechatNameMatchRegex, pattern},
+                              {infra::config::keys::WechatNameReplaceTemplate, s.NameReplaceTemplate}}));
     if (wechat_) wechat_->Apply(s.AutoOpenPos);
     return Ok();
 }
 
-UpdateSettings BusinessSettingsService::GetUpdate() const { return {cfg_->GetBool("updater.autoCheck")}; }
+UpdateSettings BusinessSettingsService::GetUpdate() const { return {cfg_->Get(infra::config::keys::UpdaterAutoCheck)}; }
 
 Status BusinessSettingsService::SaveUpdate(const UpdateSettings& s) {
-    TL_CHECK(cfg_->SaveGroup({{"updater.autoCheck", s.AutoCheck}}));
+    TL_CHECK(cfg_->SaveGroup({{infra::config::keys::UpdaterAutoCheck, s.AutoCheck}}));
     if (updater_) updater_->ApplySchedule(s.AutoCheck);
     return Ok();
 }
@@ -69,13 +69,13 @@ AftersaleSettings BusinessSettingsService::GetAftersale() const {
 
 Status BusinessSettingsService::SaveAftersale(const AftersaleSettings& s) {
     std::lock_guard lock(aftersale_mu_);
-    const int64_t cancel = cfg_->GetInt("aftersale.cancelWindowHours");
-    const int64_t refund = cfg_->GetInt("aftersale.refundWindowHours");
-    if (auto written = cfg_->SaveGroup({{"aftersale.cancelWindowHours", s.CancelWindowHours},
-                                        {"aftersale.refundWindowHours", s.RefundWindowHours}});
+    const int64_t cancel = cfg_->Get(infra::config::keys::AftersaleCancelWindowHours);
+    const int64_t refund = cfg_->Get(infra::config::keys::AftersaleRefundWindowHours);
+    if (auto written = cfg_->SaveGroup({{infra::config::keys::AftersaleCancelWindowHours, s.CancelWindowHours},
+                                        {infra::config::keys::AftersaleRefundWindowHours, s.RefundWindowHours}});
         !written) {
-        cfg_->Set("aftersale.cancelWindowHours", cfgkeys::NormalizeAftersaleWindowHours(cancel, 24));
-        cfg_->Set("aftersale.refundWindowHours", cfgkeys::NormalizeAftersaleWindowHours(refund, 48));
+        cfg_->Set(infra::config::keys::AftersaleCancelWindowHours, cfgkeys::NormalizeAftersaleWindowHours(cancel, 24));
+        cfg_->Set(infra::config::keys::AftersaleRefundWindowHours, cfgkeys::NormalizeAftersaleWindowHours(refund, 48));
         return written;
     }
     return Ok();
@@ -86,29 +86,29 @@ ReminderSettings BusinessSettingsService::GetReminder() const {
 }
 
 Status BusinessSettingsService::SaveReminder(const ReminderSettings& s) {
-    TL_CHECK(cfg_->SaveGroup({{"reminder.timesCard.enabled", s.Enabled},
-                              {"reminder.timesCard.advanceDays", cfgkeys::NormalizeTimesCardAdvanceDays(s.AdvanceDays)}}));
+    TL_CHECK(cfg_->SaveGroup({{infra::config::keys::ReminderTimesCardEnabled, s.Enabled},
+                              {infra::config::keys::ReminderTimesCardAdvanceDays, cfgkeys::NormalizeTimesCardAdvanceDays(s.AdvanceDays)}}));
     // Switching off needs no wake: the scanner reads the switch at each scan.
     if (s.Enabled && reminder_) reminder_->ScanNow();
     return Ok();
 }
 
 TemplateSettings BusinessSettingsService::GetTemplate() const {
-    return {cfg_->GetString("template.checkout"), cfg_->GetString("template.timesCardCheckout"),
-            cfg_->GetString("template.recharge")};
+    return {cfg_->Get(infra::config::keys::TemplateCheckout), cfg_->Get(infra::config::keys::TemplateTimesCardCheckout),
+            cfg_->Get(infra::config::keys::TemplateRecharge)};
 }
 
 Status BusinessSettingsService::SaveTemplate(const TemplateSettings& s) {
-    return cfg_->SaveGroup({{"template.checkout", std::string(TrimSpace(s.Checkout))},
-                            {"template.timesCardCheckout", std::string(TrimSpace(s.TimesCardCheckout))},
-                            {"template.recharge", std::string(TrimSpace(s.Recharge))}});
+    return cfg_->SaveGroup({{infra::config::keys::TemplateCheckout, std::string(TrimSpace(s.Checkout))},
+                            {infra::config::keys::TemplateTimesCardCheckout, std::string(TrimSpace(s.TimesCardCheckout))},
+                            {infra::config::keys::TemplateRecharge, std::string(TrimSpace(s.Recharge))}});
 }
 
 PosSettings BusinessSettingsService::GetPos() const {
     const PosLayouts layouts = layouts_->Resolve(*cfg_);
     if (layouts.Unrecognised)
-        log_->Warn("收银台页面配置值不可识别，已按标准版处理", {{"raw", cfg_->GetString("pos.layout")}});
-    return {cfg_->GetBool("pos.itemOrderByHabit"), cfg_->GetBool("pos.giftItemEnabled"),
+        log_->Warn("收银台页面配置值不可识别，已按标准版处理", {{"raw", cfg_->Get(infra::config::keys::PosLayout)}});
+    return {cfg_->Get(infra::config::keys::PosItemOrderByHabit), cfg_->Get(infra::config::keys::PosGiftItemEnabled),
             model::PosLayout(layouts.Configured),
             layouts.Effective, layouts.Available};
 }
@@ -119,10 +119,10 @@ Status BusinessSettingsService::SavePos(const PosSettings& s) {
         std::find(layouts.Available.begin(), layouts.Available.end(), kPosLayoutClassic) != layouts.Available.end();
     if (s.Layout == kPosLayoutClassic && !classicAvailable && layouts.Configured != kPosLayoutClassic)
         return Fail(base::SingleFieldError("layout", "经典版收银台仅在未启用员工管理模块时可用"));
-    std::vector<std::pair<std::string, infra::config::Config::Value>> values;
-    if (!s.Layout.empty()) values.emplace_back("pos.layout", s.Layout.str());
-    values.emplace_back("pos.itemOrderByHabit", s.ItemOrderByHabit);
-    values.emplace_back("pos.giftItemEnabled", s.GiftItemEnabled);
+    std::vector<infra::config::Config::Assignment> values;
+    if (!s.Layout.empty()) values.emplace_back(infra::config::keys::PosLayout, s.Layout.str());
+    values.emplace_back(infra::config::keys::PosItemOrderByHabit, s.ItemOrderByHabit);
+    values.emplace_back(infra::config::keys::PosGiftItemEnabled, s.GiftItemEnabled);
     return cfg_->SaveGroup(values);
 }
 

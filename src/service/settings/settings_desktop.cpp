@@ -12,19 +12,19 @@ DesktopSettingsService::DesktopSettingsService(std::shared_ptr<infra::config::Co
       sizes_(std::move(sizes)) {}
 
 StartupSettings DesktopSettingsService::GetStartup() const {
-    const bool autostart = cfg_->GetBool("startup.autostart");
-    return {autostart, autostart && cfg_->GetBool("startup.autostartMinimize")};
+    const bool autostart = cfg_->Get(infra::config::keys::StartupAutostart);
+    return {autostart, autostart && cfg_->Get(infra::config::keys::StartupAutostartMinimize)};
 }
 
 Status DesktopSettingsService::SaveStartup(StartupSettings s) {
     if (!s.Autostart) s.MinimizeToTray = false;
-    TL_CHECK(cfg_->SaveGroup({{"startup.autostart", s.Autostart}, {"startup.autostartMinimize", s.MinimizeToTray}}));
+    TL_CHECK(cfg_->SaveGroup({{infra::config::keys::StartupAutostart, s.Autostart}, {infra::config::keys::StartupAutostartMinimize, s.MinimizeToTray}}));
     if (!autostart_) return Fail(ErrAppNotReady);
     return autostart_->ApplyAutostart(s.Autostart, s.MinimizeToTray);
 }
 
 ShortcutSettings DesktopSettingsService::GetShortcut() const {
-    std::string value = cfg_->GetString("shortcut.checkout");
+    std::string value = cfg_->Get(infra::config::keys::ShortcutCheckout);
     if (value != kCheckoutShortcutCtrlEnter && value != kCheckoutShortcutEnter) {
         log_->Warn("结账快捷键配置值非法，已按默认回退",
                    {{"value", value}, {"fallback", std::string(kCheckoutShortcutCtrlEnter)}});
@@ -34,11 +34,11 @@ ShortcutSettings DesktopSettingsService::GetShortcut() const {
 }
 
 Status DesktopSettingsService::SaveShortcut(const ShortcutSettings& s) {
-    return cfg_->SaveGroup({{"shortcut.checkout", s.Checkout.str()}});
+    return cfg_->SaveGroup({{infra::config::keys::ShortcutCheckout, s.Checkout.str()}});
 }
 
 LayoutSettings DesktopSettingsService::GetLayout() const {
-    const std::string value = cfg_->GetString("ui.layoutMode");
+    const std::string value = cfg_->Get(infra::config::keys::UiLayoutMode);
     if (model::UILayoutMode::Parse(value)) return {model::UILayoutMode(value)};
     const bool retired = value == "mixGroup";
     const std::string fallback = retired ? "mixSub" : "top";
@@ -50,7 +50,7 @@ LayoutSettings DesktopSettingsService::GetLayout() const {
 }
 
 Status DesktopSettingsService::SaveLayout(const LayoutSettings& s) {
-    return cfg_->SaveGroup({{"ui.layoutMode", s.Mode.str()}});
+    return cfg_->SaveGroup({{infra::config::keys::UiLayoutMode, s.Mode.str()}});
 }
 
 Status DesktopSettingsService::ResetWindowSizes() {

@@ -129,7 +129,7 @@ Status ShortcutSettingsService::SaveMenu(const MenuShortcutSaveRequest& req) {
     std::lock_guard lock(save_mu_);
     auto visible = TL_TRY(menu_->CurrentActions());
     const auto table = menu_->ActionTable();
-    const auto storedMap = cfg_->GetStringMap("shortcut.menu");
+    const auto storedMap = cfg_->Get(infra::config::keys::ShortcutMenu);
     const AcceleratorMap stored(storedMap.begin(), storedMap.end());
 
     std::vector<MenuShortcutValue> values;
@@ -144,8 +144,8 @@ Status ShortcutSettingsService::SaveMenu(const MenuShortcutSaveRequest& req) {
 
     logCrossKindShortcutConflicts(req.Items);
 
-    if (auto written = cfg_->SaveGroup({{"shortcut.menu", StringMapOf(merged.overrides)}}); !written) {
-        cfg_->Set("shortcut.menu", StringMapOf(stored));
+    if (auto written = cfg_->SaveGroup({{infra::config::keys::ShortcutMenu, StringMapOf(merged.overrides)}}); !written) {
+        cfg_->Set(infra::config::keys::ShortcutMenu, StringMapOf(stored));
         return written;
     }
     if (auto ended = menu_->SetAcceleratorCapture(false); !ended)
@@ -159,7 +159,7 @@ Status ShortcutSettingsService::SaveMenu(const MenuShortcutSaveRequest& req) {
 void ShortcutSettingsService::logCrossKindShortcutConflicts(const std::vector<MenuShortcutSaveItem>& items) const {
     const AcceleratorMap globals = hotkeys_ ? hotkeys_->Values() : AcceleratorMap{};
     const std::string checkout =
-        cfg_->GetString("shortcut.checkout") == kCheckoutShortcutEnter ? "Enter" : "Ctrl+Enter";
+        cfg_->Get(infra::config::keys::ShortcutCheckout) == kCheckoutShortcutEnter ? "Enter" : "Ctrl+Enter";
     for (const auto& item : items) {
         auto normalized = hotkeys_ ? hotkeys_->NormalizeAccelerator(item.Accelerator) : std::nullopt;
         if (!normalized || normalized->empty()) continue;
