@@ -362,6 +362,8 @@ connector:
   port: 17832
   token: ""
 database:
+  sqlite:
+    cachesizemb: 64
   use: sqlite
 mobile:
   enabled: false

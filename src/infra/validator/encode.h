@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/time_text.h"
-#include "infra/validator/schema.h"
 
+// Included at the end of schema.h, whose declarations it needs; include
+// schema.h, not this file.
+//
 // The JSON a page receives for a record that declares its fields (see
 // schema.h): the same keys the record is decoded from (decode.h), so a
 // response and a request of one record kind always agree. An empty optional
