@@ -17,17 +17,10 @@ std::shared_ptr<Window> NewWindow(std::shared_ptr<OpenWindows> windows, std::sha
     return std::make_shared<Window>(std::move(windows), std::move(guard));
 }
 
-Status Window::Ready() const {
+Status Window::Ready(const WindowRef* ref) const {
     if (!guard_) return Fail(infra::session::ErrNotLoggedIn);
     TL_TRY(guard_->RequireLogin());
-    if (!windows_ || !windows_->Ready()) return Fail(ErrShellNotReady);
-    return Ok();
-}
-
-Status Window::ReadyFor(const WindowRef& ref) const {
-    if (!guard_) return Fail(infra::session::ErrNotLoggedIn);
-    TL_TRY(guard_->RequireLogin());
-    if (ref.Name.empty()) return Fail(ErrWindowNameEmpty);
+    if (ref != nullptr && ref->Name.empty()) return Fail(ErrWindowNameEmpty);
     if (!windows_ || !windows_->Ready()) return Fail(ErrShellNotReady);
     return Ok();
 }
@@ -38,13 +31,13 @@ Result<std::vector<PopupWindow>> Window::ListOpenWindows() const {
 }
 
 Status Window::FocusOpenWindow(const WindowRef& ref) const {
-    TL_CHECK(ReadyFor(ref));
+    TL_CHECK(Ready(&ref));
     windows_->Focus(ref.Name);
     return Ok();
 }
 
 Status Window::CloseOpenWindow(const WindowRef& ref) const {
-    TL_CHECK(ReadyFor(ref));
+    TL_CHECK(Ready(&ref));
     windows_->Close(ref.Name);
     return Ok();
 }

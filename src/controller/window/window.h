@@ -45,9 +45,9 @@ public:
     [[nodiscard]] Status CloseAllOpenWindows() const;
 
 private:
-    // The login check, then whether the windows exist.
-    [[nodiscard]] Status Ready() const;
-    [[nodiscard]] Status ReadyFor(const WindowRef& ref) const;
+    // The login check, then the window named by `ref` (when given), then
+    // whether the windows exist.
+    [[nodiscard]] Status Ready(const WindowRef* ref = nullptr) const;
 
     std::shared_ptr<OpenWindows> windows_;
     std::shared_ptr<const Guard> guard_;
