@@ -37,7 +37,7 @@ void Container::Stop() {
     for (const std::string& name : stops_.RunAll(log)) trace_.Add("stop " + name);
 }
 
-std::shared_ptr<host::App> Container::App() const {
+std::shared_ptr<host::DesktopApp> Container::App() const {
     const HostArea* host = FindArea<HostArea>();
     return host ? host->BuiltApp() : nullptr;
 }

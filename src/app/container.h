@@ -14,7 +14,7 @@
 #include "app/stop_list.h"
 #include "app/trace.h"
 #include "base/error.h"
-#include "host/app.h"
+#include "host/desktop_app.h"
 #include "infra/logger/logger.h"
 #include "platform/shell/bound_service.h"
 
@@ -53,7 +53,7 @@ public:
     void Stop();
 
     // Taken out after the build; null when the build failed before making them.
-    std::shared_ptr<host::App> App() const;
+    std::shared_ptr<host::DesktopApp> App() const;
     std::shared_ptr<infra::logger::Logger> Log() const;
 
     std::vector<std::string> TraceEntries() const { return trace_.Entries(); }

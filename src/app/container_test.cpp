@@ -206,7 +206,7 @@ public:
     ~RunningContainer() { Quit(); }
 
     // Null when the build failed.
-    const std::shared_ptr<host::App>& app() const { return app_; }
+    const std::shared_ptr<host::DesktopApp>& app() const { return app_; }
     const std::shared_ptr<service::NotificationService>& notifications() const { return notifications_; }
     nlohmann::json Call(std::string_view service, std::string_view method, nlohmann::json args = nlohmann::json::array()) {
         auto r = app_->Shell().Call(service, method, std::move(args));
@@ -227,7 +227,7 @@ public:
 
 private:
     std::thread ui_;
-    std::shared_ptr<host::App> app_;
+    std::shared_ptr<host::DesktopApp> app_;
     std::shared_ptr<service::NotificationService> notifications_;
     std::vector<std::string> trace_;
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "host/app.h"
+#include "host/desktop_app.h"
 #include "host/foreground/presenter.h"
 #include "host/windowpool/timers.h"
 #include "platform/shell/backend.h"
@@ -36,7 +36,7 @@ struct Options {
     std::shared_ptr<platform::shell::SingleInstance> instance;
     bool handleSignals = true;
     // Test aid: called (on a shell thread) once the application runs.
-    std::function<void(host::App&)> onStarted;
+    std::function<void(host::DesktopApp&)> onStarted;
 };
 
 }  // namespace tellam::app

@@ -25,7 +25,7 @@ void logStartup(const std::shared_ptr<infra::logger::Logger>& log, const std::op
                            {"crashLog", infra::crashlog::Path().string()}});
 }
 
-void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, host::App* app) {
+void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, host::DesktopApp* app) {
     const std::string text = "程序启动失败：" + err.Text();
     const std::filesystem::path dir = infra::sysinfo::DataDir() / "logs";
     // Nothing can be done when even this file cannot be written: the record
@@ -90,7 +90,7 @@ int Main(Options opts) {
     }
 
     if (onStarted) {
-        std::weak_ptr<host::App> weak = app;
+        std::weak_ptr<host::DesktopApp> weak = app;
         app->Shell().On(std::string(shell::kApplicationStarted), [weak, onStarted](const shell::Event&) {
             if (auto a = weak.lock()) onStarted(*a);
         });

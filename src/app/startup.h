@@ -6,7 +6,7 @@
 #include "app/container.h"
 #include "base/error.h"
 #include "infra/logger/logger.h"
-#include "host/app.h"
+#include "host/desktop_app.h"
 
 namespace tellam::app {
 
@@ -23,7 +23,7 @@ void logStartup(const std::shared_ptr<infra::logger::Logger>& log, const std::op
 // A failed start: one line "<local time>  程序启动失败：<cause>" appended to
 // "logs/startup-error.log" of the data folder, an Error record, and a message
 // dialog when the application already exists.
-void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, host::App* app);
+void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, host::DesktopApp* app);
 
 // The life of the program: installs the crash log, claims the single
 // instance (a second launch hands over to the running one and ends there,

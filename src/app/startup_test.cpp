@@ -137,7 +137,7 @@ TEST_F(StartupTest, StartRecordsWarnFirstWhenTheCrashLogIsMissing) {
 
 TEST_F(StartupTest, ANormalRunLogsItsStartAndItsEndAndRunsTheStopSteps) {
     Options o = Headless();
-    o.onStarted = [](host::App& app) { app.Shell().Quit(); };
+    o.onStarted = [](host::DesktopApp& app) { app.Shell().Quit(); };
     EXPECT_EQ(Main(std::move(o)), kExitOk);
     std::vector<std::string> messages;
     for (const auto& line : Lines(Logs() / "app.log")) {
@@ -149,10 +149,10 @@ TEST_F(StartupTest, ANormalRunLogsItsStartAndItsEndAndRunsTheStopSteps) {
 }
 
 TEST_F(StartupTest, ASecondLaunchHandsOverAndEndsWithSuccess) {
-    std::promise<std::weak_ptr<host::App>> running;
+    std::promise<std::weak_ptr<host::DesktopApp>> running;
     std::thread first([&] {
         Options o = Headless();
-        o.onStarted = [&](host::App& app) { running.set_value(app.weak_from_this()); };
+        o.onStarted = [&](host::DesktopApp& app) { running.set_value(app.weak_from_this()); };
         EXPECT_EQ(Main(std::move(o)), kExitOk);
     });
     auto app = running.get_future().get();

@@ -44,8 +44,8 @@ Result<std::shared_ptr<controller::Guard>> AdminArea::Guard() {
     return guard_;
 }
 
-Result<std::shared_ptr<controller::Admin>> AdminArea::AdminController() {
-    return admin_.Get(c_.TraceLog(), "Admin", [this]() -> Result<std::shared_ptr<controller::Admin>> {
+Result<std::shared_ptr<controller::AdminController>> AdminArea::AdminController() {
+    return admin_.Get(c_.TraceLog(), "Admin", [this]() -> Result<std::shared_ptr<controller::AdminController>> {
         CoreArea& core = c_.Area<CoreArea>();
         controller::AdminDeps d;
         d.admins = TL_TRY(AdminService());
@@ -63,8 +63,8 @@ Result<std::shared_ptr<controller::Admin>> AdminArea::AdminController() {
     });
 }
 
-Result<std::shared_ptr<controller::Store>> AdminArea::StoreController() {
-    return store_.Get(c_.TraceLog(), "Store", [this]() -> Result<std::shared_ptr<controller::Store>> {
+Result<std::shared_ptr<controller::StoreController>> AdminArea::StoreController() {
+    return store_.Get(c_.TraceLog(), "Store", [this]() -> Result<std::shared_ptr<controller::StoreController>> {
         HostArea& hostArea = c_.Area<HostArea>();
         controller::StoreDeps d;
         d.stores = TL_TRY(StoreService());
@@ -78,12 +78,12 @@ Result<std::shared_ptr<controller::Store>> AdminArea::StoreController() {
 }
 
 controller::ServiceProvider AdminArea::AdminProvider() {
-    return controller::ProvideService<controller::Admin>(
+    return controller::ProvideService<controller::AdminController>(
         "Admin", [this] { return AdminController(); }, controller::BindAdmin);
 }
 
 controller::ServiceProvider AdminArea::StoreProvider() {
-    return controller::ProvideService<controller::Store>(
+    return controller::ProvideService<controller::StoreController>(
         "Store", [this] { return StoreController(); }, controller::BindStore);
 }
 

@@ -27,8 +27,8 @@ public:
     [[nodiscard]] Result<std::shared_ptr<service::AdminService>> AdminService();
     [[nodiscard]] Result<std::shared_ptr<service::StoreService>> StoreService();
     [[nodiscard]] Result<std::shared_ptr<controller::Guard>> Guard();
-    [[nodiscard]] Result<std::shared_ptr<controller::Admin>> AdminController();
-    [[nodiscard]] Result<std::shared_ptr<controller::Store>> StoreController();
+    [[nodiscard]] Result<std::shared_ptr<controller::AdminController>> AdminController();
+    [[nodiscard]] Result<std::shared_ptr<controller::StoreController>> StoreController();
 
     // Bound services "Admin" and "Store".
     controller::ServiceProvider AdminProvider();
@@ -40,8 +40,8 @@ private:
     Lazy<repository::StoreRepository> storeRepo_;
     Lazy<service::AdminService> adminService_;
     Lazy<service::StoreService> storeService_;
-    Lazy<controller::Admin> admin_;
-    Lazy<controller::Store> store_;
+    Lazy<controller::AdminController> admin_;
+    Lazy<controller::StoreController> store_;
     std::shared_ptr<controller::Guard> guard_;
 };
 

@@ -29,16 +29,16 @@ Result<std::shared_ptr<const infra::validator::Validator>> CoreArea::Validator()
                           [] { return Named("validator.New", infra::validator::New()); });
 }
 
-Result<std::shared_ptr<infra::session::Manager>> CoreArea::Session() {
+Result<std::shared_ptr<infra::session::SessionManager>> CoreArea::Session() {
     return session_.Get(c_.TraceLog(), "session",
-                        [this]() -> Result<std::shared_ptr<infra::session::Manager>> {
+                        [this]() -> Result<std::shared_ptr<infra::session::SessionManager>> {
                             return infra::session::NewManager(TL_TRY(Logger()));
                         });
 }
 
-Result<std::shared_ptr<host::windowsize::Manager>> CoreArea::WindowSizes() {
+Result<std::shared_ptr<host::windowsize::WindowSizeManager>> CoreArea::WindowSizes() {
     return sizes_.Get(c_.TraceLog(), "windowsize",
-                      [this]() -> Result<std::shared_ptr<host::windowsize::Manager>> {
+                      [this]() -> Result<std::shared_ptr<host::windowsize::WindowSizeManager>> {
                           return host::windowsize::NewManager(TL_TRY(Logger()));
                       });
 }

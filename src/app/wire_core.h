@@ -5,10 +5,10 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "host/windowsize/manager.h"
+#include "host/windowsize/window_size_manager.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
-#include "infra/session/manager.h"
+#include "infra/session/session_manager.h"
 #include "infra/validator/validator.h"
 #include "platform/sql/db.h"
 
@@ -24,8 +24,8 @@ public:
     [[nodiscard]] Result<std::shared_ptr<infra::logger::Logger>> Logger();
     [[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> Database();
     [[nodiscard]] Result<std::shared_ptr<const infra::validator::Validator>> Validator();
-    [[nodiscard]] Result<std::shared_ptr<infra::session::Manager>> Session();
-    [[nodiscard]] Result<std::shared_ptr<host::windowsize::Manager>> WindowSizes();
+    [[nodiscard]] Result<std::shared_ptr<infra::session::SessionManager>> Session();
+    [[nodiscard]] Result<std::shared_ptr<host::windowsize::WindowSizeManager>> WindowSizes();
 
     // The logger when something has made it; null otherwise.
     const std::shared_ptr<infra::logger::Logger>& BuiltLogger() const { return log_.Value(); }
@@ -39,8 +39,8 @@ private:
     Lazy<infra::logger::Logger> log_;
     Lazy<platform::sql::DB> db_;
     Lazy<const infra::validator::Validator> validator_;
-    Lazy<infra::session::Manager> session_;
-    Lazy<host::windowsize::Manager> sizes_;
+    Lazy<infra::session::SessionManager> session_;
+    Lazy<host::windowsize::WindowSizeManager> sizes_;
 };
 
 }  // namespace tellam::app

@@ -4,22 +4,22 @@
 
 namespace tellam::app {
 
-Result<std::shared_ptr<infra::distribution::Manager>> DistributionArea::Identity() {
+Result<std::shared_ptr<infra::distribution::DistributionManager>> DistributionArea::Identity() {
     return identity_.Get(c_.TraceLog(), "distribution",
-                         [this]() -> Result<std::shared_ptr<infra::distribution::Manager>> {
+                         [this]() -> Result<std::shared_ptr<infra::distribution::DistributionManager>> {
                              return infra::distribution::New(TL_TRY(c_.Area<CoreArea>().Logger()));
                          });
 }
 
-Result<std::shared_ptr<controller::Distribution>> DistributionArea::Controller() {
+Result<std::shared_ptr<controller::DistributionController>> DistributionArea::Controller() {
     return controller_.Get(c_.TraceLog(), "Distribution",
-                           [this]() -> Result<std::shared_ptr<controller::Distribution>> {
+                           [this]() -> Result<std::shared_ptr<controller::DistributionController>> {
                                return controller::NewDistribution(TL_TRY(Identity()));
                            });
 }
 
 controller::ServiceProvider DistributionArea::DistributionProvider() {
-    return controller::ProvideService<controller::Distribution>(
+    return controller::ProvideService<controller::DistributionController>(
         "Distribution", [this] { return Controller(); }, controller::BindDistribution);
 }
 

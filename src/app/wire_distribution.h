@@ -7,7 +7,7 @@
 #include "base/error.h"
 #include "controller/distribution/distribution.h"
 #include "controller/provide.h"
-#include "infra/distribution/manager.h"
+#include "infra/distribution/distribution_manager.h"
 
 namespace tellam::app {
 
@@ -16,8 +16,8 @@ class DistributionArea final : public AreaBase {
 public:
     explicit DistributionArea(Container& c) : c_(c) {}
 
-    [[nodiscard]] Result<std::shared_ptr<infra::distribution::Manager>> Identity();
-    [[nodiscard]] Result<std::shared_ptr<controller::Distribution>> Controller();
+    [[nodiscard]] Result<std::shared_ptr<infra::distribution::DistributionManager>> Identity();
+    [[nodiscard]] Result<std::shared_ptr<controller::DistributionController>> Controller();
 
     // Bound service "Distribution".
     controller::ServiceProvider DistributionProvider();
@@ -27,8 +27,8 @@ public:
 
 private:
     Container& c_;
-    Lazy<infra::distribution::Manager> identity_;
-    Lazy<controller::Distribution> controller_;
+    Lazy<infra::distribution::DistributionManager> identity_;
+    Lazy<controller::DistributionController> controller_;
 };
 
 }  // namespace tellam::app

@@ -30,8 +30,8 @@ std::shared_ptr<host::foreground::Presenter> HostArea::Presenter() {
     return presenter_;
 }
 
-Result<std::shared_ptr<host::App>> HostArea::Application() {
-    return app_.Get(c_.TraceLog(), "ui.App", [this]() -> Result<std::shared_ptr<host::App>> {
+Result<std::shared_ptr<host::DesktopApp>> HostArea::Application() {
+    return app_.Get(c_.TraceLog(), "ui.App", [this]() -> Result<std::shared_ptr<host::DesktopApp>> {
         CoreArea& core = c_.Area<CoreArea>();
         Options& opts = c_.StartOptions();
         host::AppDeps d;

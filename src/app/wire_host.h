@@ -8,7 +8,7 @@
 #include "controller/events.h"
 #include "controller/openers.h"
 #include "controller/shell_link.h"
-#include "host/app.h"
+#include "host/desktop_app.h"
 #include "host/foreground/presenter.h"
 #include "host/hotkeys.h"
 #include "platform/shell/app.h"
@@ -24,9 +24,9 @@ public:
     explicit HostArea(Container& c);
 
     // Built with every bound service, so it comes after all of them.
-    [[nodiscard]] Result<std::shared_ptr<host::App>> Application();
+    [[nodiscard]] Result<std::shared_ptr<host::DesktopApp>> Application();
     // The application when it has been made; null otherwise.
-    const std::shared_ptr<host::App>& BuiltApp() const { return app_.Value(); }
+    const std::shared_ptr<host::DesktopApp>& BuiltApp() const { return app_.Value(); }
     // The window shell of the application; null before it exists.
     std::shared_ptr<platform::shell::App> Shell() const;
     std::shared_ptr<host::foreground::Presenter> Presenter();
@@ -50,7 +50,7 @@ private:
     void OpenUpdater();
 
     Container& c_;
-    Lazy<host::App> app_;
+    Lazy<host::DesktopApp> app_;
     std::shared_ptr<controller::Events> events_;
     std::shared_ptr<controller::ShellFileDialogs> dialogs_;
     std::shared_ptr<host::GlobalHotkeys> hotkeys_;

@@ -28,9 +28,9 @@ Result<std::shared_ptr<controller::NotificationActionRegistry>> NotificationArea
                         });
 }
 
-Result<std::shared_ptr<controller::Notification>> NotificationArea::Controller() {
+Result<std::shared_ptr<controller::NotificationController>> NotificationArea::Controller() {
     return controller_.Get(
-        c_.TraceLog(), "Notification", [this]() -> Result<std::shared_ptr<controller::Notification>> {
+        c_.TraceLog(), "Notification", [this]() -> Result<std::shared_ptr<controller::NotificationController>> {
             auto notifications = TL_TRY(Service());
             TL_CHECK(Need(c_.Area<CoreArea>().Session()));
             auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
@@ -42,7 +42,7 @@ Result<std::shared_ptr<controller::Notification>> NotificationArea::Controller()
 }
 
 controller::ServiceProvider NotificationArea::NotificationProvider() {
-    return controller::ProvideService<controller::Notification>(
+    return controller::ProvideService<controller::NotificationController>(
         "Notification", [this] { return Controller(); }, controller::BindNotification);
 }
 

@@ -22,7 +22,7 @@ public:
     [[nodiscard]] Result<std::shared_ptr<repository::NotificationRepository>> Repository();
     [[nodiscard]] Result<std::shared_ptr<service::NotificationService>> Service();
     [[nodiscard]] Result<std::shared_ptr<controller::NotificationActionRegistry>> ActionRegistry();
-    [[nodiscard]] Result<std::shared_ptr<controller::Notification>> Controller();
+    [[nodiscard]] Result<std::shared_ptr<controller::NotificationController>> Controller();
 
     // Bound service "Notification".
     controller::ServiceProvider NotificationProvider();
@@ -35,7 +35,7 @@ private:
     Lazy<repository::NotificationRepository> repo_;
     Lazy<service::NotificationService> service_;
     Lazy<controller::NotificationActionRegistry> actions_;
-    Lazy<controller::Notification> controller_;
+    Lazy<controller::NotificationController> controller_;
     Lazy<const controller::UpdaterNotificationActionProvider> updaterActions_;
     Lazy<const controller::TimesCardNotificationActionProvider> timesCardActions_;
     Lazy<const controller::MemberNotificationActionProvider> memberActions_;

@@ -14,9 +14,9 @@ SettingsArea::SettingsArea(Container& c)
       updaterSchedule_(std::make_shared<AbsentUpdaterSchedule>()),
       reminderWake_(std::make_shared<AbsentReminderWake>()) {}
 
-Result<std::shared_ptr<controller::Settings>> SettingsArea::Controller() {
+Result<std::shared_ptr<controller::SettingsController>> SettingsArea::Controller() {
     return settings_.Get(
-        c_.TraceLog(), "Settings", [this]() -> Result<std::shared_ptr<controller::Settings>> {
+        c_.TraceLog(), "Settings", [this]() -> Result<std::shared_ptr<controller::SettingsController>> {
             CoreArea& core = c_.Area<CoreArea>();
             HostArea& hostArea = c_.Area<HostArea>();
             auto cfg = TL_TRY(core.Config());
@@ -50,7 +50,7 @@ Result<std::shared_ptr<controller::Settings>> SettingsArea::Controller() {
 }
 
 controller::ServiceProvider SettingsArea::SettingsProvider() {
-    return controller::ProvideService<controller::Settings>(
+    return controller::ProvideService<controller::SettingsController>(
         "Settings", [this] { return Controller(); }, controller::BindSettings);
 }
 

@@ -17,14 +17,14 @@ class SettingsArea final : public AreaBase {
 public:
     explicit SettingsArea(Container& c);
 
-    [[nodiscard]] Result<std::shared_ptr<controller::Settings>> Controller();
+    [[nodiscard]] Result<std::shared_ptr<controller::SettingsController>> Controller();
 
     // Bound service "Settings".
     controller::ServiceProvider SettingsProvider();
 
 private:
     Container& c_;
-    Lazy<controller::Settings> settings_;
+    Lazy<controller::SettingsController> settings_;
     // Stand-ins for what settings saves apply to in parts not in this build.
     std::shared_ptr<AbsentWechatAutoPosRunner> wechatRunner_;
     std::shared_ptr<AbsentUpdaterSchedule> updaterSchedule_;

@@ -10,9 +10,9 @@
 
 namespace tellam::app {
 
-Result<std::shared_ptr<host::windowpool::Pool>> WindowArea::Pool() {
+Result<std::shared_ptr<host::windowpool::PopupPool>> WindowArea::Pool() {
     return pool_.Get(c_.TraceLog(), "windowpool",
-                     [this]() -> Result<std::shared_ptr<host::windowpool::Pool>> {
+                     [this]() -> Result<std::shared_ptr<host::windowpool::PopupPool>> {
                          CoreArea& core = c_.Area<CoreArea>();
                          auto log = TL_TRY(core.Logger());
                          auto sizes = TL_TRY(core.WindowSizes());
@@ -21,8 +21,8 @@ Result<std::shared_ptr<host::windowpool::Pool>> WindowArea::Pool() {
                      });
 }
 
-Result<std::shared_ptr<controller::Window>> WindowArea::WindowController() {
-    return window_.Get(c_.TraceLog(), "Window", [this]() -> Result<std::shared_ptr<controller::Window>> {
+Result<std::shared_ptr<controller::WindowController>> WindowArea::WindowController() {
+    return window_.Get(c_.TraceLog(), "Window", [this]() -> Result<std::shared_ptr<controller::WindowController>> {
         CoreArea& core = c_.Area<CoreArea>();
         auto log = TL_TRY(core.Logger());
         auto pool = TL_TRY(Pool());
@@ -40,7 +40,7 @@ Result<std::shared_ptr<controller::WindowOpener>> WindowArea::Windows() {
 }
 
 controller::ServiceProvider WindowArea::WindowProvider() {
-    return controller::ProvideService<controller::Window>(
+    return controller::ProvideService<controller::WindowController>(
         "Window", [this] { return WindowController(); }, controller::WindowService);
 }
 

@@ -8,7 +8,7 @@
 #include "controller/provide.h"
 #include "controller/window/window.h"
 #include "controller/window/window_opener.h"
-#include "host/windowpool/pool.h"
+#include "host/windowpool/popup_pool.h"
 
 namespace tellam::app {
 
@@ -18,10 +18,10 @@ class WindowArea final : public AreaBase {
 public:
     explicit WindowArea(Container& c) : c_(c) {}
 
-    [[nodiscard]] Result<std::shared_ptr<host::windowpool::Pool>> Pool();
+    [[nodiscard]] Result<std::shared_ptr<host::windowpool::PopupPool>> Pool();
     // The pool when something has made it; null otherwise.
-    const std::shared_ptr<host::windowpool::Pool>& BuiltPool() const { return pool_.Value(); }
-    [[nodiscard]] Result<std::shared_ptr<controller::Window>> WindowController();
+    const std::shared_ptr<host::windowpool::PopupPool>& BuiltPool() const { return pool_.Value(); }
+    [[nodiscard]] Result<std::shared_ptr<controller::WindowController>> WindowController();
     // The popup window pool as the store administration's openers use it.
     [[nodiscard]] Result<std::shared_ptr<controller::WindowOpener>> Windows();
 
@@ -33,8 +33,8 @@ public:
 
 private:
     Container& c_;
-    Lazy<host::windowpool::Pool> pool_;
-    Lazy<controller::Window> window_;
+    Lazy<host::windowpool::PopupPool> pool_;
+    Lazy<controller::WindowController> window_;
     std::shared_ptr<controller::WindowOpener> windows_;
 };
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/error.h"
-#include "infra/session/manager.h"
+#include "infra/session/session_manager.h"
 #include "model/admin.h"
 
 namespace tellam::controller {
@@ -24,7 +24,7 @@ public:
     // it is gone.
     using AccountLookup = std::function<Result<model::Admin>(uint64_t id)>;
 
-    Guard(std::shared_ptr<infra::session::Manager> session, AccountLookup lookup)
+    Guard(std::shared_ptr<infra::session::SessionManager> session, AccountLookup lookup)
         : session_(std::move(session)), lookup_(std::move(lookup)) {}
 
     // The logged-in session; "未登录" when nobody is.
@@ -45,7 +45,7 @@ public:
     static bool IsManager(const model::Admin& a);
 
 private:
-    std::shared_ptr<infra::session::Manager> session_;
+    std::shared_ptr<infra::session::SessionManager> session_;
     AccountLookup lookup_;
 };
 

@@ -34,7 +34,7 @@ const Error ErrSameCombination = Error::New("同一组合重复配置");
 
 std::span<const GlobalShortcutAction> GlobalShortcutActions() { return kGlobalShortcutActions; }
 
-void GlobalHotkeys::Init(std::shared_ptr<platform::shell::App> app, std::shared_ptr<infra::session::Manager> sessions,
+void GlobalHotkeys::Init(std::shared_ptr<platform::shell::App> app, std::shared_ptr<infra::session::SessionManager> sessions,
                          std::shared_ptr<infra::config::Config> cfg, std::shared_ptr<infra::logger::Logger> log,
                          EnsureMainUI ensure_main_ui) {
     if (!app) return;

@@ -15,7 +15,7 @@
 #include "base/error.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
-#include "infra/session/manager.h"
+#include "infra/session/session_manager.h"
 #include "platform/shell/app.h"
 #include "platform/shell/global_shortcuts.h"
 #include "service/desktop/global_shortcuts.h"
@@ -53,7 +53,7 @@ public:
     // Start-up: takes the application's global-shortcut manager, reads the
     // configured combinations and registers them once the application has
     // started. Does nothing without an application. Call once, before Run.
-    void Init(std::shared_ptr<platform::shell::App> app, std::shared_ptr<infra::session::Manager> sessions,
+    void Init(std::shared_ptr<platform::shell::App> app, std::shared_ptr<infra::session::SessionManager> sessions,
               std::shared_ptr<infra::config::Config> cfg, std::shared_ptr<infra::logger::Logger> log, EnsureMainUI ensure_main_ui);
 
     std::vector<service::GlobalShortcutItem> Items() const;
@@ -97,7 +97,7 @@ private:
 
     mutable std::mutex mu_;
     std::shared_ptr<platform::shell::App> app_;
-    std::shared_ptr<infra::session::Manager> sessions_;
+    std::shared_ptr<infra::session::SessionManager> sessions_;
     std::shared_ptr<infra::config::Config> cfg_;
     std::shared_ptr<infra::logger::Logger> log_ = infra::logger::NewDiscard();
     EnsureMainUI ensure_main_ui_;

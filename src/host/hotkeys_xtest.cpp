@@ -7,7 +7,7 @@
 
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
-#include "infra/session/manager.h"
+#include "infra/session/session_manager.h"
 #include "host/hotkeys.h"
 #include "platform/shell/app.h"
 #include "platform/shell/gtk/gtk_backend.h"
@@ -29,7 +29,7 @@ TEST(BossKeyXTest, PressedKeyTogglesTheMainWindow) {
     auto cfg = infra::config::Config::Open(dir.path() / "config.yaml").value();
     cfg->Set(service::kBossKeyConfigKey, "ctrl+alt+h");
     auto log = infra::logger::NewDiscard();
-    auto sessions = std::make_shared<infra::session::Manager>(log, std::filesystem::path());
+    auto sessions = std::make_shared<infra::session::SessionManager>(log, std::filesystem::path());
 
     shell::AppOptions opts;
     opts.webview_data_dir = dir.path() / "webview";

@@ -30,7 +30,7 @@ void RestoreShowFocus(shell::Window& w) {
     w.Focus();
 }
 
-void HideMainUnlessWanted(const std::weak_ptr<App>& weak) {
+void HideMainUnlessWanted(const std::weak_ptr<DesktopApp>& weak) {
     auto app = weak.lock();
     if (app && !app->Flags().mainWanted.load()) hideMain(*app);
 }
@@ -69,7 +69,7 @@ shell::WindowOptions LoginWindowOptions() {
     return o;
 }
 
-Status CreateWindow(App& app, const std::shared_ptr<windowsize::Manager>& sizes) {
+Status CreateWindow(DesktopApp& app, const std::shared_ptr<windowsize::WindowSizeManager>& sizes) {
     shell::WindowOptions o = MainWindowOptions();
     windowsize::WindowOptions restored = windowsize::RestoreWindowSize(
         sizes, kMainWindow, {o.width, o.height, o.min_width, o.min_height, o.max_width, o.max_height});
@@ -78,14 +78,14 @@ Status CreateWindow(App& app, const std::shared_ptr<windowsize::Manager>& sizes)
     shell::Window w = TL_TRY(app.Shell().CreateWindow(std::move(o)));
     w.Centre();
     if (sizes) windowsize::RememberWindowSize(sizes, std::string(kMainWindow), *windowpool::SizedShellWindow::Make(w));
-    std::weak_ptr<App> weak = app.weak_from_this();
+    std::weak_ptr<DesktopApp> weak = app.weak_from_this();
     w.On(shell::WindowEventKind::RuntimeReady, [weak](const shell::WindowEvent&) {
         if (auto a = weak.lock()) onMainRuntimeReady(*a);
     });
     return Ok();
 }
 
-void ensureMainUI(App& app, const infra::session::Manager& session) {
+void ensureMainUI(DesktopApp& app, const infra::session::SessionManager& session) {
     if (session.Current()) {
         app.Flags().mainWanted.store(true);
         if (app.Flags().mainReady.load()) showMain(app);
@@ -94,28 +94,28 @@ void ensureMainUI(App& app, const infra::session::Manager& session) {
     (void)openLogin(app);
 }
 
-std::function<void()> MainUICaller(App& app) {
+std::function<void()> MainUICaller(DesktopApp& app) {
     return [weak = app.weak_from_this()] {
         if (auto a = weak.lock()) ensureMainUI(*a, *a->Session());
     };
 }
 
-void showMain(App& app) {
+void showMain(DesktopApp& app) {
     if (auto w = app.Window(kMainWindow)) RestoreShowFocus(*w);
     ensureMainVisible(app);
 }
 
-void hideMain(App& app) {
+void hideMain(DesktopApp& app) {
     if (auto w = app.Window(kMainWindow)) w->Hide();
 }
 
-void ensureMainVisible(App& app) {
+void ensureMainVisible(DesktopApp& app) {
     bool expected = false;
     if (!app.Flags().ensureVisibleRunning.compare_exchange_strong(expected, true)) return;
-    std::weak_ptr<App> weak = app.weak_from_this();
+    std::weak_ptr<DesktopApp> weak = app.weak_from_this();
     infra::crashlog::Go(app.Log(), "ensure-main-visible", [weak] {
         struct Done {
-            std::weak_ptr<App> weak;
+            std::weak_ptr<DesktopApp> weak;
             ~Done() {
                 if (auto a = weak.lock()) a->Flags().ensureVisibleRunning.store(false);
             }
@@ -137,7 +137,7 @@ void ensureMainVisible(App& app) {
     });
 }
 
-std::optional<shell::Window> openLogin(App& app) {
+std::optional<shell::Window> openLogin(DesktopApp& app) {
     if (auto existing = app.Window(kLoginWindow)) {
         if (existing->IsVisible()) RestoreShowFocus(*existing);
         return existing;
@@ -148,7 +148,7 @@ std::optional<shell::Window> openLogin(App& app) {
         return std::nullopt;
     }
     created->Centre();
-    std::weak_ptr<App> weak = app.weak_from_this();
+    std::weak_ptr<DesktopApp> weak = app.weak_from_this();
     app.After(kLoginFallbackShow, "login-window-fallback-show", [weak] {
         auto a = weak.lock();
         if (!a) return;
@@ -160,7 +160,7 @@ std::optional<shell::Window> openLogin(App& app) {
     return *created;
 }
 
-void switchToLogin(App* app) {
+void switchToLogin(DesktopApp* app) {
     if (app == nullptr) return;
     auto main = app->Window(kMainWindow);
     if (!main || !main->IsVisible()) {
@@ -174,13 +174,13 @@ void switchToLogin(App* app) {
     }
     // Hide the main window only once the login window is there to take its
     // place, and not at all when a new login wants it back meanwhile.
-    std::weak_ptr<App> weak = app->weak_from_this();
+    std::weak_ptr<DesktopApp> weak = app->weak_from_this();
     login->On(shell::WindowEventKind::Shown, [weak](const shell::WindowEvent&) { HideMainUnlessWanted(weak); });
     app->After(kLogoutHideMainFallback, "logout-hide-main-fallback",
                            [weak] { HideMainUnlessWanted(weak); });
 }
 
-void reconcileWindows(App& app, const infra::session::Session& s) {
+void reconcileWindows(DesktopApp& app, const infra::session::Session& s) {
     WindowFlags& f = app.Flags();
     if (!f.firstSessionEventSeen) {
         f.firstSessionEventSeen = true;
@@ -197,35 +197,35 @@ void reconcileWindows(App& app, const infra::session::Session& s) {
     switchToLogin(&app);
 }
 
-void onMainRuntimeReady(App& app) {
+void onMainRuntimeReady(DesktopApp& app) {
     app.Flags().mainReady.store(true);
     if (app.Flags().mainWanted.load()) showMain(app);
     flushPendingMainRoute(&app);
 }
 
-void setPendingMainRoute(App& app, std::string route) {
+void setPendingMainRoute(DesktopApp& app, std::string route) {
     std::lock_guard lock(app.Flags().routeMu);
     app.Flags().pendingMainRoute = std::move(route);
 }
 
-std::string takePendingMainRoute(App& app) {
+std::string takePendingMainRoute(DesktopApp& app) {
     std::lock_guard lock(app.Flags().routeMu);
     return std::exchange(app.Flags().pendingMainRoute, std::string());
 }
 
-void flushPendingMainRoute(App* app) {
+void flushPendingMainRoute(DesktopApp* app) {
     if (app == nullptr) return;
     std::string route = takePendingMainRoute(*app);
     if (!route.empty()) Ignore(app->Emit("menu-navigate", route), "主窗口只是停在原页面");
 }
 
-Status OpenMainPage(App* app, const std::string& route) {
+Status OpenMainPage(DesktopApp* app, const std::string& route) {
     if (app == nullptr) return Fail(service::ErrAppNotReady);
     if (!app->Window(kMainWindow)) return Fail(ErrMainWindowNotReady);
     app->Flags().mainWanted.store(true);
     if (!route.empty()) setPendingMainRoute(*app, route);
     showMain(*app);
-    std::weak_ptr<App> weak = app->weak_from_this();
+    std::weak_ptr<DesktopApp> weak = app->weak_from_this();
     infra::crashlog::Go(app->Log(), "connector-present-main", [weak] {
         auto a = weak.lock();
         if (!a) return;
@@ -242,7 +242,7 @@ Status OpenMainPage(App* app, const std::string& route) {
     return Ok();
 }
 
-void BindWindowPool(App* app, std::optional<PoolHooks> pool, const infra::session::Manager& session) {
+void BindWindowPool(DesktopApp* app, std::optional<PoolHooks> pool, const infra::session::SessionManager& session) {
     if (app == nullptr || !pool) return;
     if (pool->setQuiet) pool->setQuiet(app->StartedHidden());
     auto hooks = std::make_shared<PoolHooks>(std::move(*pool));

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/error.h"
-#include "infra/session/manager.h"
-#include "host/app.h"
+#include "infra/session/session_manager.h"
+#include "host/desktop_app.h"
 #include "service/desktop/not_ready.h"
-#include "host/windowsize/manager.h"
+#include "host/windowsize/window_size_manager.h"
 #include "platform/shell/window.h"
 
 // The two windows of the application and the steps that decide which one the
@@ -28,32 +28,32 @@ platform::shell::WindowOptions LoginWindowOptions();
 
 // Creates the hidden main window with its remembered size, remembers its size
 // from now on and shows it once its page is ready and a session wants it.
-[[nodiscard]] Status CreateWindow(App& app, const std::shared_ptr<windowsize::Manager>& sizes);
+[[nodiscard]] Status CreateWindow(DesktopApp& app, const std::shared_ptr<windowsize::WindowSizeManager>& sizes);
 
 // Shows the main window and, for a route that is not empty, sends the main
 // page there (at once when it is ready, else when it becomes ready).
-[[nodiscard]] Status OpenMainPage(App* app, const std::string& route);
+[[nodiscard]] Status OpenMainPage(DesktopApp* app, const std::string& route);
 
 // The main window when a session exists, else the login window (the tray,
 // the boss key and a second launch).
-void ensureMainUI(App& app, const infra::session::Manager& session);
+void ensureMainUI(DesktopApp& app, const infra::session::SessionManager& session);
 
 // ensureMainUI of this application, for the tray, the boss key and the menu;
 // it does nothing once the application is gone.
-std::function<void()> MainUICaller(App& app);
+std::function<void()> MainUICaller(DesktopApp& app);
 
-void showMain(App& app);
-void hideMain(App& app);
+void showMain(DesktopApp& app);
+void hideMain(DesktopApp& app);
 // The login window: an existing one unchanged (a hidden one stays hidden),
 // else a new one that its page shows, or a timer after 2 s.
-std::optional<platform::shell::Window> openLogin(App& app);
-void switchToLogin(App* app);
-void onMainRuntimeReady(App& app);
-void ensureMainVisible(App& app);
-void flushPendingMainRoute(App* app);
-void reconcileWindows(App& app, const infra::session::Session& s);
-void setPendingMainRoute(App& app, std::string route);
-std::string takePendingMainRoute(App& app);
+std::optional<platform::shell::Window> openLogin(DesktopApp& app);
+void switchToLogin(DesktopApp* app);
+void onMainRuntimeReady(DesktopApp& app);
+void ensureMainVisible(DesktopApp& app);
+void flushPendingMainRoute(DesktopApp* app);
+void reconcileWindows(DesktopApp& app, const infra::session::Session& s);
+void setPendingMainRoute(DesktopApp& app, std::string route);
+std::string takePendingMainRoute(DesktopApp& app);
 
 // What the popup window pool offers the application.
 struct PoolHooks {
@@ -72,10 +72,10 @@ concept WindowPoolLike = requires(P& p, bool b, const std::string& s) {
 // Connects the pool to the login ("session-changed"), to the spares'
 // readiness ("warmup-ready") and to the start mode (quiet after --hidden);
 // nothing without an application or a pool.
-void BindWindowPool(App* app, std::optional<PoolHooks> pool, const infra::session::Manager& session);
+void BindWindowPool(DesktopApp* app, std::optional<PoolHooks> pool, const infra::session::SessionManager& session);
 
 template <WindowPoolLike P>
-void BindWindowPool(App* app, const std::shared_ptr<P>& pool, const infra::session::Manager& session) {
+void BindWindowPool(DesktopApp* app, const std::shared_ptr<P>& pool, const infra::session::SessionManager& session) {
     if (!pool) return BindWindowPool(app, std::nullopt, session);
     BindWindowPool(app,
                    PoolHooks{[pool](bool quiet) { pool->SetQuiet(quiet); },

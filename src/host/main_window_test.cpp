@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "infra/session/manager.h"
-#include "host/app.h"
+#include "infra/session/session_manager.h"
+#include "host/desktop_app.h"
 #include "host/tray.h"
 #include "host/windowpool/manual_timers.h"
 #include "platform/shell/headless/headless_backend.h"
@@ -59,7 +59,7 @@ public:
         log_ = std::make_shared<infra::logger::Logger>(sink_);
         session_ = infra::session::NewManager(log_);
         if (setup.restoredSession) {
-            infra::session::Manager writer(infra::logger::NewDiscard(), session_->file());
+            infra::session::SessionManager writer(infra::logger::NewDiscard(), session_->file());
             EXPECT_TRUE(writer.Set(Sample()));
         }
         std::promise<void> ready;
@@ -111,9 +111,9 @@ public:
         return {7, "cashier7", "小七", "cashier", std::chrono::system_clock::now()};
     }
 
-    App& app() { return *app_; }
+    DesktopApp& app() { return *app_; }
     shell::headless::HeadlessBackend& backend() { return *backend_; }
-    infra::session::Manager& session() { return *session_; }
+    infra::session::SessionManager& session() { return *session_; }
     windowpool::ManualTimers& timers() { return *timers_; }
     bool Pending(std::chrono::milliseconds delay) {
         auto p = timers_->Pending();
@@ -147,10 +147,10 @@ private:
     testing::TempDir runtime_;
     std::shared_ptr<infra::logger::MemorySink> sink_ = std::make_shared<infra::logger::MemorySink>();
     std::shared_ptr<infra::logger::Logger> log_;
-    std::shared_ptr<infra::session::Manager> session_;
+    std::shared_ptr<infra::session::SessionManager> session_;
     std::shared_ptr<windowpool::ManualTimers> timers_ = std::make_shared<windowpool::ManualTimers>();
     std::thread ui_;
-    std::shared_ptr<App> app_;
+    std::shared_ptr<DesktopApp> app_;
     shell::headless::HeadlessBackend* backend_ = nullptr;
     std::atomic<bool> started_{false};
 };

@@ -13,7 +13,7 @@
 #include "base/error.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
-#include "infra/session/manager.h"
+#include "infra/session/session_manager.h"
 #include "host/hotkeys.h"
 #include "service/desktop/menu_shortcuts.h"
 #include "platform/shell/app.h"
@@ -38,7 +38,7 @@ class AppMenu : public std::enable_shared_from_this<AppMenu> {
 public:
     struct Options {
         std::shared_ptr<platform::shell::App> app;
-        std::shared_ptr<infra::session::Manager> sessions;
+        std::shared_ptr<infra::session::SessionManager> sessions;
         std::shared_ptr<infra::config::Config> cfg;
         std::shared_ptr<infra::logger::Logger> log;
         // Consulted by navigation items, which do nothing while a hotkey is

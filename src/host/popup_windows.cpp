@@ -78,7 +78,7 @@ void watchPopupWindow(const std::weak_ptr<shell::App>& weak, const std::shared_p
 
 }  // namespace
 
-std::vector<PopupWindow> OpenPopupWindows(const std::shared_ptr<shell::App>& app, const windowpool::Pool* pool) {
+std::vector<PopupWindow> OpenPopupWindows(const std::shared_ptr<shell::App>& app, const windowpool::PopupPool* pool) {
     if (!app) return {};
     auto visible = visiblePopupNames(*app);
     std::vector<windowpool::Popup> pooled;
@@ -134,7 +134,7 @@ namespace {
 
 class ShellOpenWindows final : public controller::OpenWindows {
 public:
-    ShellOpenWindows(std::function<std::shared_ptr<shell::App>()> app, std::shared_ptr<windowpool::Pool> pool,
+    ShellOpenWindows(std::function<std::shared_ptr<shell::App>()> app, std::shared_ptr<windowpool::PopupPool> pool,
                      std::shared_ptr<infra::logger::Logger> log)
         : app_(std::move(app)), pool_(std::move(pool)), log_(log ? std::move(log) : infra::logger::NewDiscard()) {}
 
@@ -148,14 +148,14 @@ private:
     std::shared_ptr<shell::App> current() const { return app_ ? app_() : nullptr; }
 
     std::function<std::shared_ptr<shell::App>()> app_;
-    std::shared_ptr<windowpool::Pool> pool_;
+    std::shared_ptr<windowpool::PopupPool> pool_;
     std::shared_ptr<infra::logger::Logger> log_;
 };
 
 }  // namespace
 
 std::shared_ptr<controller::OpenWindows> NewOpenWindows(std::function<std::shared_ptr<shell::App>()> app,
-                                                        std::shared_ptr<windowpool::Pool> pool,
+                                                        std::shared_ptr<windowpool::PopupPool> pool,
                                                         std::shared_ptr<infra::logger::Logger> log) {
     return std::make_shared<ShellOpenWindows>(std::move(app), std::move(pool), std::move(log));
 }

@@ -11,7 +11,7 @@
 
 #include "controller/window/window.h"
 #include "infra/logger/logger.h"
-#include "host/windowpool/pool.h"
+#include "host/windowpool/popup_pool.h"
 #include "platform/shell/app.h"
 
 // The open popup windows as the main window's pages see them: every visible
@@ -29,7 +29,7 @@ inline constexpr std::chrono::milliseconds kPopupNotifyDelay{120};
 // titles, then "login" ("登录") and "updater" ("软件更新"), then the rest in
 // byte order of their names titled "弹出窗口". Empty without an application.
 std::vector<PopupWindow> OpenPopupWindows(const std::shared_ptr<platform::shell::App>& app,
-                                          const windowpool::Pool* pool);
+                                          const windowpool::PopupPool* pool);
 
 bool HasOpenPopupWindows(const std::shared_ptr<platform::shell::App>& app);
 
@@ -53,7 +53,7 @@ void WatchPopupWindows(const std::shared_ptr<platform::shell::App>& app, const s
 // The open popups as the `Window` bound service handles them; `app` answers
 // null until the application exists.
 std::shared_ptr<controller::OpenWindows> NewOpenWindows(std::function<std::shared_ptr<platform::shell::App>()> app,
-                                                        std::shared_ptr<windowpool::Pool> pool,
+                                                        std::shared_ptr<windowpool::PopupPool> pool,
                                                         std::shared_ptr<infra::logger::Logger> log);
 
 }  // namespace tellam::host

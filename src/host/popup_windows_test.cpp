@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(running.WaitStarted());
         app = running.shared();
-        pool = std::make_shared<windowpool::Pool>(log, nullptr, windowpool::Pool::Deps{timers, {}});
+        pool = std::make_shared<windowpool::PopupPool>(log, nullptr, windowpool::PopupPool::Deps{timers, {}});
         pool->AttachApp(app);
     }
 
@@ -57,7 +57,7 @@ protected:
     RunningApp running{shell::AppOptions{}, shell::headless::HeadlessOptions{}, nullptr};
     std::shared_ptr<shell::App> app;
     std::shared_ptr<windowpool::ManualTimers> timers = std::make_shared<windowpool::ManualTimers>();
-    std::shared_ptr<windowpool::Pool> pool;
+    std::shared_ptr<windowpool::PopupPool> pool;
 };
 
 TEST_F(PopupWindowsTest, ListOrderPoolThenKnownThenByteOrder) {
@@ -69,7 +69,7 @@ TEST_F(PopupWindowsTest, ListOrderPoolThenKnownThenByteOrder) {
     // The spare w1 is taken after w2 opened, so the pool's order is not the
     // names' order.
     pool->OnSessionChanged(true);
-    timers->Advance(windowpool::Pool::kRefillAfterLogin);
+    timers->Advance(windowpool::PopupPool::kRefillAfterLogin);
     auto pos = Pooled("pos", "收银台");
     pool->OnReady("w1");
     auto recharge = Pooled("recharge", "充值");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/windowsize/manager.h"
+#include "host/windowsize/window_size_manager.h"
 #include "host/windowsize/manual_flush_timer.h"
 #include "testing/settings_fakes.h"
 #include "testing/temp_config.h"
@@ -23,7 +23,7 @@ protected:
     std::shared_ptr<infra::logger::Logger> log = std::make_shared<infra::logger::Logger>(sink);
     std::shared_ptr<testing::FakeAutostart> autostart = std::make_shared<testing::FakeAutostart>();
     testing::TempDir sizesDir;
-    std::shared_ptr<host::windowsize::Manager> sizes = std::make_shared<host::windowsize::Manager>(
+    std::shared_ptr<host::windowsize::WindowSizeManager> sizes = std::make_shared<host::windowsize::WindowSizeManager>(
         log, sizesDir.path() / "windowsize.json", std::make_unique<host::windowsize::ManualFlushTimer>());
     DesktopSettingsService svc{tc.cfg, log, autostart, sizes};
 };

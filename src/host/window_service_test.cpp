@@ -17,9 +17,9 @@ class WindowServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(running.WaitStarted());
-        pool = std::make_shared<host::windowpool::Pool>(
+        pool = std::make_shared<host::windowpool::PopupPool>(
             log, nullptr,
-            host::windowpool::Pool::Deps{std::make_shared<host::windowpool::ManualTimers>(), {}});
+            host::windowpool::PopupPool::Deps{std::make_shared<host::windowpool::ManualTimers>(), {}});
         pool->AttachApp(running.shared());
         controller = NewWindow(
             host::NewOpenWindows([this] { return attached ? running.shared() : nullptr; }, pool, log),
@@ -47,11 +47,11 @@ protected:
 
     std::shared_ptr<infra::logger::MemorySink> sink = std::make_shared<infra::logger::MemorySink>();
     std::shared_ptr<infra::logger::Logger> log = std::make_shared<infra::logger::Logger>(sink);
-    std::shared_ptr<infra::session::Manager> sessions =
-        std::make_shared<infra::session::Manager>(infra::logger::NewDiscard(), std::filesystem::path{});
+    std::shared_ptr<infra::session::SessionManager> sessions =
+        std::make_shared<infra::session::SessionManager>(infra::logger::NewDiscard(), std::filesystem::path{});
     RunningApp running{shell::AppOptions{}, shell::headless::HeadlessOptions{}, nullptr};
-    std::shared_ptr<host::windowpool::Pool> pool;
-    std::shared_ptr<Window> controller;
+    std::shared_ptr<host::windowpool::PopupPool> pool;
+    std::shared_ptr<WindowController> controller;
     bool attached = true;
 };
 

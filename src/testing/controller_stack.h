@@ -15,7 +15,7 @@
 #include "controller/events.h"
 #include "controller/guard.h"
 #include "infra/logger/logger.h"
-#include "infra/session/manager.h"
+#include "infra/session/session_manager.h"
 #include "infra/validator/validator.h"
 #include "repository/admin/admin_repository.h"
 #include "repository/store/store_repository.h"
@@ -40,7 +40,7 @@ struct ControllerStack {
     std::shared_ptr<repository::AdminRepository> adminRepo;
     std::shared_ptr<service::AdminService> admins;
     std::shared_ptr<service::StoreService> stores;
-    std::shared_ptr<infra::session::Manager> session;
+    std::shared_ptr<infra::session::SessionManager> session;
     std::shared_ptr<controller::Guard> guard;
     std::shared_ptr<const infra::validator::Validator> validator;
     std::shared_ptr<controller::Events> events = std::make_shared<controller::Events>();
@@ -52,7 +52,7 @@ struct ControllerStack {
         adminRepo = repository::NewAdminRepository(tdb.db);
         admins = service::NewAdminService(adminRepo);
         stores = service::NewStoreService(repository::NewStoreRepository(tdb.db));
-        session = std::make_shared<infra::session::Manager>(log, data.data_dir() / "session.json");
+        session = std::make_shared<infra::session::SessionManager>(log, data.data_dir() / "session.json");
         guard = std::make_shared<controller::Guard>(session, [a = admins](uint64_t id) { return a->GetByID(id); });
         auto v = infra::validator::New();
         if (!v) {

@@ -60,18 +60,18 @@ AdminInfoResponse AdminInfoResponse::From(const model::Admin& a) {
     return r;
 }
 
-Admin::Admin(AdminDeps deps) : d_(std::move(deps)) {
+AdminController::AdminController(AdminDeps deps) : d_(std::move(deps)) {
     if (!d_.log) d_.log = infra::logger::NewDiscard();
     if (!d_.events) d_.events = std::make_shared<Events>();
     if (!d_.phoneServer) d_.phoneServer = NullPhoneServer();
     if (!d_.phoneTickets) d_.phoneTickets = NullPhoneTicketStore();
 }
 
-std::chrono::system_clock::time_point Admin::Now() const {
+std::chrono::system_clock::time_point AdminController::Now() const {
     return d_.clock->Now();
 }
 
-Result<LoginBootstrapResponse> Admin::GetLoginBootstrap() const {
+Result<LoginBootstrapResponse> AdminController::GetLoginBootstrap() const {
     auto super = d_.admins->GetByID(kSuperAdminID);
     if (!super) {
         if (super.error().Is(service::ErrAdminNotFound)) return LoginBootstrapResponse{};
@@ -85,7 +85,7 @@ Result<LoginBootstrapResponse> Admin::GetLoginBootstrap() const {
     return r;
 }
 
-Result<AdminSuggestUsernamesResponse> Admin::SuggestUsernames(const AdminSuggestUsernamesRequest& req) const {
+Result<AdminSuggestUsernamesResponse> AdminController::SuggestUsernames(const AdminSuggestUsernamesRequest& req) const {
     TL_CHECK(d_.validator->Validate(req));
     std::string keyword = TrimSpace(req.Keyword);
     AdminSuggestUsernamesResponse r;
@@ -94,7 +94,7 @@ Result<AdminSuggestUsernamesResponse> Admin::SuggestUsernames(const AdminSuggest
     return r;
 }
 
-Result<AdminLoginResponse> Admin::Login(const AdminLoginRequest& req) const {
+Result<AdminLoginResponse> AdminController::Login(const AdminLoginRequest& req) const {
     TL_CHECK(d_.validator->Validate(req));
     auto login = d_.admins->Login(req.Username, req.Password);
     if (!login) {
@@ -108,25 +108,25 @@ Result<AdminLoginResponse> Admin::Login(const AdminLoginRequest& req) const {
     return std::move(*login);
 }
 
-Status Admin::Logout() const {
+Status AdminController::Logout() const {
     TL_TRY(d_.guard->RequireLogin());
     return d_.session->Clear();
 }
 
-Result<AdminInfoResponse> Admin::GetInfo() const {
+Result<AdminInfoResponse> AdminController::GetInfo() const {
     auto s = TL_TRY(d_.guard->RequireLogin());
     auto a = TL_TRY(d_.admins->GetByID(s.AdminID));
     return AdminInfoResponse::From(a);
 }
 
-Status Admin::MarkFirstPasswordPrompted() const {
+Status AdminController::MarkFirstPasswordPrompted() const {
     auto s = TL_TRY(d_.guard->RequireLogin());
     auto a = TL_TRY(d_.admins->GetByID(s.AdminID));
     if (!a.MustChangePassword || a.FirstPasswordPrompted) return Ok();
     return d_.admins->MarkFirstPasswordPrompted(a.ID);
 }
 
-Status Admin::SkipFirstPasswordChange() const {
+Status AdminController::SkipFirstPasswordChange() const {
     auto s = TL_TRY(d_.guard->RequireLogin());
     auto a = TL_TRY(d_.admins->GetByID(s.AdminID));
     if (!a.MustChangePassword) return Ok();
@@ -134,7 +134,7 @@ Status Admin::SkipFirstPasswordChange() const {
     return d_.admins->MarkFirstPasswordPrompted(a.ID);
 }
 
-Status Admin::ChangePassword(const AdminChangePasswordRequest& req) const {
+Status AdminController::ChangePassword(const AdminChangePasswordRequest& req) const {
     auto s = TL_TRY(d_.guard->RequireLogin());
     TL_CHECK(d_.validator->Validate(req));
     auto st = d_.admins->ChangePassword(s.AdminID, req.OldPassword, req.NewPassword);
@@ -146,14 +146,14 @@ Status Admin::ChangePassword(const AdminChangePasswordRequest& req) const {
     return st;
 }
 
-Status Admin::UpdateProfile(const AdminUpdateProfileRequest& req) const {
+Status AdminController::UpdateProfile(const AdminUpdateProfileRequest& req) const {
     auto s = TL_TRY(d_.guard->RequireLogin());
     TL_CHECK(d_.validator->Validate(req));
     return d_.admins->UpdateProfile(
         s.AdminID, {TrimSpace(req.Nickname), TrimSpace(req.Phone), TrimSpace(req.Email)});
 }
 
-Result<AdminListResponse> Admin::List(AdminListRequest req) const {
+Result<AdminListResponse> AdminController::List(AdminListRequest req) const {
     TL_TRY(d_.guard->RequireManager());
     if (req.Page == 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));
@@ -166,50 +166,50 @@ Result<AdminListResponse> Admin::List(AdminListRequest req) const {
     return r;
 }
 
-Status Admin::Create(const AdminCreateRequest& req) const {
+Status AdminController::Create(const AdminCreateRequest& req) const {
     auto op = TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     return d_.admins->Create({req.Username, req.Password, req.Nickname, req.Phone, req.Email, req.Role.str(),
                               req.Remark, op.ID, req.CanViewMemberContact});
 }
 
-Status Admin::UpdateRole(const AdminUpdateRoleRequest& req) const {
+Status AdminController::UpdateRole(const AdminUpdateRoleRequest& req) const {
     auto op = TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     return d_.admins->UpdateRole(req.AdminID, req.Role.str(), op.ID);
 }
 
-Status Admin::UpdateStatus(const AdminUpdateStatusRequest& req) const {
+Status AdminController::UpdateStatus(const AdminUpdateStatusRequest& req) const {
     auto op = TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     return d_.admins->UpdateStatus(req.AdminID, req.Status.str(), op.ID);
 }
 
-Status Admin::UpdateContactPermission(const AdminUpdateContactPermissionRequest& req) const {
+Status AdminController::UpdateContactPermission(const AdminUpdateContactPermissionRequest& req) const {
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     return d_.admins->UpdateContactPermission(req.AdminID, req.CanViewMemberContact);
 }
 
-Status Admin::Delete(uint64_t adminID) const {
+Status AdminController::Delete(uint64_t adminID) const {
     auto op = TL_TRY(d_.guard->RequireManager());
     if (adminID == 0) return Fail("管理员ID不能为空");
     return d_.admins->Delete(adminID, op.ID);
 }
 
-Status Admin::Reorder(const AdminReorderRequest& req) const {
+Status AdminController::Reorder(const AdminReorderRequest& req) const {
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     return d_.admins->Reorder(*req.IDs);
 }
 
-Status Admin::ResetPassword(const AdminResetPasswordRequest& req) const {
+Status AdminController::ResetPassword(const AdminResetPasswordRequest& req) const {
     auto op = TL_TRY(d_.guard->RequireSuper(service::ErrResetNeedsSuper));
     TL_CHECK(d_.validator->Validate(req));
     return d_.admins->ResetPassword(req.AdminID, req.NewPassword, op.ID);
 }
 
-Result<MobileTicketResponse> Admin::IssueMobileLoginTicket(uint64_t adminID) const {
+Result<MobileTicketResponse> AdminController::IssueMobileLoginTicket(uint64_t adminID) const {
     auto op = TL_TRY(d_.guard->RequireManager(ErrPhoneTicketManagerOnly));
     const PhoneServerStatus phone = d_.phoneServer->Status();
     if (!phone.Running) return Fail(ErrPhoneAccessOff);
@@ -223,7 +223,7 @@ Result<MobileTicketResponse> Admin::IssueMobileLoginTicket(uint64_t adminID) con
     return MobileTicketResponse{phone.Address + "/#/t?ticket=" + QueryEscape(ticket.Ticket), ticket.ExpiresAt};
 }
 
-Status Admin::ServiceStartup() const {
+Status AdminController::ServiceStartup() const {
     auto restored = d_.session->Restore();
     if (!restored) return Ok();
     auto a = d_.admins->GetByID(restored->AdminID);
@@ -247,28 +247,28 @@ Status Admin::ServiceStartup() const {
     return Ok();
 }
 
-std::shared_ptr<Admin> NewAdmin(AdminDeps deps) { return std::make_shared<Admin>(std::move(deps)); }
+std::shared_ptr<AdminController> NewAdmin(AdminDeps deps) { return std::make_shared<AdminController>(std::move(deps)); }
 
-platform::shell::BoundService BindAdmin(std::shared_ptr<Admin> admin) {
+platform::shell::BoundService BindAdmin(std::shared_ptr<AdminController> admin) {
     platform::shell::BoundService svc("Admin");
-    BindMethod(svc, "GetLoginBootstrap", admin, &Admin::GetLoginBootstrap);
-    BindMethod(svc, "SuggestUsernames", admin, &Admin::SuggestUsernames);
-    BindMethod(svc, "Login", admin, &Admin::Login);
-    BindMethod(svc, "Logout", admin, &Admin::Logout);
-    BindMethod(svc, "GetInfo", admin, &Admin::GetInfo);
-    BindMethod(svc, "MarkFirstPasswordPrompted", admin, &Admin::MarkFirstPasswordPrompted);
-    BindMethod(svc, "SkipFirstPasswordChange", admin, &Admin::SkipFirstPasswordChange);
-    BindMethod(svc, "ChangePassword", admin, &Admin::ChangePassword);
-    BindMethod(svc, "UpdateProfile", admin, &Admin::UpdateProfile);
-    BindMethod(svc, "List", admin, &Admin::List);
-    BindMethod(svc, "Create", admin, &Admin::Create);
-    BindMethod(svc, "UpdateRole", admin, &Admin::UpdateRole);
-    BindMethod(svc, "UpdateStatus", admin, &Admin::UpdateStatus);
-    BindMethod(svc, "UpdateContactPermission", admin, &Admin::UpdateContactPermission);
-    BindMethod(svc, "Delete", admin, &Admin::Delete);
-    BindMethod(svc, "Reorder", admin, &Admin::Reorder);
-    BindMethod(svc, "ResetPassword", admin, &Admin::ResetPassword);
-    BindMethod(svc, "IssueMobileLoginTicket", admin, &Admin::IssueMobileLoginTicket);
+    BindMethod(svc, "GetLoginBootstrap", admin, &AdminController::GetLoginBootstrap);
+    BindMethod(svc, "SuggestUsernames", admin, &AdminController::SuggestUsernames);
+    BindMethod(svc, "Login", admin, &AdminController::Login);
+    BindMethod(svc, "Logout", admin, &AdminController::Logout);
+    BindMethod(svc, "GetInfo", admin, &AdminController::GetInfo);
+    BindMethod(svc, "MarkFirstPasswordPrompted", admin, &AdminController::MarkFirstPasswordPrompted);
+    BindMethod(svc, "SkipFirstPasswordChange", admin, &AdminController::SkipFirstPasswordChange);
+    BindMethod(svc, "ChangePassword", admin, &AdminController::ChangePassword);
+    BindMethod(svc, "UpdateProfile", admin, &AdminController::UpdateProfile);
+    BindMethod(svc, "List", admin, &AdminController::List);
+    BindMethod(svc, "Create", admin, &AdminController::Create);
+    BindMethod(svc, "UpdateRole", admin, &AdminController::UpdateRole);
+    BindMethod(svc, "UpdateStatus", admin, &AdminController::UpdateStatus);
+    BindMethod(svc, "UpdateContactPermission", admin, &AdminController::UpdateContactPermission);
+    BindMethod(svc, "Delete", admin, &AdminController::Delete);
+    BindMethod(svc, "Reorder", admin, &AdminController::Reorder);
+    BindMethod(svc, "ResetPassword", admin, &AdminController::ResetPassword);
+    BindMethod(svc, "IssueMobileLoginTicket", admin, &AdminController::IssueMobileLoginTicket);
     svc.OnStartup([admin] { return admin->ServiceStartup(); });
     svc.OnShutdown([admin] { return admin->ServiceShutdown(); });
     return svc;

@@ -17,7 +17,7 @@
 #include "controller/admin/admin_records.h"
 #include "controller/admin/phone_login.h"
 #include "infra/logger/logger.h"
-#include "infra/session/manager.h"
+#include "infra/session/session_manager.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
 #include "service/admin/admin_service.h"
@@ -35,7 +35,7 @@ inline const Error ErrPhoneTicketInactive = Error::New("该账号未启用，不
 struct AdminDeps {
     std::shared_ptr<service::AdminService> admins;
     std::shared_ptr<service::StoreService> stores;
-    std::shared_ptr<infra::session::Manager> session;
+    std::shared_ptr<infra::session::SessionManager> session;
     std::shared_ptr<const Guard> guard;
     std::shared_ptr<const vd::Validator> validator;
     std::shared_ptr<infra::logger::Logger> log;
@@ -47,9 +47,9 @@ struct AdminDeps {
 
 // `Admin`: the login window, the account menu and the account screen. Keeps
 // no state of its own; the login lives in the session manager.
-class Admin {
+class AdminController {
 public:
-    explicit Admin(AdminDeps deps);
+    explicit AdminController(AdminDeps deps);
 
     [[nodiscard]] Result<LoginBootstrapResponse> GetLoginBootstrap() const;
     [[nodiscard]] Result<AdminSuggestUsernamesResponse> SuggestUsernames(const AdminSuggestUsernamesRequest& req) const;
@@ -81,10 +81,10 @@ private:
     AdminDeps d_;
 };
 
-std::shared_ptr<Admin> NewAdmin(AdminDeps deps);
+std::shared_ptr<AdminController> NewAdmin(AdminDeps deps);
 
 // The bound service "Admin": every method above by its own name, and the
 // session restore as its start-up hook (pages cannot call the hooks).
-platform::shell::BoundService BindAdmin(std::shared_ptr<Admin> admin);
+platform::shell::BoundService BindAdmin(std::shared_ptr<AdminController> admin);
 
 }  // namespace tellam::controller

@@ -50,7 +50,7 @@ protected:
         ctl_ = Build(nullptr);
     }
 
-    std::shared_ptr<Admin> Build(std::shared_ptr<FakePhone> phone) {
+    std::shared_ptr<AdminController> Build(std::shared_ptr<FakePhone> phone) {
         AdminDeps d;
         d.admins = s_.admins;
         d.stores = s_.stores;
@@ -66,7 +66,7 @@ protected:
 
     // The program restarting on the same data folder and database.
     void Restart() {
-        s_.session = std::make_shared<infra::session::Manager>(s_.log, s_.session->file());
+        s_.session = std::make_shared<infra::session::SessionManager>(s_.log, s_.session->file());
         s_.guard = std::make_shared<Guard>(s_.session, [a = s_.admins](uint64_t id) { return a->GetByID(id); });
         ctl_ = Build(nullptr);
         ASSERT_TRUE(ctl_->ServiceStartup());
@@ -77,7 +77,7 @@ protected:
     }
 
     testing::ControllerStack s_;
-    std::shared_ptr<Admin> ctl_;
+    std::shared_ptr<AdminController> ctl_;
 };
 
 TEST_P(AdminControllerTest, LoginValidatesThenReportsFailuresAsAnEvent) {

@@ -3,21 +3,21 @@
 
 namespace tellam::controller {
 
-Distribution::Distribution(std::shared_ptr<infra::distribution::Manager> identity) : identity_(std::move(identity)) {}
+DistributionController::DistributionController(std::shared_ptr<infra::distribution::DistributionManager> identity) : identity_(std::move(identity)) {}
 
-Result<DistributionInfoResponse> Distribution::Get() const {
+Result<DistributionInfoResponse> DistributionController::Get() const {
     if (!identity_) return DistributionInfoResponse{};
     auto current = identity_->Current();
     return DistributionInfoResponse{!current.Code.empty(), current.HideAboutContact, current.Name};
 }
 
-std::shared_ptr<Distribution> NewDistribution(std::shared_ptr<infra::distribution::Manager> identity) {
-    return std::make_shared<Distribution>(std::move(identity));
+std::shared_ptr<DistributionController> NewDistribution(std::shared_ptr<infra::distribution::DistributionManager> identity) {
+    return std::make_shared<DistributionController>(std::move(identity));
 }
 
-platform::shell::BoundService BindDistribution(std::shared_ptr<Distribution> d) {
+platform::shell::BoundService BindDistribution(std::shared_ptr<DistributionController> d) {
     platform::shell::BoundService s("Distribution");
-    BindMethod(s, "Get", d, &Distribution::Get);
+    BindMethod(s, "Get", d, &DistributionController::Get);
     return s;
 }
 

@@ -28,7 +28,7 @@ Status RequireID(uint64_t id) {
 
 }  // namespace
 
-Notification::Notification(std::shared_ptr<service::NotificationService> service, std::shared_ptr<Guard> guard,
+NotificationController::NotificationController(std::shared_ptr<service::NotificationService> service, std::shared_ptr<Guard> guard,
                            std::shared_ptr<WindowOpener> windows, std::shared_ptr<NotificationActionRegistry> actions,
                            std::shared_ptr<const infra::validator::Validator> validator,
                            std::shared_ptr<Events> events)
@@ -39,11 +39,11 @@ Notification::Notification(std::shared_ptr<service::NotificationService> service
       validator_(std::move(validator)),
       events_(std::move(events)) {}
 
-void Notification::changed() const {
+void NotificationController::changed() const {
     if (events_) events_->Emit(kChanged, true);
 }
 
-NotificationResponse Notification::toNotificationResponse(const model::Notification& n) const {
+NotificationResponse NotificationController::toNotificationResponse(const model::Notification& n) const {
     NotificationResponse r;
     r.ID = n.ID;
     r.CreatedAt = base::FormatTimeText(n.CreatedAt);
@@ -59,7 +59,7 @@ NotificationResponse Notification::toNotificationResponse(const model::Notificat
     return r;
 }
 
-Result<NotificationListResponse> Notification::List(NotificationListRequest req) const {
+Result<NotificationListResponse> NotificationController::List(NotificationListRequest req) const {
     TL_TRY(guard_->RequireLogin());
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
@@ -72,45 +72,45 @@ Result<NotificationListResponse> Notification::List(NotificationListRequest req)
     return out;
 }
 
-Result<int64_t> Notification::UnreadCount() const {
+Result<int64_t> NotificationController::UnreadCount() const {
     TL_TRY(guard_->RequireLogin());
     return service_->UnreadCount();
 }
 
-Result<NotificationResponse> Notification::Get(uint64_t id) const {
+Result<NotificationResponse> NotificationController::Get(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
     auto n = TL_TRY(service_->Get(id));
     return toNotificationResponse(n);
 }
 
-Status Notification::OpenWindow() const {
+Status NotificationController::OpenWindow() const {
     TL_TRY(guard_->RequireLogin());
     return OpenThrough(windows_.get(), CentreWindow());
 }
 
-Status Notification::OpenDetailWindow(uint64_t id) const {
+Status NotificationController::OpenDetailWindow(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
     TL_TRY(service_->Get(id));
     return OpenThrough(windows_.get(), DetailWindow(id));
 }
 
-Status Notification::MarkRead(uint64_t id) const {
+Status NotificationController::MarkRead(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
     if (TL_TRY(service_->MarkRead(id))) changed();
     return Ok();
 }
 
-Status Notification::MarkUnread(uint64_t id) const {
+Status NotificationController::MarkUnread(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
     if (TL_TRY(service_->MarkUnread(id))) changed();
     return Ok();
 }
 
-Status Notification::Delete(uint64_t id) const {
+Status NotificationController::Delete(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
     TL_CHECK(service_->Delete(id));
@@ -118,33 +118,33 @@ Status Notification::Delete(uint64_t id) const {
     return Ok();
 }
 
-Result<int64_t> Notification::MarkAllRead() const {
+Result<int64_t> NotificationController::MarkAllRead() const {
     TL_TRY(guard_->RequireLogin());
     auto n = TL_TRY(service_->MarkAllRead());
     if (n > 0) changed();
     return n;
 }
 
-std::shared_ptr<Notification> NewNotification(std::shared_ptr<service::NotificationService> service,
+std::shared_ptr<NotificationController> NewNotification(std::shared_ptr<service::NotificationService> service,
                                               std::shared_ptr<Guard> guard, std::shared_ptr<WindowOpener> windows,
                                               std::shared_ptr<NotificationActionRegistry> actions,
                                               std::shared_ptr<const infra::validator::Validator> validator,
                                               std::shared_ptr<Events> events) {
-    return std::make_shared<Notification>(std::move(service), std::move(guard), std::move(windows),
+    return std::make_shared<NotificationController>(std::move(service), std::move(guard), std::move(windows),
                                           std::move(actions), std::move(validator), std::move(events));
 }
 
-platform::shell::BoundService BindNotification(std::shared_ptr<Notification> n) {
+platform::shell::BoundService BindNotification(std::shared_ptr<NotificationController> n) {
     platform::shell::BoundService s("Notification");
-    BindMethod(s, "List", n, &Notification::List);
-    BindMethod(s, "UnreadCount", n, &Notification::UnreadCount);
-    BindMethod(s, "Get", n, &Notification::Get);
-    BindMethod(s, "OpenWindow", n, &Notification::OpenWindow);
-    BindMethod(s, "OpenDetailWindow", n, &Notification::OpenDetailWindow);
-    BindMethod(s, "MarkRead", n, &Notification::MarkRead);
-    BindMethod(s, "MarkUnread", n, &Notification::MarkUnread);
-    BindMethod(s, "Delete", n, &Notification::Delete);
-    BindMethod(s, "MarkAllRead", n, &Notification::MarkAllRead);
+    BindMethod(s, "List", n, &NotificationController::List);
+    BindMethod(s, "UnreadCount", n, &NotificationController::UnreadCount);
+    BindMethod(s, "Get", n, &NotificationController::Get);
+    BindMethod(s, "OpenWindow", n, &NotificationController::OpenWindow);
+    BindMethod(s, "OpenDetailWindow", n, &NotificationController::OpenDetailWindow);
+    BindMethod(s, "MarkRead", n, &NotificationController::MarkRead);
+    BindMethod(s, "MarkUnread", n, &NotificationController::MarkUnread);
+    BindMethod(s, "Delete", n, &NotificationController::Delete);
+    BindMethod(s, "MarkAllRead", n, &NotificationController::MarkAllRead);
     return s;
 }
 

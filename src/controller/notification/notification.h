@@ -24,9 +24,9 @@ inline const Error ErrNotificationIDRequired = Error::New("消息ID不能为空"
 
 // The bound service "Notification": the message centre of the whole shop.
 // Every method needs a logged-in account; any account may use every method.
-class Notification {
+class NotificationController {
 public:
-    Notification(std::shared_ptr<service::NotificationService> service, std::shared_ptr<Guard> guard,
+    NotificationController(std::shared_ptr<service::NotificationService> service, std::shared_ptr<Guard> guard,
                  std::shared_ptr<WindowOpener> windows, std::shared_ptr<NotificationActionRegistry> actions,
                  std::shared_ptr<const infra::validator::Validator> validator, std::shared_ptr<Events> events);
 
@@ -57,13 +57,13 @@ private:
     std::shared_ptr<Events> events_;
 };
 
-std::shared_ptr<Notification> NewNotification(std::shared_ptr<service::NotificationService> service,
+std::shared_ptr<NotificationController> NewNotification(std::shared_ptr<service::NotificationService> service,
                                               std::shared_ptr<Guard> guard, std::shared_ptr<WindowOpener> windows,
                                               std::shared_ptr<NotificationActionRegistry> actions,
                                               std::shared_ptr<const infra::validator::Validator> validator,
                                               std::shared_ptr<Events> events);
 
 // The bound service "Notification": every method above by its own name.
-platform::shell::BoundService BindNotification(std::shared_ptr<Notification> n);
+platform::shell::BoundService BindNotification(std::shared_ptr<NotificationController> n);
 
 }  // namespace tellam::controller

@@ -59,12 +59,12 @@ protected:
     }
 
     testing::TestDatabase tdb_;
-    std::shared_ptr<infra::session::Manager> sessions =
-        std::make_shared<infra::session::Manager>(infra::logger::NewDiscard(), "");
+    std::shared_ptr<infra::session::SessionManager> sessions =
+        std::make_shared<infra::session::SessionManager>(infra::logger::NewDiscard(), "");
     std::shared_ptr<testing::FakeWindows> windows = std::make_shared<testing::FakeWindows>();
     testing::RecordedEvents events;
     std::shared_ptr<service::NotificationService> service;
-    std::shared_ptr<Notification> centre;
+    std::shared_ptr<NotificationController> centre;
 };
 
 TEST_P(NotificationControllerTest, APublishedKeyExistsOnceAndReadingItMovesTheUnreadCount) {

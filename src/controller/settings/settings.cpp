@@ -18,7 +18,7 @@ bool ValidTab(std::string_view tab) {
 
 }  // namespace
 
-Settings::Settings(std::shared_ptr<Guard> guard, std::shared_ptr<const infra::validator::Validator> validator,
+SettingsController::SettingsController(std::shared_ptr<Guard> guard, std::shared_ptr<const infra::validator::Validator> validator,
                    std::shared_ptr<service::DesktopSettingsService> desktop,
                    std::shared_ptr<service::ShortcutSettingsService> shortcuts,
                    std::shared_ptr<service::BusinessSettingsService> business, std::shared_ptr<WindowOpener> windows,
@@ -31,11 +31,11 @@ Settings::Settings(std::shared_ptr<Guard> guard, std::shared_ptr<const infra::va
       windows_(std::move(windows)),
       events_(std::move(events)) {}
 
-void Settings::emit(std::string name, nlohmann::json payload) const {
+void SettingsController::emit(std::string name, nlohmann::json payload) const {
     if (events_) events_->Emit(std::move(name), std::move(payload));
 }
 
-Status Settings::OpenWindow(std::string tab) const {
+Status SettingsController::OpenWindow(std::string tab) const {
     TL_TRY(guard_->RequireManager());
     tab = TrimSpace(tab);
     if (!tab.empty() && !ValidTab(tab)) return Fail(ErrBadSettingsTab);
@@ -47,105 +47,105 @@ Status Settings::OpenWindow(std::string tab) const {
     return Ok();
 }
 
-Result<service::StartupSettings> Settings::GetStartupSettings() const {
+Result<service::StartupSettings> SettingsController::GetStartupSettings() const {
     TL_TRY(guard_->RequireLogin());
     return desktop_->GetStartup();
 }
 
-Status Settings::SaveStartupSettings(service::StartupSettings req) const {
+Status SettingsController::SaveStartupSettings(service::StartupSettings req) const {
     TL_CHECK(managerWith(req));
     return desktop_->SaveStartup(req);
 }
 
-Result<service::ShortcutSettings> Settings::GetShortcutSettings() const {
+Result<service::ShortcutSettings> SettingsController::GetShortcutSettings() const {
     TL_TRY(guard_->RequireLogin());
     return desktop_->GetShortcut();
 }
 
-Status Settings::SaveShortcutSettings(service::ShortcutSettings req) const {
+Status SettingsController::SaveShortcutSettings(service::ShortcutSettings req) const {
     TL_CHECK(managerWith(req));
     TL_CHECK(desktop_->SaveShortcut(req));
     emit("checkout-shortcut-changed", req.Checkout);
     return Ok();
 }
 
-Result<service::GlobalShortcutSettings> Settings::GetGlobalShortcutSettings() const {
+Result<service::GlobalShortcutSettings> SettingsController::GetGlobalShortcutSettings() const {
     TL_TRY(guard_->RequireLogin());
     return shortcuts_->GetGlobal();
 }
 
-Status Settings::SaveGlobalShortcutSettings(service::GlobalShortcutSaveRequest req) const {
+Status SettingsController::SaveGlobalShortcutSettings(service::GlobalShortcutSaveRequest req) const {
     TL_CHECK(managerWith(req));
     return shortcuts_->SaveGlobal(req);
 }
 
-Status Settings::SetGlobalShortcutCapture(service::GlobalShortcutCaptureRequest req) const {
+Status SettingsController::SetGlobalShortcutCapture(service::GlobalShortcutCaptureRequest req) const {
     TL_CHECK(managerWith(req));
     return shortcuts_->SetCapture(req.Active);
 }
 
-Result<service::MenuShortcutSettings> Settings::GetMenuShortcutSettings() const {
+Result<service::MenuShortcutSettings> SettingsController::GetMenuShortcutSettings() const {
     TL_TRY(guard_->RequireLogin());
     return shortcuts_->GetMenu();
 }
 
-Status Settings::SaveMenuShortcutSettings(service::MenuShortcutSaveRequest req) const {
+Status SettingsController::SaveMenuShortcutSettings(service::MenuShortcutSaveRequest req) const {
     TL_CHECK(managerWith(req));
     TL_CHECK(shortcuts_->SaveMenu(req));
     emit("menu-shortcut-changed", true);
     return Ok();
 }
 
-Status Settings::SetMenuShortcutCapture(service::MenuShortcutCaptureRequest req) const {
+Status SettingsController::SetMenuShortcutCapture(service::MenuShortcutCaptureRequest req) const {
     TL_CHECK(managerWith(req));
     return shortcuts_->SetCapture(req.Active);
 }
 
-Result<service::LayoutSettings> Settings::GetLayoutSettings() const {
+Result<service::LayoutSettings> SettingsController::GetLayoutSettings() const {
     TL_TRY(guard_->RequireLogin());
     return desktop_->GetLayout();
 }
 
-Status Settings::SaveLayoutSettings(service::LayoutSettings req) const {
+Status SettingsController::SaveLayoutSettings(service::LayoutSettings req) const {
     TL_CHECK(managerWith(req));
     TL_CHECK(desktop_->SaveLayout(req));
     emit("layout-mode-changed", req.Mode);
     return Ok();
 }
 
-Status Settings::ResetWindowSizes() const {
+Status SettingsController::ResetWindowSizes() const {
     TL_TRY(guard_->RequireManager());
     return desktop_->ResetWindowSizes();
 }
 
-Result<service::WechatSettings> Settings::GetWechatSettings() const {
+Result<service::WechatSettings> SettingsController::GetWechatSettings() const {
     TL_TRY(guard_->RequireLogin());
     return business_->GetWechat();
 }
 
-Status Settings::SaveWechatSettings(service::WechatSettings req) const {
+Status SettingsController::SaveWechatSettings(service::WechatSettings req) const {
     TL_CHECK(managerWith(req));
     TL_CHECK(business_->SaveWechat(req));
     emit("wechat-settings-changed", req.AutoOpenPos);
     return Ok();
 }
 
-Result<service::UpdateSettings> Settings::GetUpdateSettings() const {
+Result<service::UpdateSettings> SettingsController::GetUpdateSettings() const {
     TL_TRY(guard_->RequireLogin());
     return business_->GetUpdate();
 }
 
-Status Settings::SaveUpdateSettings(service::UpdateSettings req) const {
+Status SettingsController::SaveUpdateSettings(service::UpdateSettings req) const {
     TL_CHECK(managerWith(req));
     return business_->SaveUpdate(req);
 }
 
-Result<service::AftersaleSettings> Settings::GetAftersaleSettings() const {
+Result<service::AftersaleSettings> SettingsController::GetAftersaleSettings() const {
     TL_TRY(guard_->RequireLogin());
     return business_->GetAftersale();
 }
 
-Status Settings::SaveAftersaleSettings(service::AftersaleSettings req) const {
+Status SettingsController::SaveAftersaleSettings(service::AftersaleSettings req) const {
     // Account 1 alone, and before the request is even looked at.
     TL_TRY(guard_->RequireSuper(ErrFounderOnlyAftersale));
     TL_CHECK(validator_->Validate(req));
@@ -154,32 +154,32 @@ Status Settings::SaveAftersaleSettings(service::AftersaleSettings req) const {
     return Ok();
 }
 
-Result<service::ReminderSettings> Settings::GetReminderSettings() const {
+Result<service::ReminderSettings> SettingsController::GetReminderSettings() const {
     TL_TRY(guard_->RequireLogin());
     return business_->GetReminder();
 }
 
-Status Settings::SaveReminderSettings(service::ReminderSettings req) const {
+Status SettingsController::SaveReminderSettings(service::ReminderSettings req) const {
     TL_CHECK(managerWith(req));
     return business_->SaveReminder(req);
 }
 
-Result<service::TemplateSettings> Settings::GetTemplateSettings() const {
+Result<service::TemplateSettings> SettingsController::GetTemplateSettings() const {
     TL_TRY(guard_->RequireLogin());
     return business_->GetTemplate();
 }
 
-Status Settings::SaveTemplateSettings(service::TemplateSettings req) const {
+Status SettingsController::SaveTemplateSettings(service::TemplateSettings req) const {
     TL_CHECK(managerWith(req));
     return business_->SaveTemplate(req);
 }
 
-Result<service::PosSettings> Settings::GetPosSettings() const {
+Result<service::PosSettings> SettingsController::GetPosSettings() const {
     TL_TRY(guard_->RequireLogin());
     return business_->GetPos();
 }
 
-Status Settings::SavePosSettings(service::PosSettings req) const {
+Status SettingsController::SavePosSettings(service::PosSettings req) const {
     TL_CHECK(managerWith(req));
     TL_CHECK(business_->SavePos(req));
     emit("pos-settings-changed", req.ItemOrderByHabit);
@@ -187,45 +187,45 @@ Status Settings::SavePosSettings(service::PosSettings req) const {
     return Ok();
 }
 
-std::shared_ptr<Settings> NewSettings(std::shared_ptr<Guard> guard,
+std::shared_ptr<SettingsController> NewSettings(std::shared_ptr<Guard> guard,
                                       std::shared_ptr<const infra::validator::Validator> validator,
                                       std::shared_ptr<service::DesktopSettingsService> desktop,
                                       std::shared_ptr<service::ShortcutSettingsService> shortcuts,
                                       std::shared_ptr<service::BusinessSettingsService> business,
                                       std::shared_ptr<WindowOpener> windows, std::shared_ptr<Events> events) {
-    return std::make_shared<Settings>(std::move(guard), std::move(validator), std::move(desktop),
+    return std::make_shared<SettingsController>(std::move(guard), std::move(validator), std::move(desktop),
                                       std::move(shortcuts), std::move(business), std::move(windows),
                                       std::move(events));
 }
 
-platform::shell::BoundService BindSettings(std::shared_ptr<Settings> c) {
+platform::shell::BoundService BindSettings(std::shared_ptr<SettingsController> c) {
     platform::shell::BoundService s("Settings");
-    BindMethod(s, "OpenWindow", c, &Settings::OpenWindow);
-    BindMethod(s, "GetStartupSettings", c, &Settings::GetStartupSettings);
-    BindMethod(s, "SaveStartupSettings", c, &Settings::SaveStartupSettings);
-    BindMethod(s, "GetShortcutSettings", c, &Settings::GetShortcutSettings);
-    BindMethod(s, "SaveShortcutSettings", c, &Settings::SaveShortcutSettings);
-    BindMethod(s, "GetGlobalShortcutSettings", c, &Settings::GetGlobalShortcutSettings);
-    BindMethod(s, "SaveGlobalShortcutSettings", c, &Settings::SaveGlobalShortcutSettings);
-    BindMethod(s, "SetGlobalShortcutCapture", c, &Settings::SetGlobalShortcutCapture);
-    BindMethod(s, "GetMenuShortcutSettings", c, &Settings::GetMenuShortcutSettings);
-    BindMethod(s, "SaveMenuShortcutSettings", c, &Settings::SaveMenuShortcutSettings);
-    BindMethod(s, "SetMenuShortcutCapture", c, &Settings::SetMenuShortcutCapture);
-    BindMethod(s, "GetLayoutSettings", c, &Settings::GetLayoutSettings);
-    BindMethod(s, "SaveLayoutSettings", c, &Settings::SaveLayoutSettings);
-    BindMethod(s, "ResetWindowSizes", c, &Settings::ResetWindowSizes);
-    BindMethod(s, "GetWechatSettings", c, &Settings::GetWechatSettings);
-    BindMethod(s, "SaveWechatSettings", c, &Settings::SaveWechatSettings);
-    BindMethod(s, "GetUpdateSettings", c, &Settings::GetUpdateSettings);
-    BindMethod(s, "SaveUpdateSettings", c, &Settings::SaveUpdateSettings);
-    BindMethod(s, "GetAftersaleSettings", c, &Settings::GetAftersaleSettings);
-    BindMethod(s, "SaveAftersaleSettings", c, &Settings::SaveAftersaleSettings);
-    BindMethod(s, "GetReminderSettings", c, &Settings::GetReminderSettings);
-    BindMethod(s, "SaveReminderSettings", c, &Settings::SaveReminderSettings);
-    BindMethod(s, "GetTemplateSettings", c, &Settings::GetTemplateSettings);
-    BindMethod(s, "SaveTemplateSettings", c, &Settings::SaveTemplateSettings);
-    BindMethod(s, "GetPosSettings", c, &Settings::GetPosSettings);
-    BindMethod(s, "SavePosSettings", c, &Settings::SavePosSettings);
+    BindMethod(s, "OpenWindow", c, &SettingsController::OpenWindow);
+    BindMethod(s, "GetStartupSettings", c, &SettingsController::GetStartupSettings);
+    BindMethod(s, "SaveStartupSettings", c, &SettingsController::SaveStartupSettings);
+    BindMethod(s, "GetShortcutSettings", c, &SettingsController::GetShortcutSettings);
+    BindMethod(s, "SaveShortcutSettings", c, &SettingsController::SaveShortcutSettings);
+    BindMethod(s, "GetGlobalShortcutSettings", c, &SettingsController::GetGlobalShortcutSettings);
+    BindMethod(s, "SaveGlobalShortcutSettings", c, &SettingsController::SaveGlobalShortcutSettings);
+    BindMethod(s, "SetGlobalShortcutCapture", c, &SettingsController::SetGlobalShortcutCapture);
+    BindMethod(s, "GetMenuShortcutSettings", c, &SettingsController::GetMenuShortcutSettings);
+    BindMethod(s, "SaveMenuShortcutSettings", c, &SettingsController::SaveMenuShortcutSettings);
+    BindMethod(s, "SetMenuShortcutCapture", c, &SettingsController::SetMenuShortcutCapture);
+    BindMethod(s, "GetLayoutSettings", c, &SettingsController::GetLayoutSettings);
+    BindMethod(s, "SaveLayoutSettings", c, &SettingsController::SaveLayoutSettings);
+    BindMethod(s, "ResetWindowSizes", c, &SettingsController::ResetWindowSizes);
+    BindMethod(s, "GetWechatSettings", c, &SettingsController::GetWechatSettings);
+    BindMethod(s, "SaveWechatSettings", c, &SettingsController::SaveWechatSettings);
+    BindMethod(s, "GetUpdateSettings", c, &SettingsController::GetUpdateSettings);
+    BindMethod(s, "SaveUpdateSettings", c, &SettingsController::SaveUpdateSettings);
+    BindMethod(s, "GetAftersaleSettings", c, &SettingsController::GetAftersaleSettings);
+    BindMethod(s, "SaveAftersaleSettings", c, &SettingsController::SaveAftersaleSettings);
+    BindMethod(s, "GetReminderSettings", c, &SettingsController::GetReminderSettings);
+    BindMethod(s, "SaveReminderSettings", c, &SettingsController::SaveReminderSettings);
+    BindMethod(s, "GetTemplateSettings", c, &SettingsController::GetTemplateSettings);
+    BindMethod(s, "SaveTemplateSettings", c, &SettingsController::SaveTemplateSettings);
+    BindMethod(s, "GetPosSettings", c, &SettingsController::GetPosSettings);
+    BindMethod(s, "SavePosSettings", c, &SettingsController::SavePosSettings);
     return s;
 }
 

@@ -23,9 +23,9 @@ inline const Error ErrBadSettingsTab = Error::New("设置分区标识不合法")
 // group. Reading a group needs a login (the cash desk and the main window
 // read several); opening the window, saving, the capture switches and the
 // window-size reset need a manager; the after-sale windows account 1 alone.
-class Settings {
+class SettingsController {
 public:
-    Settings(std::shared_ptr<Guard> guard, std::shared_ptr<const infra::validator::Validator> validator,
+    SettingsController(std::shared_ptr<Guard> guard, std::shared_ptr<const infra::validator::Validator> validator,
              std::shared_ptr<service::DesktopSettingsService> desktop,
              std::shared_ptr<service::ShortcutSettingsService> shortcuts,
              std::shared_ptr<service::BusinessSettingsService> business, std::shared_ptr<WindowOpener> windows,
@@ -79,7 +79,7 @@ private:
     std::shared_ptr<Events> events_;
 };
 
-std::shared_ptr<Settings> NewSettings(std::shared_ptr<Guard> guard,
+std::shared_ptr<SettingsController> NewSettings(std::shared_ptr<Guard> guard,
                                       std::shared_ptr<const infra::validator::Validator> validator,
                                       std::shared_ptr<service::DesktopSettingsService> desktop,
                                       std::shared_ptr<service::ShortcutSettingsService> shortcuts,
@@ -87,6 +87,6 @@ std::shared_ptr<Settings> NewSettings(std::shared_ptr<Guard> guard,
                                       std::shared_ptr<WindowOpener> windows, std::shared_ptr<Events> events);
 
 // The bound service "Settings": every method above by its own name.
-platform::shell::BoundService BindSettings(std::shared_ptr<Settings> c);
+platform::shell::BoundService BindSettings(std::shared_ptr<SettingsController> c);
 
 }  // namespace tellam::controller

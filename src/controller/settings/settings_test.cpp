@@ -28,7 +28,7 @@ protected:
 
     testing::TempConfig tc;
     std::shared_ptr<infra::logger::Logger> log = infra::logger::NewDiscard();
-    std::shared_ptr<infra::session::Manager> sessions = std::make_shared<infra::session::Manager>(log, "");
+    std::shared_ptr<infra::session::SessionManager> sessions = std::make_shared<infra::session::SessionManager>(log, "");
     std::map<uint64_t, std::string> accounts;  // id → stored role
     std::shared_ptr<Guard> guard = std::make_shared<Guard>(sessions, [this](uint64_t id) -> Result<model::Admin> {
         model::Admin a;
@@ -42,7 +42,7 @@ protected:
     std::shared_ptr<testing::FakeMenu> menu = std::make_shared<testing::FakeMenu>(tc.cfg);
     std::shared_ptr<testing::FakeWindows> windows = std::make_shared<testing::FakeWindows>();
     testing::RecordedEvents events;
-    Settings settings{guard,
+    SettingsController settings{guard,
                       infra::validator::New().value(),
                       std::make_shared<service::DesktopSettingsService>(tc.cfg, log, autostart, nullptr),
                       std::make_shared<service::ShortcutSettingsService>(tc.cfg, log, hotkeys, menu),
@@ -167,7 +167,7 @@ TEST_F(SettingsControllerTest, OpenWindowGoesToTheTrimmedTab) {
 
 TEST_F(SettingsControllerTest, BoundMethodsDecodeRequestsAndEncodeRecords) {
     platform::shell::ServiceTable table;
-    ASSERT_TRUE(table.Bind(BindSettings(std::shared_ptr<Settings>(&settings, [](Settings*) {}))));
+    ASSERT_TRUE(table.Bind(BindSettings(std::shared_ptr<SettingsController>(&settings, [](SettingsController*) {}))));
     auto call = [&](const char* method, nlohmann::json args) {
         return table.Call("Settings", method, args, {}, nullptr);
     };

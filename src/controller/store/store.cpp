@@ -12,16 +12,16 @@ StoreResponse StoreResponse::From(const model::Store& s) {
                          s.Address, s.Phone,   s.Remark};
 }
 
-Store::Store(StoreDeps deps) : d_(std::move(deps)) {
+StoreController::StoreController(StoreDeps deps) : d_(std::move(deps)) {
     if (!d_.events) d_.events = std::make_shared<Events>();
 }
 
-Result<StoreResponse> Store::GetStore() const {
+Result<StoreResponse> StoreController::GetStore() const {
     TL_TRY(d_.guard->RequireLogin());
     return StoreResponse::From(TL_TRY(d_.stores->Get()));
 }
 
-Result<StoreResponse> Store::UpdateStore(const StoreUpdateRequest& req) const {
+Result<StoreResponse> StoreController::UpdateStore(const StoreUpdateRequest& req) const {
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     auto s = TL_TRY(d_.stores->Update(
@@ -30,7 +30,7 @@ Result<StoreResponse> Store::UpdateStore(const StoreUpdateRequest& req) const {
     return StoreResponse::From(s);
 }
 
-Result<std::optional<StoreResponse>> Store::UploadLogo() const {
+Result<std::optional<StoreResponse>> StoreController::UploadLogo() const {
     TL_TRY(d_.guard->RequireManager());
     OpenFileOptions options;
     options.Title = "选择门店 Logo";
@@ -45,13 +45,13 @@ Result<std::optional<StoreResponse>> Store::UploadLogo() const {
     return std::optional<StoreResponse>(StoreResponse::From(s));
 }
 
-std::shared_ptr<Store> NewStore(StoreDeps deps) { return std::make_shared<Store>(std::move(deps)); }
+std::shared_ptr<StoreController> NewStore(StoreDeps deps) { return std::make_shared<StoreController>(std::move(deps)); }
 
-platform::shell::BoundService BindStore(std::shared_ptr<Store> store) {
+platform::shell::BoundService BindStore(std::shared_ptr<StoreController> store) {
     platform::shell::BoundService svc("Store");
-    BindMethod(svc, "GetStore", store, &Store::GetStore);
-    BindMethod(svc, "UpdateStore", store, &Store::UpdateStore);
-    BindMethod(svc, "UploadLogo", store, &Store::UploadLogo);
+    BindMethod(svc, "GetStore", store, &StoreController::GetStore);
+    BindMethod(svc, "UpdateStore", store, &StoreController::UpdateStore);
+    BindMethod(svc, "UploadLogo", store, &StoreController::UploadLogo);
     return svc;
 }
 

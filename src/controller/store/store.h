@@ -30,9 +30,9 @@ struct StoreDeps {
 };
 
 // `Store`: the store tab of the settings screen.
-class Store {
+class StoreController {
 public:
-    explicit Store(StoreDeps deps);
+    explicit StoreController(StoreDeps deps);
 
     [[nodiscard]] Result<StoreResponse> GetStore() const;
     [[nodiscard]] Result<StoreResponse> UpdateStore(const StoreUpdateRequest& req) const;
@@ -43,9 +43,9 @@ private:
     StoreDeps d_;
 };
 
-std::shared_ptr<Store> NewStore(StoreDeps deps);
+std::shared_ptr<StoreController> NewStore(StoreDeps deps);
 
 // The bound service "Store".
-platform::shell::BoundService BindStore(std::shared_ptr<Store> store);
+platform::shell::BoundService BindStore(std::shared_ptr<StoreController> store);
 
 }  // namespace tellam::controller

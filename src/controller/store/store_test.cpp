@@ -52,7 +52,7 @@ protected:
     testing::ControllerStack s_;
     testing::TempDir src_;
     std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
-    std::shared_ptr<Store> ctl_;
+    std::shared_ptr<StoreController> ctl_;
 };
 
 TEST_P(StoreControllerTest, CashiersReadButDoNotWrite) {

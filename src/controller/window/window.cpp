@@ -10,14 +10,14 @@ void from_json(const nlohmann::json& j, WindowRef& r) {
     if (auto it = j.find("name"); it != j.end() && !it->is_null()) it->get_to(r.Name);
 }
 
-Window::Window(std::shared_ptr<OpenWindows> windows, std::shared_ptr<const Guard> guard)
+WindowController::WindowController(std::shared_ptr<OpenWindows> windows, std::shared_ptr<const Guard> guard)
     : windows_(std::move(windows)), guard_(std::move(guard)) {}
 
-std::shared_ptr<Window> NewWindow(std::shared_ptr<OpenWindows> windows, std::shared_ptr<const Guard> guard) {
-    return std::make_shared<Window>(std::move(windows), std::move(guard));
+std::shared_ptr<WindowController> NewWindow(std::shared_ptr<OpenWindows> windows, std::shared_ptr<const Guard> guard) {
+    return std::make_shared<WindowController>(std::move(windows), std::move(guard));
 }
 
-Status Window::Ready(const WindowRef* ref) const {
+Status WindowController::Ready(const WindowRef* ref) const {
     if (!guard_) return Fail(infra::session::ErrNotLoggedIn);
     TL_TRY(guard_->RequireLogin());
     if (ref != nullptr && ref->Name.empty()) return Fail(ErrWindowNameEmpty);
@@ -25,30 +25,30 @@ Status Window::Ready(const WindowRef* ref) const {
     return Ok();
 }
 
-Result<std::vector<PopupWindow>> Window::ListOpenWindows() const {
+Result<std::vector<PopupWindow>> WindowController::ListOpenWindows() const {
     TL_CHECK(Ready());
     return windows_->List();
 }
 
-Status Window::FocusOpenWindow(const WindowRef& ref) const {
+Status WindowController::FocusOpenWindow(const WindowRef& ref) const {
     TL_CHECK(Ready(&ref));
     windows_->Focus(ref.Name);
     return Ok();
 }
 
-Status Window::CloseOpenWindow(const WindowRef& ref) const {
+Status WindowController::CloseOpenWindow(const WindowRef& ref) const {
     TL_CHECK(Ready(&ref));
     windows_->Close(ref.Name);
     return Ok();
 }
 
-Status Window::CloseAllOpenWindows() const {
+Status WindowController::CloseAllOpenWindows() const {
     TL_CHECK(Ready());
     windows_->CloseAll();
     return Ok();
 }
 
-shell::BoundService WindowService(std::shared_ptr<Window> window) {
+shell::BoundService WindowService(std::shared_ptr<WindowController> window) {
     shell::BoundService s("Window");
     s.Bind("ListOpenWindows", [window](const shell::CallContext&) { return window->ListOpenWindows(); });
     s.Bind("FocusOpenWindow",

@@ -35,9 +35,9 @@ public:
 
 // `Window`: the open popup windows for the main window's pages: list them,
 // bring one to the front, close one or all.
-class Window {
+class WindowController {
 public:
-    Window(std::shared_ptr<OpenWindows> windows, std::shared_ptr<const Guard> guard);
+    WindowController(std::shared_ptr<OpenWindows> windows, std::shared_ptr<const Guard> guard);
 
     [[nodiscard]] Result<std::vector<PopupWindow>> ListOpenWindows() const;
     [[nodiscard]] Status FocusOpenWindow(const WindowRef& ref) const;
@@ -53,9 +53,9 @@ private:
     std::shared_ptr<const Guard> guard_;
 };
 
-std::shared_ptr<Window> NewWindow(std::shared_ptr<OpenWindows> windows, std::shared_ptr<const Guard> guard);
+std::shared_ptr<WindowController> NewWindow(std::shared_ptr<OpenWindows> windows, std::shared_ptr<const Guard> guard);
 
 // The bound service "Window" over the controller.
-platform::shell::BoundService WindowService(std::shared_ptr<Window> window);
+platform::shell::BoundService WindowService(std::shared_ptr<WindowController> window);
 
 }  // namespace tellam::controller

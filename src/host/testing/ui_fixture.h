@@ -14,7 +14,7 @@
 
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
-#include "infra/session/manager.h"
+#include "infra/session/session_manager.h"
 #include "platform/shell/app.h"
 #include "platform/shell/headless/headless_backend.h"
 #include "platform/shell/testdata/test_support.h"
@@ -51,7 +51,7 @@ class UiFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         cfg = infra::config::Config::Open(dir.path() / "config.yaml").value();
-        sessions = std::make_shared<infra::session::Manager>(log, std::filesystem::path());
+        sessions = std::make_shared<infra::session::SessionManager>(log, std::filesystem::path());
         NewApplication({});
     }
 
@@ -92,7 +92,7 @@ protected:
     std::shared_ptr<infra::logger::MemorySink> sink = std::make_shared<infra::logger::MemorySink>();
     std::shared_ptr<infra::logger::Logger> log = std::make_shared<infra::logger::Logger>(sink, infra::logger::Level::Debug);
     std::shared_ptr<infra::config::Config> cfg;
-    std::shared_ptr<infra::session::Manager> sessions;
+    std::shared_ptr<infra::session::SessionManager> sessions;
     EventLog events;  // outlives the application, whose listeners write to it
     shell::headless::HeadlessBackend* backend = nullptr;
     std::shared_ptr<shell::App> app;

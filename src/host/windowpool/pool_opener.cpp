@@ -5,19 +5,19 @@ namespace {
 
 class PoolWindowOpener final : public controller::WindowOpener {
 public:
-    explicit PoolWindowOpener(std::shared_ptr<Pool> pool) : pool_(std::move(pool)) {}
+    explicit PoolWindowOpener(std::shared_ptr<PopupPool> pool) : pool_(std::move(pool)) {}
     bool AppExists() const override { return pool_ && pool_->App() != nullptr; }
     bool Acquire(const controller::WindowRequest& request) override {
         return pool_ && pool_->Acquire(request).has_value();
     }
 
 private:
-    std::shared_ptr<Pool> pool_;
+    std::shared_ptr<PopupPool> pool_;
 };
 
 }  // namespace
 
-std::shared_ptr<controller::WindowOpener> NewPoolWindowOpener(std::shared_ptr<Pool> pool) {
+std::shared_ptr<controller::WindowOpener> NewPoolWindowOpener(std::shared_ptr<PopupPool> pool) {
     return std::make_shared<PoolWindowOpener>(std::move(pool));
 }
 

@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(WindowAdaptersTest, SizedWindowOutlivesItsMakerAndRecordsOnlyNormalSizes) {
-    auto sizes = std::make_shared<windowsize::Manager>(infra::logger::NewDiscard(), std::filesystem::path{},
+    auto sizes = std::make_shared<windowsize::WindowSizeManager>(infra::logger::NewDiscard(), std::filesystem::path{},
                                                        std::make_unique<windowsize::ManualFlushTimer>());
     auto w = Make("w1", false);
     {

@@ -13,7 +13,7 @@ void RestoreSide(int stored, int& side, int min, int max) {
 
 }  // namespace
 
-WindowOptions RestoreWindowSize(const std::shared_ptr<Manager>& manager, std::string_view key, WindowOptions opts) {
+WindowOptions RestoreWindowSize(const std::shared_ptr<WindowSizeManager>& manager, std::string_view key, WindowOptions opts) {
     if (!manager) return opts;
     auto stored = manager->Lookup(key);
     if (!stored) return opts;
@@ -29,11 +29,11 @@ bool ShouldRecordSize(int width, int height, int minWidth, int minHeight) {
     return true;
 }
 
-void RememberWindowSize(std::shared_ptr<Manager> manager, std::string key, SizedWindow& window) {
+void RememberWindowSize(std::shared_ptr<WindowSizeManager> manager, std::string key, SizedWindow& window) {
     RememberWindowSizeFloored(std::move(manager), std::move(key), window, 0, 0);
 }
 
-void RememberWindowSizeFloored(std::shared_ptr<Manager> manager, std::string key, SizedWindow& window,
+void RememberWindowSizeFloored(std::shared_ptr<WindowSizeManager> manager, std::string key, SizedWindow& window,
                                int minWidth, int minHeight) {
     if (!manager) return;
     // The window owns the hook, so the reference outlives every call of it.

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/windowsize/manager.h"
+#include "host/windowsize/window_size_manager.h"
 #include "host/windowsize/sized_window.h"
 
 namespace tellam::host::windowsize {
@@ -34,11 +34,11 @@ concept SizeOptions = requires(O o) {
 // `key`, each side raised to its minimum and lowered to its maximum (when
 // one is set); a side remembered as 0 or less, or no size at all, leaves
 // that side as it is.
-WindowOptions RestoreWindowSize(const std::shared_ptr<Manager>& manager, std::string_view key, WindowOptions opts);
+WindowOptions RestoreWindowSize(const std::shared_ptr<WindowSizeManager>& manager, std::string_view key, WindowOptions opts);
 
 template <SizeOptions O>
     requires(!std::is_same_v<O, WindowOptions>)
-O RestoreWindowSize(const std::shared_ptr<Manager>& manager, std::string_view key, O opts) {
+O RestoreWindowSize(const std::shared_ptr<WindowSizeManager>& manager, std::string_view key, O opts) {
     WindowOptions r = RestoreWindowSize(
         manager, key, WindowOptions{opts.Width, opts.Height, opts.MinWidth, opts.MinHeight, opts.MaxWidth, opts.MaxHeight});
     opts.Width = r.Width;
@@ -53,10 +53,10 @@ bool ShouldRecordSize(int width, int height, int minWidth, int minHeight);
 // Records the window's normal size under `key` after each resize; a
 // maximised, full-screen or minimised window records nothing, so the last
 // normal size stays remembered.
-void RememberWindowSize(std::shared_ptr<Manager> manager, std::string key, SizedWindow& window);
+void RememberWindowSize(std::shared_ptr<WindowSizeManager> manager, std::string key, SizedWindow& window);
 
 // As RememberWindowSize, but a size below either floor is not recorded.
-void RememberWindowSizeFloored(std::shared_ptr<Manager> manager, std::string key, SizedWindow& window,
+void RememberWindowSizeFloored(std::shared_ptr<WindowSizeManager> manager, std::string key, SizedWindow& window,
                                int minWidth, int minHeight);
 
 }  // namespace tellam::host::windowsize

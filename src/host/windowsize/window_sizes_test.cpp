@@ -34,8 +34,8 @@ private:
     std::function<void()> hook_;
 };
 
-std::shared_ptr<Manager> MemoryManager() {
-    return std::make_shared<Manager>(infra::logger::NewDiscard(), std::filesystem::path{},
+std::shared_ptr<WindowSizeManager> MemoryManager() {
+    return std::make_shared<WindowSizeManager>(infra::logger::NewDiscard(), std::filesystem::path{},
                                      std::make_unique<ManualFlushTimer>());
 }
 
@@ -57,7 +57,7 @@ TEST(RestoreWindowSize, ReplacesTheSizeWithinTheLimits) {
         // Sides of 0 or less reach the memory only from the file.
         testing::TempDir dir;
         std::ofstream(dir.path() / "windowsize.json") << nlohmann::json{{"k", c.stored}}.dump();
-        auto m = std::make_shared<Manager>(infra::logger::NewDiscard(), dir.path() / "windowsize.json",
+        auto m = std::make_shared<WindowSizeManager>(infra::logger::NewDiscard(), dir.path() / "windowsize.json",
                                            std::make_unique<ManualFlushTimer>());
         WindowOptions got = RestoreWindowSize(m, "k", c.opts);
         EXPECT_EQ(got.Width, c.wantWidth) << c.what;

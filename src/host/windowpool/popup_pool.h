@@ -15,7 +15,7 @@
 #include "controller/window/window_request.h"
 #include "host/windowpool/timers.h"
 #include "host/windowpool/window_adapters.h"
-#include "host/windowsize/manager.h"
+#include "host/windowsize/window_size_manager.h"
 #include "platform/shell/app.h"
 #include "platform/shell/window.h"
 
@@ -33,7 +33,7 @@ using Request = controller::WindowRequest;
 // Locks: one acquisition lock per kind, then `mu_`. `mu_` is never held
 // across a call into the window shell, whose calls wait for the UI thread
 // while the UI thread's closing hooks take `mu_`.
-class Pool : public std::enable_shared_from_this<Pool> {
+class PopupPool : public std::enable_shared_from_this<PopupPool> {
 public:
     static constexpr std::chrono::milliseconds kFallbackShow{2000};
     static constexpr std::chrono::milliseconds kRefillAfterOpen{1200};
@@ -50,10 +50,10 @@ public:
         PresentFn present;               // null: windows are never forced to the front
     };
 
-    Pool(std::shared_ptr<infra::logger::Logger> log, std::shared_ptr<windowsize::Manager> sizes, Deps deps);
-    ~Pool();
-    Pool(const Pool&) = delete;
-    Pool& operator=(const Pool&) = delete;
+    PopupPool(std::shared_ptr<infra::logger::Logger> log, std::shared_ptr<windowsize::WindowSizeManager> sizes, Deps deps);
+    ~PopupPool();
+    PopupPool(const PopupPool&) = delete;
+    PopupPool& operator=(const PopupPool&) = delete;
 
     // The shell application the pool opens its windows in. Until it is
     // attached (and after it is gone) the pool opens nothing.
@@ -99,7 +99,7 @@ private:
     void restoreFocus();
 
     const std::shared_ptr<infra::logger::Logger> log_;
-    const std::shared_ptr<windowsize::Manager> sizes_;
+    const std::shared_ptr<windowsize::WindowSizeManager> sizes_;
     const std::shared_ptr<Timers> timers_;
     const PresentFn present_;
 
@@ -122,7 +122,7 @@ private:
 };
 
 // The program's pool over real timers.
-std::shared_ptr<Pool> New(std::shared_ptr<infra::logger::Logger> log, std::shared_ptr<windowsize::Manager> sizes,
+std::shared_ptr<PopupPool> New(std::shared_ptr<infra::logger::Logger> log, std::shared_ptr<windowsize::WindowSizeManager> sizes,
                           PresentFn present = {});
 
 }  // namespace tellam::host::windowpool

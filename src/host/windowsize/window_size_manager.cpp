@@ -1,4 +1,4 @@
-#include "host/windowsize/manager.h"
+#include "host/windowsize/window_size_manager.h"
 
 #include <system_error>
 
@@ -36,13 +36,13 @@ void RemoveQuietly(const std::filesystem::path& path) {
 
 }  // namespace
 
-Manager::Manager(std::shared_ptr<infra::logger::Logger> log, std::filesystem::path filePath,
+WindowSizeManager::WindowSizeManager(std::shared_ptr<infra::logger::Logger> log, std::filesystem::path filePath,
                  std::unique_ptr<FlushTimer> timer)
     : log_(log ? std::move(log) : infra::logger::NewDiscard()), filePath_(std::move(filePath)), timer_(std::move(timer)) {
     Load();
 }
 
-Manager::~Manager() {
+WindowSizeManager::~WindowSizeManager() {
     // Stop the timer first: a run in progress finishes, none starts later.
     timer_.reset();
     std::lock_guard lock(mu_);
@@ -52,7 +52,7 @@ Manager::~Manager() {
     }
 }
 
-void Manager::Load() {
+void WindowSizeManager::Load() {
     if (filePath_.empty()) return;
     auto text = platform::fs::ReadFile(filePath_);
     if (!text) {
@@ -71,14 +71,14 @@ void Manager::Load() {
     sizes_ = std::move(*sizes);
 }
 
-std::optional<Size> Manager::Lookup(std::string_view key) const {
+std::optional<Size> WindowSizeManager::Lookup(std::string_view key) const {
     std::lock_guard lock(mu_);
     auto it = sizes_.find(key);
     if (it == sizes_.end()) return std::nullopt;
     return it->second;
 }
 
-void Manager::Record(std::string_view key, int width, int height) {
+void WindowSizeManager::Record(std::string_view key, int width, int height) {
     if (width <= 0 || height <= 0) return;
     std::lock_guard lock(mu_);
     auto it = sizes_.find(key);
@@ -90,7 +90,7 @@ void Manager::Record(std::string_view key, int width, int height) {
     timer_->Arm(kFlushDelay, [this, generation] { FlushFromTimer(generation); });
 }
 
-void Manager::FlushFromTimer(std::uint64_t generation) {
+void WindowSizeManager::FlushFromTimer(std::uint64_t generation) {
     // A failure inside the timer's run must not end the program.
     infra::crashlog::Guard(log_, "windowsize-flush", [&] {
         std::lock_guard lock(mu_);
@@ -100,7 +100,7 @@ void Manager::FlushFromTimer(std::uint64_t generation) {
     });
 }
 
-void Manager::FlushLocked() {
+void WindowSizeManager::FlushLocked() {
     if (filePath_.empty()) return;
     std::string text;
     try {
@@ -118,7 +118,7 @@ void Manager::FlushLocked() {
     if (!written) log_->Warn("写入窗口尺寸记忆失败", {{"error", written.error()}});
 }
 
-Status Manager::Reset() {
+Status WindowSizeManager::Reset() {
     std::lock_guard lock(mu_);
     timer_->Cancel();
     pending_ = false;
@@ -131,7 +131,7 @@ Status Manager::Reset() {
     return Ok();
 }
 
-std::shared_ptr<Manager> NewManager(std::shared_ptr<infra::logger::Logger> log) {
+std::shared_ptr<WindowSizeManager> NewManager(std::shared_ptr<infra::logger::Logger> log) {
     if (!log) log = infra::logger::NewDiscard();
     std::filesystem::path path;
     if (infra::sysinfo::ConfigDir().empty()) {
@@ -139,7 +139,7 @@ std::shared_ptr<Manager> NewManager(std::shared_ptr<infra::logger::Logger> log) 
     } else {
         path = infra::sysinfo::DataDir() / "windowsize.json";
     }
-    return std::make_shared<Manager>(std::move(log), std::move(path), NewThreadFlushTimer());
+    return std::make_shared<WindowSizeManager>(std::move(log), std::move(path), NewThreadFlushTimer());
 }
 
 }  // namespace tellam::host::windowsize

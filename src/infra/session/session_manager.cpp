@@ -1,4 +1,4 @@
-#include "infra/session/manager.h"
+#include "infra/session/session_manager.h"
 
 #include <unistd.h>
 
@@ -22,20 +22,20 @@ const Error& Innermost(const Error& e) {
 
 }  // namespace
 
-Manager::Manager(std::shared_ptr<logger::Logger> log, std::filesystem::path file)
+SessionManager::SessionManager(std::shared_ptr<logger::Logger> log, std::filesystem::path file)
     : log_(log ? std::move(log) : logger::NewDiscard()), file_(std::move(file)) {}
 
-std::shared_ptr<Manager> NewManager(std::shared_ptr<logger::Logger> log) {
+std::shared_ptr<SessionManager> NewManager(std::shared_ptr<logger::Logger> log) {
     std::filesystem::path file;
     if (auto base = sysinfo::ConfigDir(); !base.empty()) {
         file = base / "tellam" / "session.json";
     } else if (log) {
         log->Warn("解析用户配置目录失败，登录会话将不会持久化");
     }
-    return std::make_shared<Manager>(std::move(log), std::move(file));
+    return std::make_shared<SessionManager>(std::move(log), std::move(file));
 }
 
-std::optional<Session> Manager::Restore() {
+std::optional<Session> SessionManager::Restore() {
     if (file_.empty()) {
         emitChanged(Session{});
         return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<Session> Manager::Restore() {
     return *decoded;
 }
 
-Status Manager::Set(const Session& s) {
+Status SessionManager::Set(const Session& s) {
     std::string content;
     try {
         content = nlohmann::ordered_json(s).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -87,7 +87,7 @@ Status Manager::Set(const Session& s) {
     return written;
 }
 
-Status Manager::Clear() {
+Status SessionManager::Clear() {
     Status removed;
     {
         std::unique_lock lock(mu_);
@@ -99,27 +99,27 @@ Status Manager::Clear() {
     return Ok();
 }
 
-std::optional<Session> Manager::Current() const {
+std::optional<Session> SessionManager::Current() const {
     std::shared_lock lock(mu_);
     return current_;
 }
 
-uint64_t Manager::ID() const {
+uint64_t SessionManager::ID() const {
     std::shared_lock lock(mu_);
     return current_ ? current_->AdminID : 0;
 }
 
-Status Manager::RequireLogin() const {
+Status SessionManager::RequireLogin() const {
     if (ID() == 0) return Fail(ErrNotLoggedIn);
     return Ok();
 }
 
-void Manager::SetEventSink(EventSink sink) {
+void SessionManager::SetEventSink(EventSink sink) {
     std::lock_guard lock(sink_mu_);
     sink_ = std::move(sink);
 }
 
-Status Manager::writeAtomic(std::string_view content) const {
+Status SessionManager::writeAtomic(std::string_view content) const {
     if (auto made = fs::EnsureDir(file_.parent_path()); !made) {
         return Fail(Error::Wrap("创建会话目录失败", made.error()));
     }
@@ -138,7 +138,7 @@ Status Manager::writeAtomic(std::string_view content) const {
     return Fail(cause);
 }
 
-Status Manager::removeFile() const {
+Status SessionManager::removeFile() const {
     if (file_.empty()) return Ok();
     if (::unlink(file_.c_str()) == 0) return Ok();
     const int err = errno;
@@ -148,7 +148,7 @@ Status Manager::removeFile() const {
     return Fail(Error::Wrap("删除会话文件失败", cause));
 }
 
-void Manager::emitChanged(const Session& s) const {
+void SessionManager::emitChanged(const Session& s) const {
     EventSink sink;
     {
         std::lock_guard lock(sink_mu_);

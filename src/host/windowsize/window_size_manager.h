@@ -22,18 +22,18 @@ namespace tellam::host::windowsize {
 // free-text size key ("main", "updater", a pool window's size key). Changes
 // are written to "windowsize.json" in the data folder shortly after they
 // happen, at most once per kFlushDelay. Safe for concurrent use.
-class Manager final : public service::RememberedWindowSizes {
+class WindowSizeManager final : public service::RememberedWindowSizes {
 public:
     static constexpr std::chrono::milliseconds kFlushDelay{400};
 
     // Loads `filePath` at once. An empty path keeps the sizes in memory for
     // this run only.
-    Manager(std::shared_ptr<infra::logger::Logger> log, std::filesystem::path filePath, std::unique_ptr<FlushTimer> timer);
+    WindowSizeManager(std::shared_ptr<infra::logger::Logger> log, std::filesystem::path filePath, std::unique_ptr<FlushTimer> timer);
     // Writes a change that is still waiting for its timer, so that the last
     // resize before quitting is not lost.
-    ~Manager() override;
-    Manager(const Manager&) = delete;
-    Manager& operator=(const Manager&) = delete;
+    ~WindowSizeManager() override;
+    WindowSizeManager(const WindowSizeManager&) = delete;
+    WindowSizeManager& operator=(const WindowSizeManager&) = delete;
 
     std::optional<Size> Lookup(std::string_view key) const;
 
@@ -67,6 +67,6 @@ private:
 
 // The program's manager: "windowsize.json" in the data folder, or memory
 // only (with a warning) when the user's configuration folder is unknown.
-std::shared_ptr<Manager> NewManager(std::shared_ptr<infra::logger::Logger> log);
+std::shared_ptr<WindowSizeManager> NewManager(std::shared_ptr<infra::logger::Logger> log);
 
 }  // namespace tellam::host::windowsize

@@ -1,4 +1,4 @@
-#include "infra/distribution/manager.h"
+#include "infra/distribution/distribution_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,8 @@ protected:
 
     base::FakeClock clock{kNow};
 
-    std::unique_ptr<Manager> Bound(Info build) {
-        auto m = std::make_unique<Manager>(log, file(), std::move(build), "1.2.0", clock);
+    std::unique_ptr<DistributionManager> Bound(Info build) {
+        auto m = std::make_unique<DistributionManager>(log, file(), std::move(build), "1.2.0", clock);
         m->Bind();
         return m;
     }
@@ -173,12 +173,12 @@ TEST_F(DistributionBind, UnreadableFileIsLeftForTheNextStart) {
 }
 
 TEST_F(DistributionBind, WithoutConfigFolderTheBuildIdentityLivesInMemory) {
-    Manager none(log, {}, Info{}, "1.2.0");
+    DistributionManager none(log, {}, Info{}, "1.2.0");
     none.Bind();
     EXPECT_FALSE(none.Bound());
     EXPECT_TRUE(Warnings().empty());
 
-    Manager some(log, {}, Identity("acme"), "1.2.0");
+    DistributionManager some(log, {}, Identity("acme"), "1.2.0");
     some.Bind();
     EXPECT_TRUE(some.Bound());
     EXPECT_FALSE(some.Persisted());

@@ -1,4 +1,4 @@
-#include "infra/session/manager.h"
+#include "infra/session/session_manager.h"
 
 #include <sys/stat.h>
 
@@ -30,9 +30,9 @@ protected:
     void TearDown() override { fs::SetWriteFaultForTesting(fs::WriteFault::None); }
 
     // A manager as a new run of the program would build it, announcing into events_.
-    std::shared_ptr<Manager> Fresh() {
+    std::shared_ptr<SessionManager> Fresh() {
         auto m = NewManager(log_);
-        Manager* raw = m.get();
+        SessionManager* raw = m.get();
         // Reading the manager from the sink shows the lock is released by then.
         m->SetEventSink([this, raw](const Session& s) {
             events_.push_back(s);
@@ -63,7 +63,7 @@ protected:
     std::shared_ptr<logger::Logger> log_ = std::make_shared<logger::Logger>(sink_);
     std::vector<Session> events_;
     std::vector<uint64_t> ids_seen_;
-    std::shared_ptr<Manager> manager_;
+    std::shared_ptr<SessionManager> manager_;
 };
 
 TEST_F(ManagerTest, FirstStartIsLoggedOut) {
@@ -241,7 +241,7 @@ TEST_F(ManagerTest, MissingFolderIsCreatedAndAnUnusableOneReported) {
 }
 
 TEST_F(ManagerTest, WithoutAFileTheDiskIsNeverTouched) {
-    Manager m(log_, {});
+    SessionManager m(log_, {});
     ASSERT_TRUE(m.Set(Alice()));
     EXPECT_EQ(m.ID(), 7u);
     ASSERT_TRUE(m.Clear());

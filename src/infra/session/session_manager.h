@@ -20,14 +20,14 @@ inline const Error ErrNotLoggedIn = Error::New("未登录");
 // The one login of the process. Kept in memory for every caller to consult,
 // kept in "session.json" of the data folder so that it outlives a restart,
 // and announced as "session-changed" after each change.
-class Manager {
+class SessionManager {
 public:
     // Receives "session-changed" payloads; the window shell connects it once
     // its application exists. Called after the lock is released.
     using EventSink = std::function<void(const Session&)>;
 
     // `file` empty: the session lives in memory only and the disk is never touched.
-    Manager(std::shared_ptr<logger::Logger> log, std::filesystem::path file);
+    SessionManager(std::shared_ptr<logger::Logger> log, std::filesystem::path file);
 
     // Reads the session file once at start-up. A missing, unreadable,
     // undecodable or id-0 file counts as logged out (a damaged one is
@@ -72,6 +72,6 @@ private:
 
 // The process's manager over "session.json" in the data folder, or in memory
 // only (with a warning) when the user's configuration folder is unknown.
-std::shared_ptr<Manager> NewManager(std::shared_ptr<logger::Logger> log);
+std::shared_ptr<SessionManager> NewManager(std::shared_ptr<logger::Logger> log);
 
 }  // namespace tellam::infra::session

@@ -16,11 +16,11 @@
 #include "infra/config/config.h"
 #include "host/foreground/presenter.h"
 #include "infra/logger/logger.h"
-#include "infra/session/manager.h"
+#include "infra/session/session_manager.h"
 #include "host/hotkeys.h"
 #include "host/menu.h"
 #include "host/windowpool/timers.h"
-#include "host/windowsize/manager.h"
+#include "host/windowsize/window_size_manager.h"
 #include "platform/shell/app.h"
 #include "platform/shell/backend.h"
 #include "platform/shell/bound_service.h"
@@ -39,8 +39,8 @@ inline constexpr std::string_view kLoginWindow = "login";
 struct AppDeps {
     const platform::shell::EmbeddedBundle* pages = nullptr;  // the desktop page bundle
     std::shared_ptr<infra::logger::Logger> log;
-    std::shared_ptr<infra::session::Manager> session;
-    std::shared_ptr<windowsize::Manager> sizes;
+    std::shared_ptr<infra::session::SessionManager> session;
+    std::shared_ptr<windowsize::WindowSizeManager> sizes;
     std::shared_ptr<infra::config::Config> config;
     // The group of bound services, in whatever order the container hands it over.
     std::vector<platform::shell::BoundService> services;
@@ -75,15 +75,15 @@ struct WindowFlags {
 // The window shell application of the program with its main and login
 // windows (main_window.h holds the steps that decide which one shows). One
 // per run; every component reaches the desktop through it.
-class App : public std::enable_shared_from_this<App> {
+class DesktopApp : public std::enable_shared_from_this<DesktopApp> {
 public:
-    App(const App&) = delete;
-    App& operator=(const App&) = delete;
+    DesktopApp(const DesktopApp&) = delete;
+    DesktopApp& operator=(const DesktopApp&) = delete;
 
     platform::shell::App& Shell() const { return *shell_; }
     const std::shared_ptr<platform::shell::App>& ShellPtr() const { return shell_; }
     const std::shared_ptr<infra::logger::Logger>& Log() const { return log_; }
-    const std::shared_ptr<infra::session::Manager>& Session() const { return session_; }
+    const std::shared_ptr<infra::session::SessionManager>& Session() const { return session_; }
     const std::vector<std::string>& Args() const { return args_; }
     // Started with the whole argument "--hidden" (autostart into the tray).
     bool StartedHidden() const { return hidden_; }
@@ -107,12 +107,12 @@ public:
     [[nodiscard]] Status Run() { return shell_->Run(); }
 
 private:
-    friend Result<std::shared_ptr<App>> NewApp(AppDeps deps);
-    App() = default;
+    friend Result<std::shared_ptr<DesktopApp>> NewApp(AppDeps deps);
+    DesktopApp() = default;
 
     std::shared_ptr<platform::shell::App> shell_;
     std::shared_ptr<infra::logger::Logger> log_;
-    std::shared_ptr<infra::session::Manager> session_;
+    std::shared_ptr<infra::session::SessionManager> session_;
     std::shared_ptr<windowpool::Timers> timers_;
     std::shared_ptr<foreground::Presenter> presenter_;
     std::vector<std::string> args_;
@@ -126,7 +126,7 @@ private:
 // folder, the bound services, and the listeners that keep the windows and
 // the menu in line with the login. Fails only when the shell cannot attach
 // its backend or bind a service.
-[[nodiscard]] Result<std::shared_ptr<App>> NewApp(AppDeps deps);
+[[nodiscard]] Result<std::shared_ptr<DesktopApp>> NewApp(AppDeps deps);
 
 // The program's single-instance settings (its id, the build's hand-over key,
 // exit code 0), without the second-launch handler NewApp adds.

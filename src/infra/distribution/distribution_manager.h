@@ -18,13 +18,13 @@ namespace tellam::infra::distribution {
 // file "install" of the data folder and never overwritten afterwards: a later
 // build with another embedded identity keeps the file's. Safe for concurrent
 // use; readers get copies.
-class Manager {
+class DistributionManager {
 public:
     // `file` empty: the configuration folder is unknown and the identity can
     // live in memory only. `build` is the identity this program was built
     // with (empty code: none); `version` the program's version text.
     // `clock` dates the binding and must outlive the manager.
-    Manager(std::shared_ptr<logger::Logger> log, std::filesystem::path file, Info build, std::string version,
+    DistributionManager(std::shared_ptr<logger::Logger> log, std::filesystem::path file, Info build, std::string version,
             const base::Clock& clock = base::SystemClock());
 
     // The start-up binding. Never fails the start: a failure is logged as the
@@ -61,6 +61,6 @@ private:
 // this build (tellam::build::kDistribution). Without a configuration folder
 // it warns "解析用户配置目录失败，分销员身份将仅保留在内存" and keeps no file; an
 // unreadable build identity is logged and counts as none.
-std::shared_ptr<Manager> New(std::shared_ptr<logger::Logger> log);
+std::shared_ptr<DistributionManager> New(std::shared_ptr<logger::Logger> log);
 
 }  // namespace tellam::infra::distribution

@@ -1,4 +1,4 @@
-#include "host/app.h"
+#include "host/desktop_app.h"
 
 #include <chrono>
 #include <system_error>
@@ -48,7 +48,7 @@ nlohmann::json ArgsJson(const std::vector<std::string>& args) { return nlohmann:
 
 // A second launch handed its command line over: wait (at most 3 s) for the
 // main window, then call up the window the login state asks for.
-void OnSecondLaunch(const std::weak_ptr<App>& weak, const shell::SecondLaunch& launch) {
+void OnSecondLaunch(const std::weak_ptr<DesktopApp>& weak, const shell::SecondLaunch& launch) {
     auto app = weak.lock();
     if (!app) return;
     using namespace std::chrono_literals;
@@ -110,34 +110,34 @@ Result<std::shared_ptr<shell::SingleInstance>> ClaimSingleInstance(const std::ve
     return claimed;
 }
 
-Status App::Emit(std::string name, nlohmann::json data) { return shell_->Emit(std::move(name), std::move(data)); }
+Status DesktopApp::Emit(std::string name, nlohmann::json data) { return shell_->Emit(std::move(name), std::move(data)); }
 
-Status App::EmitFrom(std::string sender, std::string name, nlohmann::json data) {
+Status DesktopApp::EmitFrom(std::string sender, std::string name, nlohmann::json data) {
     return shell_->EmitFrom(std::move(sender), std::move(name), std::move(data));
 }
 
-void App::After(std::chrono::milliseconds delay, std::string task, std::function<void()> fn) {
+void DesktopApp::After(std::chrono::milliseconds delay, std::string task, std::function<void()> fn) {
     timers_->After(delay, [log = log_, task = std::move(task), fn = std::move(fn)] { infra::crashlog::Guard(log, task, fn); });
 }
 
-void App::RefreshMenu() {
+void DesktopApp::RefreshMenu() {
     if (menu_) menu_->Refresh();
 }
 
-Result<std::shared_ptr<App>> NewApp(AppDeps deps) {
+Result<std::shared_ptr<DesktopApp>> NewApp(AppDeps deps) {
     if (!deps.log) deps.log = infra::logger::NewDiscard();
     if (!deps.pages) return Fail("缺少页面资源");
     if (!deps.backend) return Fail("缺少窗口外壳后端");
     if (!deps.session) return Fail("缺少登录会话");
 
-    std::shared_ptr<App> app(new App());
+    std::shared_ptr<DesktopApp> app(new DesktopApp());
     app->log_ = deps.log;
     app->session_ = deps.session;
     app->args_ = deps.args;
     app->hidden_ = HasHiddenArg(deps.args);
     app->timers_ = deps.timers ? deps.timers : windowpool::NewThreadTimers();
     app->presenter_ = deps.presenter;
-    std::weak_ptr<App> weak = app;
+    std::weak_ptr<DesktopApp> weak = app;
     auto log = deps.log;
 
     shell::AppOptions opts;

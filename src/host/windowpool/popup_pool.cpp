@@ -1,4 +1,4 @@
-#include "host/windowpool/pool.h"
+#include "host/windowpool/popup_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,42 +19,42 @@ constexpr shell::Rgba kOpaqueWhite{255, 255, 255, 255};
 
 }  // namespace
 
-Pool::Pool(std::shared_ptr<infra::logger::Logger> log, std::shared_ptr<windowsize::Manager> sizes, Deps deps)
+PopupPool::PopupPool(std::shared_ptr<infra::logger::Logger> log, std::shared_ptr<windowsize::WindowSizeManager> sizes, Deps deps)
     : log_(log ? std::move(log) : infra::logger::NewDiscard()),
       sizes_(std::move(sizes)),
       timers_(deps.timers ? std::move(deps.timers) : NewThreadTimers()),
       present_(std::move(deps.present)) {}
 
-Pool::~Pool() {
+PopupPool::~PopupPool() {
     std::lock_guard lock(mu_);
     if (refillTimer_) timers_->Stop(*refillTimer_);
 }
 
-std::shared_ptr<Pool> New(std::shared_ptr<infra::logger::Logger> log, std::shared_ptr<windowsize::Manager> sizes,
+std::shared_ptr<PopupPool> New(std::shared_ptr<infra::logger::Logger> log, std::shared_ptr<windowsize::WindowSizeManager> sizes,
                           PresentFn present) {
-    return std::make_shared<Pool>(std::move(log), std::move(sizes), Pool::Deps{nullptr, std::move(present)});
+    return std::make_shared<PopupPool>(std::move(log), std::move(sizes), PopupPool::Deps{nullptr, std::move(present)});
 }
 
-void Pool::AttachApp(const std::shared_ptr<shell::App>& app) {
+void PopupPool::AttachApp(const std::shared_ptr<shell::App>& app) {
     std::lock_guard lock(mu_);
     app_ = app;
 }
 
-std::shared_ptr<shell::App> Pool::App() const {
+std::shared_ptr<shell::App> PopupPool::App() const {
     std::lock_guard lock(mu_);
     return app_.lock();
 }
 
 // --- acquiring ------------------------------------------------------------------
 
-std::shared_ptr<std::mutex> Pool::acquireLock(const std::string& kind) {
+std::shared_ptr<std::mutex> PopupPool::acquireLock(const std::string& kind) {
     std::lock_guard lock(mu_);
     auto& slot = acquireLocks_[kind];
     if (!slot) slot = std::make_shared<std::mutex>();
     return slot;
 }
 
-std::optional<shell::Window> Pool::Acquire(const Request& req) {
+std::optional<shell::Window> PopupPool::Acquire(const Request& req) {
     auto app = App();
     if (!app) return std::nullopt;
     auto kindLock = acquireLock(req.Kind);
@@ -62,7 +62,7 @@ std::optional<shell::Window> Pool::Acquire(const Request& req) {
     return acquire(*app, req);
 }
 
-std::optional<shell::Window> Pool::acquire(shell::App& app, const Request& req) {
+std::optional<shell::Window> PopupPool::acquire(shell::App& app, const Request& req) {
     const auto start = timers_->Now();
 
     std::optional<shell::Window> open;
@@ -124,7 +124,7 @@ std::optional<shell::Window> Pool::acquire(shell::App& app, const Request& req) 
     }
     trackClose(w, req.Kind);
 
-    std::weak_ptr<Pool> weak = weak_from_this();
+    std::weak_ptr<PopupPool> weak = weak_from_this();
     timers_->After(kFallbackShow, [weak, log = log_, kind = req.Kind, w] {
         infra::crashlog::Guard(log, "pool-fallback-show", [&] {
             auto self = weak.lock();
@@ -166,7 +166,7 @@ std::optional<shell::Window> Pool::acquire(shell::App& app, const Request& req) 
     return w;
 }
 
-void Pool::reuse(shell::Window& w, const Request& req) {
+void PopupPool::reuse(shell::Window& w, const Request& req) {
     if (w.IsVisible()) {
         w.Restore();
         w.Show();
@@ -180,7 +180,7 @@ void Pool::reuse(shell::Window& w, const Request& req) {
     log_->Log(Level::Debug, "唤回已开窗", {{"kind", req.Kind}});
 }
 
-void Pool::applyTo(shell::Window& w, const Request& req) {
+void PopupPool::applyTo(shell::Window& w, const Request& req) {
     w.SetTitle(req.Title);
     auto size = restoreSize(req);
     w.SetSize(size.Width, size.Height);
@@ -190,7 +190,7 @@ void Pool::applyTo(shell::Window& w, const Request& req) {
            "窗口已打开，页面只是收不到激活通知");
 }
 
-std::optional<shell::Window> Pool::create(shell::App& app, const Request& req) {
+std::optional<shell::Window> PopupPool::create(shell::App& app, const Request& req) {
     auto size = restoreSize(req);
     shell::WindowOptions opts;
     opts.name = nextName();
@@ -211,7 +211,7 @@ std::optional<shell::Window> Pool::create(shell::App& app, const Request& req) {
     return *made;
 }
 
-windowsize::Size Pool::restoreSize(const Request& req) const {
+windowsize::Size PopupPool::restoreSize(const Request& req) const {
     windowsize::Size out{req.Width, req.Height};
     if (req.SizeKey.empty() || !sizes_) return out;
     auto stored = sizes_->Lookup(req.SizeKey);
@@ -224,20 +224,20 @@ windowsize::Size Pool::restoreSize(const Request& req) const {
     return out;
 }
 
-std::string Pool::nextName() {
+std::string PopupPool::nextName() {
     std::lock_guard lock(mu_);
     return "w" + std::to_string(++seq_);
 }
 
-void Pool::present(const shell::Window& w) {
+void PopupPool::present(const shell::Window& w) {
     if (!present_) return;
     infra::crashlog::Go(log_, "pool-present", [present = present_, log = log_, w] {
         if (!present(w)) log->Warn("窗口未抢到前台（可能已关闭，或前台切换被系统/其它程序挡住）");
     });
 }
 
-void Pool::trackClose(const shell::Window& w, const std::string& kind) {
-    std::weak_ptr<Pool> weak = weak_from_this();
+void PopupPool::trackClose(const shell::Window& w, const std::string& kind) {
+    std::weak_ptr<PopupPool> weak = weak_from_this();
     w.OnClosing([weak, kind, name = w.Name()](shell::ClosingEvent&) {
         if (auto self = weak.lock()) {
             std::lock_guard lock(self->mu_);
@@ -246,7 +246,7 @@ void Pool::trackClose(const shell::Window& w, const std::string& kind) {
     });
 }
 
-void Pool::forgetLocked(const std::string& kind, const std::string& name) {
+void PopupPool::forgetLocked(const std::string& kind, const std::string& name) {
     if (auto it = assigned_.find(kind); it != assigned_.end() && it->second.Name() == name) {
         assigned_.erase(it);
         if (auto r = routes_.find(kind); r != routes_.end()) routes_.erase(r);
@@ -255,8 +255,8 @@ void Pool::forgetLocked(const std::string& kind, const std::string& name) {
     std::erase(order_, name);
 }
 
-void Pool::watchFileDrop(const shell::Window& w) {
-    std::weak_ptr<Pool> weak = weak_from_this();
+void PopupPool::watchFileDrop(const shell::Window& w) {
+    std::weak_ptr<PopupPool> weak = weak_from_this();
     w.On(shell::WindowEventKind::FilesDropped, [weak, name = w.Name()](const shell::WindowEvent& e) {
         auto self = weak.lock();
         if (!self) return;
@@ -276,15 +276,15 @@ void Pool::watchFileDrop(const shell::Window& w) {
 
 // --- the spare ----------------------------------------------------------------------
 
-bool Pool::refillBlockedLocked() const { return quiet_ || !loggedIn_ || preset_.has_value() || presetPending_; }
+bool PopupPool::refillBlockedLocked() const { return quiet_ || !loggedIn_ || preset_.has_value() || presetPending_; }
 
-void Pool::scheduleRefill(std::chrono::milliseconds delay) {
+void PopupPool::scheduleRefill(std::chrono::milliseconds delay) {
     std::lock_guard lock(mu_);
     if (refillBlockedLocked()) return;
     // A later opening pushes the spare out again: a burst of openings makes
     // one spare, after the last of them.
     if (refillTimer_) timers_->Stop(*refillTimer_);
-    std::weak_ptr<Pool> weak = weak_from_this();
+    std::weak_ptr<PopupPool> weak = weak_from_this();
     refillTimer_ = timers_->After(delay, [weak, log = log_] {
         infra::crashlog::Guard(log, "pool-refill", [&] {
             if (auto self = weak.lock()) self->refill();
@@ -292,7 +292,7 @@ void Pool::scheduleRefill(std::chrono::milliseconds delay) {
     });
 }
 
-void Pool::refill() {
+void PopupPool::refill() {
     auto app = App();
     if (!app) return;
     std::string name;
@@ -317,7 +317,7 @@ void Pool::refill() {
     opts.background = kOpaqueWhite;
     opts.position = shell::Position{0, 0};
     auto made = app->CreateWindow(std::move(opts));
-    std::weak_ptr<Pool> weak = weak_from_this();
+    std::weak_ptr<PopupPool> weak = weak_from_this();
     if (made) {
         watchFileDrop(*made);
         // A hidden web view can take the keyboard focus from the window the
@@ -374,7 +374,7 @@ void Pool::refill() {
     log_->Log(Level::Debug, "预设窗已创建", {{"name", name}});
 }
 
-void Pool::OnReady(std::string_view name) {
+void PopupPool::OnReady(std::string_view name) {
     if (name.empty()) return;
     {
         std::lock_guard lock(mu_);
@@ -386,12 +386,12 @@ void Pool::OnReady(std::string_view name) {
     log_->Info("预设窗口已就绪", {{"window", std::string(name)}});
 }
 
-std::string Pool::LastFocusedKind() const {
+std::string PopupPool::LastFocusedKind() const {
     std::lock_guard lock(mu_);
     return lastFocusedKind_;
 }
 
-void Pool::restoreFocus() {
+void PopupPool::restoreFocus() {
     std::optional<shell::Window> target;
     std::string kind;
     {
@@ -406,7 +406,7 @@ void Pool::restoreFocus() {
 
 // --- login state --------------------------------------------------------------------
 
-void Pool::OnSessionChanged(bool loggedIn) {
+void PopupPool::OnSessionChanged(bool loggedIn) {
     std::optional<shell::Window> spare;
     std::vector<shell::Window> open;
     {
@@ -441,14 +441,14 @@ void Pool::OnSessionChanged(bool loggedIn) {
     for (auto& w : open) w.Close();
 }
 
-void Pool::SetQuiet(bool quiet) {
+void PopupPool::SetQuiet(bool quiet) {
     std::lock_guard lock(mu_);
     quiet_ = quiet;
 }
 
 // --- lists --------------------------------------------------------------------------
 
-std::vector<Popup> Pool::Popups() const {
+std::vector<Popup> PopupPool::Popups() const {
     std::lock_guard lock(mu_);
     std::vector<Popup> out;
     out.reserve(order_.size());
@@ -459,7 +459,7 @@ std::vector<Popup> Pool::Popups() const {
     return out;
 }
 
-std::optional<std::string> Pool::Route(std::string_view kind) const {
+std::optional<std::string> PopupPool::Route(std::string_view kind) const {
     std::lock_guard lock(mu_);
     auto it = routes_.find(kind);
     if (it == routes_.end()) return std::nullopt;

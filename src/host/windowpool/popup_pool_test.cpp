@@ -1,4 +1,4 @@
-#include "host/windowpool/pool.h"
+#include "host/windowpool/popup_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,12 @@ protected:
     void SetUp() override {
         sink = std::make_shared<infra::logger::MemorySink>();
         log = std::make_shared<infra::logger::Logger>(sink, infra::logger::Level::Debug);
-        sizes = std::make_shared<windowsize::Manager>(log, std::filesystem::path{},
+        sizes = std::make_shared<windowsize::WindowSizeManager>(log, std::filesystem::path{},
                                                       std::make_unique<windowsize::ManualFlushTimer>());
         timers = std::make_shared<ManualTimers>();
         running = std::make_unique<RunningApp>(shell::AppOptions{}, shell::headless::HeadlessOptions{}, nullptr);
         ASSERT_TRUE(running->WaitStarted());
-        pool = std::make_shared<Pool>(log, sizes, Pool::Deps{timers, [this](const shell::Window& w) {
+        pool = std::make_shared<PopupPool>(log, sizes, PopupPool::Deps{timers, [this](const shell::Window& w) {
                                                                  ++presented;
                                                                  return presentOk.load() && w.Exists();
                                                              }});
@@ -62,7 +62,7 @@ protected:
     // Logs in and lets the first spare be made and report ready; its name.
     std::string ReadySpare() {
         pool->OnSessionChanged(true);
-        timers->Advance(Pool::kRefillAfterLogin);
+        timers->Advance(PopupPool::kRefillAfterLogin);
         auto names = Names();
         EXPECT_FALSE(names.empty());
         std::string spare = names.empty() ? "" : names.back();
@@ -82,10 +82,10 @@ protected:
 
     std::shared_ptr<infra::logger::MemorySink> sink;
     std::shared_ptr<infra::logger::Logger> log;
-    std::shared_ptr<windowsize::Manager> sizes;
+    std::shared_ptr<windowsize::WindowSizeManager> sizes;
     std::shared_ptr<ManualTimers> timers;
     std::unique_ptr<RunningApp> running;
-    std::shared_ptr<Pool> pool;
+    std::shared_ptr<PopupPool> pool;
     std::atomic<int> presented{0};
     std::atomic<bool> presentOk{true};  // what the fake presenter reports
 };
@@ -110,7 +110,7 @@ TEST_F(PoolTest, NewWindowTakesThePopupOptions) {
 }
 
 TEST_F(PoolTest, NoApplicationNoWindow) {
-    auto bare = std::make_shared<Pool>(log, sizes, Pool::Deps{timers, nullptr});
+    auto bare = std::make_shared<PopupPool>(log, sizes, PopupPool::Deps{timers, nullptr});
     EXPECT_FALSE(bare->Acquire(Req("pos")));
     EXPECT_TRUE(bare->Popups().empty());
 }
@@ -131,10 +131,10 @@ TEST_F(PoolTest, ShellRefusingTheWindowChangesNothing) {
 TEST_F(PoolTest, SpareTheShellRefusesIsWarnedAndTriedAgainAfterTheNextOpening) {
     ASSERT_TRUE(app().CreateWindow({.name = "w1"}));
     pool->OnSessionChanged(true);
-    timers->Advance(Pool::kRefillAfterLogin);
+    timers->Advance(PopupPool::kRefillAfterLogin);
     EXPECT_EQ(Logged("预设窗创建失败").size(), 1u);
     ASSERT_EQ(pool->Acquire(Req("a"))->Name(), "w2");
-    timers->Advance(Pool::kRefillAfterOpen);
+    timers->Advance(PopupPool::kRefillAfterOpen);
     EXPECT_EQ(Win("w3").Title(), "预热中");
 }
 
@@ -294,7 +294,7 @@ TEST_F(PoolTest, ResizesAreRecordedWithTheFloorsAndNeverAppliedOnReuse) {
 
 TEST_F(PoolTest, SpareIsMadeAfterLoginAndTakenByTheNextOpening) {
     pool->OnSessionChanged(true);
-    timers->Advance(Pool::kRefillAfterLogin - 1ms);
+    timers->Advance(PopupPool::kRefillAfterLogin - 1ms);
     EXPECT_TRUE(Names().empty());
     timers->Advance(1ms);
     ASSERT_EQ(Names(), (std::vector<std::string>{"w1"}));
@@ -327,7 +327,7 @@ TEST_F(PoolTest, SpareIsMadeAfterLoginAndTakenByTheNextOpening) {
     EXPECT_EQ(pool->Route("recharge"), "/recharge");
 
     // The next spare comes 1.2 s after the last opening, with the next name.
-    timers->Advance(Pool::kRefillAfterOpen - 1ms);
+    timers->Advance(PopupPool::kRefillAfterOpen - 1ms);
     EXPECT_EQ(Names().size(), 2u);
     timers->Advance(1ms);
     EXPECT_EQ(Names(), (std::vector<std::string>{"w1", "w2", "w3"}));
@@ -336,7 +336,7 @@ TEST_F(PoolTest, SpareIsMadeAfterLoginAndTakenByTheNextOpening) {
 
 TEST_F(PoolTest, OpeningsInARowPushTheSpareOut) {
     pool->OnSessionChanged(true);
-    timers->Advance(Pool::kRefillAfterLogin);
+    timers->Advance(PopupPool::kRefillAfterLogin);
     ASSERT_TRUE(pool->Acquire(Req("a")));  // spare w1 not ready: w2 is made
     timers->Advance(1000ms);
     ASSERT_TRUE(pool->Acquire(Req("b")));
@@ -355,7 +355,7 @@ TEST_F(PoolTest, OpeningsInARowPushTheSpareOut) {
 
 TEST_F(PoolTest, SpareThatNeverReportsReadyIsWarnedAbout) {
     pool->OnSessionChanged(true);
-    timers->Advance(Pool::kRefillAfterLogin + Pool::kReadyWarning - 1ms);
+    timers->Advance(PopupPool::kRefillAfterLogin + PopupPool::kReadyWarning - 1ms);
     EXPECT_TRUE(Logged("预设窗未回报就绪，开窗将持续走新建路径").empty());
     timers->Advance(1ms);
     auto warned = Logged("预设窗未回报就绪，开窗将持续走新建路径");
@@ -366,7 +366,7 @@ TEST_F(PoolTest, SpareThatNeverReportsReadyIsWarnedAbout) {
     // A spare that reported ready in time is not warned about.
     SetUp();
     ReadySpare();
-    timers->Advance(Pool::kReadyWarning);
+    timers->Advance(PopupPool::kReadyWarning);
     EXPECT_TRUE(Logged("预设窗未回报就绪，开窗将持续走新建路径").empty());
 }
 
@@ -374,7 +374,7 @@ TEST_F(PoolTest, ClosedSpareMakesRoomForANewOne) {
     std::string spare = ReadySpare();
     ASSERT_TRUE(running->backend().SimulateUserClose(spare));
     ASSERT_EQ(pool->Acquire(Req("a"))->Name(), "w2");
-    timers->Advance(Pool::kRefillAfterOpen);
+    timers->Advance(PopupPool::kRefillAfterOpen);
     EXPECT_EQ(Names(), (std::vector<std::string>{"w2", "w3"}));
 }
 
@@ -395,7 +395,7 @@ TEST_F(PoolTest, LogoutClosesEverythingAndCancelsTheRefill) {
     pool->OnSessionChanged(true);
     pool->OnSessionChanged(true);  // already logged in: nothing more scheduled
     EXPECT_EQ(timers->Pending().size(), 1u);
-    timers->Advance(Pool::kRefillAfterLogin);
+    timers->Advance(PopupPool::kRefillAfterLogin);
     ASSERT_EQ(Names().size(), 1u);
     pool->OnSessionChanged(false);
     EXPECT_TRUE(Names().empty());
@@ -407,7 +407,7 @@ TEST_F(PoolTest, LogoutClosesEverythingAndCancelsTheRefill) {
 TEST_F(PoolTest, QuietRunNeverMakesASpare) {
     pool->SetQuiet(true);
     pool->OnSessionChanged(true);
-    timers->Advance(Pool::kRefillAfterLogin);
+    timers->Advance(PopupPool::kRefillAfterLogin);
     EXPECT_TRUE(Names().empty());
     ASSERT_EQ(pool->Acquire(Req("a"))->Name(), "w1");
     ASSERT_EQ(pool->Acquire(Req("b"))->Name(), "w2");
@@ -442,7 +442,7 @@ TEST_F(PoolTest, AClosedPopupIsFreedWithItsHooks) {
     ASSERT_TRUE(WaitFor([&] { return sizes->Lookup("recharge") == windowsize::Size{1000, 700}; }));
     EXPECT_EQ(pool->Popups().front().Name, spare);
     for (const auto& p : pool->Popups()) ASSERT_TRUE(running->backend().SimulateUserClose(p.Name));
-    timers->Advance(Pool::kFallbackShow);
+    timers->Advance(PopupPool::kFallbackShow);
     for (std::size_t i = 0; i < cores.size(); ++i) {
         EXPECT_TRUE(WaitFor([&] { return cores[i].expired(); })) << "popup " << i << " outlives its closing";
     }
@@ -450,7 +450,7 @@ TEST_F(PoolTest, AClosedPopupIsFreedWithItsHooks) {
 
 TEST_F(PoolTest, FallbackShowsAWindowItsPageDidNotShow) {
     auto w = pool->Acquire(Req("a")).value();
-    timers->Advance(Pool::kFallbackShow - 1ms);
+    timers->Advance(PopupPool::kFallbackShow - 1ms);
     EXPECT_FALSE(w.IsVisible());
     timers->Advance(1ms);
     EXPECT_TRUE(w.IsVisible());
@@ -464,13 +464,13 @@ TEST_F(PoolTest, FallbackShowsAWindowItsPageDidNotShow) {
     // A window closed before the fallback is not brought back.
     auto b = pool->Acquire(Req("b")).value();
     ASSERT_TRUE(running->backend().SimulateUserClose(b.Name()));
-    timers->Advance(Pool::kFallbackShow);
+    timers->Advance(PopupPool::kFallbackShow);
     EXPECT_FALSE(b.IsVisible());
 }
 
 TEST_F(PoolTest, HiddenSpareTakingTheFocusHandsItBack) {
     pool->OnSessionChanged(true);
-    timers->Advance(Pool::kRefillAfterLogin);
+    timers->Advance(PopupPool::kRefillAfterLogin);
     auto spare = Win("w1");
     auto a = pool->Acquire(Req("a")).value();  // spare not ready: w2
     a.Show();

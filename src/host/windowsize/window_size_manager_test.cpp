@@ -1,4 +1,4 @@
-#include "host/windowsize/manager.h"
+#include "host/windowsize/window_size_manager.h"
 
 #include <sys/stat.h>
 
@@ -36,12 +36,12 @@ protected:
         return text ? *text : "<missing>";
     }
 
-    std::unique_ptr<Manager> Make(fs::path path) {
+    std::unique_ptr<WindowSizeManager> Make(fs::path path) {
         auto t = std::make_unique<ManualFlushTimer>();
         timer_ = t.get();
-        return std::make_unique<Manager>(log_, std::move(path), std::move(t));
+        return std::make_unique<WindowSizeManager>(log_, std::move(path), std::move(t));
     }
-    std::unique_ptr<Manager> Make() { return Make(File()); }
+    std::unique_ptr<WindowSizeManager> Make() { return Make(File()); }
 
     std::vector<std::string> Messages() const {
         std::vector<std::string> out;

@@ -1,4 +1,4 @@
-#include "infra/distribution/manager.h"
+#include "infra/distribution/distribution_manager.h"
 
 #include <sys/stat.h>
 #include <time.h>
@@ -56,7 +56,7 @@ std::string BackupStamp(std::chrono::system_clock::time_point t) {
 
 }  // namespace
 
-Manager::Manager(std::shared_ptr<logger::Logger> log, std::filesystem::path file, Info build, std::string version,
+DistributionManager::DistributionManager(std::shared_ptr<logger::Logger> log, std::filesystem::path file, Info build, std::string version,
                  const base::Clock& clock)
     : log_(log ? std::move(log) : logger::NewDiscard()),
       file_(std::move(file)),
@@ -64,11 +64,11 @@ Manager::Manager(std::shared_ptr<logger::Logger> log, std::filesystem::path file
       version_(std::move(version)),
       clock_(clock) {}
 
-void Manager::Bind() {
+void DistributionManager::Bind() {
     if (auto st = bind(); !st) log_->Warn("分销员身份绑定未完成", {{"error", st.error()}});
 }
 
-Status Manager::bind() {
+Status DistributionManager::bind() {
     if (file_.empty()) {
         set(build_, false, false);
         if (build_.Code.empty()) return Ok();
@@ -104,7 +104,7 @@ Status Manager::bind() {
     return Fail("分销员绑定文件损坏，且当前安装包无内嵌身份");
 }
 
-Status Manager::bindBuildIdentity() {
+Status DistributionManager::bindBuildIdentity() {
     Info written;
     if (auto st = write(build_, written); !st) {
         set(build_, false, false);
@@ -114,7 +114,7 @@ Status Manager::bindBuildIdentity() {
     return Ok();
 }
 
-Status Manager::write(const Info& identity, Info& written) {
+Status DistributionManager::write(const Info& identity, Info& written) {
     written = identity;
     written.BoundAt = LocalZoned(clock_.Now());
     written.BoundVersion = version_;
@@ -136,7 +136,7 @@ Status Manager::write(const Info& identity, Info& written) {
     return Ok();
 }
 
-Status Manager::quarantine() {
+Status DistributionManager::quarantine() {
     std::filesystem::path backup = file_;
     backup += ".bak-" + BackupStamp(clock_.Now());
     if (std::rename(file_.c_str(), backup.c_str()) != 0)
@@ -145,39 +145,39 @@ Status Manager::quarantine() {
     return Ok();
 }
 
-void Manager::set(const Info& identity, bool persisted, bool mismatch) {
+void DistributionManager::set(const Info& identity, bool persisted, bool mismatch) {
     std::unique_lock lock(mu_);
     current_ = identity;
     persisted_ = persisted;
     mismatch_ = mismatch;
 }
 
-Info Manager::Current() const {
+Info DistributionManager::Current() const {
     std::shared_lock lock(mu_);
     return current_;
 }
 
-Info Manager::Build() const {
+Info DistributionManager::Build() const {
     std::shared_lock lock(mu_);
     return build_;
 }
 
-bool Manager::Bound() const {
+bool DistributionManager::Bound() const {
     std::shared_lock lock(mu_);
     return !current_.Code.empty();
 }
 
-bool Manager::Persisted() const {
+bool DistributionManager::Persisted() const {
     std::shared_lock lock(mu_);
     return persisted_;
 }
 
-bool Manager::Mismatch() const {
+bool DistributionManager::Mismatch() const {
     std::shared_lock lock(mu_);
     return mismatch_;
 }
 
-std::shared_ptr<Manager> New(std::shared_ptr<logger::Logger> log) {
+std::shared_ptr<DistributionManager> New(std::shared_ptr<logger::Logger> log) {
     if (!log) log = logger::NewDiscard();
     std::filesystem::path file;
     if (auto dir = sysinfo::ConfigDir(); dir.empty()) {
@@ -191,7 +191,7 @@ std::shared_ptr<Manager> New(std::shared_ptr<logger::Logger> log) {
     } else {
         log->Warn("内嵌分销员身份无法解析，按无内嵌身份处理", {{"error", parsed.error()}});
     }
-    return std::make_shared<Manager>(log, std::move(file), std::move(build), build::kVersion);
+    return std::make_shared<DistributionManager>(log, std::move(file), std::move(build), build::kVersion);
 }
 
 }  // namespace tellam::infra::distribution
