@@ -8,17 +8,18 @@ namespace tellam::controller {
 namespace {
 
 constexpr const char* kChanged = "notification-changed";
+constexpr WindowSize kCentreSize{800, 700, 600, 520};
+constexpr WindowSize kDetailSize{520, 660, 480, 420};
 
 WindowRequest CentreWindow() {
-    return PopupRequest("notification-center", "/notifications", "消息中心", 800, 700, 600, 520,
-                        "notification-center");
+    return PopupRequest("notification-center", "/notifications", "消息中心", kCentreSize, "notification-center");
 }
 
 // One window per message; all of them share one remembered size.
 WindowRequest DetailWindow(uint64_t id) {
     const std::string n = std::to_string(id);
-    return PopupRequest("notification-detail-" + n, "/notification-detail/" + n, "消息详情 · #" + n, 520, 660, 480,
-                        420, "notification-detail");
+    return PopupRequest("notification-detail-" + n, "/notification-detail/" + n, "消息详情 · #" + n, kDetailSize,
+                        "notification-detail");
 }
 
 Status RequireID(uint64_t id) {

@@ -174,11 +174,11 @@ TEST_P(NotificationControllerTest, WindowsOpenThroughThePoolAndLeaveTheMessageUn
     const std::string n = std::to_string(id);
     ASSERT_EQ(windows->requests.size(), 2u);
     EXPECT_EQ(testing::Fields(windows->requests[0]),
-              testing::Fields(PopupRequest("notification-center", "/notifications", "消息中心", 800, 700, 600, 520,
+              testing::Fields(PopupRequest("notification-center", "/notifications", "消息中心", {800, 700, 600, 520},
                                            "notification-center")));
     EXPECT_EQ(testing::Fields(windows->requests[1]),
               testing::Fields(PopupRequest("notification-detail-" + n, "/notification-detail/" + n,
-                                           "消息详情 · #" + n, 520, 660, 480, 420, "notification-detail")));
+                                           "消息详情 · #" + n, {520, 660, 480, 420}, "notification-detail")));
     EXPECT_FALSE(centre->Get(id).value().IsRead);
 
     windows->ready = false;

@@ -8,6 +8,8 @@ namespace tellam::controller {
 using base::TrimSpace;
 namespace {
 
+constexpr WindowSize kSettingsWindowSize{980, 720, 780, 560};
+
 // ^[a-z][a-zA-Z]{0,19}$
 bool ValidTab(std::string_view tab) {
     if (tab.empty() || tab.size() > 20 || tab[0] < 'a' || tab[0] > 'z') return false;
@@ -41,7 +43,7 @@ Status SettingsController::OpenWindow(std::string tab) const {
     if (!tab.empty() && !ValidTab(tab)) return Fail(ErrBadSettingsTab);
     // A valid tab is letters only, so it needs no escaping in the query.
     TL_CHECK(OpenThrough(windows_.get(), PopupRequest("settings", tab.empty() ? "/settings" : "/settings?tab=" + tab,
-                                                      "系统设置", 980, 720, 780, 560, "settings")));
+                                                      "系统设置", kSettingsWindowSize, "settings")));
     // An open window switches to the tab; a new one reads it from its route.
     if (!tab.empty()) emit("settings-window-tab", tab);
     return Ok();

@@ -154,7 +154,7 @@ TEST_F(SettingsControllerTest, OpenWindowGoesToTheTrimmedTab) {
     ASSERT_TRUE(settings.OpenWindow(" prefs "));
     ASSERT_EQ(windows->requests.size(), 1u);
     EXPECT_EQ(testing::Fields(windows->requests[0]),
-              testing::Fields(PopupRequest("settings", "/settings?tab=prefs", "系统设置", 980, 720, 780, 560, "settings")));
+              testing::Fields(PopupRequest("settings", "/settings?tab=prefs", "系统设置", {980, 720, 780, 560}, "settings")));
     EXPECT_EQ(events.all, (std::vector<testing::RecordedEvents::Event>{{"settings-window-tab", "prefs"}}));
 
     ASSERT_TRUE(settings.OpenWindow(""));

@@ -11,16 +11,16 @@
 namespace tellam::controller {
 
 // A plain popup window: no switch or reuse event, not forced to the front.
-inline WindowRequest PopupRequest(std::string kind, std::string route, std::string title, int width, int height,
-                                  int minWidth, int minHeight, std::string sizeKey) {
+inline WindowRequest PopupRequest(std::string kind, std::string route, std::string title, WindowSize size,
+                                  std::string sizeKey) {
     WindowRequest r;
     r.Kind = std::move(kind);
     r.Route = std::move(route);
     r.Title = std::move(title);
-    r.Width = width;
-    r.Height = height;
-    r.MinWidth = minWidth;
-    r.MinHeight = minHeight;
+    r.Width = size.Width;
+    r.Height = size.Height;
+    r.MinWidth = size.MinWidth;
+    r.MinHeight = size.MinHeight;
     r.SizeKey = std::move(sizeKey);
     return r;
 }

@@ -5,6 +5,15 @@
 
 namespace tellam::controller {
 
+// The first size of a popup window and the least it may be made (0: no
+// floor); a remembered size replaces the first one, never the floor.
+struct WindowSize {
+    int Width = 0;
+    int Height = 0;
+    int MinWidth = 0;
+    int MinHeight = 0;
+};
+
 // One window wish of an opener, as the popup window pool of the desktop host
 // takes it. A window that shows one record has as kind
 // the window kind, "-" and the record id ("member-detail-12"), as route the
