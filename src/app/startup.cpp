@@ -33,7 +33,7 @@ void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, con
     if (platform::fs::EnsureDir(dir)) {
         auto opened = platform::fs::OpenForAppend(dir / "startup-error.log", platform::fs::FileMode::Shared);
         if (opened) {
-            platform::fs::UniqueFd fd(*opened);
+            platform::fs::UniqueFd fd = std::move(*opened);
             std::string line = infra::logger::FormatTimeRFC3339(std::chrono::system_clock::now()) + "  " + text + "\n";
             Ignore(platform::fs::WriteAll(fd.Get(), line), "记录写不进去时仍要显示启动错误");
         }

@@ -39,7 +39,7 @@ Status CrashFile::Install(const std::filesystem::path& log_file, std::string_vie
     const std::filesystem::path path = dir / "crash.log";
     auto opened = platform::fs::OpenForAppend(path, platform::fs::FileMode::Private);
     if (!opened) return Fail(Error::Wrap("打开崩溃日志失败", opened.error()));
-    platform::fs::UniqueFd fd(*opened);
+    platform::fs::UniqueFd fd = std::move(*opened);
 
     const std::string header = fmt::format("=== 应用启动 {} pid={} version={} ===\n", Now(), ::getpid(), version);
     if (auto st = platform::fs::WriteAll(fd.Get(), header); !st) {

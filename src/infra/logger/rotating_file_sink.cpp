@@ -86,28 +86,26 @@ std::optional<Clock::time_point> ParseStamp(std::string_view s, bool local) {
 // pass never leaves a truncated archive under the final name), with the
 // source's mode, then deletes `src`.
 void Compress(const fs::path& src) {
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return;
+    platform::fs::UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) return;
     struct stat st{};
-    mode_t mode = ::fstat(in, &st) == 0 ? (st.st_mode & 07777) : 0600;
+    mode_t mode = ::fstat(in.Get(), &st) == 0 ? (st.st_mode & 07777) : 0600;
     fs::path dst = src;
     dst += kGzExt;
     fs::path tmp = dst;
     tmp += ".tmp";
-    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (out < 0) {
-        ::close(in);
-        return;
-    }
-    ::fchmod(out, mode);
+    platform::fs::UniqueFd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (!out) return;
+    ::fchmod(out.Get(), mode);
     bool ok = false;
     // gzclose closes its descriptor; keep our own to flush the data to disk.
-    int gzfd = ::dup(out);
-    if (gzFile gz = gzfd >= 0 ? gzdopen(gzfd, "wb") : nullptr) {
+    platform::fs::UniqueFd gzfd(::dup(out.Get()));
+    if (gzFile gz = gzfd ? gzdopen(gzfd.Get(), "wb") : nullptr) {
+        (void)gzfd.Release();  // gzclose owns it now
         ok = true;
         char buf[64 * 1024];
         for (;;) {
-            ssize_t n = ::read(in, buf, sizeof buf);
+            ssize_t n = ::read(in.Get(), buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 ok = false;
@@ -120,12 +118,9 @@ void Compress(const fs::path& src) {
             }
         }
         if (gzclose(gz) != Z_OK) ok = false;
-    } else if (gzfd >= 0) {
-        ::close(gzfd);
     }
-    if (ok && ::fsync(out) != 0) ok = false;
-    ::close(out);
-    ::close(in);
+    if (ok && ::fsync(out.Get()) != 0) ok = false;
+    if (out.Close() != 0) ok = false;
     if (ok && ::rename(tmp.c_str(), dst.c_str()) == 0) {
         ::unlink(src.c_str());
     } else {
@@ -145,7 +140,6 @@ RotatingFileSink::~RotatingFileSink() {
     }
     worker_cv_.notify_all();
     if (worker_.joinable()) worker_.join();
-    if (fd_ >= 0) ::close(fd_);
 }
 
 void RotatingFileSink::Write(Level, std::string_view line) {
@@ -163,9 +157,9 @@ Status RotatingFileSink::Append(std::string_view record) {
         return Fail(fmt::format("日志记录长度 {} 字节超过单个日志文件的上限 {} 字节", len, limit));
     }
     std::lock_guard lock(mu_);
-    if (fd_ < 0) TL_CHECK(OpenLocked());
+    if (!fd_) TL_CHECK(OpenLocked());
     if (limit > 0 && size_ + len > limit) TL_CHECK(RotateLocked());
-    if (auto st = platform::fs::WriteAll(fd_, record); !st) return Fail(Error::Wrap("写入日志文件失败", st.error()));
+    if (auto st = platform::fs::WriteAll(fd_.Get(), record); !st) return Fail(Error::Wrap("写入日志文件失败", st.error()));
     size_ += len;
     return Ok();
 }
@@ -178,14 +172,10 @@ Status RotatingFileSink::OpenLocked() {
     }
     auto opened = platform::fs::OpenForAppend(path_, platform::fs::FileMode::Private);
     if (!opened) return Fail(Error::Wrap("打开日志文件失败", opened.error()));
-    const int fd = *opened;
+    platform::fs::UniqueFd fd = std::move(*opened);
     struct stat st{};
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        return Fail(Error::FromErrno("读取日志文件信息失败", err));
-    }
-    fd_ = fd;
+    if (::fstat(fd.Get(), &st) != 0) return Fail(Error::FromErrno("读取日志文件信息失败", errno));
+    fd_ = std::move(fd);
     size_ = st.st_size;
     ScheduleCleanup();
     return Ok();
@@ -209,18 +199,17 @@ std::filesystem::path RotatingFileSink::BackupNameLocked() const {
 
 Status RotatingFileSink::RotateLocked() {
     struct stat st{};
-    mode_t mode = ::fstat(fd_, &st) == 0 ? (st.st_mode & 07777) : 0600;
+    mode_t mode = ::fstat(fd_.Get(), &st) == 0 ? (st.st_mode & 07777) : 0600;
     const fs::path backup = BackupNameLocked();
     if (::rename(path_.c_str(), backup.c_str()) != 0) {
         return Fail(Error::FromErrno("轮转日志文件失败", errno));
     }
-    ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
     size_ = 0;
-    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return Fail(Error::FromErrno("创建新日志文件失败", errno));
-    ::fchmod(fd, mode);
-    fd_ = fd;
+    platform::fs::UniqueFd fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (!fd) return Fail(Error::FromErrno("创建新日志文件失败", errno));
+    ::fchmod(fd.Get(), mode);
+    fd_ = std::move(fd);
     ScheduleCleanup();
     return Ok();
 }

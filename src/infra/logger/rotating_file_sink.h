@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/fs/unique_fd.h"
 #include "base/clock.h"
 #include "base/error.h"
 #include "infra/logger/logger.h"
@@ -65,7 +66,7 @@ private:
     const Options options_;
 
     std::mutex mu_;  // guards fd_ and size_
-    int fd_ = -1;
+    platform::fs::UniqueFd fd_;
     int64_t size_ = 0;
 
     std::mutex worker_mu_;

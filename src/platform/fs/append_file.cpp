@@ -14,16 +14,16 @@ Error SystemError(int err) { return Error::New(std::error_code(err, std::generic
 
 }  // namespace
 
-Result<int> OpenForAppend(const std::filesystem::path& path, FileMode mode) {
+Result<UniqueFd> OpenForAppend(const std::filesystem::path& path, FileMode mode) {
     const auto bits = static_cast<mode_t>(mode);
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, bits);
-    if (fd >= 0) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, bits));
+    if (fd) {
         // The umask must not change what the caller asked for.
-        ::fchmod(fd, bits);
+        ::fchmod(fd.Get(), bits);
     } else if (errno == EEXIST) {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        fd.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     }
-    if (fd < 0) return Fail(SystemError(errno));
+    if (!fd) return Fail(SystemError(errno));
     return fd;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/unique_fd.h"
 
 namespace tellam::platform::fs {
 
@@ -12,7 +13,7 @@ namespace tellam::platform::fs {
 // exactly `mode` when missing; an existing file keeps its mode. The folder
 // must exist. The error's text is the system's reason alone, for the caller
 // to put behind its own context.
-[[nodiscard]] Result<int> OpenForAppend(const std::filesystem::path& path, FileMode mode);
+[[nodiscard]] Result<UniqueFd> OpenForAppend(const std::filesystem::path& path, FileMode mode);
 
 // Writes all of `data` to `fd`, retrying short writes and interruptions. The
 // error's text is the system's reason alone.

@@ -23,15 +23,15 @@ TEST(AppendFileTest, CreatesWithTheModeAndAppendsToAnExistingFile) {
     auto fd = OpenForAppend(path, FileMode::Shared);
     ::umask(old_umask);
     ASSERT_TRUE(fd) << fd.error().Text();
-    ASSERT_TRUE(WriteAll(*fd, "one\n"));
-    ::close(*fd);
+    ASSERT_TRUE(WriteAll(fd->Get(), "one\n"));
+    fd->Reset();
     EXPECT_EQ(ModeOf(path), 0644);
 
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     fd = OpenForAppend(path, FileMode::Private);
     ASSERT_TRUE(fd);
-    ASSERT_TRUE(WriteAll(*fd, "two\n"));
-    ::close(*fd);
+    ASSERT_TRUE(WriteAll(fd->Get(), "two\n"));
+    fd->Reset();
     EXPECT_EQ(ModeOf(path), 0640) << "an existing file keeps its mode";
     EXPECT_EQ(*ReadFile(path), "one\ntwo\n");
 }

@@ -80,20 +80,20 @@ Status HandOver(const std::filesystem::path& sock, const HandoverKey& key, const
     auto addr = TL_TRY(Address(sock));
     auto deadline = std::chrono::steady_clock::now() + kConnectPatience;
     for (;;) {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return Fail(Error::FromErrno("创建单实例套接字失败", errno));
+        fs::UniqueFd sock_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!sock_fd) return Fail(Error::FromErrno("创建单实例套接字失败", errno));
+        const int fd = sock_fd.Get();
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
             SetTimeouts(fd, 3);
             std::uint32_t n = htonl(static_cast<std::uint32_t>(sealed.size()));
             char ack = 0;
             bool ok = WriteAll(fd, kMagic, 4) && WriteAll(fd, reinterpret_cast<char*>(&n), 4) &&
                       WriteAll(fd, sealed.data(), sealed.size()) && ReadAll(fd, &ack, 1);
-            ::close(fd);
             if (ok && ack == 'K') return Ok();
             return Fail("正在运行的程序没有接受交接消息");
         }
         int err = errno;
-        ::close(fd);
+        sock_fd.Reset();
         // The running instance may hold the lock a moment before it listens.
         if (std::chrono::steady_clock::now() >= deadline) {
             return Fail(Error::FromErrno("无法联系正在运行的程序", err));
@@ -120,11 +120,11 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::Claim(const SingleInstan
     auto lock_path = dir / (id + ".lock");
     auto sock_path = dir / (id + ".sock");
 
-    int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_fd < 0) return Fail(Error::FromErrno("打开单实例锁文件失败", errno));
-    if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+    fs::UniqueFd lock_fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock_fd) return Fail(Error::FromErrno("打开单实例锁文件失败", errno));
+    if (::flock(lock_fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
-        ::close(lock_fd);
+        lock_fd.Reset();
         if (err != EWOULDBLOCK) return Fail(Error::FromErrno("获取单实例锁失败", err));
         if (auto st = HandOver(sock_path, opts.key, opts.app_id, self); !st) {
             return Fail(Error::Wrap("程序已经在运行，但交接失败", st.error()));
@@ -137,53 +137,53 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::Claim(const SingleInstan
     si->key_ = opts.key;
     si->deliver_ = std::move(deliver);
     si->log_ = std::move(log);
-    si->lock_fd_ = lock_fd;
+    si->lock_fd_ = std::move(lock_fd);
     si->socket_path_ = sock_path;
 
     // We hold the lock, so a socket file left here belongs to a dead instance.
     ::unlink(sock_path.c_str());
     auto addr = TL_TRY(Address(sock_path));
-    si->listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (si->listen_fd_ < 0) return Fail(Error::FromErrno("创建单实例套接字失败", errno));
+    si->listen_fd_.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!si->listen_fd_) return Fail(Error::FromErrno("创建单实例套接字失败", errno));
     // Created private from the start; chmod afterwards would leave a window.
     mode_t old_mask = ::umask(0177);
-    int rc = ::bind(si->listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int rc = ::bind(si->listen_fd_.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     ::umask(old_mask);
     if (rc != 0) return Fail(Error::FromErrno("绑定单实例套接字失败", errno));
     ::chmod(sock_path.c_str(), 0600);
-    if (::listen(si->listen_fd_, 8) != 0) return Fail(Error::FromErrno("监听单实例套接字失败", errno));
-    if (::pipe2(si->stop_pipe_, O_CLOEXEC) != 0) return Fail(Error::FromErrno("创建管道失败", errno));
+    if (::listen(si->listen_fd_.Get(), 8) != 0) return Fail(Error::FromErrno("监听单实例套接字失败", errno));
+    int stop_pipe[2];
+    if (::pipe2(stop_pipe, O_CLOEXEC) != 0) return Fail(Error::FromErrno("创建管道失败", errno));
+    si->stop_read_.Reset(stop_pipe[0]);
+    si->stop_write_.Reset(stop_pipe[1]);
     si->listener_ = std::thread([p = si.get()] { p->Listen(); });
     return si;
 }
 
 SingleInstance::~SingleInstance() {
-    if (stop_pipe_[1] >= 0) {
+    if (stop_write_) {
         char b = 1;
-        [[maybe_unused]] auto w = ::write(stop_pipe_[1], &b, 1);
+        [[maybe_unused]] auto w = ::write(stop_write_.Get(), &b, 1);
     }
     if (listener_.joinable()) listener_.join();
-    if (listen_fd_ >= 0) {
-        ::close(listen_fd_);
+    // The socket file goes while we still hold the lock, so a new instance
+    // never sees a socket that belongs to nobody after claiming it.
+    if (listen_fd_) {
+        listen_fd_.Reset();
         ::unlink(socket_path_.c_str());
     }
-    for (int fd : stop_pipe_) {
-        if (fd >= 0) ::close(fd);
-    }
-    if (lock_fd_ >= 0) ::close(lock_fd_);  // releases the lock
 }
 
 void SingleInstance::Listen() {
     for (;;) {
-        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+        pollfd fds[2] = {{listen_fd_.Get(), POLLIN, 0}, {stop_read_.Get(), POLLIN, 0}};
         int n = ::poll(fds, 2, -1);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 || (fds[1].revents & POLLIN) != 0) return;
         if ((fds[0].revents & POLLIN) == 0) continue;
-        int conn = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (conn < 0) continue;
-        Serve(conn);
-        ::close(conn);
+        fs::UniqueFd conn(::accept4(listen_fd_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!conn) continue;
+        Serve(conn.Get());
     }
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fs/unique_fd.h"
 #include "base/error.h"
 #include "platform/shell/handover_cipher.h"
 #include "platform/shell/log.h"
@@ -86,9 +87,12 @@ private:
     LogFn log_;
     std::vector<SecondLaunch> held_;
     std::filesystem::path socket_path_;
-    int lock_fd_ = -1;
-    int listen_fd_ = -1;
-    int stop_pipe_[2] = {-1, -1};
+    // Declared first of the descriptors so that it closes last: closing it
+    // releases the claim.
+    fs::UniqueFd lock_fd_;
+    fs::UniqueFd listen_fd_;
+    fs::UniqueFd stop_read_;
+    fs::UniqueFd stop_write_;
     std::thread listener_;
 };
 
