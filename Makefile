@@ -21,6 +21,7 @@ test: build
 
 bench: build
 	@for b in $(BUILD_DIR)/*_bench; do echo "== $$b"; $$b; done
+	@echo "== bench/bridge.py"; bench/bridge.py --program $(BUILD_DIR)/tellam
 	@echo "== bench/startup.py"; bench/startup.py --program $(BUILD_DIR)/tellam
 
 clean:
