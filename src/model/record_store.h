@@ -190,6 +190,20 @@ template <Record R>
     return std::optional<R>(std::move(rows.front()));
 }
 
+// Reads the live row `id` inside `tx` and keeps it from other writers until
+// the transaction ends: SELECT ... FOR UPDATE on MySQL; on SQLite the
+// transaction began with BEGIN IMMEDIATE and already holds the database's
+// write lock, so a plain read is as good. ErrRecordNotFound when there is
+// no live row.
+template <Record R>
+[[nodiscard]] Result<R> LockByID(platform::sql::Tx& tx, uint64_t id) {
+    std::string sql = SelectFrom<R>() + detail::Where<R>("`id` = ?", Scope::Live);
+    if (tx.dialect() == platform::sql::Dialect::MySQL) sql += " FOR UPDATE";
+    auto row = TL_TRY(tx.QueryRow(sql, {id}));
+    if (!row) return Fail(platform::sql::ErrRecordNotFound);
+    return R::Layout().FromRow(*row);
+}
+
 template <Record R>
 [[nodiscard]] Result<int64_t> Count(platform::sql::Executor& db, std::string_view cond = {},
                                     const platform::sql::Args& args = {}, Scope scope = Scope::Live) {

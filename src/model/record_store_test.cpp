@@ -105,6 +105,32 @@ TEST_P(RecordStoreTest, StampDeletionHidesTheRowAndFreesItsPhone) {
     EXPECT_EQ(*Count<Member>(db(), {}, {}, Scope::WithDeleted), 2);
 }
 
+TEST_P(RecordStoreTest, LockByIDReadsOnlyALiveRowInsideTheTransaction) {
+    Member live, gone;
+    live.Phone = "13900000011";
+    live.Points = -7;
+    gone.Phone = "13900000012";
+    ASSERT_TRUE(Insert(db(), live));
+    ASSERT_TRUE(Insert(db(), gone));
+    ASSERT_TRUE(SoftDeleteByID<Member>(db(), gone.ID));
+
+    ASSERT_TRUE(db().WithTx([&](platform::sql::Tx& tx) -> Status {
+        auto m = LockByID<Member>(tx, live.ID);
+        EXPECT_TRUE(m) << m.error().Text();
+        if (m) {
+            EXPECT_EQ(m->Points, -7);
+        }
+        for (uint64_t id : {gone.ID, gone.ID + 100}) {
+            auto missing = LockByID<Member>(tx, id);
+            EXPECT_FALSE(missing);
+            if (!missing) {
+                EXPECT_TRUE(missing.error().Is(platform::sql::ErrRecordNotFound)) << id;
+            }
+        }
+        return Ok();
+    }));
+}
+
 TEST_P(RecordStoreTest, TimeDeletionAndUpdates) {
     Admin a;
     a.Username = "cashier1";
