@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "repository/points/point_repository.h"
+
+namespace tellam::service {
+
+inline const Error ErrPointsNotPositive = Error::New("积分数量必须大于 0");
+inline const Error ErrPointsReasonRequired = Error::New("请填写原因");
+inline const Error ErrPointsReasonTooLong = Error::New("原因不能超过 255 字");
+// What a manual change of a missing or deleted member answers.
+inline const Error ErrPointsMemberNotFound = Error::New("会员不存在");
+
+inline constexpr std::size_t kPointsReasonMaxChars = 255;
+
+struct PointAddInput {
+    uint64_t MemberID = 0;
+    int64_t Points = 0;
+    std::string Reason;
+    uint64_t OperatorID = 0;
+};
+
+struct PointDeductInput {
+    uint64_t MemberID = 0;
+    int64_t Points = 0;
+    std::string Reason;
+    uint64_t OperatorID = 0;
+};
+
+using PointAddResult = repository::PointBalances;
+using PointDeductResult = repository::PointBalances;
+
+struct PointListQuery {
+    int64_t Page = 1;
+    int64_t PageSize = 10;
+    uint64_t MemberID = 0;
+    std::string Type;
+    std::string StartDate;
+    std::string EndDate;
+};
+
+// The rules of a manual change: points above 0 and a reason of at most 255
+// characters once trimmed. The trimmed reason, or the failing rule's error.
+[[nodiscard]] Result<std::string> validateManualChange(int64_t points, std::string_view reason);
+
+// Manual point changes and the ledger. Awards and revokes of recharges are
+// not made here: the recharge transactions write them with the ledger
+// writers, inside their own transaction.
+class PointsService {
+public:
+    explicit PointsService(std::shared_ptr<repository::PointRepository> repo) : repo_(std::move(repo)) {}
+
+    [[nodiscard]] Result<PointAddResult> Add(const PointAddInput& in);
+    [[nodiscard]] Result<PointDeductResult> Deduct(const PointDeductInput& in);
+    [[nodiscard]] Result<repository::PointPage> List(PointListQuery q);
+
+private:
+    std::shared_ptr<repository::PointRepository> repo_;
+};
+
+std::shared_ptr<PointsService> NewPointsService(std::shared_ptr<repository::PointRepository> repo);
+
+}  // namespace tellam::service
