@@ -1,0 +1,90 @@
+#include "controller/points/points_controller.h"
+
+#include "base/text.h"
+#include "controller/binding.h"
+
+namespace tellam::controller {
+
+namespace {
+
+constexpr const char* kChanged = "points-changed";
+
+PointRecordResponse ToResponse(const repository::PointLedgerRow& row) {
+    const auto& r = row.Record;
+    PointRecordResponse out;
+    out.ID = r.ID;
+    out.CreatedAt = r.CreatedAt;
+    out.MemberID = r.MemberID;
+    out.Type = r.Type;
+    out.Delta = r.Delta;
+    out.PointsPre = r.PointsPre;
+    out.PointsPost = r.PointsPost;
+    out.Rule = r.Rule;
+    out.BaseAmount = r.BaseAmount;
+    out.RechargeID = r.RechargeID;
+    out.Reason = r.Reason;
+    out.AdminID = r.AdminID;
+    if (row.Admin) out.Admin = {row.Admin->ID, row.Admin->Username, row.Admin->Nickname};
+    return out;
+}
+
+}  // namespace
+
+PointsController::PointsController(std::shared_ptr<service::PointsService> points, std::shared_ptr<Guard> guard,
+                                   std::shared_ptr<const infra::validator::Validator> validator,
+                                   std::shared_ptr<Events> events)
+    : points_(std::move(points)), guard_(std::move(guard)), validator_(std::move(validator)), events_(std::move(events)) {}
+
+void PointsController::changed() const {
+    if (events_) events_->Emit(kChanged, true);
+}
+
+Result<PointListResponse> PointsController::List(PointListRequest req) const {
+    TL_TRY(guard_->RequireLogin());
+    if (req.Page == 0) req.Page = 1;
+    if (req.PageSize == 0) req.PageSize = 10;
+    TL_CHECK(validator_->Validate(req));
+    auto page = TL_TRY(points_->List({req.Page, req.PageSize, req.MemberID, req.Type.str(), req.StartDate,
+                                      req.EndDate}));
+    PointListResponse out;
+    out.Total = page.Total;
+    out.List.reserve(page.Rows.size());
+    for (const auto& row : page.Rows) out.List.push_back(ToResponse(row));
+    return out;
+}
+
+Result<PointAddResponse> PointsController::Add(PointAddRequest req) const {
+    auto session = TL_TRY(guard_->RequireLogin());
+    req.Reason = base::TrimSpace(req.Reason);
+    TL_CHECK(validator_->Validate(req));
+    auto r = TL_TRY(points_->Add({req.MemberID, req.Points, req.Reason, session.AdminID}));
+    changed();
+    return PointAddResponse{r.PointsPre, r.PointsPost};
+}
+
+Result<PointDeductResponse> PointsController::Deduct(PointDeductRequest req) const {
+    auto session = TL_TRY(guard_->RequireLogin());
+    req.Reason = base::TrimSpace(req.Reason);
+    TL_CHECK(validator_->Validate(req));
+    auto r = TL_TRY(points_->Deduct({req.MemberID, req.Points, req.Reason, session.AdminID}));
+    changed();
+    return PointDeductResponse{r.PointsPre, r.PointsPost};
+}
+
+std::shared_ptr<PointsController> NewPointsController(std::shared_ptr<service::PointsService> points,
+                                                      std::shared_ptr<Guard> guard,
+                                                      std::shared_ptr<const infra::validator::Validator> validator,
+                                                      std::shared_ptr<Events> events) {
+    return std::make_shared<PointsController>(std::move(points), std::move(guard), std::move(validator),
+                                              std::move(events));
+}
+
+platform::shell::BoundService BindPoints(std::shared_ptr<PointsController> c) {
+    platform::shell::BoundService s("Points");
+    BindMethod(s, "List", c, &PointsController::List);
+    BindMethod(s, "Add", c, &PointsController::Add);
+    BindMethod(s, "Deduct", c, &PointsController::Deduct);
+    return s;
+}
+
+}  // namespace tellam::controller
