@@ -41,7 +41,8 @@ const std::vector<std::string> kBuildOrder = {
     "build StoreRepository",
     "build StoreService",
     "absent NewMemberService",
-    "absent pointrule.NewRegistry",
+    "build pointrule.RechargeAtParStrategy",
+    "build pointrule.Registry",
     "absent NewRechargeService",
     "absent NewRechargePackService",
     "absent NewConsumeItemService",
@@ -59,7 +60,10 @@ const std::vector<std::string> kBuildOrder = {
     "build Admin",
     "build Store",
     "absent MemberLevel", "absent Member", "absent RechargePack", "absent Recharge", "absent Gift",
-    "absent Points", "absent Withdrawal", "absent ConsumeItem", "absent ConsumeItemPicker",
+    "build PointRepository",
+    "build PointsService",
+    "build Points",
+    "absent Withdrawal", "absent ConsumeItem", "absent ConsumeItemPicker",
     "absent MemberPicker", "absent EmployeePicker", "absent Bill", "absent TimesCard",
     "absent TimesCardTemplate", "absent TimedService", "absent TimedServiceTable",
     "absent TimedServiceTemplate", "absent Trade", "absent Dashboard", "absent BalanceStats",
@@ -168,7 +172,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         ASSERT_TRUE(c.Build());
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "Settings", "Window",
-                                                                            "Notification", "Distribution"));
+                                                                            "Notification", "Distribution", "Points"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -21,6 +21,7 @@
 #include "app/wire_distribution.h"
 #include "app/wire_host.h"
 #include "app/wire_notification.h"
+#include "app/wire_points.h"
 #include "app/wire_settings.h"
 #include "app/wire_window.h"
 
@@ -62,7 +63,7 @@ Status BindPhoneRoutes(Container& c) {
     c.Absent("NewDashboardService");
     TL_CHECK(Need(admin.StoreService()));
     c.Absent("NewMemberService");
-    c.Absent("pointrule.NewRegistry");
+    TL_CHECK(Need(c.Area<PointsArea>().Registry()));
     c.Absent("NewRechargeService");
     c.Absent("NewRechargePackService");
     c.Absent("NewConsumeItemService");
@@ -134,7 +135,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         AbsentService("RechargePack"),
         AbsentService("Recharge"),
         AbsentService("Gift"),
-        AbsentService("Points"),
+        c.Area<PointsArea>().PointsProvider(),
         AbsentService("Withdrawal"),
         AbsentService("ConsumeItem"),
         AbsentService("ConsumeItemPicker"),

@@ -3,6 +3,7 @@
 #include "controller/admin/admin_records.h"
 #include "controller/distribution/distribution_records.h"
 #include "controller/notification/notification_records.h"
+#include "controller/points/points_records.h"
 #include "controller/store/store_records.h"
 #include "controller/window/window_records.h"
 #include "infra/validator/typescript.h"
@@ -23,6 +24,7 @@ std::string PageTypes() {
     ts.Enum<model::UILayoutMode>("UILayoutMode");
     ts.Enum<model::WechatOpenTarget>("WechatOpenTarget");
     ts.Enum<model::PosLayout>("PosLayout");
+    ts.Enum<model::PointType>("PointType");
 
     // Admin
     ts.Answer<LoginBootstrapResponse>();
@@ -70,6 +72,16 @@ std::string PageTypes() {
     ts.Answer<NotificationListResponse>();
     ts.Answer<NotificationResponse>();
     ts.Request<NotificationListRequest>();
+
+    // Points
+    ts.Answer<PointListResponse>();
+    ts.Answer<PointRecordResponse>();
+    ts.Answer<PointAdminResponse>();
+    ts.Answer<PointAddResponse>();
+    ts.Answer<PointDeductResponse>();
+    ts.Request<PointListRequest>();
+    ts.Request<PointAddRequest>();
+    ts.Request<PointDeductRequest>();
 
     // Distribution
     ts.Answer<DistributionInfoResponse>();
