@@ -15,7 +15,7 @@ struct Civil {
     auto operator<=>(const Civil&) const = default;
 };
 
-std::time_t ToSeconds(Time t) {
+std::time_t ToSeconds(TimePoint t) {
     return static_cast<std::time_t>(std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count());
 }
 
@@ -46,7 +46,7 @@ int DaysInMonth(int year, int month) {
     return kDays[month - 1];
 }
 
-Time LocalMidnight(int year, int month, int day) {
+TimePoint LocalMidnight(int year, int month, int day) {
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
@@ -62,16 +62,16 @@ Time LocalMidnight(int year, int month, int day) {
     return std::chrono::system_clock::from_time_t(s);
 }
 
-Time NormalizeDate(Time t) {
+TimePoint NormalizeDate(TimePoint t) {
     const Civil c = LocalCivil(ToSeconds(t));
     return LocalMidnight(c.year, c.month, c.day);
 }
 
-Time Today(const base::Clock& clock) { return NormalizeDate(clock.Now()); }
+TimePoint Today(const base::Clock& clock) { return NormalizeDate(clock.Now()); }
 
-Time Today(Time now) { return NormalizeDate(now); }
+TimePoint Today(TimePoint now) { return NormalizeDate(now); }
 
-Time AddCalendarMonthsClamped(Time t, int months) {
+TimePoint AddCalendarMonthsClamped(TimePoint t, int months) {
     const Civil c = LocalCivil(ToSeconds(t));
     const int64_t k = int64_t{c.month} - 1 + months;
     // Floor division, so that stepping back crosses the year end.
@@ -82,7 +82,7 @@ Time AddCalendarMonthsClamped(Time t, int months) {
     return LocalMidnight(year, month, day);
 }
 
-Result<Time> ParseDate(std::string_view text) {
+Result<TimePoint> ParseDate(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return Fail(ErrInvalidDate);
     for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
         if (text[i] < '0' || text[i] > '9') return Fail(ErrInvalidDate);
@@ -95,7 +95,7 @@ Result<Time> ParseDate(std::string_view text) {
     return LocalMidnight(year, month, day);
 }
 
-std::string FormatDate(Time t) {
+std::string FormatDate(TimePoint t) {
     const Civil c = LocalCivil(ToSeconds(t));
     return fmt::format("{:04d}-{:02d}-{:02d}", c.year, c.month, c.day);
 }

@@ -9,7 +9,7 @@
 
 namespace tellam::model {
 
-using Time = std::chrono::system_clock::time_point;
+using TimePoint = std::chrono::system_clock::time_point;
 
 // Calendar dates are held as the first instant of the day in local time
 // (local midnight). Every function here works in the process's local zone
@@ -17,32 +17,32 @@ using Time = std::chrono::system_clock::time_point;
 
 // Local midnight of the calendar day that `t` falls on locally; 23:59:59.999
 // stays on its own day.
-Time NormalizeDate(Time t);
+TimePoint NormalizeDate(TimePoint t);
 
 // Local midnight of today, by `clock` or by the `now` given.
-Time Today(const base::Clock& clock);
-Time Today(Time now);
+TimePoint Today(const base::Clock& clock);
+TimePoint Today(TimePoint now);
 
 // The date `months` calendar months after (before, when negative) the local
 // date of `t`, the day of month clamped to the length of the target month,
 // at local midnight; the time of day of `t` is dropped.
-Time AddCalendarMonthsClamped(Time t, int months);
+TimePoint AddCalendarMonthsClamped(TimePoint t, int months);
 
 // Number of days of `month` (1 to 12) in `year`, leap years counted.
 int DaysInMonth(int year, int month);
 
 // Local midnight of year/month/day, which must name a real date. Where a
 // clock change skips midnight, the first instant the day has.
-Time LocalMidnight(int year, int month, int day);
+TimePoint LocalMidnight(int year, int month, int day);
 
 inline const Error ErrInvalidDate = Error::New("日期格式不正确，应为有效的年-月-日（YYYY-MM-DD）");
 
 // Reads a date as it crosses the page boundary: exactly "YYYY-MM-DD" with a
 // real month and day, in a year from 1678 to 2261 (what a time point can
 // hold); the result is that day's local midnight.
-[[nodiscard]] Result<Time> ParseDate(std::string_view text);
+[[nodiscard]] Result<TimePoint> ParseDate(std::string_view text);
 
 // The local calendar date of `t` as "YYYY-MM-DD".
-std::string FormatDate(Time t);
+std::string FormatDate(TimePoint t);
 
 }  // namespace tellam::model

@@ -33,10 +33,10 @@ private:
     std::optional<std::string> old_;
 };
 
-Time Date(std::string_view text) { return ParseDate(text).value(); }
+TimePoint Date(std::string_view text) { return ParseDate(text).value(); }
 
 // The local wall-clock time of `t` as "YYYY-MM-DD HH:MM:SS".
-std::string Wall(Time t) {
+std::string Wall(TimePoint t) {
     std::time_t s = std::chrono::system_clock::to_time_t(t);
     std::tm tm{};
     ::localtime_r(&s, &tm);
@@ -64,7 +64,7 @@ TEST(Dates, AddCalendarMonthsClampsTheDay) {
         ScopedZone zone(tz);
         for (const auto& c : cases) {
             // The time of day is dropped and the result is local midnight.
-            Time got = AddCalendarMonthsClamped(Date(c.from) + 15h + 42min + 7s, c.months);
+            TimePoint got = AddCalendarMonthsClamped(Date(c.from) + 15h + 42min + 7s, c.months);
             EXPECT_EQ(Wall(got), std::string(c.want) + " 00:00:00") << tz << " " << c.from << " " << c.months;
         }
     }
@@ -73,9 +73,9 @@ TEST(Dates, AddCalendarMonthsClampsTheDay) {
 TEST(Dates, NormalizeDateKeepsTheLastMillisecondOnItsDay) {
     for (const char* tz : {"Asia/Shanghai", "America/New_York"}) {
         ScopedZone zone(tz);
-        const Time midnight = Date("2024-03-10");
+        const TimePoint midnight = Date("2024-03-10");
         // 23:59:59.999; in New York the clock moves this day, so the day is 23 hours long.
-        const Time day_end = Date("2024-03-11") - 1ms;
+        const TimePoint day_end = Date("2024-03-11") - 1ms;
         EXPECT_EQ(NormalizeDate(day_end), midnight) << tz;
         EXPECT_EQ(NormalizeDate(midnight), midnight) << tz;
         EXPECT_EQ(NormalizeDate(Date("2024-03-11")), Date("2024-03-11")) << tz;
@@ -88,7 +88,7 @@ TEST(Dates, NormalizeDateKeepsTheLastMillisecondOnItsDay) {
 TEST(Dates, MidnightThatTheClockSkipsIsTheDaysFirstInstant) {
     // São Paulo moved its clock from 00:00 to 01:00 on 2018-11-04.
     ScopedZone zone("America/Sao_Paulo");
-    const Time day = Date("2018-11-04");
+    const TimePoint day = Date("2018-11-04");
     EXPECT_EQ(Wall(day), "2018-11-04 01:00:00");
     EXPECT_EQ(FormatDate(day), "2018-11-04");
     EXPECT_EQ(Wall(day - 1s), "2018-11-03 23:59:59");
