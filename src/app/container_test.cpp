@@ -172,7 +172,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         Container c(HeadlessOptions(runtime_.path(), seed));
         ASSERT_TRUE(c.Build());
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
-        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "Settings", "Window",
+        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "Settings", "Window",
                                                                             "Notification", "Distribution"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.

@@ -30,8 +30,11 @@ Result<std::shared_ptr<repository::BillRepository>> MembersArea::BillRepository(
 
 Result<std::shared_ptr<service::MemberService>> MembersArea::MemberService() {
     return members_.Get(c_.TraceLog(), "MemberService", [this]() -> Result<std::shared_ptr<service::MemberService>> {
-        return service::NewMemberService(TL_TRY(MemberRepository()), TL_TRY(MemberLevelRepository()),
-                                         TL_TRY(BillRepository()), base::SystemClock());
+        // One after the other, so the build order is the same on every compiler.
+        auto members = TL_TRY(MemberRepository());
+        auto levels = TL_TRY(MemberLevelRepository());
+        auto bills = TL_TRY(BillRepository());
+        return service::NewMemberService(members, levels, bills, base::SystemClock());
     });
 }
 
