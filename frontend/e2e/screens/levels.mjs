@@ -25,22 +25,24 @@ export default async function levels(s) {
     await waitUntil(async () => (await names()).join() === "普通会员,金卡,银卡", "three rows");
     await mp.keyboard.press("Alt+ArrowUp");
     await waitUntil(async () => (await names()).join() === "普通会员,银卡,金卡", "silver moved up");
+    // A new row goes below the row being edited: silver's.
     await mp.keyboard.press("Control+Enter");
-    await waitUntil(async () => (await names()).length === 4, "a fourth row");
+    await waitUntil(async () => (await names()).join() === "普通会员,银卡,,金卡", "a blank row below silver");
     await mp.getByRole("button", { name: "保存" }).click();
-    await assertText(mp.locator(".level-row").nth(3).locator(".level-error"), "名称为必填字段");
-    await mp.locator(".level-row input[name=name]").nth(3).focus();
+    await assertText(mp.locator(".level-row").nth(2).locator(".level-error"), "名称为必填字段");
+    await mp.locator(".level-row input[name=name]").nth(2).focus();
     await mp.keyboard.press("Control+Delete");
     await waitUntil(async () => (await names()).join() === "普通会员,银卡,金卡", "the blank row removed");
   });
 
   await step("a higher level that reduces less is warned about before saving", async () => {
     const discounts = mp.locator(".level-row input[name=discount]");
-    await discounts.nth(1).fill("9");
-    await discounts.nth(2).fill("9.5");
+    await discounts.nth(0).fill("9");
+    await discounts.nth(1).fill("9.5");
+    await discounts.nth(2).fill("8");
     await mp.getByRole("button", { name: "保存" }).click();
     const box = mp.locator(".levels-warning");
-    await assertText(box, "等级“金卡”的折扣(9.5折)高于低等级“银卡”(9折)");
+    await assertText(box, "等级“银卡”的折扣(9.5折)高于低等级“普通会员”(9折)");
     await mp.screenshot({ path: shot("main-window-levels-warning.png") });
     await box.getByRole("button", { name: "仍然保存" }).click();
     await assertText(mp.locator(".el-message"), "会员等级已保存");
@@ -50,7 +52,7 @@ export default async function levels(s) {
     await mp.evaluate(() => (location.hash = "#/levels"));
     await mp.locator(".level-row input[name=name]").first().waitFor();
     await waitUntil(async () => (await names()).join() === "普通会员,银卡,金卡", "the saved list read again");
-    assert.equal(await mp.locator(".level-row input[name=discount]").nth(2).inputValue(), "9.5");
+    assert.equal(await mp.locator(".level-row input[name=discount]").nth(1).inputValue(), "9.5");
     await mp.evaluate(() => (location.hash = "#/"));
   });
 }
