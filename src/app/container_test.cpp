@@ -40,7 +40,10 @@ const std::vector<std::string> kBuildOrder = {
     "absent NewDashboardService",
     "build StoreRepository",
     "build StoreService",
-    "absent NewMemberService",
+    "build MemberRepository",
+    "build MemberLevelRepository",
+    "build BillRepository",
+    "build MemberService",
     "build pointrule.RechargeAtParStrategy",
     "build pointrule.Registry",
     "absent NewRechargeService",
@@ -59,7 +62,9 @@ const std::vector<std::string> kBuildOrder = {
     "build windowsize",
     "build Admin",
     "build Store",
-    "absent MemberLevel", "absent Member", "absent RechargePack", "absent Recharge", "absent Gift",
+    "build MemberLevelService",
+    "build MemberLevel",
+    "absent Member", "absent RechargePack", "absent Recharge", "absent Gift",
     "build PointRepository",
     "build PointsService",
     "build Points",
@@ -171,7 +176,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         Container c(HeadlessOptions(runtime_.path(), seed));
         ASSERT_TRUE(c.Build());
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
-        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "Settings", "Window",
+        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "Settings", "Window",
                                                                             "Notification", "Distribution", "Points"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.

@@ -20,6 +20,7 @@
 #include "app/wire_core.h"
 #include "app/wire_distribution.h"
 #include "app/wire_host.h"
+#include "app/wire_members.h"
 #include "app/wire_notification.h"
 #include "app/wire_points.h"
 #include "app/wire_settings.h"
@@ -62,7 +63,7 @@ Status BindPhoneRoutes(Container& c) {
     TL_CHECK(Need(admin.AdminService()));
     c.Absent("NewDashboardService");
     TL_CHECK(Need(admin.StoreService()));
-    c.Absent("NewMemberService");
+    TL_CHECK(Need(c.Area<MembersArea>().MemberService()));
     TL_CHECK(Need(c.Area<PointsArea>().Registry()));
     c.Absent("NewRechargeService");
     c.Absent("NewRechargePackService");
@@ -130,7 +131,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
     return {
         c.Area<AdminArea>().AdminProvider(),
         c.Area<AdminArea>().StoreProvider(),
-        AbsentService("MemberLevel"),
+        c.Area<MembersArea>().MemberLevelProvider(),
         AbsentService("Member"),
         AbsentService("RechargePack"),
         AbsentService("Recharge"),

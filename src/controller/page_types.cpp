@@ -2,6 +2,7 @@
 
 #include "controller/admin/admin_records.h"
 #include "controller/distribution/distribution_records.h"
+#include "controller/member/member_level_records.h"
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
 #include "controller/store/store_records.h"
@@ -64,6 +65,11 @@ std::string PageTypes() {
     ts.Request<service::GlobalShortcutSaveRequest>();
     ts.Request<service::MenuShortcutSaveRequest>();
     ts.Request<service::ShortcutCaptureRequest>();
+
+    // MemberLevel
+    ts.Answer<MemberLevelResponse>();
+    ts.Answer<MemberLevelSaveResponse>();
+    ts.Request<MemberLevelSaveRequest>();
 
     // Window
     ts.Answer<PopupWindow>();

@@ -12,6 +12,7 @@ const mainRoutes: RouteRecordRaw[] = [
     children: [
       { path: "", component: () => import("./views/main/HomeView.vue") },
       { path: "admins", component: () => import("./views/main/AdminsView.vue") },
+      { path: "levels", component: () => import("./views/main/LevelsView.vue") },
       { path: "about", component: () => import("./views/main/AboutView.vue") },
       { path: ":rest(.*)*", component: () => import("./components/NotOpen.vue") },
     ],

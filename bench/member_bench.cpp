@@ -1,0 +1,210 @@
+// The member search box over 100,000 members: MemberService.List (the count
+// and a page of 10 with levels and bill counts) for each kind of keyword, on
+// the encrypted SQLite file and, when TELLAM_TEST_MYSQL_DSN is set
+// (scripts/with-mariadb), on MariaDB. At the end the p50 and p99 of each
+// kind are printed beside the goal (p99 at most 5 ms on encrypted SQLite).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/clock.h"
+#include "infra/logger/logger.h"
+#include "infra/searchkeys/pinyin.h"
+#include "model/migrate.h"
+#include "platform/sql/db.h"
+#include "repository/bill/bill_repository.h"
+#include "repository/member/member_level_repository.h"
+#include "repository/member/member_repository.h"
+#include "service/member/member_service.h"
+#include "testing/mysql_test_db.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+using namespace tellam;
+using platform::sql::Args;
+using platform::sql::DB;
+namespace tt = tellam::testing;
+
+constexpr int kMembers = 100'000;
+constexpr double kGoalP99Ms = 5.0;
+constexpr const char* kKey = "bEnChKeY-bEnChKeY_bEnChKeY-bEnChKeY_bEnChKe";
+
+const std::vector<std::string> kSurnames = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴",
+                                            "徐", "孙", "马", "朱", "胡", "郭", "何", "林", "高", "罗"};
+const std::vector<std::string> kGiven = {"明", "华", "伟", "芳", "娜", "敏", "静", "丽", "强", "磊",
+                                         "军", "洋", "勇", "艳", "杰", "娟", "涛", "超", "霞", "平",
+                                         "刚", "桂", "英", "小", "红", "玉", "兰", "文", "辉", "建"};
+
+std::string Phone(int i) { return fmt::format("13{:09d}", (static_cast<long long>(i) * 7919) % 1'000'000'000); }
+
+void Check(const Status& s) {
+    if (!s) {
+        std::fprintf(stderr, "member_bench: %s\n", s.error().Text().c_str());
+        std::exit(1);
+    }
+}
+
+struct Engine {
+    std::shared_ptr<DB> db;
+    std::unique_ptr<tt::MySQLTestDatabase> mysql;
+    std::shared_ptr<service::MemberService> members;
+
+    void Seed() {
+        model::MigrateOptions options;
+        options.initial_password = "bench-pass-1";
+        Check(model::AutoMigrate(*db, infra::logger::NewDiscard(), options));
+        auto levels = repository::NewMemberLevelRepository(db);
+        auto level = (*levels->List()).front().ID;
+        constexpr int kBatch = 500;
+        std::string sql =
+            "INSERT INTO `members` (`nickname`, `nickname_pinyin`, `nickname_initial`, `phone`, `wechat_id`, "
+            "`level_id`, `gender`, `remark`, `balance`, `points`, `admin_id`, `deleted_at`, `created_at`, "
+            "`updated_at`) VALUES ";
+        for (int i = 0; i < kBatch; ++i) sql += i == 0 ? "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+        std::mt19937 rng(1);
+        const auto start = std::chrono::system_clock::now() - std::chrono::hours(24 * 365);
+        Check(db->WithTx([&](platform::sql::Tx& tx) -> Status {
+            for (int first = 1; first <= kMembers; first += kBatch) {
+                Args args;
+                for (int i = first; i < first + kBatch; ++i) {
+                    std::string name = kSurnames[rng() % kSurnames.size()] + kGiven[rng() % kGiven.size()];
+                    if (rng() % 2) name += kGiven[rng() % kGiven.size()];
+                    auto keys = infra::searchkeys::Index(name);
+                    args.insert(args.end(), {name, keys.full, keys.initials, Phone(i), "", level, "secret", "",
+                                             int64_t(rng() % 100000), int64_t{0}, uint64_t{1}, uint64_t{0},
+                                             start + std::chrono::minutes(i), start + std::chrono::minutes(i)});
+                }
+                TL_TRY(tx.Exec(sql, args));
+            }
+            return Ok();
+        }));
+        members = service::NewMemberService(repository::NewMemberRepository(db, base::SystemClock()), levels,
+                                            repository::NewBillRepository(db), base::SystemClock());
+    }
+};
+
+tt::TempDir& Dir() {
+    static tt::TempDir dir;
+    return dir;
+}
+
+Engine& Get(const std::string& kind) {
+    static std::map<std::string, std::unique_ptr<Engine>> engines;
+    auto& e = engines[kind];
+    if (e) return *e;
+    e = std::make_unique<Engine>();
+    platform::sql::PoolLimits limits;
+    limits.max_open = 4;
+    if (kind == "mysql") {
+        auto made = tt::MySQLTestDatabase::Create();
+        if (!made) Check(Fail(made.error()));
+        e->mysql = std::move(*made);
+        auto o = e->mysql->options();
+        o.limits = limits;
+        e->db = *DB::OpenMySQL(o);
+    } else {
+        platform::sql::SQLiteOptions o;
+        o.target = "file:" + (Dir().path() / "members.db").string() + "?cipher=sqlcipher&key=" + kKey;
+        o.limits = limits;
+        e->db = *DB::OpenSQLite(o);
+    }
+    e->Seed();
+    return *e;
+}
+
+// One keyword of the kind for each run, so a cache of one answer proves nothing.
+using KeywordOf = std::string (*)(std::mt19937&);
+
+const std::vector<std::pair<std::string, KeywordOf>>& Kinds() {
+    static const std::vector<std::pair<std::string, KeywordOf>> kinds = {
+        {"exact_phone", [](std::mt19937& r) { return Phone(1 + int(r() % kMembers)); }},
+        {"phone_suffix_4", [](std::mt19937& r) { return fmt::format("{:04d}", r() % 10000); }},
+        {"phone_prefix_5", [](std::mt19937& r) { return fmt::format("13{:03d}", r() % 1000); }},
+        {"member_number", [](std::mt19937& r) { return fmt::format("#{}", 1 + r() % kMembers); }},
+        {"han_part", [](std::mt19937& r) { return kGiven[r() % kGiven.size()]; }},
+        {"pinyin_initials", [](std::mt19937& r) {
+             return infra::searchkeys::Index(kSurnames[r() % kSurnames.size()] + kGiven[r() % kGiven.size()]).initials;
+         }},
+        {"full_pinyin_prefix", [](std::mt19937& r) {
+             auto full = infra::searchkeys::Index(kSurnames[r() % kSurnames.size()] + kGiven[r() % kGiven.size()]).full;
+             return full.substr(0, full.size() - 1);
+         }},
+    };
+    return kinds;
+}
+
+std::map<std::string, std::vector<double>>& Samples() {
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
+}
+
+void Search(benchmark::State& state, std::string kind, KeywordOf keyword, std::string name) {
+    Engine& e = Get(kind);
+    std::mt19937 rng(42);
+    auto& samples = Samples()[name];
+    for (auto _ : state) {
+        service::MemberListQuery q;
+        q.Keyword = keyword(rng);
+        q.Page = 1;
+        q.PageSize = 10;
+        auto t0 = std::chrono::steady_clock::now();
+        auto page = e.members->List(q);
+        auto t1 = std::chrono::steady_clock::now();
+        if (!page) Check(Fail(page.error()));
+        benchmark::DoNotOptimize(page);
+        samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> engines = {"encrypted"};
+    if (tt::MySQLTestDSN()) {
+        engines.push_back("mysql");
+    } else {
+        std::printf("member_bench: MariaDB skipped (TELLAM_TEST_MYSQL_DSN is not set)\n");
+    }
+    std::vector<std::string> names;
+    for (const auto& engine : engines) {
+        for (const auto& [kind, keyword] : Kinds()) {
+            std::string name = "member_list/" + kind + "/" + engine;
+            names.push_back(name);
+            benchmark::RegisterBenchmark(name.c_str(), Search, engine, keyword, name)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(300);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%-44s %9s %9s   goal p99 <= %.0f ms (encrypted SQLite)\n", "member search, 100,000 members", "p50 ms",
+                "p99 ms", kGoalP99Ms);
+    for (const auto& name : names) {
+        const auto& v = Samples()[name];
+        if (v.empty()) continue;
+        double p99 = Percentile(v, 0.99);
+        bool sqlite = name.ends_with("/encrypted");
+        std::printf("%-44s %9.2f %9.2f   %s\n", name.c_str(), Percentile(v, 0.50), p99,
+                    !sqlite ? "" : p99 <= kGoalP99Ms ? "meets" : fmt::format("misses by {:.2f} ms", p99 - kGoalP99Ms).c_str());
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,18 @@
+import type {
+  MemberLevelItem,
+  MemberLevelResponse,
+  MemberLevelSaveRequest,
+  MemberLevelSaveResponse,
+} from "@tellam/api-types";
+import { call } from "../lib/bridge";
+
+export type Level = MemberLevelResponse;
+export type LevelItem = MemberLevelItem;
+export type LevelSaveResult = MemberLevelSaveResponse;
+
+export const MemberLevel = {
+  list: () => call<Level[]>("MemberLevel", "List"),
+  // The warnings the list would get; nothing is saved.
+  check: (r: MemberLevelSaveRequest) => call<string[]>("MemberLevel", "Check", r),
+  save: (r: MemberLevelSaveRequest) => call<LevelSaveResult>("MemberLevel", "Save", r),
+};
