@@ -216,7 +216,7 @@ void HttpBridge::Routes() {
             Text(res, 415, "application/json required");
             return;
         }
-        nlohmann::json msg = nlohmann::json::parse(req.body, nullptr, false);
+        nlohmann::json msg = ParsePageMessage(req.body);
         if (!msg.is_object()) {
             Text(res, 400, "bad json");
             return;
