@@ -283,6 +283,7 @@ TEST_F(CrashLogDeathTest, FatalErrorsReachTheCrashLogAndStandardError) {
         {"bad system call", [] { ::raise(SIGSYS); }, SIGSYS, "=== FATAL SIGSYS pid="},
         {"terminate", [] { ThrowThroughNoexcept(); }, SIGABRT, "=== FATAL std::terminate pid="},
         {"assertion", [] { TL_ASSERT(g_throw == nullptr); }, SIGABRT, "=== FATAL assertion pid="},
+        {"stack overflow", [] { Deeper(0); }, SIGSEGV, "=== FATAL SIGSEGV pid="},
         {"stack overflow on a task", OverflowOnATask, SIGSEGV, "=== FATAL SIGSEGV pid="},
     };
     for (const auto& c : cases) {
