@@ -378,13 +378,19 @@ TEST_F(GtkAppTest, ChooserOpenPickCloseCyclesLeaveNoCriticalAndNoCrash) {
 }
 
 // The program of the quit test (started by it): waits in an open chooser
-// until a SIGTERM ends the run, then reports the chooser as cancelled.
+// until a SIGTERM ends the run, then reports the chooser as cancelled and
+// the stop steps as run.
 TEST(ChooserChild, AnOpenChooserEndsWithTheQuit) {
     const char* ready = std::getenv("TELLAM_SHELL_CHOOSER_READY");
     if (ready == nullptr) GTEST_SKIP() << "only run as the child of the quit test";
+    ::tellam::testing::TempDir data;
+    std::atomic<bool> stopped{false};
+    AppOptions opts;
+    opts.webview_data_dir = data.path();
+    opts.on_shutdown = [&] { stopped = true; };
     auto backend = NewGtkBackend();
     ASSERT_TRUE(backend);
-    auto app = NewApp(AppOptions{}, std::move(*backend)).value();
+    auto app = NewApp(std::move(opts), std::move(*backend)).value();
     ASSERT_TRUE(app->CreateWindow({.name = "main", .hidden = false}));
     Result<std::string> picked = Fail("未打开");
     std::thread chooser([&] { picked = app->GetDialogs().OpenFile({.title = "等待退出", .window = "main"}); });
@@ -397,6 +403,7 @@ TEST(ChooserChild, AnOpenChooserEndsWithTheQuit) {
     chooser.join();
     watcher.join();
     EXPECT_TRUE(st) << st.error().Text();
+    EXPECT_TRUE(stopped) << "the quit skipped the stop steps";
     ASSERT_FALSE(picked);
     EXPECT_TRUE(picked.error().Is(ErrDialogCancelled)) << picked.error().Text();
 }
