@@ -7,6 +7,8 @@
 #include <regex>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "platform/fs/atomic_file.h"
 #include "platform/shell/headless/headless_backend.h"
 #include "platform/shell/testdata/test_support.h"
@@ -62,6 +64,31 @@ TEST_F(StartupTest, ABrokenConfigurationFailsTheStartWithOneLineAndNoLogFile) {
     // A second failed start appends.
     EXPECT_EQ(Main(Headless()), kExitFailed);
     EXPECT_EQ(Lines(Logs() / "startup-error.log").size(), 2u);
+}
+
+// Nine levels of ten aliases each: a few hundred bytes that stand for a
+// thousand million texts once every alias is followed.
+std::string AliasesOfAliases() {
+    std::string text = "laughs:\n  l0: &l0 [ha, ha, ha, ha, ha, ha, ha, ha, ha, ha]\n";
+    for (int level = 1; level <= 9; ++level) {
+        text += fmt::format("  l{}: &l{} [", level, level);
+        for (int i = 0; i < 10; ++i) text += fmt::format("{}*l{}", i == 0 ? "" : ", ", level - 1);
+        text += "]\n";
+    }
+    return text;
+}
+
+TEST_F(StartupTest, AConfigurationOfNestedAliasesFailsTheStartAndStaysAsItWas) {
+    const std::string text = AliasesOfAliases();
+    ASSERT_TRUE(platform::fs::EnsureDir(data_.data_dir()));
+    ASSERT_TRUE(platform::fs::WriteFileAtomic(data_.data_dir() / "config.yaml", text, platform::fs::FileMode::Private));
+    EXPECT_EQ(Main(Headless()), kExitFailed);
+    auto lines = Lines(Logs() / "startup-error.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("  程序启动失败："));
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("展开别名后超过"));
+    std::ifstream in(data_.data_dir() / "config.yaml");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
 }
 
 TEST_F(StartupTest, ADatabaseThatCannotBeOpenedFailsBeforeTheApplicationExists) {

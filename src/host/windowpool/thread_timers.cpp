@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/signal_stack.h"
 #include "host/windowpool/timers.h"
 
 namespace tellam::host::windowpool {
@@ -42,7 +43,10 @@ public:
             std::lock_guard lock(state_->mu);
             id = ++state_->next;
             state_->due.emplace(std::make_pair(Steady::now() + delay, id), std::move(fn));
-            if (!worker_.joinable()) worker_ = std::thread([state = state_] { Run(*state); });
+            if (!worker_.joinable()) worker_ = std::thread([state = state_] {
+                    base::UseSignalStack();
+                    Run(*state);
+                });
         }
         state_->cv.notify_all();
         return id;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <thread>
 
+#include "base/signal_stack.h"
+
 namespace tellam::host::windowsize {
 namespace {
 
@@ -25,7 +27,10 @@ public:
             std::lock_guard lock(mu_);
             deadline_ = std::chrono::steady_clock::now() + delay;
             fn_ = std::move(fn);
-            if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+            if (!worker_.joinable()) worker_ = std::thread([this] {
+                    base::UseSignalStack();
+                    Run();
+                });
         }
         cv_.notify_all();
     }

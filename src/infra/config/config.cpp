@@ -185,9 +185,19 @@ json Typed(const json& v) {
     return v;
 }
 
+// How many nodes a configuration file may hold once its aliases are
+// followed. A real file has a few hundred; an alias stands for the whole node
+// it names, so a few hundred bytes of aliases of aliases stand for billions
+// of nodes, and reading them out would take minutes and all the memory there
+// is before the start could even report a failure.
+constexpr std::size_t kMaxYamlNodes = 100'000;
+
 // YAML as read from the file, with every mapping key folded to lower case so
-// that keys match without regard to case. Scalars stay text.
-Result<json> FromYaml(const YAML::Node& node) {
+// that keys match without regard to case. Scalars stay text. `budget` counts
+// down the nodes still allowed.
+Result<json> FromYaml(const YAML::Node& node, std::size_t& budget) {
+    if (budget == 0) return Fail(fmt::format("展开别名后超过 {} 个节点，文件可能已损坏", kMaxYamlNodes));
+    --budget;
     if (node.IsMap()) {
         json obj = json::object();
         for (const auto& kv : node) {
@@ -195,7 +205,7 @@ Result<json> FromYaml(const YAML::Node& node) {
                 const auto& m = kv.first.Mark();
                 return Fail(fmt::format("第 {} 行第 {} 列：键必须是文本", m.line + 1, m.column + 1));
             }
-            json child = TL_TRY(FromYaml(kv.second));
+            json child = TL_TRY(FromYaml(kv.second, budget));
             std::string key = Fold(kv.first.Scalar());
             auto found = obj.find(key);
             if (found == obj.end()) {
@@ -208,7 +218,7 @@ Result<json> FromYaml(const YAML::Node& node) {
     }
     if (node.IsSequence()) {
         json arr = json::array();
-        for (const auto& item : node) arr.push_back(TL_TRY(FromYaml(item)));
+        for (const auto& item : node) arr.push_back(TL_TRY(FromYaml(item, budget)));
         return arr;
     }
     if (node.IsScalar()) return json(node.Scalar());
@@ -227,7 +237,8 @@ Result<json> ParseFile(const std::string& text, const std::filesystem::path& fil
     }
     if (root.IsNull()) return json::object();
     if (!root.IsMap()) return Fail(context + "：顶层必须是键值映射");
-    auto tree = FromYaml(root);
+    std::size_t budget = kMaxYamlNodes;
+    auto tree = FromYaml(root, budget);
     if (!tree) return Fail(Error::Wrap(context, tree.error()));
     return tree;
 }

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/signal_stack.h"
 #include "infra/crashlog/crash_file.h"
 #include "infra/sysinfo/paths.h"
 #include "tellam/build_info.h"
@@ -93,7 +94,10 @@ void ReportCurrentException(const std::shared_ptr<logger::Logger>& log, std::str
 
 void Go(std::shared_ptr<logger::Logger> log, std::string task, std::move_only_function<void()> fn) {
     try {
-        std::thread([log, task, fn = std::move(fn)]() mutable { Guard(log, task, fn); }).detach();
+        std::thread([log, task, fn = std::move(fn)]() mutable {
+            base::UseSignalStack();
+            Guard(log, task, fn);
+        }).detach();
     } catch (const std::system_error& e) {
         if (log) log->Error("后台任务启动失败", {{"task", task}, {"error", Error::New(e.what())}});
     }

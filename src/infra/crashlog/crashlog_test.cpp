@@ -247,6 +247,24 @@ void Throw() { throw std::runtime_error("逃出的异常"); }
 void (*volatile g_throw)() = Throw;
 void ThrowThroughNoexcept() noexcept { g_throw(); }
 
+volatile bool g_bottom = false;
+// Recurses until the stack runs out; the store after the call keeps the
+// compiler from turning the recursion into a loop.
+int Deeper(int n) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(n);
+    if (g_bottom) return frame[0];
+    int below = Deeper(n + 1);
+    frame[1] = static_cast<char>(below);
+    return frame[1];
+}
+
+// A stack overflow on a thread the program started, while the main thread waits.
+void OverflowOnATask() {
+    Go(nullptr, "overflow", [] { Deeper(0); });
+    for (;;) ::pause();
+}
+
 TEST_F(CrashLogDeathTest, FatalErrorsReachTheCrashLogAndStandardError) {
     GTEST_FLAG_SET(death_test_style, "fast");
     struct Case {
@@ -257,10 +275,16 @@ TEST_F(CrashLogDeathTest, FatalErrorsReachTheCrashLogAndStandardError) {
     };
     const Case cases[] = {
         {"segfault", [] { ::raise(SIGSEGV); }, SIGSEGV, "=== FATAL SIGSEGV pid="},
+        {"bus error", [] { ::raise(SIGBUS); }, SIGBUS, "=== FATAL SIGBUS pid="},
         {"abort", [] { std::abort(); }, SIGABRT, "=== FATAL SIGABRT pid="},
         {"floating point", [] { ::raise(SIGFPE); }, SIGFPE, "=== FATAL SIGFPE pid="},
+        {"illegal instruction", [] { __builtin_trap(); }, SIGILL, "=== FATAL SIGILL pid="},
+        {"breakpoint trap", [] { __asm__ volatile("int3"); }, SIGTRAP, "=== FATAL SIGTRAP pid="},
+        {"bad system call", [] { ::raise(SIGSYS); }, SIGSYS, "=== FATAL SIGSYS pid="},
         {"terminate", [] { ThrowThroughNoexcept(); }, SIGABRT, "=== FATAL std::terminate pid="},
         {"assertion", [] { TL_ASSERT(g_throw == nullptr); }, SIGABRT, "=== FATAL assertion pid="},
+        {"stack overflow", [] { Deeper(0); }, SIGSEGV, "=== FATAL SIGSEGV pid="},
+        {"stack overflow on a task", OverflowOnATask, SIGSEGV, "=== FATAL SIGSEGV pid="},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "base/assert.h"
+#include "base/signal_stack.h"
 
 namespace tellam::infra::crashlog {
 namespace {
@@ -22,15 +23,16 @@ std::atomic<int> g_fd{-1};
 // allocate or format.
 char g_pid[32];
 std::atomic<size_t> g_pid_len{0};
-// Room to run the handler when the fault is a stack overflow.
-alignas(16) char g_alt_stack[64 * 1024];
 
 struct FatalSignal {
     int sig;
     const char* name;
 };
+// SIGTRAP is how the web engine's allocator and assertions stop the
+// process; SIGSYS is a system call refused by a seccomp filter.
 constexpr FatalSignal kSignals[] = {
-    {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}, {SIGABRT, "SIGABRT"},
+    {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"},
+    {SIGABRT, "SIGABRT"}, {SIGTRAP, "SIGTRAP"}, {SIGSYS, "SIGSYS"},
 };
 
 void WriteFd(int fd, const char* data, size_t len) {
@@ -127,12 +129,10 @@ Status InstallFatalReport(int fd) {
     void* warmup[1];
     (void)::backtrace(warmup, 1);
 
-    stack_t ss{};
-    ss.ss_sp = g_alt_stack;
-    ss.ss_size = sizeof g_alt_stack;
-    // Without an alternate stack the handlers still run for every fault but a
-    // stack overflow, so a failure here is not fatal.
-    (void)::sigaltstack(&ss, nullptr);
+    // The installing thread's own; every thread the program starts sets up
+    // its own the same way. Without one the handlers still run for every
+    // fault but a stack overflow, so a failure here is not fatal.
+    base::UseSignalStack();
 
     struct sigaction sa{};
     sa.sa_handler = OnFatalSignal;

@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "base/signal_stack.h"
 #include "platform/fs/append_file.h"
 #include "platform/fs/atomic_file.h"
 
@@ -219,7 +220,10 @@ void RotatingFileSink::ScheduleCleanup() {
     pending_ = true;
     if (!worker_.joinable()) {
         try {
-            worker_ = std::thread([this] { CleanupLoop(); });
+            worker_ = std::thread([this] {
+                base::UseSignalStack();
+                CleanupLoop();
+            });
         } catch (const std::system_error&) {
             // Without a thread the clean-up waits for the next rotation.
             pending_ = false;

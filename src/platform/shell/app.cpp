@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "embedded/bridge_script.h"
+#include "platform/shell/page_message.h"
 
 namespace tellam::platform::shell {
 
@@ -429,12 +430,16 @@ std::string App::BridgeScript(std::string_view transport, std::string_view windo
 void App::HandlePageMessage(const std::string& window, nlohmann::json msg, std::function<void(nlohmann::json)> reply) {
     try {
         if (!msg.is_object()) return reply(ErrorReply("TypeError", "消息必须是对象"));
+        if (auto refused = PageMessageRefusal(msg)) return reply(ErrorReply("TypeError", std::move(*refused)));
         const std::string type = msg.value("type", "");
+        // Arguments and event data are moved out of the message, never
+        // copied: they can be large, and copying a tree recurses.
         if (type == "call") {
             std::string service = msg.value("service", "");
             std::string method = msg.value("method", "");
-            nlohmann::json args = msg.contains("args") ? msg["args"] : nlohmann::json::array();
-            bool queued = calls_.Submit([this, window, service, method, args, reply] {
+            nlohmann::json args = nlohmann::json::array();
+            if (auto it = msg.find("args"); it != msg.end()) args = std::move(*it);
+            bool queued = calls_.Submit([this, window, service, method, args = std::move(args), reply] {
                 auto r = Call(service, method, args, window);
                 reply(r ? nlohmann::json{{"result", *r}} : nlohmann::json{{"error", r.error().ToJson()}});
             });
@@ -442,7 +447,8 @@ void App::HandlePageMessage(const std::string& window, nlohmann::json msg, std::
             return;
         }
         if (type == "emit") {
-            nlohmann::json data = msg.contains("data") ? msg["data"] : nlohmann::json(nullptr);
+            nlohmann::json data;
+            if (auto it = msg.find("data"); it != msg.end()) data = std::move(*it);
             auto st = bus_.EmitFromPage({msg.value("name", ""), std::move(data), window});
             return reply(st ? kOkReply : ErrorReply("EventRefused", st.error().Text()));
         }

@@ -18,6 +18,7 @@
 #include "platform/shell/backend.h"
 #include "platform/shell/event_bus.h"
 #include "platform/shell/key_bindings.h"
+#include "platform/shell/page_message.h"
 #include "platform/shell/service_table.h"
 #include "platform/shell/single_instance.h"
 #include "platform/shell/ui_dispatcher.h"
@@ -57,6 +58,8 @@ namespace tellam::platform::shell {
 //   window      {op}                     → show, hide, close, minimise, toggleMaximise, startDrag
 //   contextmenu {menu, data, x, y}       → shows a registered row context menu
 //   drop        {x, y, elementId, dropTarget, classList} → FilesDropped with the native paths
+// Both backends read a message with ParsePageMessage: one nested deeper than
+// kMaxPageMessageDepth is answered with a TypeError and goes no further.
 class App : public std::enable_shared_from_this<App>, public BackendHost, public WindowOwner {
 public:
     ~App() override;

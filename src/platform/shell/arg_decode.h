@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,16 @@
 #include "base/error.h"
 
 namespace tellam::platform::shell {
+
+// An embedded U+0000 would cut the text short in every C interface it later
+// reaches (printing, speech, iconv) while the database keeps all of it, so
+// no argument text may hold one.
+inline constexpr std::string_view kErrNulInText = "参数不能包含空字符";
+
+// Refuses an argument holding U+0000 anywhere: in a text, in an object key,
+// at any depth. Every bound call's arguments pass through it before they are
+// decoded, whichever decoder the method uses.
+[[nodiscard]] Status RefuseNulText(const nlohmann::json& j);
 
 namespace arg_detail {
 
@@ -62,6 +73,7 @@ template <class T>
         return j.get<T>();
     } else if constexpr (std::same_as<T, std::string>) {
         if (!j.is_string()) return Fail("必须是文本");
+        TL_CHECK(RefuseNulText(j));
         return j.get_ref<const std::string&>();
     } else if constexpr (arg_detail::List<T>) {
         if (!j.is_array()) return Fail("必须是列表");

@@ -58,6 +58,8 @@ TEST(BoundServiceBind, DecodesArgumentsStrictly) {
         {"Flag", {"true"}, nullptr, "必须是布尔值"},
         {"Text", {"会员"}, "会员"},
         {"Text", {12}, nullptr, "必须是文本"},
+        {"Text", {std::string("会员\0卡", 10)}, nullptr, "Typed.Text 的第 1 个参数无法解码：参数不能包含空字符"},
+        {"Text", {std::string(1, '\0')}, nullptr, "参数不能包含空字符"},
         {"Text", {nlohmann::json::object()}, nullptr, "必须是文本"},
         {"Ratio", {0.25}, 0.25},
         {"Ratio", {3}, 3.0},

@@ -34,6 +34,18 @@ TEST_F(PageProtocolTest, CallsCarryTheirWindowAndAnswerResultOrError) {
     EXPECT_EQ(Send({{"type", "dance"}})["error"]["kind"], "TypeError");
 }
 
+// A message too deep to handle safely is answered, not handled.
+TEST_F(PageProtocolTest, AMessageNestedTooDeeplyIsRefusedWithItsReason) {
+    const std::string deep(70'000, '[');
+    for (const std::string& text : {R"({"type":"call","service":"Echo","method":"Ping","args":[)" + deep + "]}",
+                                   R"({"type":"emit","name":"test-echo","data":)" + deep + "}"}) {
+        auto answer = Send(ParsePageMessage(text));
+        EXPECT_EQ(answer["error"]["kind"], "TypeError");
+        EXPECT_EQ(answer["error"]["message"], kErrPageMessageTooDeep);
+    }
+    EXPECT_EQ(echo.runs.load(), 0);
+}
+
 TEST_F(PageProtocolTest, ReadyFiresRuntimeReadyAndWindowOpsActOnTheWindow) {
     std::atomic<int> ready{0};
     window.On(WindowEventKind::RuntimeReady, [&](const WindowEvent&) { ++ready; });

@@ -46,6 +46,14 @@ std::expected<nlohmann::json, CallError> ServiceTable::Call(std::string_view ser
         return std::unexpected(CallError::TypeError(
             fmt::format("{} 需要 {} 个参数，收到 {} 个", qualified, m->arity, args.size())));
     }
+    // Ahead of the handler, so that texts inside request records, which
+    // their own decoder reads, are held to the same rule as plain texts.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (auto st = RefuseNulText(args[i]); !st) {
+            return std::unexpected(CallError::TypeError(
+                fmt::format("{} 的第 {} 个参数无法解码：{}", qualified, i + 1, st.error().Text())));
+        }
+    }
     try {
         return m->handler(ctx, args);
     } catch (const std::exception& e) {

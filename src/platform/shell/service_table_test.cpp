@@ -49,6 +49,31 @@ TEST_F(ServiceTableTest, ArgumentMistakesAreTypeErrorsAndTheMethodDoesNotRun) {
     EXPECT_EQ(echo.runs.load(), 0);
 }
 
+// Request records are read by decoders of their own; a NUL in any of their
+// texts or keys is still refused before the method sees it.
+TEST_F(ServiceTableTest, ANulAnywhereInTheArgumentsIsRefused) {
+    int runs = 0;
+    BoundService raw("Raw");
+    raw.Bind("Take", [&runs](const CallContext&, nlohmann::json v) { return ++runs, v; });
+    ASSERT_TRUE(table.Bind(std::move(raw)));
+    const std::string nul("店\0名", 7);
+    const nlohmann::json refused[] = {
+        {{"name", nul}},
+        {{"items", {{{"remark", "好"}}, {{"remark", nul}}}}},
+        {{nul, 1}},
+    };
+    for (const auto& arg : refused) {
+        auto r = table.Call("Raw", "Take", nlohmann::json::array({arg}), {}, nullptr);
+        ASSERT_FALSE(r) << arg.dump();
+        EXPECT_EQ(r.error().kind, "TypeError");
+        EXPECT_EQ(r.error().message, "Raw.Take 的第 1 个参数无法解码：参数不能包含空字符");
+    }
+    EXPECT_EQ(runs, 0);
+    auto clean = table.Call("Raw", "Take", nlohmann::json::array({{{"items", {{{"remark", "店名"}}}}}}), {}, nullptr);
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(ServiceTableTest, MethodErrorsReachThePageAsRuntimeErrorsWithTheirJson) {
     auto r = Call("Fail", {"名称不能为空"});
     ASSERT_FALSE(r);

@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/signal_stack.h"
 #include "platform/shell/runtime_dir.h"
 
 namespace tellam::platform::shell {
@@ -156,7 +157,10 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::Claim(const SingleInstan
     if (::pipe2(stop_pipe, O_CLOEXEC) != 0) return Fail(Error::FromErrno("创建管道失败", errno));
     si->stop_read_.Reset(stop_pipe[0]);
     si->stop_write_.Reset(stop_pipe[1]);
-    si->listener_ = std::thread([p = si.get()] { p->Listen(); });
+    si->listener_ = std::thread([p = si.get()] {
+        base::UseSignalStack();
+        p->Listen();
+    });
     return si;
 }
 

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/signal_stack.h"
+
 namespace tellam::platform::shell {
 
 // Threads share the state, so a thread that outlives a Stop issued from
@@ -33,6 +35,9 @@ void Spawn(const std::shared_ptr<WorkerPool::State>& s) {
     s->threads.emplace_back([s] {
         // Thread names are limited to 15 characters.
         pthread_setname_np(pthread_self(), s->name.substr(0, 15).c_str());
+        // Bound methods run here: a runaway recursion in one must still
+        // leave a crash report.
+        base::UseSignalStack();
         tCurrentPool = s.get();
         Loop(s);
     });

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/signal_stack.h"
 #include "platform/sql/errors.h"
 
 namespace tellam::platform::sql {
@@ -88,7 +89,10 @@ void Pool::StartOpeningAhead() {
     // meanwhile waits for one to be given back or opened here, which is
     // sooner than opening its own.
     open_ += count;
-    ahead_ = std::thread([this, count] { OpenAhead(count); });
+    ahead_ = std::thread([this, count] {
+        base::UseSignalStack();
+        OpenAhead(count);
+    });
 }
 
 void Pool::OpenAhead(int count) {

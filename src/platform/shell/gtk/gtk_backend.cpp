@@ -137,6 +137,7 @@ void GtkBackend::AfterLoop() {
         if (*id != 0) g_source_remove(*id);
         *id = 0;
     }
+    if (dialogs_) dialogs_->EndAll();
     if (shortcuts_) shortcuts_->UnregisterAll();
     if (tray_) tray_->Remove();
 }
@@ -144,6 +145,9 @@ void GtkBackend::AfterLoop() {
 void GtkBackend::RunLoop() { gtk_main(); }
 
 void GtkBackend::QuitLoop() {
+    // An open dialog must not hold the quit up: it ends as cancelled and its
+    // caller goes on to the stop steps with everybody else.
+    if (dialogs_) dialogs_->EndAll();
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 
@@ -273,14 +277,20 @@ void GtkBackend::ServeScheme(WebKitURISchemeRequest* request) {
         return;
     }
     // Assets may read files: serve them off the UI thread and finish there.
+    // The request is WebKit's and must never be touched off the UI thread,
+    // its last reference least of all: dropped on a worker, it would take
+    // WebKit's own objects down on that thread while the UI thread still
+    // uses them.
     g_object_ref(request);
     host_->RunCallback("asset request", [this, request, req = std::move(req), finish] {
         auto resp = std::make_shared<http::Response>();
         host_->ServeAsset(req, *resp);
         if (req.method == "HEAD") resp->body.clear();
-        bool posted = host_->Ui().Invoke([&] { finish(request, *resp); });
         // After the loop the request is dropped with its view.
-        if (posted) g_object_unref(request);
+        host_->Ui().Invoke([&] {
+            finish(request, *resp);
+            g_object_unref(request);
+        });
     });
 }
 

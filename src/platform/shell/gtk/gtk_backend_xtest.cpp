@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <map>
 
@@ -241,6 +242,47 @@ std::string ActiveWindowTitle() {
     return out;
 }
 
+// Types each key in turn, as an operator would.
+void TypeKeys(std::initializer_list<KeySym> syms) {
+    Display* d = XOpenDisplay(nullptr);
+    for (KeySym s : syms) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, s), True, 0);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, s), False, 0);
+    }
+    XFlush(d);
+    XCloseDisplay(d);
+}
+
+// Counts the criticals GTK, GDK and GObject report while it lives.
+class CriticalCount {
+public:
+    CriticalCount() {
+        for (const char* domain : kDomains) {
+            handlers_.push_back(g_log_set_handler(
+                domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                [](const gchar* domain, GLogLevelFlags, const gchar* message, gpointer self) {
+                    auto* c = static_cast<CriticalCount*>(self);
+                    std::lock_guard lock(c->mu_);
+                    c->seen_.push_back(std::string(domain) + ": " + message);
+                },
+                this));
+        }
+    }
+    ~CriticalCount() {
+        for (std::size_t i = 0; i < handlers_.size(); ++i) g_log_remove_handler(kDomains[i], handlers_[i]);
+    }
+    std::vector<std::string> Seen() {
+        std::lock_guard lock(mu_);
+        return seen_;
+    }
+
+private:
+    static constexpr const char* kDomains[] = {"Gtk", "Gdk", "GLib-GObject", "GLib"};
+    std::vector<guint> handlers_;
+    std::mutex mu_;
+    std::vector<std::string> seen_;
+};
+
 // The main window and the spare popup are created hidden and shown by their
 // page once it has loaded, so a hidden window must load its page.
 TEST_F(GtkAppTest, AHiddenWindowLoadsItsPageWhichShowsIt) {
@@ -296,6 +338,100 @@ TEST_F(GtkAppTest, DialogsReportACancel) {
         ASSERT_TRUE(answer);
         EXPECT_EQ(*answer, "取消");
     });
+}
+
+// The store logo's way in: the operator picks a file in the chooser, the
+// chooser closes over the page, and the page loads assets at once. Over and
+// over, with nothing for GTK to complain about and nothing to crash.
+TEST_F(GtkAppTest, ChooserOpenPickCloseCyclesLeaveNoCriticalAndNoCrash) {
+    ::tellam::testing::TempDir pictures;
+    std::ofstream(pictures.path() / "logo.png") << "\x89PNG";
+    CriticalCount criticals;
+    auto app = Make();
+    ASSERT_TRUE(app->Bind(echo.Service()));
+    auto w = app->CreateWindow({.name = "main", .width = 800, .height = 600, .hidden = false}).value();
+    RunWith(*app, [&] {
+        ASSERT_TRUE(inbox.Take("test-rendered"));
+        for (int round = 1; round <= 12; ++round) {
+            SCOPED_TRACE(round);
+            auto picked = std::async(std::launch::async, [&] {
+                return app->GetDialogs().OpenFile({.title = "选择门店 Logo",
+                                                   .folder = pictures.path().string(),
+                                                   .filters = {{"图片文件", {"*.png"}}},
+                                                   .window = "main"});
+            });
+            ASSERT_TRUE(WaitFor([] { return ActiveWindowTitle() == "选择门店 Logo"; }, kPatience));
+            // Ctrl+L opens the chooser's location entry; Return accepts.
+            PressKeys({XK_Control_L, XK_l});
+            TypeKeys({XK_l, XK_o, XK_g, XK_o, XK_period, XK_p, XK_n, XK_g, XK_Return});
+            ASSERT_EQ(picked.wait_for(kPatience), std::future_status::ready);
+            auto path = picked.get();
+            ASSERT_TRUE(path) << path.error().Text();
+            EXPECT_EQ(*path, (pictures.path() / "logo.png").string());
+            ASSERT_TRUE(app->Emit("test-push", {{"round", round}, {"fetch", 20}}));
+            ASSERT_TRUE(inbox.Take("test-echo", [&](const Event& e) { return e.data["data"]["round"] == round; }))
+                << "the page did not load its assets after the chooser closed";
+        }
+    });
+    EXPECT_EQ(criticals.Seen(), std::vector<std::string>{});
+    EXPECT_EQ(rec.PanicCount(), 0u);
+}
+
+// The program of the quit test (started by it): waits in an open chooser
+// until a SIGTERM ends the run, then reports the chooser as cancelled and
+// the stop steps as run.
+TEST(ChooserChild, AnOpenChooserEndsWithTheQuit) {
+    const char* ready = std::getenv("TELLAM_SHELL_CHOOSER_READY");
+    if (ready == nullptr) GTEST_SKIP() << "only run as the child of the quit test";
+    ::tellam::testing::TempDir data;
+    std::atomic<bool> stopped{false};
+    AppOptions opts;
+    opts.webview_data_dir = data.path();
+    opts.on_shutdown = [&] { stopped = true; };
+    auto backend = NewGtkBackend();
+    ASSERT_TRUE(backend);
+    auto app = NewApp(std::move(opts), std::move(*backend)).value();
+    ASSERT_TRUE(app->CreateWindow({.name = "main", .hidden = false}));
+    Result<std::string> picked = Fail("未打开");
+    std::thread chooser([&] { picked = app->GetDialogs().OpenFile({.title = "等待退出", .window = "main"}); });
+    std::thread watcher([&] {
+        if (WaitFor([] { return ActiveWindowTitle() == "等待退出"; }, kPatience)) {
+            std::ofstream(ready) << "ready";
+        }
+    });
+    auto st = app->Run();
+    chooser.join();
+    watcher.join();
+    EXPECT_TRUE(st) << st.error().Text();
+    EXPECT_TRUE(stopped) << "the quit skipped the stop steps";
+    ASSERT_FALSE(picked);
+    EXPECT_TRUE(picked.error().Is(ErrDialogCancelled)) << picked.error().Text();
+}
+
+TEST(GtkQuit, SigtermWhileAChooserIsOpenEndsTheProgramPromptly) {
+    ::tellam::testing::TempDir dir;
+    const auto ready = dir.path() / "ready";
+    std::vector<std::string> envs{"TELLAM_SHELL_CHOOSER_READY=" + ready.string()};
+    for (char** e = environ; *e != nullptr; ++e) envs.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=ChooserChild.AnOpenChooserEndsWithTheQuit";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    auto ended = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(ready); }, kPatience)) << "the chooser never opened";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    bool exited = WaitFor(ended, kPatience);
+    if (!exited) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(exited) << "the program waited for the chooser instead of quitting";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(GtkOrigin, OnlyTheProgramsOwnSchemeAndHostCount) {

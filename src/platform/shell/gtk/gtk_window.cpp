@@ -8,6 +8,7 @@
 #include "platform/shell/gtk/gtk_backend.h"
 #include "platform/shell/gtk/gtk_keys.h"
 #include "platform/shell/gtk/gtk_x11.h"
+#include "platform/shell/page_message.h"
 
 namespace tellam::platform::shell::gtk {
 
@@ -384,7 +385,7 @@ gboolean GtkNativeWindow::OnScriptMessage(WebKitUserContentManager*, JSCValue* v
         return TRUE;
     }
     char* text = jsc_value_to_string(value);
-    nlohmann::json msg = nlohmann::json::parse(text != nullptr ? text : "", nullptr, false);
+    nlohmann::json msg = ParsePageMessage(text != nullptr ? text : "");
     g_free(text);
     auto pending = std::make_shared<PendingReply>(PendingReply{webkit_script_message_reply_ref(reply),
                                                                JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});

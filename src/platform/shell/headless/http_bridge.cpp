@@ -10,6 +10,7 @@
 #include <openssl/rand.h>
 
 #include "platform/fs/atomic_file.h"
+#include "base/signal_stack.h"
 #include "platform/shell/app.h"
 #include "platform/shell/static_assets.h"
 
@@ -19,6 +20,24 @@ namespace {
 
 constexpr std::string_view kCookie = "tellam_bridge";
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
+
+// The library's pool, with each of its threads on an alternate signal stack
+// of its own before its first request: page messages are read there, and a
+// fault on one of them must still leave a crash report.
+class SignalStackPool final : public httplib::TaskQueue {
+public:
+    explicit SignalStackPool(std::size_t threads) : pool_(threads) {}
+    void enqueue(std::function<void()> fn) override {
+        pool_.enqueue([fn = std::move(fn)] {
+            base::UseSignalStack();
+            fn();
+        });
+    }
+    void shutdown() override { pool_.shutdown(); }
+
+private:
+    httplib::ThreadPool pool_;
+};
 
 bool SameSecret(std::string_view a, std::string_view b) {
     return a.size() == b.size() && !a.empty() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -120,7 +139,7 @@ Status HttpBridge::Start() {
     token_ = TL_TRY(NewBridgeToken());
     server_ = std::make_unique<httplib::Server>();
     std::size_t threads = opts_.threads < 4 ? 4 : opts_.threads;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server_->new_task_queue = [threads] { return new SignalStackPool(threads); };
     server_->set_keep_alive_timeout(opts_.idle_timeout_seconds);
     server_->set_read_timeout(opts_.idle_timeout_seconds, 0);
     server_->set_write_timeout(opts_.idle_timeout_seconds, 0);
@@ -134,7 +153,10 @@ Status HttpBridge::Start() {
     port_ = opts_.port == 0 ? server_->bind_to_any_port(opts_.host)
                             : (server_->bind_to_port(opts_.host, opts_.port) ? opts_.port : -1);
     if (port_ <= 0) return Fail(fmt::format("桥接无法监听 {}:{}", opts_.host, opts_.port));
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_ = std::thread([this] {
+        base::UseSignalStack();
+        server_->listen_after_bind();
+    });
     if (!opts_.info_file.empty()) {
         nlohmann::json info{{"url", Url()}, {"token", token_}};
         if (auto st = fs::WriteFileAtomic(opts_.info_file, Dump(info), fs::FileMode::Private); !st) {
@@ -216,7 +238,7 @@ void HttpBridge::Routes() {
             Text(res, 415, "application/json required");
             return;
         }
-        nlohmann::json msg = nlohmann::json::parse(req.body, nullptr, false);
+        nlohmann::json msg = ParsePageMessage(req.body);
         if (!msg.is_object()) {
             Text(res, 400, "bad json");
             return;

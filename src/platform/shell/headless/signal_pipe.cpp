@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "base/signal_stack.h"
+
 namespace tellam::platform::shell::headless {
 
 namespace {
@@ -47,6 +49,7 @@ Result<bool> SignalPipe::Start(std::function<void()> on_signal) {
     active_ = true;
     int rfd = fds_[0];
     watcher_ = std::thread([rfd, on_signal = std::move(on_signal)] {
+        base::UseSignalStack();
         for (;;) {
             pollfd p{rfd, POLLIN, 0};
             if (::poll(&p, 1, -1) < 0 && errno == EINTR) continue;

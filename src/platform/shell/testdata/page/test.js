@@ -6,7 +6,10 @@
   const word = params.get("word") || "你好";
   tellam.on("test-push", (e) => {
     document.getElementById("pushed").textContent = "收到事件：" + JSON.stringify(e.data);
-    tellam.emit("test-echo", { data: e.data, sender: e.sender, window: tellam.windowName });
+    // {fetch: n} first loads n assets at once, as a page does after a change.
+    const loads = [];
+    for (let i = 0; i < ((e.data && e.data.fetch) || 0); i++) loads.push(fetch("/test.css?n=" + i).then((r) => r.text()));
+    Promise.all(loads).then(() => tellam.emit("test-echo", { data: e.data, sender: e.sender, window: tellam.windowName }));
   });
   tellam
     .call("Echo", "Ping", word)
