@@ -12,6 +12,7 @@ const mainRoutes: RouteRecordRaw[] = [
     children: [
       { path: "", component: () => import("./views/main/HomeView.vue") },
       { path: "admins", component: () => import("./views/main/AdminsView.vue") },
+      { path: "items", component: () => import("./views/main/ItemsView.vue") },
       { path: "about", component: () => import("./views/main/AboutView.vue") },
       { path: ":rest(.*)*", component: () => import("./components/NotOpen.vue") },
     ],
@@ -24,6 +25,7 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/notifications", component: () => import("./views/NotificationCenter.vue") },
   { path: "/notification-detail/:id(\\d+)", component: () => import("./views/NotificationDetail.vue"), props: true },
   { path: "/settings", component: () => import("./views/settings/SettingsView.vue") },
+  { path: "/consume-item-picker", component: () => import("./views/ConsumeItemPicker.vue") },
   { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
 ];
 
