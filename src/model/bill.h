@@ -5,7 +5,12 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "model/admin.h"
+#include "model/bill_item.h"
 #include "model/enums.h"
+#include "model/member.h"
 #include "model/record_layout.h"
 
 namespace tellam::model {
@@ -38,6 +43,13 @@ struct Bill {
     int64_t RefundCash = 0;
     std::string CancelRemark;
     uint64_t CancelAdminID = 0;
+
+    // Relations, filled by the readers that say so; a relation that is not
+    // loaded (or whose row is deleted) keeps id 0.
+    model::Member Member;
+    model::Admin Admin;
+    model::Admin CancelAdmin;
+    std::vector<model::BillItem> Items;
 
     static const RecordLayout<Bill>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/enums.h"
+#include "model/member_level.h"
 #include "model/record_layout.h"
 
 namespace tellam::model {
@@ -32,6 +33,11 @@ struct Member {
     std::optional<TimePoint> LastRechargeAt;
     std::optional<TimePoint> LastConsumeAt;
     uint64_t AdminID = 0;
+
+    // The member's level, when the reader loads it.
+    std::optional<MemberLevel> Level;
+    // Bills in status "normal"; filled by the member list only.
+    int64_t ConsumeCount = 0;
 
     static const RecordLayout<Member>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }

@@ -1,0 +1,185 @@
+#include "repository/bill/bill_repository.h"
+
+#include <chrono>
+#include <set>
+#include <unordered_map>
+
+#include "model/dates.h"
+#include "model/record_store.h"
+#include "repository/in_list.h"
+
+namespace tellam::repository {
+
+using model::Bill;
+using platform::sql::Args;
+
+namespace {
+
+constexpr std::string_view kNewestFirst = "ORDER BY `created_at` DESC, `id` DESC";
+
+// The conditions of the list, joined with AND.
+class Conditions {
+public:
+    void Add(std::string_view cond) {
+        if (!text_.empty()) text_ += " AND ";
+        text_ += cond;
+    }
+    const std::string& Text() const { return text_; }
+    Args args;
+
+private:
+    std::string text_;
+};
+
+// The distinct non-zero ids that `pick` gives for the bills.
+template <class Pick>
+std::vector<uint64_t> IdsOf(const std::vector<Bill>& bills, Pick pick) {
+    std::set<uint64_t> seen;
+    for (const auto& b : bills) pick(b, seen);
+    seen.erase(0);
+    return {seen.begin(), seen.end()};
+}
+
+template <model::Record R>
+Result<std::unordered_map<uint64_t, R>> LiveByID(platform::sql::Executor& db, const std::vector<uint64_t>& ids) {
+    std::unordered_map<uint64_t, R> out;
+    if (ids.empty()) return out;
+    Args args;
+    std::string marks = InMarks(ids, args);
+    auto rows = TL_TRY(model::Select<R>(db, "`id` IN (" + marks + ")", args));
+    for (auto& r : rows) {
+        uint64_t id = r.ID;
+        out.emplace(id, std::move(r));
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<BillPage> BillRepository::List(const BillQuery& q) const {
+    Conditions c;
+    if (q.MemberID != 0) {
+        c.Add("`member_id` = ?");
+        c.args.emplace_back(q.MemberID);
+    }
+    if (!q.Status.empty()) {
+        c.Add("`status` = ?");
+        c.args.emplace_back(q.Status);
+    }
+    if (!q.PayChannel.empty()) {
+        // Only the outside part of a bill has a channel; a bill paid wholly
+        // from the balance or by a count card matches none. Old rows may hold
+        // no channel at all, which means cash.
+        if (q.PayChannel == model::PayChannel::kCash) {
+            c.Add("`cash_pay` > 0 AND (`pay_channel` = ? OR `pay_channel` IS NULL OR `pay_channel` = '')");
+        } else {
+            c.Add("`cash_pay` > 0 AND `pay_channel` = ?");
+        }
+        c.args.emplace_back(q.PayChannel);
+    }
+    if (q.TimesCardID != 0) {
+        c.Add("`times_card_id` = ?");
+        c.args.emplace_back(q.TimesCardID);
+    }
+    if (q.CardPaidOnly) c.Add("COALESCE(`times_card_id`, 0) > 0");
+    if (!q.StartDate.empty()) {
+        auto start = TL_TRY(model::ParseDate(q.StartDate));
+        c.Add("`created_at` >= ?");
+        c.args.emplace_back(start);
+    }
+    if (!q.EndDate.empty()) {
+        auto end = TL_TRY(model::ParseDate(q.EndDate));
+        // The midnight after the last day: 36 hours on lands inside the next
+        // day whatever a clock change does to the length of this one.
+        c.Add("`created_at` < ?");
+        c.args.emplace_back(model::NormalizeDate(end + std::chrono::hours(36)));
+    }
+    if (!q.Keyword.empty()) {
+        std::string p = "%" + q.Keyword + "%";
+        c.Add(
+            "(`member_id` IN (SELECT `id` FROM `members` WHERE `deleted_at` = 0 AND (`nickname` LIKE ? OR "
+            "`phone` LIKE ?)) OR `id` IN (SELECT `bill_id` FROM `bill_items` WHERE `item_name` LIKE ?))");
+        c.args.insert(c.args.end(), {p, p, p});
+    }
+
+    BillPage page;
+    page.Total = TL_TRY(model::Count<Bill>(*db_, c.Text(), c.args));
+    const int64_t pageNo = q.Page < 1 ? 1 : q.Page;
+    const int64_t size = q.PageSize < 0 ? 0 : q.PageSize;
+    Args args = c.args;
+    args.emplace_back(size);
+    args.emplace_back((pageNo - 1) * size);
+    page.Rows = TL_TRY(model::Select<Bill>(*db_, c.Text(), args, std::string(kNewestFirst) + " LIMIT ? OFFSET ?"));
+    TL_CHECK(LoadRelations(page.Rows));
+    return page;
+}
+
+Result<std::optional<Bill>> BillRepository::FindByID(uint64_t id) const {
+    auto rows = TL_TRY(model::Select<Bill>(*db_, "`id` = ?", {id}));
+    if (rows.empty()) return std::optional<Bill>();
+    TL_CHECK(LoadRelations(rows));
+    return std::optional<Bill>(std::move(rows.front()));
+}
+
+Result<std::vector<Bill>> BillRepository::ListRecentValidByMember(uint64_t memberID, int64_t limit) const {
+    if (memberID == 0 || limit <= 0) return std::vector<Bill>();
+    auto rows = TL_TRY(model::Select<Bill>(*db_, "`member_id` = ? AND `status` IN (?, ?)",
+                                           {memberID, model::BillStatus::kNormal, model::BillStatus::kRefund, limit},
+                                           std::string(kNewestFirst) + " LIMIT ?"));
+    TL_CHECK(LoadItems(rows));
+    return rows;
+}
+
+Result<std::map<uint64_t, int64_t>> BillRepository::CountNormalByMemberIDs(
+    const std::vector<uint64_t>& memberIDs) const {
+    std::map<uint64_t, int64_t> out;
+    if (memberIDs.empty()) return out;
+    Args args;
+    std::string marks = InMarks(memberIDs, args);
+    args.emplace_back(model::BillStatus::kNormal);
+    auto rows = TL_TRY(db_->Query("SELECT `member_id`, COUNT(*) AS `cnt` FROM `bills` WHERE `member_id` IN (" +
+                                      marks + ") AND `status` = ? AND " + Bill::Layout().LiveCondition() +
+                                      " GROUP BY `member_id`",
+                                  args));
+    for (const auto& row : rows.rows) out[row.Get<uint64_t>(0)] = row.Get<int64_t>(1);
+    return out;
+}
+
+Status BillRepository::LoadRelations(std::vector<Bill>& bills) const {
+    if (bills.empty()) return Ok();
+    auto memberIDs = IdsOf(bills, [](const Bill& b, std::set<uint64_t>& s) { s.insert(b.MemberID); });
+    auto adminIDs = IdsOf(bills, [](const Bill& b, std::set<uint64_t>& s) {
+        s.insert(b.AdminID);
+        s.insert(b.CancelAdminID);
+    });
+    auto members = TL_TRY(LiveByID<model::Member>(*db_, memberIDs));
+    auto admins = TL_TRY(LiveByID<model::Admin>(*db_, adminIDs));
+    for (auto& b : bills) {
+        if (auto it = members.find(b.MemberID); it != members.end()) b.Member = it->second;
+        if (auto it = admins.find(b.AdminID); it != admins.end()) b.Admin = it->second;
+        if (auto it = admins.find(b.CancelAdminID); it != admins.end()) b.CancelAdmin = it->second;
+    }
+    return LoadItems(bills);
+}
+
+Status BillRepository::LoadItems(std::vector<Bill>& bills) const {
+    if (bills.empty()) return Ok();
+    std::vector<uint64_t> ids;
+    ids.reserve(bills.size());
+    for (const auto& b : bills) ids.push_back(b.ID);
+    Args args;
+    std::string marks = InMarks(ids, args);
+    auto items = TL_TRY(model::Select<model::BillItem>(*db_, "`bill_id` IN (" + marks + ")", args, "ORDER BY `id`"));
+    std::unordered_map<uint64_t, Bill*> byID;
+    for (auto& b : bills) byID.emplace(b.ID, &b);
+    for (auto& item : items) {
+        if (auto it = byID.find(item.BillID); it != byID.end()) it->second->Items.push_back(std::move(item));
+    }
+    return Ok();
+}
+
+std::shared_ptr<BillRepository> NewBillRepository(std::shared_ptr<platform::sql::DB> db) {
+    return std::make_shared<BillRepository>(std::move(db));
+}
+
+}  // namespace tellam::repository
