@@ -1,0 +1,63 @@
+#include "repository/member/member_level_repository.h"
+
+#include <string>
+
+#include "model/member.h"
+#include "model/record_store.h"
+#include "repository/in_list.h"
+
+namespace tellam::repository {
+
+using model::MemberLevel;
+using platform::sql::Args;
+
+Result<std::vector<MemberLevel>> MemberLevelRepository::List() const {
+    return model::Select<MemberLevel>(*db_, {}, {}, "ORDER BY `sort` ASC, `id` ASC");
+}
+
+Result<std::optional<MemberLevel>> MemberLevelRepository::FindByID(uint64_t id) const {
+    return model::FindByID<MemberLevel>(*db_, id);
+}
+
+Result<std::map<uint64_t, int64_t>> MemberLevelRepository::CountMembersByLevelIDs(
+    const std::vector<uint64_t>& ids) const {
+    std::map<uint64_t, int64_t> out;
+    if (ids.empty()) return out;
+    Args args;
+    std::string marks = InMarks(ids, args);
+    auto rows = TL_TRY(db_->Query("SELECT `level_id`, COUNT(*) FROM `members` WHERE `level_id` IN (" + marks +
+                                      ") AND " + model::Member::Layout().LiveCondition() + " GROUP BY `level_id`",
+                                  args));
+    for (const auto& row : rows.rows) out[row.Get<uint64_t>(0)] = row.Get<int64_t>(1);
+    return out;
+}
+
+Status MemberLevelRepository::ReplaceAll(const MemberLevelChanges& changes) const {
+    return db_->WithTx([&](platform::sql::Tx& tx) -> Status {
+        if (!changes.DeleteIDs.empty()) {
+            Args args;
+            std::string marks = InMarks(changes.DeleteIDs, args);
+            TL_TRY(tx.Exec("DELETE FROM `member_levels` WHERE `id` IN (" + marks + ")", args));
+        }
+        for (const auto& level : changes.Update) {
+            TL_TRY(model::UpdateColumns<MemberLevel>(tx, level.ID,
+                                                     {{"name", "__pending_" + std::to_string(level.ID)}}));
+        }
+        for (auto level : changes.Create) {
+            level.ID = 0;
+            TL_CHECK(model::Insert(tx, level));
+        }
+        for (const auto& level : changes.Update) {
+            TL_TRY(model::UpdateColumns<MemberLevel>(
+                tx, level.ID,
+                {{"name", level.Name}, {"sort", level.Sort}, {"discount", level.Discount}, {"desc", level.Desc}}));
+        }
+        return Ok();
+    });
+}
+
+std::shared_ptr<MemberLevelRepository> NewMemberLevelRepository(std::shared_ptr<platform::sql::DB> db) {
+    return std::make_shared<MemberLevelRepository>(std::move(db));
+}
+
+}  // namespace tellam::repository
