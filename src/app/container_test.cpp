@@ -47,6 +47,7 @@ const std::vector<std::string> kBuildOrder = {
     "absent NewRechargeService",
     "absent NewRechargePackService",
     "build ConsumeItemRepository",
+    "build BillRepository",
     "build ConsumeItemService",
     "absent NewBillService",
     "build validator",

@@ -14,11 +14,21 @@ Result<std::shared_ptr<repository::ConsumeItemRepository>> CatalogueArea::Reposi
                      });
 }
 
+// FIXME: the bill area's wiring should own the one bill repository once it
+// exists; until then the catalogue makes it.
+Result<std::shared_ptr<repository::BillRepository>> CatalogueArea::Bills() {
+    return bills_.Get(c_.TraceLog(), "BillRepository", [this]() -> Result<std::shared_ptr<repository::BillRepository>> {
+        return repository::NewBillRepository(TL_TRY(c_.Area<CoreArea>().Database()));
+    });
+}
+
 Result<std::shared_ptr<service::ConsumeItemService>> CatalogueArea::Service() {
     return service_.Get(c_.TraceLog(), "ConsumeItemService",
                         [this]() -> Result<std::shared_ptr<service::ConsumeItemService>> {
                             auto items = TL_TRY(Repository());
-                            return service::NewConsumeItemService(items, TL_TRY(c_.Area<CoreArea>().Config()));
+                            auto bills = TL_TRY(Bills());
+                            return service::NewConsumeItemService(items, bills,
+                                                                  TL_TRY(c_.Area<CoreArea>().Config()));
                         });
 }
 

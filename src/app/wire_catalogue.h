@@ -8,6 +8,7 @@
 #include "controller/catalogue/consume_item_controller.h"
 #include "controller/catalogue/consume_item_picker_controller.h"
 #include "controller/provide.h"
+#include "repository/bill/bill_repository.h"
 #include "repository/catalogue/consume_item_repository.h"
 #include "service/catalogue/consume_item_service.h"
 
@@ -20,6 +21,8 @@ public:
     explicit CatalogueArea(Container& c) : c_(c) {}
 
     [[nodiscard]] Result<std::shared_ptr<repository::ConsumeItemRepository>> Repository();
+    // The bills the habit order learns from.
+    [[nodiscard]] Result<std::shared_ptr<repository::BillRepository>> Bills();
     [[nodiscard]] Result<std::shared_ptr<service::ConsumeItemService>> Service();
     [[nodiscard]] Result<std::shared_ptr<controller::ConsumeItemController>> Controller();
     [[nodiscard]] Result<std::shared_ptr<controller::ConsumeItemPickerController>> PickerController();
@@ -35,6 +38,7 @@ public:
 private:
     Container& c_;
     Lazy<repository::ConsumeItemRepository> repo_;
+    Lazy<repository::BillRepository> bills_;
     Lazy<service::ConsumeItemService> service_;
     Lazy<controller::ConsumeItemController> controller_;
     Lazy<controller::ConsumeItemPickerController> picker_;

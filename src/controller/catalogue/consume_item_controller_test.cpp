@@ -32,7 +32,7 @@ protected:
             FAIL();
         }
         repo_ = repository::NewConsumeItemRepository(s_.tdb.db);
-        items_ = service::NewConsumeItemService(repo_, config_.cfg);
+        items_ = service::NewConsumeItemService(repo_, repository::NewBillRepository(s_.tdb.db), config_.cfg);
         ctl_ = NewConsumeItemController({items_, s_.guard, s_.validator, s_.events});
         s_.LogIn(1);
     }

@@ -1,16 +1,20 @@
 #include "service/catalogue/consume_item_service.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
+#include "infra/config/keys.h"
 #include "infra/searchkeys/pinyin.h"
+#include "service/catalogue/habit_order.h"
 
 namespace tellam::service {
 
 using model::ConsumeItem;
 
 ConsumeItemService::ConsumeItemService(std::shared_ptr<repository::ConsumeItemRepository> items,
+                                       std::shared_ptr<repository::BillRepository> bills,
                                        std::shared_ptr<infra::config::Config> config)
-    : items_(std::move(items)), config_(std::move(config)) {}
+    : items_(std::move(items)), bills_(std::move(bills)), config_(std::move(config)) {}
 
 Result<repository::ConsumeItemPage> ConsumeItemService::List(const ConsumeItemListQuery& q) const {
     return items_->List({q.Page, q.PageSize, q.Enabled});
@@ -93,17 +97,29 @@ PinyinBackfill ConsumeItemService::BackfillPinyin() const {
     return out;
 }
 
-Result<std::vector<uint64_t>> ConsumeItemService::OrderForMember(uint64_t /*memberID*/) const {
+Result<std::vector<uint64_t>> ConsumeItemService::OrderForMember(uint64_t memberID) const {
+    constexpr int64_t kHabitBills = 3;
     auto enabled = TL_TRY(items_->List({0, 0, true}));
     std::vector<uint64_t> ids;
+    std::unordered_set<uint64_t> idSet;
+    std::unordered_map<std::string, uint64_t> byName;
     ids.reserve(enabled.Rows.size());
-    for (const auto& item : enabled.Rows) ids.push_back(item.ID);
-    return ids;
+    for (const auto& item : enabled.Rows) {
+        ids.push_back(item.ID);
+        idSet.insert(item.ID);
+        byName.emplace(item.Name, item.ID);
+    }
+    // The setting is read at every call: the till follows a change at once.
+    if (memberID == 0 || ids.empty() || !config_ || !config_->Get(infra::config::keys::PosItemOrderByHabit))
+        return ids;
+    auto bills = TL_TRY(bills_->ListRecentValidByMember(memberID, kHabitBills));
+    return rankConsumeItemsByHabit(ids, idSet, byName, bills);
 }
 
 std::shared_ptr<ConsumeItemService> NewConsumeItemService(std::shared_ptr<repository::ConsumeItemRepository> items,
+                                                          std::shared_ptr<repository::BillRepository> bills,
                                                           std::shared_ptr<infra::config::Config> config) {
-    return std::make_shared<ConsumeItemService>(std::move(items), std::move(config));
+    return std::make_shared<ConsumeItemService>(std::move(items), std::move(bills), std::move(config));
 }
 
 }  // namespace tellam::service

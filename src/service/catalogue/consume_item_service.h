@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "infra/config/config.h"
 #include "model/consume_item.h"
+#include "repository/bill/bill_repository.h"
 #include "repository/catalogue/consume_item_repository.h"
 
 namespace tellam::service {
@@ -48,6 +49,7 @@ struct [[nodiscard]] PinyinBackfill {
 class ConsumeItemService {
 public:
     ConsumeItemService(std::shared_ptr<repository::ConsumeItemRepository> items,
+                       std::shared_ptr<repository::BillRepository> bills,
                        std::shared_ptr<infra::config::Config> config);
 
     [[nodiscard]] Result<repository::ConsumeItemPage> List(const ConsumeItemListQuery& q) const;
@@ -68,10 +70,12 @@ private:
     [[nodiscard]] Status RequireFreeName(const std::string& name) const;
 
     std::shared_ptr<repository::ConsumeItemRepository> items_;
+    std::shared_ptr<repository::BillRepository> bills_;
     std::shared_ptr<infra::config::Config> config_;
 };
 
 std::shared_ptr<ConsumeItemService> NewConsumeItemService(std::shared_ptr<repository::ConsumeItemRepository> items,
+                                                          std::shared_ptr<repository::BillRepository> bills,
                                                           std::shared_ptr<infra::config::Config> config);
 
 }  // namespace tellam::service

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "infra/config/keys.h"
+#include "model/record_store.h"
 #include "testing/migrated_database.h"
 #include "testing/temp_config.h"
 
@@ -16,7 +18,7 @@ protected:
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
         repo_ = repository::NewConsumeItemRepository(tdb_.db, clock_);
-        items_ = NewConsumeItemService(repo_, config_.cfg);
+        items_ = NewConsumeItemService(repo_, repository::NewBillRepository(tdb_.db), config_.cfg);
     }
 
     uint64_t Add(std::string name, int64_t normal = 1000, int64_t member = 800) {
@@ -134,6 +136,39 @@ TEST_P(ConsumeItemServiceTest, BackfillFillsOnlyItemsWithoutKeys) {
     EXPECT_EQ(Get(a).NamePinyin, "xijianchui");
     EXPECT_EQ(Get(b).NameInitial, "tf");
     EXPECT_EQ(Get(odd).NamePinyin, "");
+}
+
+TEST_P(ConsumeItemServiceTest, TheMemberOrderFollowsTheSettingAtEveryCall) {
+    const uint64_t a = Add("A"), b = Add("B"), c = Add("C"), off = Add("D");
+    ASSERT_TRUE(items_->SetEnabled(off, false));
+    // Bills of member 7, newest last: C in a refunded bill, B twice in a cancelled one.
+    auto bill = [&](const char* status, int minute, std::vector<std::pair<uint64_t, int64_t>> lines) {
+        model::Bill bl;
+        bl.MemberID = 7;
+        bl.Status = model::BillStatus(status);
+        bl.CreatedAt = clock_.Now() + std::chrono::minutes(minute);
+        ASSERT_TRUE(model::Insert(*tdb_.db, bl, bl.CreatedAt));
+        for (auto [id, qty] : lines) {
+            model::BillItem line;
+            line.BillID = bl.ID;
+            line.ConsumeItemID = id;
+            line.ItemName = "名称";
+            line.UnitPrice = 1000;
+            line.PriceType = model::PriceType("normal");
+            line.Quantity = qty;
+            ASSERT_TRUE(model::Insert(*tdb_.db, line, bl.CreatedAt));
+        }
+    };
+    bill("refund", 1, {{c, 1}, {off, 5}});
+    bill("canceled", 2, {{b, 9}});
+
+    const std::vector<uint64_t> catalogue{a, b, c};
+    EXPECT_EQ(items_->OrderForMember(7).value(), catalogue) << "off by default";
+    config_.cfg->Set(infra::config::keys::PosItemOrderByHabit, true);
+    EXPECT_EQ(items_->OrderForMember(7).value(), (std::vector<uint64_t>{c, a, b}));
+    EXPECT_EQ(items_->OrderForMember(8).value(), catalogue) << "a member without bills";
+    config_.cfg->Set(infra::config::keys::PosItemOrderByHabit, false);
+    EXPECT_EQ(items_->OrderForMember(7).value(), catalogue);
 }
 
 TL_INSTANTIATE_FOR_ENGINES(ConsumeItemServiceTest);
