@@ -66,7 +66,9 @@ const std::vector<std::string> kBuildOrder = {
     "build PointRepository",
     "build PointsService",
     "build Points",
-    "absent Withdrawal", "build ConsumeItem", "build ConsumeItemPicker",
+    "absent Withdrawal", "build ConsumeItem",
+    "build windowpool",  // the item picker opens its window through the pool
+    "build ConsumeItemPicker",
     "absent MemberPicker", "absent EmployeePicker", "absent Bill", "absent TimesCard",
     "absent TimesCardTemplate", "absent TimedService", "absent TimedServiceTable",
     "absent TimedServiceTemplate", "absent Trade", "absent Dashboard", "absent BalanceStats",
@@ -74,7 +76,6 @@ const std::vector<std::string> kBuildOrder = {
     "absent NewWechatAutoPosRunner",
     "absent updater.NewManager",
     "absent reminder.New",
-    "build windowpool",
     "build Settings",
     "absent Contact", "absent Speech", "absent Print", "absent Database",
     "build Window",
@@ -173,8 +174,9 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         Container c(HeadlessOptions(runtime_.path(), seed));
         ASSERT_TRUE(c.Build());
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
-        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "Settings", "Window",
-                                                                            "Notification", "Distribution", "Points"));
+        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "ConsumeItem", "ConsumeItemPicker",
+                                                                    "Settings", "Window", "Notification",
+                                                                    "Distribution", "Points"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

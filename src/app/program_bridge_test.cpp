@@ -219,7 +219,8 @@ TEST(ProgramBridge, TheCatalogueRefusesABlankNameAndReordersOnlyTheItemsNamed) {
     }
     auto sorts = [&] {
         std::map<uint64_t, int64_t> out;
-        for (const auto& item : p.Ok("ConsumeItem", "List", json::array({json::object()}))["list"])
+        const json listed = p.Ok("ConsumeItem", "List", json::array({json::object()}));
+        for (const auto& item : listed["list"])
             out[item["id"].get<uint64_t>()] = item["sort"].get<int64_t>();
         return out;
     };
