@@ -70,21 +70,17 @@ Status ConsumeItemRepository::Create(ConsumeItem& item) const {
 }
 
 Status ConsumeItemRepository::Update(uint64_t id, const ConsumeItemUpdate& u) const {
-    TL_TRY(model::UpdateColumns<ConsumeItem>(*db_, id,
-                                             {{"name", u.Name},
-                                              {"name_pinyin", u.NamePinyin},
-                                              {"name_initial", u.NameInitial},
-                                              {"normal_price", u.NormalPrice},
-                                              {"member_price", u.MemberPrice},
-                                              {"sort", u.Sort},
-                                              {"color_key", u.ColorKey},
-                                              {"remark", u.Remark}},
-                                             clock_.Now()));
+    TL_TRY(db_->Exec("UPDATE `consume_items` SET `name` = ?, `name_pinyin` = ?, `name_initial` = ?, "
+                     "`normal_price` = ?, `member_price` = ?, `sort` = ?, `color_key` = ?, `remark` = ?, "
+                     "`updated_at` = ? WHERE `id` = ? AND `deleted_at` = 0",
+                     {u.Name, u.NamePinyin, u.NameInitial, u.NormalPrice, u.MemberPrice, u.Sort, u.ColorKey,
+                      u.Remark, clock_.Now(), id}));
     return Ok();
 }
 
 Status ConsumeItemRepository::SetEnabled(uint64_t id, bool enabled) const {
-    TL_TRY(model::UpdateColumns<ConsumeItem>(*db_, id, {{"enabled", enabled}}, clock_.Now()));
+    TL_TRY(db_->Exec("UPDATE `consume_items` SET `enabled` = ?, `updated_at` = ? WHERE `id` = ? AND `deleted_at` = 0",
+                     {enabled, clock_.Now(), id}));
     return Ok();
 }
 
@@ -92,14 +88,19 @@ Status ConsumeItemRepository::Reorder(const std::vector<uint64_t>& ids) const {
     const auto now = clock_.Now();
     return db_->WithTx([&](platform::sql::Tx& tx) -> Status {
         for (size_t i = 0; i < ids.size(); ++i) {
-            TL_TRY(model::UpdateColumns<ConsumeItem>(tx, ids[i], {{"sort", static_cast<int64_t>(i)}}, now));
+            TL_TRY(tx.Exec("UPDATE `consume_items` SET `sort` = ?, `updated_at` = ? WHERE `id` = ? AND `deleted_at` = 0",
+                           {static_cast<int64_t>(i), now, ids[i]}));
         }
         return Ok();
     });
 }
 
 Result<int64_t> ConsumeItemRepository::Delete(uint64_t id) const {
-    return model::SoftDeleteByID<ConsumeItem>(*db_, id, clock_.Now());
+    const auto stamp = static_cast<uint64_t>(
+        std::chrono::floor<std::chrono::seconds>(clock_.Now()).time_since_epoch().count());
+    auto res = TL_TRY(db_->Exec("UPDATE `consume_items` SET `deleted_at` = ? WHERE `id` = ? AND `deleted_at` = 0",
+                                {stamp, id}));
+    return res.changed;
 }
 
 Result<std::vector<ConsumeItem>> ConsumeItemRepository::ListMissingPinyin() const {
@@ -107,8 +108,9 @@ Result<std::vector<ConsumeItem>> ConsumeItemRepository::ListMissingPinyin() cons
 }
 
 Status ConsumeItemRepository::UpdatePinyin(uint64_t id, std::string_view full, std::string_view initials) const {
-    TL_TRY(model::UpdateColumns<ConsumeItem>(*db_, id, {{"name_pinyin", full}, {"name_initial", initials}},
-                                             clock_.Now()));
+    TL_TRY(db_->Exec("UPDATE `consume_items` SET `name_pinyin` = ?, `name_initial` = ?, `updated_at` = ? "
+                     "WHERE `id` = ? AND `deleted_at` = 0",
+                     {full, initials, clock_.Now(), id}));
     return Ok();
 }
 
