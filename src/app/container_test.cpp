@@ -1,4 +1,5 @@
 #include "app/container.h"
+#include "app/wire_catalogue.h"
 #include "app/wire_notification.h"
 
 #include <gmock/gmock.h>
@@ -48,7 +49,8 @@ const std::vector<std::string> kBuildOrder = {
     "build pointrule.Registry",
     "absent NewRechargeService",
     "absent NewRechargePackService",
-    "absent NewConsumeItemService",
+    "build ConsumeItemRepository",
+    "build ConsumeItemService",
     "absent NewBillService",
     "build validator",
     "absent mobile.NewSessionStore",
@@ -68,7 +70,9 @@ const std::vector<std::string> kBuildOrder = {
     "build PointRepository",
     "build PointsService",
     "build Points",
-    "absent Withdrawal", "absent ConsumeItem", "absent ConsumeItemPicker",
+    "absent Withdrawal", "build ConsumeItem",
+    "build windowpool",  // the item picker opens its window through the pool
+    "build ConsumeItemPicker",
     "absent MemberPicker", "absent EmployeePicker", "absent Bill", "absent TimesCard",
     "absent TimesCardTemplate", "absent TimedService", "absent TimedServiceTable",
     "absent TimedServiceTemplate", "absent Trade", "absent Dashboard", "absent BalanceStats",
@@ -76,7 +80,6 @@ const std::vector<std::string> kBuildOrder = {
     "absent NewWechatAutoPosRunner",
     "absent updater.NewManager",
     "absent reminder.New",
-    "build windowpool",
     "build Settings",
     "absent Contact", "absent Speech", "absent Print", "absent Database",
     "build Window",
@@ -115,7 +118,6 @@ const std::vector<std::string> kBuildOrder = {
     "absent BindUpdater",
     "call 15 database.Migrate",
     "call 16 ConsumeItemService.BackfillPinyin",
-    "absent NewConsumeItemService",
     "call 17 RechargePackService.BackfillPinyin",
     "absent NewRechargePackService",
     "call 18 RecoverAll",
@@ -176,8 +178,9 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         Container c(HeadlessOptions(runtime_.path(), seed));
         ASSERT_TRUE(c.Build());
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
-        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "Settings", "Window",
-                                                                            "Notification", "Distribution", "Points"));
+        EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
+                                                                    "ConsumeItemPicker", "Settings", "Window",
+                                                                    "Notification", "Distribution", "Points"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());
@@ -322,6 +325,39 @@ TEST(StopList, RunsOnceLastRegisteredFirstAndAThrowingStepStopsNoOther) {
     EXPECT_EQ(stops.RunAll(infra::logger::NewDiscard()), (std::vector<std::string>{"last", "broken", "first"}));
     EXPECT_EQ(ran, (std::vector<std::string>{"last", "first"}));
     EXPECT_TRUE(stops.RunAll(infra::logger::NewDiscard()).empty());
+}
+
+// Items stored before the pinyin keys existed get them at the next start,
+// and the start says how many it filled.
+TEST_F(ContainerTest, ItemsWithoutPinyinKeysAreFilledAtTheNextStart) {
+    {
+        Container c(HeadlessOptions(runtime_.path()));
+        ASSERT_TRUE(c.Build());
+        auto repo = c.Area<CatalogueArea>().Repository().value();
+        for (const char* name : {"洗剪吹", "烫发"}) {
+            model::ConsumeItem item;
+            item.Name = name;
+            item.NormalPrice = item.MemberPrice = 1000;
+            ASSERT_TRUE(repo->Create(item));
+        }
+        c.Stop();
+    }
+    Container c(HeadlessOptions(runtime_.path()));
+    ASSERT_TRUE(c.Build());
+    auto items = c.Area<CatalogueArea>().Service().value()->List({}).value().Rows;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].NamePinyin, "xijianchui");
+    EXPECT_EQ(items[1].NameInitial, "tf");
+    c.Stop();
+
+    std::ifstream log(data_.data_dir() / "logs" / "app.log");
+    std::vector<nlohmann::json> filled;
+    for (std::string line; std::getline(log, line);) {
+        auto rec = nlohmann::json::parse(line, nullptr, false);
+        if (rec.is_object() && rec["msg"] == "消费项目拼音列回填完成") filled.push_back(rec);
+    }
+    ASSERT_EQ(filled.size(), 1u) << "the first start had nothing to fill";
+    EXPECT_EQ(filled[0]["count"], 2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,37 @@ TEST(ProgramBridge, EverySettingsGroupIsWrittenToTheFileAndReadsBack) {
     ASSERT_EQ(p.Terminate(), 0);
     ASSERT_TRUE(p.Start());
     EXPECT_EQ(p.Ok("Settings", "GetLayoutSettings"), (json{{"mode", "mix"}}));
+    EXPECT_EQ(p.Terminate(), 0);
+}
+
+TEST(ProgramBridge, TheCatalogueRefusesABlankNameAndReordersOnlyTheItemsNamed) {
+    BridgedProgram p;
+    ASSERT_TRUE(p.Start());
+    LogIn(p, "admin", build::kInitialAdminPassword);
+
+    auto blank = p.Err("ConsumeItem", "Create", json::array({{{"name", "   "}, {"normalPrice", 1000}}}));
+    EXPECT_EQ(FieldErrors(blank), json::array({{{"field", "name"}, {"message", "名称为必填字段"}}}));
+
+    for (int i = 1; i <= 8; ++i) {
+        p.Ok("ConsumeItem", "Create",
+             json::array({{{"name", "项目" + std::to_string(i)}, {"normalPrice", 100 * i}, {"sort", 10 + i}}}));
+    }
+    auto sorts = [&] {
+        std::map<uint64_t, int64_t> out;
+        const json listed = p.Ok("ConsumeItem", "List", json::array({json::object()}));
+        for (const auto& item : listed["list"])
+            out[item["id"].get<uint64_t>()] = item["sort"].get<int64_t>();
+        return out;
+    };
+    auto before = sorts();
+    ASSERT_EQ(before.size(), 8u);
+    ASSERT_TRUE(before.contains(7) && before.contains(3)) << "a fresh catalogue numbers its items from 1";
+    p.Ok("ConsumeItem", "Reorder", json::array({{{"ids", {7, 3}}}}));
+    auto after = sorts();
+    for (const auto& [id, sort] : before) {
+        const int64_t want = id == 7 ? 0 : id == 3 ? 1 : sort;
+        EXPECT_EQ(after[id], want) << "item " << id;
+    }
     EXPECT_EQ(p.Terminate(), 0);
 }
 

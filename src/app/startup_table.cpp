@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/wire_admin.h"
+#include "app/wire_catalogue.h"
 #include "app/wire_core.h"
 #include "app/wire_distribution.h"
 #include "app/wire_host.h"
@@ -67,7 +68,7 @@ Status BindPhoneRoutes(Container& c) {
     TL_CHECK(Need(c.Area<PointsArea>().Registry()));
     c.Absent("NewRechargeService");
     c.Absent("NewRechargePackService");
-    c.Absent("NewConsumeItemService");
+    TL_CHECK(Need(c.Area<CatalogueArea>().Service()));
     c.Absent("NewBillService");
     TL_CHECK(Need(c.Area<CoreArea>().Validator()));
     c.Absent("mobile.NewSessionStore");
@@ -109,7 +110,7 @@ const std::vector<StartupCall>& StartupCalls() {
         {14, "BindUpdater", [](Container& c) { return AbsentOnly(c, "BindUpdater"); }},
         {15, "database.Migrate", [](Container& c) { return c.Area<CoreArea>().MigrateDatabase(); }},
         {16, "ConsumeItemService.BackfillPinyin",
-         [](Container& c) { return AbsentOnly(c, "NewConsumeItemService"); }},
+         [](Container& c) { return c.Area<CatalogueArea>().BackfillPinyin(); }},
         {17, "RechargePackService.BackfillPinyin",
          [](Container& c) { return AbsentOnly(c, "NewRechargePackService"); }},
         {18, "RecoverAll", [](Container& c) { return AbsentOnly(c, "NewTimedServiceService"); }},
@@ -138,8 +139,8 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         AbsentService("Gift"),
         c.Area<PointsArea>().PointsProvider(),
         AbsentService("Withdrawal"),
-        AbsentService("ConsumeItem"),
-        AbsentService("ConsumeItemPicker"),
+        c.Area<CatalogueArea>().ConsumeItemProvider(),
+        c.Area<CatalogueArea>().ConsumeItemPickerProvider(),
         AbsentService("MemberPicker"),
         AbsentService("EmployeePicker"),
         AbsentService("Bill"),

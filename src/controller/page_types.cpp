@@ -1,6 +1,7 @@
 #include "controller/page_types.h"
 
 #include "controller/admin/admin_records.h"
+#include "controller/catalogue/consume_item_records.h"
 #include "controller/distribution/distribution_records.h"
 #include "controller/member/member_level_records.h"
 #include "controller/notification/notification_records.h"
@@ -88,6 +89,16 @@ std::string PageTypes() {
     ts.Request<PointListRequest>();
     ts.Request<PointAddRequest>();
     ts.Request<PointDeductRequest>();
+
+    // ConsumeItem and ConsumeItemPicker
+    ts.Answer<ConsumeItemResponse>();
+    ts.Answer<ConsumeItemListResponse>();
+    ts.Request<ConsumeItemListRequest>();
+    ts.Request<ConsumeItemCreateRequest>();
+    ts.Request<ConsumeItemUpdateRequest>();
+    ts.Request<ConsumeItemReorderRequest>();
+    ts.Request<ConsumeItemSetEnabledRequest>();
+    ts.Request<ConsumeItemPickerOpenRequest>();
 
     // Distribution
     ts.Answer<DistributionInfoResponse>();

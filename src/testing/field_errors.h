@@ -1,10 +1,18 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "base/validation_error.h"
+
+namespace tellam::base {
+
+// How a failed comparison shows a field error.
+inline void PrintTo(const FieldError& e, std::ostream* os) { *os << "{" << e.Field << ": " << e.Message << "}"; }
+
+}  // namespace tellam::base
 
 namespace tellam::testing {
 

@@ -13,6 +13,7 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "", component: () => import("./views/main/HomeView.vue") },
       { path: "admins", component: () => import("./views/main/AdminsView.vue") },
       { path: "levels", component: () => import("./views/main/LevelsView.vue") },
+      { path: "items", component: () => import("./views/main/ItemsView.vue") },
       { path: "about", component: () => import("./views/main/AboutView.vue") },
       { path: ":rest(.*)*", component: () => import("./components/NotOpen.vue") },
     ],
@@ -25,6 +26,7 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/notifications", component: () => import("./views/NotificationCenter.vue") },
   { path: "/notification-detail/:id(\\d+)", component: () => import("./views/NotificationDetail.vue"), props: true },
   { path: "/settings", component: () => import("./views/settings/SettingsView.vue") },
+  { path: "/consume-item-picker", component: () => import("./views/ConsumeItemPicker.vue") },
   { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
 ];
 

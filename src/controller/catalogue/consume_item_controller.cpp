@@ -1,0 +1,139 @@
+#include "controller/catalogue/consume_item_controller.h"
+
+#include "base/text.h"
+#include "base/time_text.h"
+#include "controller/binding.h"
+
+namespace tellam::controller {
+
+using base::TrimSpace;
+
+namespace {
+
+constexpr const char* kChanged = "consume-item-changed";
+
+// The request's texts without surrounding blanks. The rules ran on the text
+// as typed; they run again on the trimmed one, so a name of blanks only is
+// refused as missing instead of being stored empty.
+template <class R>
+Status TrimAndRecheck(R& req, const infra::validator::Validator& validator) {
+    req.Name = TrimSpace(req.Name);
+    req.ColorKey = TrimSpace(req.ColorKey);
+    req.Remark = TrimSpace(req.Remark);
+    return validator.Validate(req);
+}
+
+template <class R>
+service::ConsumeItemInput InputOf(const R& req) {
+    return {req.Name, req.NormalPrice, req.MemberPrice, req.Sort, req.ColorKey, req.Remark};
+}
+
+}  // namespace
+
+ConsumeItemController::ConsumeItemController(ConsumeItemDeps deps) : d_(std::move(deps)) {}
+
+void ConsumeItemController::changed() const {
+    if (d_.events) d_.events->Emit(kChanged, true);
+}
+
+ConsumeItemResponse ConsumeItemController::toConsumeItemResponse(const model::ConsumeItem& item) {
+    ConsumeItemResponse r;
+    r.ID = item.ID;
+    r.CreatedAt = base::FormatTimeText(item.CreatedAt);
+    r.UpdatedAt = base::FormatTimeText(item.UpdatedAt);
+    r.Name = item.Name;
+    r.NormalPrice = item.NormalPrice;
+    r.MemberPrice = item.MemberPrice;
+    r.Sort = item.Sort;
+    r.Enabled = item.Enabled;
+    r.ColorKey = item.ColorKey;
+    r.Remark = item.Remark;
+    r.NamePinyin = item.NamePinyin;
+    r.NameInitial = item.NameInitial;
+    return r;
+}
+
+Result<ConsumeItemListResponse> ConsumeItemController::List(ConsumeItemListRequest req) const {
+    TL_TRY(d_.guard->RequireLogin());
+    if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
+    TL_CHECK(d_.validator->Validate(req));
+    auto page = TL_TRY(d_.items->List({req.Page, req.PageSize, req.Enabled}));
+    ConsumeItemListResponse out;
+    out.Total = page.Total;
+    out.List.reserve(page.Rows.size());
+    for (const auto& item : page.Rows) out.List.push_back(toConsumeItemResponse(item));
+    return out;
+}
+
+Result<ConsumeItemResponse> ConsumeItemController::Get(uint64_t id) const {
+    TL_TRY(d_.guard->RequireLogin());
+    if (id == 0) return Fail(service::ErrConsumeItemIDRequired);
+    return toConsumeItemResponse(TL_TRY(d_.items->GetByID(id)));
+}
+
+Result<std::vector<uint64_t>> ConsumeItemController::OrderForMember(uint64_t memberID) const {
+    TL_TRY(d_.guard->RequireLogin());
+    if (memberID == 0) return Fail(ErrItemOrderMemberIDRequired);
+    return d_.items->OrderForMember(memberID);
+}
+
+Status ConsumeItemController::Create(ConsumeItemCreateRequest req) const {
+    TL_TRY(d_.guard->RequireManager());
+    TL_CHECK(d_.validator->Validate(req));
+    TL_CHECK(TrimAndRecheck(req, *d_.validator));
+    TL_CHECK(d_.items->Create(InputOf(req)));
+    changed();
+    return Ok();
+}
+
+Status ConsumeItemController::Update(ConsumeItemUpdateRequest req) const {
+    TL_TRY(d_.guard->RequireManager());
+    TL_CHECK(d_.validator->Validate(req));
+    TL_CHECK(TrimAndRecheck(req, *d_.validator));
+    TL_CHECK(d_.items->Update(req.ID, InputOf(req)));
+    changed();
+    return Ok();
+}
+
+Status ConsumeItemController::Reorder(const ConsumeItemReorderRequest& req) const {
+    TL_TRY(d_.guard->RequireManager());
+    TL_CHECK(d_.validator->Validate(req));
+    TL_CHECK(d_.items->Reorder(*req.IDs));
+    changed();
+    return Ok();
+}
+
+Status ConsumeItemController::SetEnabled(const ConsumeItemSetEnabledRequest& req) const {
+    TL_TRY(d_.guard->RequireManager());
+    TL_CHECK(d_.validator->Validate(req));
+    TL_CHECK(d_.items->SetEnabled(req.ID, req.Enabled));
+    changed();
+    return Ok();
+}
+
+Status ConsumeItemController::Delete(uint64_t id) const {
+    TL_TRY(d_.guard->RequireManager());
+    if (id == 0) return Fail(ErrConsumeItemDeleteIDRequired);
+    TL_CHECK(d_.items->Delete(id));
+    changed();
+    return Ok();
+}
+
+std::shared_ptr<ConsumeItemController> NewConsumeItemController(ConsumeItemDeps deps) {
+    return std::make_shared<ConsumeItemController>(std::move(deps));
+}
+
+platform::shell::BoundService BindConsumeItem(std::shared_ptr<ConsumeItemController> c) {
+    platform::shell::BoundService s("ConsumeItem");
+    BindMethod(s, "List", c, &ConsumeItemController::List);
+    BindMethod(s, "Get", c, &ConsumeItemController::Get);
+    BindMethod(s, "OrderForMember", c, &ConsumeItemController::OrderForMember);
+    BindMethod(s, "Create", c, &ConsumeItemController::Create);
+    BindMethod(s, "Update", c, &ConsumeItemController::Update);
+    BindMethod(s, "Reorder", c, &ConsumeItemController::Reorder);
+    BindMethod(s, "SetEnabled", c, &ConsumeItemController::SetEnabled);
+    BindMethod(s, "Delete", c, &ConsumeItemController::Delete);
+    return s;
+}
+
+}  // namespace tellam::controller

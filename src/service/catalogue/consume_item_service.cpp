@@ -1,0 +1,125 @@
+#include "service/catalogue/consume_item_service.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "infra/config/keys.h"
+#include "infra/searchkeys/pinyin.h"
+#include "service/catalogue/habit_order.h"
+
+namespace tellam::service {
+
+using model::ConsumeItem;
+
+ConsumeItemService::ConsumeItemService(std::shared_ptr<repository::ConsumeItemRepository> items,
+                                       std::shared_ptr<repository::BillRepository> bills,
+                                       std::shared_ptr<infra::config::Config> config)
+    : items_(std::move(items)), bills_(std::move(bills)), config_(std::move(config)) {}
+
+Result<repository::ConsumeItemPage> ConsumeItemService::List(const ConsumeItemListQuery& q) const {
+    return items_->List({q.Page, q.PageSize, q.Enabled});
+}
+
+Result<ConsumeItem> ConsumeItemService::GetByID(uint64_t id) const {
+    auto found = TL_TRY(items_->FindByID(id));
+    if (!found) return Fail(ErrConsumeItemNotFound);
+    return std::move(*found);
+}
+
+Status ConsumeItemService::RequireFreeName(const std::string& name) const {
+    // Disabled items hold their name too: switching one back on must not
+    // produce two items of one name on the till.
+    auto other = TL_TRY(items_->FindByName(name));
+    if (other) return Fail(ErrConsumeItemNameTaken);
+    return Ok();
+}
+
+Status ConsumeItemService::Create(const ConsumeItemInput& in) const {
+    const int64_t memberPrice = in.MemberPrice == 0 ? in.NormalPrice : in.MemberPrice;
+    TL_CHECK(RequireFreeName(in.Name));
+    const auto keys = infra::searchkeys::Index(in.Name);
+    ConsumeItem item;
+    item.Name = in.Name;
+    item.NamePinyin = keys.full;
+    item.NameInitial = keys.initials;
+    item.NormalPrice = in.NormalPrice;
+    item.MemberPrice = memberPrice;
+    item.Sort = in.Sort;
+    item.ColorKey = in.ColorKey;
+    item.Remark = in.Remark;
+    return items_->Create(item);
+}
+
+Status ConsumeItemService::Update(uint64_t id, const ConsumeItemInput& in) const {
+    const auto stored = TL_TRY(GetByID(id));
+    const int64_t memberPrice = in.MemberPrice == 0 ? in.NormalPrice : in.MemberPrice;
+    if (in.Name != stored.Name) TL_CHECK(RequireFreeName(in.Name));
+    const auto keys = infra::searchkeys::Index(in.Name);
+    return items_->Update(id, {in.Name, keys.full, keys.initials, in.NormalPrice, memberPrice, in.Sort, in.ColorKey,
+                               in.Remark});
+}
+
+Status ConsumeItemService::Reorder(const std::vector<uint64_t>& ids) const {
+    if (ids.empty()) return Fail(ErrConsumeItemReorderEmpty);
+    std::unordered_set<uint64_t> seen;
+    for (uint64_t id : ids) {
+        if (id == 0) return Fail(ErrConsumeItemIDRequired);
+        if (!seen.insert(id).second) return Fail(ErrConsumeItemIDRepeated);
+    }
+    auto found = TL_TRY(items_->FindByIDs(ids));
+    if (found.size() < ids.size()) return Fail(ErrConsumeItemNotFound);
+    return items_->Reorder(ids);
+}
+
+Status ConsumeItemService::SetEnabled(uint64_t id, bool enabled) const {
+    TL_TRY(GetByID(id));
+    return items_->SetEnabled(id, enabled);
+}
+
+Status ConsumeItemService::Delete(uint64_t id) const {
+    TL_TRY(GetByID(id));
+    TL_TRY(items_->Delete(id));
+    return Ok();
+}
+
+PinyinBackfill ConsumeItemService::BackfillPinyin() const {
+    auto missing = items_->ListMissingPinyin();
+    if (!missing) return {0, Fail(missing.error())};
+    PinyinBackfill out;
+    for (const auto& item : *missing) {
+        const auto keys = infra::searchkeys::Index(item.Name);
+        if (auto st = items_->UpdatePinyin(item.ID, keys.full, keys.initials); !st) {
+            out.Outcome = std::move(st);
+            return out;
+        }
+        ++out.Count;
+    }
+    return out;
+}
+
+Result<std::vector<uint64_t>> ConsumeItemService::OrderForMember(uint64_t memberID) const {
+    constexpr int64_t kHabitBills = 3;
+    auto enabled = TL_TRY(items_->List({0, 0, true}));
+    std::vector<uint64_t> ids;
+    std::unordered_set<uint64_t> idSet;
+    std::unordered_map<std::string, uint64_t> byName;
+    ids.reserve(enabled.Rows.size());
+    for (const auto& item : enabled.Rows) {
+        ids.push_back(item.ID);
+        idSet.insert(item.ID);
+        byName.emplace(item.Name, item.ID);
+    }
+    // The setting is read at every call: the till follows a change at once.
+    if (memberID == 0 || ids.empty() || !config_ || !config_->Get(infra::config::keys::PosItemOrderByHabit))
+        return ids;
+    auto bills = TL_TRY(bills_->ListRecentValidByMember(memberID, kHabitBills));
+    return rankConsumeItemsByHabit(ids, idSet, byName, bills);
+}
+
+std::shared_ptr<ConsumeItemService> NewConsumeItemService(std::shared_ptr<repository::ConsumeItemRepository> items,
+                                                          std::shared_ptr<repository::BillRepository> bills,
+                                                          std::shared_ptr<infra::config::Config> config) {
+    return std::make_shared<ConsumeItemService>(std::move(items), std::move(bills), std::move(config));
+}
+
+}  // namespace tellam::service

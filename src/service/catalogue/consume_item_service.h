@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "infra/config/config.h"
+#include "model/consume_item.h"
+#include "repository/bill/bill_repository.h"
+#include "repository/catalogue/consume_item_repository.h"
+
+namespace tellam::service {
+
+inline const Error ErrConsumeItemNotFound = Error::New("消费项目不存在");
+inline const Error ErrConsumeItemNameTaken = Error::New("已存在同名消费项目");
+inline const Error ErrConsumeItemReorderEmpty = Error::New("排序列表不能为空");
+inline const Error ErrConsumeItemIDRequired = Error::New("消费项目ID不能为空");
+inline const Error ErrConsumeItemIDRepeated = Error::New("消费项目ID重复");
+
+struct ConsumeItemListQuery {
+    int64_t Page = 0;
+    int64_t PageSize = 0;  // 0 or less: every row
+    std::optional<bool> Enabled;
+};
+
+// What an operator gives for a new or edited item.
+struct ConsumeItemInput {
+    std::string Name;
+    int64_t NormalPrice = 0;
+    int64_t MemberPrice = 0;  // 0: the walk-in price
+    int64_t Sort = 0;
+    std::string ColorKey;
+    std::string Remark;
+};
+
+// The outcome of a pinyin backfill: the items written and, when the run
+// stopped early, why.
+struct [[nodiscard]] PinyinBackfill {
+    int64_t Count = 0;
+    Status Outcome = Ok();
+};
+
+// The rules of the consume item catalogue: names unique among live items,
+// a member price that is never 0, pinyin keys kept with every name, and
+// reorders that are checked before anything is written.
+class ConsumeItemService {
+public:
+    ConsumeItemService(std::shared_ptr<repository::ConsumeItemRepository> items,
+                       std::shared_ptr<repository::BillRepository> bills,
+                       std::shared_ptr<infra::config::Config> config);
+
+    [[nodiscard]] Result<repository::ConsumeItemPage> List(const ConsumeItemListQuery& q) const;
+    [[nodiscard]] Result<model::ConsumeItem> GetByID(uint64_t id) const;
+    [[nodiscard]] Status Create(const ConsumeItemInput& in) const;
+    [[nodiscard]] Status Update(uint64_t id, const ConsumeItemInput& in) const;
+    [[nodiscard]] Status Reorder(const std::vector<uint64_t>& ids) const;
+    [[nodiscard]] Status SetEnabled(uint64_t id, bool enabled) const;
+    [[nodiscard]] Status Delete(uint64_t id) const;
+    // Fills the pinyin keys of items stored without them, by id. A failed
+    // write stops the run; the count says how many were written before it.
+    [[nodiscard]] PinyinBackfill BackfillPinyin() const;
+    // Every enabled item id once: the member's habit order when the shop
+    // turned it on (read at every call), else catalogue order.
+    [[nodiscard]] Result<std::vector<uint64_t>> OrderForMember(uint64_t memberID) const;
+
+private:
+    [[nodiscard]] Status RequireFreeName(const std::string& name) const;
+
+    std::shared_ptr<repository::ConsumeItemRepository> items_;
+    std::shared_ptr<repository::BillRepository> bills_;
+    std::shared_ptr<infra::config::Config> config_;
+};
+
+std::shared_ptr<ConsumeItemService> NewConsumeItemService(std::shared_ptr<repository::ConsumeItemRepository> items,
+                                                          std::shared_ptr<repository::BillRepository> bills,
+                                                          std::shared_ptr<infra::config::Config> config);
+
+}  // namespace tellam::service
