@@ -77,6 +77,9 @@ public:
                        nlohmann::json args = nlohmann::json::array());
 
     ProgramProcess& Process() { return process_; }
+    // "http://127.0.0.1:PORT" and the run's token, from "bridge.json".
+    const std::string& Url() const { return url_; }
+    const std::string& Token() const { return token_; }
 
 private:
     ProgramProcess process_;

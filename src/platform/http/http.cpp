@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/text.h"
+
 namespace tellam::platform::http {
 
 bool HeaderLess::operator()(std::string_view a, std::string_view b) const {
@@ -27,6 +29,20 @@ std::optional<std::string> Response::Header(std::string_view name) const {
     auto it = headers.find(name);
     if (it == headers.end()) return std::nullopt;
     return it->second;
+}
+
+std::optional<std::string> QueryValue(std::string_view query, std::string_view name) {
+    for (std::size_t pos = 0; pos <= query.size();) {
+        const std::size_t amp = std::min(query.find('&', pos), query.size());
+        std::string_view pair = query.substr(pos, amp - pos);
+        pos = amp + 1;
+        const std::size_t eq = pair.find('=');
+        auto key = base::PercentDecode(pair.substr(0, eq), /*plus_is_space=*/true);
+        if (!key || *key != name) continue;
+        if (eq == std::string_view::npos) return std::string();
+        return base::PercentDecode(pair.substr(eq + 1), /*plus_is_space=*/true);
+    }
+    return std::nullopt;
 }
 
 }  // namespace tellam::platform::http

@@ -28,15 +28,27 @@ struct Request {
     std::optional<std::string> Header(std::string_view name) const;
 };
 
+// Writes one piece of a streamed answer; false once the peer is gone or the
+// server stops, after which the producer should return.
+using BodyWriter = std::function<bool(std::string_view)>;
+
 struct Response {
     int status = 200;
     Headers headers;
     std::string body;
+    // When set, the answer's body is produced by this call instead of `body`,
+    // piece by piece (event streams); only the HTTP server honours it, and it
+    // sends such an answer chunked and closes the connection after it.
+    std::function<void(const BodyWriter&)> stream;
 
     // Replaces every header of that name.
     void SetHeader(std::string_view name, std::string value);
     std::optional<std::string> Header(std::string_view name) const;
 };
+
+// The value of the first `name=value` pair of a query string, decoded
+// ("+" is a space); nullopt when missing or badly escaped.
+std::optional<std::string> QueryValue(std::string_view query, std::string_view name);
 
 using Handler = std::function<void(const Request&, Response&)>;
 // Takes the next handler and returns the handler to use in front of it.

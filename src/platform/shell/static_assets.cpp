@@ -144,7 +144,12 @@ http::Handler NewStaticAssets(const EmbeddedBundle& bundle) {
         }
         resp.status = 200;
         resp.SetHeader("Content-Type", std::string(ContentTypeFor(path)));
-        if (req.method == "GET") resp.body.assign(f->data);
+        if (req.method == "GET") {
+            resp.body.assign(f->data);
+        } else {
+            // HEAD: the length the body would have, which servers keep.
+            resp.SetHeader("Content-Length", std::to_string(f->data.size()));
+        }
     };
 }
 

@@ -27,6 +27,7 @@ TEST(StaticAssets, ServesTheBundleWithContentTypes) {
     auto head = Get(h, "/index.html", "HEAD");
     EXPECT_EQ(head.status, 200);
     EXPECT_TRUE(head.body.empty());
+    EXPECT_EQ(head.Header("Content-Length"), std::to_string(Get(h, "/index.html").body.size()));
 }
 
 TEST(StaticAssets, AnswersNotFoundForEverythingElse) {

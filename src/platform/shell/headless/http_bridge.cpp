@@ -1,16 +1,16 @@
 #include "platform/shell/headless/http_bridge.h"
 
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <future>
 
 #include <fmt/format.h>
-#include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "base/text.h"
 #include "platform/fs/atomic_file.h"
-#include "base/signal_stack.h"
 #include "platform/shell/app.h"
 #include "platform/shell/static_assets.h"
 
@@ -19,25 +19,6 @@ namespace tellam::platform::shell::headless {
 namespace {
 
 constexpr std::string_view kCookie = "tellam_bridge";
-constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
-
-// The library's pool, with each of its threads on an alternate signal stack
-// of its own before its first request: page messages are read there, and a
-// fault on one of them must still leave a crash report.
-class SignalStackPool final : public httplib::TaskQueue {
-public:
-    explicit SignalStackPool(std::size_t threads) : pool_(threads) {}
-    void enqueue(std::function<void()> fn) override {
-        pool_.enqueue([fn = std::move(fn)] {
-            base::UseSignalStack();
-            fn();
-        });
-    }
-    void shutdown() override { pool_.shutdown(); }
-
-private:
-    httplib::ThreadPool pool_;
-};
 
 bool SameSecret(std::string_view a, std::string_view b) {
     return a.size() == b.size() && !a.empty() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -58,37 +39,13 @@ std::string CookieValue(const std::string& header, std::string_view name) {
     return {};
 }
 
-// The library compresses every body given to set_content when the client
-// accepts Brotli or gzip, on every request: on loopback that costs far more
-// than it saves (the 1 MB page script took seconds). A body of known length
-// from a content provider goes out as it is.
-void SetBody(httplib::Response& res, std::string body, const std::string& type) {
-    if (body.empty()) {
-        if (!type.empty()) res.set_content(std::string(), type);
-        return;
-    }
-    auto held = std::make_shared<const std::string>(std::move(body));
-    res.set_content_provider(held->size(), type, [held](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        return sink.write(held->data() + offset, length);
-    });
-}
-
-void Text(httplib::Response& res, int status, std::string_view body) {
+void Text(http::Response& res, int status, std::string_view body) {
     res.status = status;
-    SetBody(res, std::string(body), "text/plain; charset=utf-8");
+    res.SetHeader("Content-Type", "text/plain; charset=utf-8");
+    res.body = std::string(body);
 }
 
 std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string QueryEscape(std::string_view s) {
     std::string out;
@@ -137,26 +94,21 @@ bool HttpBridge::Authorised(const std::string& authorization, const std::string&
 Status HttpBridge::Start() {
     if (opts_.host != "127.0.0.1") return Fail("桥接只能监听本机回环地址 127.0.0.1");
     token_ = TL_TRY(NewBridgeToken());
-    server_ = std::make_unique<httplib::Server>();
-    std::size_t threads = opts_.threads < 4 ? 4 : opts_.threads;
-    server_->new_task_queue = [threads] { return new SignalStackPool(threads); };
-    server_->set_keep_alive_timeout(opts_.idle_timeout_seconds);
-    server_->set_read_timeout(opts_.idle_timeout_seconds, 0);
-    server_->set_write_timeout(opts_.idle_timeout_seconds, 0);
-    server_->set_payload_max_length(kMaxBody);
-    // An answer leaves in two writes (head, then body); with Nagle's
-    // algorithm the body waits for the client's delayed acknowledgement of
-    // the head, some 40 ms. Accepted sockets inherit the listening socket's
-    // setting.
-    server_->set_tcp_nodelay(true);
-    Routes();
-    port_ = opts_.port == 0 ? server_->bind_to_any_port(opts_.host)
-                            : (server_->bind_to_port(opts_.host, opts_.port) ? opts_.port : -1);
-    if (port_ <= 0) return Fail(fmt::format("桥接无法监听 {}:{}", opts_.host, opts_.port));
-    thread_ = std::thread([this] {
-        base::UseSignalStack();
-        server_->listen_after_bind();
+    http::ServerOptions serving = opts_.serving;
+    serving.host = opts_.host;
+    serving.port = opts_.port;
+    // Event streams hold their thread for as long as they are open: leave
+    // room for calls beside the most streams there may be.
+    serving.threads = std::max(opts_.threads, opts_.max_streams + 4);
+    stopping_.store(false);
+    server_ = std::make_unique<http::Server>(serving, [this](const http::Request& req, http::Response& res) {
+        Serve(req, res);
     });
+    if (auto st = server_->Start(); !st) {
+        server_.reset();
+        return Fail(Error::Wrap(fmt::format("桥接无法监听 {}:{}", opts_.host, opts_.port), st.error()));
+    }
+    port_ = server_->Port();
     if (!opts_.info_file.empty()) {
         nlohmann::json info{{"url", Url()}, {"token", token_}};
         if (auto st = fs::WriteFileAtomic(opts_.info_file, Dump(info), fs::FileMode::Private); !st) {
@@ -179,8 +131,7 @@ void HttpBridge::Stop() {
             s->cv.notify_all();
         }
     }
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
+    server_->Stop();
     server_.reset();
     if (!opts_.info_file.empty()) {
         std::error_code ec;
@@ -198,148 +149,118 @@ void HttpBridge::Push(const Event& e) {
     }
 }
 
-void HttpBridge::Routes() {
-    using httplib::Server;
-    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (!AllowedHost(req.get_header_value("Host"))) {
-            Text(res, 403, "forbidden host");
-            return Server::HandlerResponse::Handled;
-        }
-        if (req.has_header("Origin") && !AllowedOrigin(req.get_header_value("Origin"))) {
-            Text(res, 403, "forbidden origin");
-            return Server::HandlerResponse::Handled;
-        }
-        if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
-            if (!SameSecret(req.get_param_value("token"), token_)) {
-                Text(res, 401, "unauthorized");
-                return Server::HandlerResponse::Handled;
-            }
-            res.set_header("Set-Cookie",
-                           fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", kCookie, token_));
+void HttpBridge::Serve(const http::Request& req, http::Response& res) {
+    if (!AllowedHost(req.Header("Host").value_or(""))) return Text(res, 403, "forbidden host");
+    if (auto origin = req.Header("Origin"); origin && !AllowedOrigin(*origin)) {
+        return Text(res, 403, "forbidden origin");
+    }
+    if (req.method == "GET" && req.path == "/") {
+        if (auto token = http::QueryValue(req.query, "token")) {
+            if (!SameSecret(*token, token_)) return Text(res, 401, "unauthorized");
+            res.SetHeader("Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", kCookie, token_));
             std::string target = "/";
-            if (req.has_param("window")) {
-                target += "?window=" + QueryEscape(req.get_param_value("window"));
-            }
-            res.set_redirect(target, 303);
-            return Server::HandlerResponse::Handled;
-        }
-        if (!Authorised(req.get_header_value("Authorization"), req.get_header_value("Cookie"))) {
-            Text(res, 401, "unauthorized");
-            return Server::HandlerResponse::Handled;
-        }
-        return Server::HandlerResponse::Unhandled;
-    });
-
-    server_->Post(R"(/bridge/(call|emit|ready|window|contextmenu))", [this](const httplib::Request& req,
-                                                                          httplib::Response& res) {
-        // A JSON content type keeps plain cross-site form posts out, on top of
-        // the Origin check.
-        if (req.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
-            Text(res, 415, "application/json required");
+            if (auto window = http::QueryValue(req.query, "window")) target += "?window=" + QueryEscape(*window);
+            res.status = 303;
+            res.SetHeader("Location", target);
             return;
         }
-        nlohmann::json msg = ParsePageMessage(req.body);
-        if (!msg.is_object()) {
-            Text(res, 400, "bad json");
-            return;
+    }
+    if (!Authorised(req.Header("Authorization").value_or(""), req.Header("Cookie").value_or(""))) {
+        return Text(res, 401, "unauthorized");
+    }
+    auto path = base::PercentDecode(req.path);
+    if (!path) return Text(res, 400, "bad path");
+    static constexpr std::array<std::string_view, 5> kMessages = {"call", "emit", "ready", "window", "contextmenu"};
+    constexpr std::string_view kPrefix = "/bridge/";
+    if (req.method == "POST" && path->starts_with(kPrefix)) {
+        const std::string_view type = std::string_view(*path).substr(kPrefix.size());
+        if (std::find(kMessages.begin(), kMessages.end(), type) != kMessages.end()) {
+            return Message(req, std::string(type), res);
         }
-        std::string window;
-        if (auto it = msg.find("window"); it != msg.end()) {
-            if (it->is_string()) window = it->get<std::string>();
-            msg.erase(it);
-        }
-        msg["type"] = req.matches[1].str();
-        auto done = std::make_shared<std::promise<nlohmann::json>>();
-        auto answer = done->get_future();
-        host_.HandlePageMessage(window, std::move(msg), [done](nlohmann::json reply) { done->set_value(std::move(reply)); });
-        // A call may wait on the UI thread, which stops this server on the way
-        // out: give up the wait then instead of holding the server's threads.
-        while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-            if (stopping_.load()) {
-                Text(res, 503, "shutting down");
-                return;
-            }
-        }
-        SetBody(res, Dump(answer.get()), "application/json");
-    });
+    }
+    if (req.method == "GET" && *path == "/bridge/events") return Events(res);
+    if (req.method == "GET" || req.method == "HEAD" || req.method == "POST") return Assets(req, *path, res);
+    res.SetHeader("Allow", "GET, HEAD, POST");
+    Text(res, 405, "method not allowed");
+}
 
-    server_->Get("/bridge/events", [this](const httplib::Request&, httplib::Response& res) {
-        auto stream = std::make_shared<Stream>();
-        {
-            std::lock_guard lock(mu_);
-            if (stopping_ || streams_.size() >= opts_.max_streams) {
-                Text(res, 503, "too many event streams");
-                return;
-            }
-            streams_.push_back(stream);
-        }
-        res.set_header("Cache-Control", "no-store");
-        int heartbeat = opts_.heartbeat_seconds;
-        res.set_chunked_content_provider(
-            "text/event-stream",
-            [stream, heartbeat, first = true](std::size_t, httplib::DataSink& sink) mutable {
-                if (first) {
-                    first = false;
-                    static constexpr char kHello[] = ": connected\n\n";
-                    return sink.write(kHello, sizeof kHello - 1);
-                }
-                std::unique_lock lk(stream->mu);
-                stream->cv.wait_for(lk, std::chrono::seconds(heartbeat),
-                                    [&] { return stream->closed || !stream->queue.empty(); });
-                if (stream->closed) {
-                    lk.unlock();
-                    sink.done();
-                    return true;
-                }
-                if (stream->queue.empty()) {
-                    lk.unlock();
-                    static constexpr char kPing[] = ": ping\n\n";
-                    return sink.write(kPing, sizeof kPing - 1);
-                }
-                std::string out;
-                while (!stream->queue.empty()) {
-                    out += stream->queue.front();
-                    stream->queue.pop_front();
-                }
-                lk.unlock();
-                return sink.write(out.data(), out.size());
-            },
-            [this, stream](bool) {
-                std::lock_guard lock(mu_);
-                streams_.remove(stream);
-            });
-    });
+void HttpBridge::Message(const http::Request& req, std::string type, http::Response& res) {
+    // A JSON content type keeps plain cross-site form posts out, on top of
+    // the Origin check.
+    if (!req.Header("Content-Type").value_or("").starts_with("application/json")) {
+        return Text(res, 415, "application/json required");
+    }
+    nlohmann::json msg = nlohmann::json::parse(req.body, nullptr, false);
+    if (!msg.is_object()) return Text(res, 400, "bad json");
+    std::string window;
+    if (auto it = msg.find("window"); it != msg.end()) {
+        if (it->is_string()) window = it->get<std::string>();
+        msg.erase(it);
+    }
+    msg["type"] = std::move(type);
+    auto done = std::make_shared<std::promise<nlohmann::json>>();
+    auto answer = done->get_future();
+    host_.HandlePageMessage(window, std::move(msg), [done](nlohmann::json reply) { done->set_value(std::move(reply)); });
+    // A call may wait on the UI thread, which stops this server on the way
+    // out: give up the wait then instead of holding the server's threads.
+    while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        if (stopping_.load()) return Text(res, 503, "shutting down");
+    }
+    res.SetHeader("Content-Type", "application/json");
+    res.body = Dump(answer.get());
+}
 
-    auto assets = [this](const httplib::Request& req, httplib::Response& res) {
-        http::Request r;
-        r.method = req.method;
-        auto q = req.target.find('?');
-        r.path = req.target.substr(0, q);
-        if (q != std::string::npos) r.query = req.target.substr(q + 1);
-        for (const auto& [k, v] : req.headers) r.headers.emplace(k, v);
-        r.body = req.body;
-        http::Response out;
-        std::string decoded;
-        if (PercentDecode(r.path, decoded) && decoded == kBridgeScriptPath) {
-            out.SetHeader("Content-Type", "text/javascript; charset=utf-8");
-            out.SetHeader("Cache-Control", "no-store");
-            out.body = host_.BridgeScript("http", "", false);
-        } else {
-            host_.ServeAsset(r, out);
+void HttpBridge::Events(http::Response& res) {
+    auto stream = std::make_shared<Stream>();
+    {
+        std::lock_guard lock(mu_);
+        if (stopping_ || streams_.size() >= opts_.max_streams) return Text(res, 503, "too many event streams");
+        streams_.push_back(stream);
+    }
+    // The stream leaves the list when the answer is done with, whether or
+    // not its body was ever written.
+    struct Registration {
+        HttpBridge* bridge;
+        std::shared_ptr<Stream> stream;
+        ~Registration() {
+            std::lock_guard lock(bridge->mu_);
+            bridge->streams_.remove(stream);
         }
-        res.status = out.status;
-        // A body without a type is sent as bytes; an answer without a body
-        // (304 Not Modified) gets no type.
-        std::string type = out.Header("Content-Type").value_or(out.body.empty() ? "" : "application/octet-stream");
-        for (const auto& [k, v] : out.headers) {
-            if (!SameName(k, "Content-Type") && !SameName(k, "Content-Length")) {
-                res.set_header(k, v);
-            }
-        }
-        SetBody(res, std::move(out.body), type);
     };
-    server_->Get(".*", assets);
-    server_->Post(".*", assets);
+    std::shared_ptr<Registration> registration(new Registration{this, stream});
+    res.SetHeader("Content-Type", "text/event-stream");
+    res.SetHeader("Cache-Control", "no-store");
+    const auto heartbeat = std::chrono::seconds(opts_.heartbeat_seconds);
+    res.stream = [registration, heartbeat](const http::BodyWriter& write) {
+        Stream& s = *registration->stream;
+        if (!write(": connected\n\n")) return;
+        for (;;) {
+            std::unique_lock lk(s.mu);
+            s.cv.wait_for(lk, heartbeat, [&] { return s.closed || !s.queue.empty(); });
+            if (s.closed) return;
+            std::string out;
+            if (s.queue.empty()) out = ": ping\n\n";
+            while (!s.queue.empty()) {
+                out += s.queue.front();
+                s.queue.pop_front();
+            }
+            lk.unlock();
+            if (!write(out)) return;
+        }
+    };
+}
+
+void HttpBridge::Assets(const http::Request& req, const std::string& decoded_path, http::Response& res) {
+    if (decoded_path == kBridgeScriptPath) {
+        res.SetHeader("Content-Type", "text/javascript; charset=utf-8");
+        res.SetHeader("Cache-Control", "no-store");
+        res.body = host_.BridgeScript("http", "", false);
+    } else {
+        host_.ServeAsset(req, res);
+    }
+    // A body without a type is sent as bytes; an answer without a body
+    // (304 Not Modified) gets no type.
+    if (!res.Header("Content-Type") && !res.body.empty()) res.SetHeader("Content-Type", "application/octet-stream");
 }
 
 }  // namespace tellam::platform::shell::headless

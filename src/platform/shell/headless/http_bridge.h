@@ -12,12 +12,9 @@
 #include <thread>
 
 #include "base/error.h"
+#include "platform/http/server.h"
 #include "platform/shell/backend.h"
 #include "platform/shell/event.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace tellam::platform::shell::headless {
 
@@ -27,12 +24,28 @@ struct HttpBridgeOptions {
     // Where {"url","token"} is written (mode 0600) while the bridge runs;
     // empty: nowhere.
     std::filesystem::path info_file{};
-    // Every open connection holds one thread: event streams, keep-alive
-    // connections and calls share these.
+    // Threads that answer: calls, page loads and event streams share them.
+    // A connection still sending its request, or idle, holds none.
     std::size_t threads = 24;
     std::size_t max_streams = 8;  // event streams beyond this are refused (503)
-    int idle_timeout_seconds = 5;  // keep-alive connections idle longer are closed
-    int heartbeat_seconds = 15;    // a comment line on quiet event streams
+    int heartbeat_seconds = 15;   // a comment line on quiet event streams
+    // The deadlines and caps of the serving layer; its host, port and
+    // threads are the ones above. Every peer of the bridge is 127.0.0.1, so
+    // the cap per peer is in effect a second cap on all connections.
+    http::ServerOptions serving = DefaultServing();
+
+    static http::ServerOptions DefaultServing() {
+        http::ServerOptions s;
+        s.max_connections = 128;
+        s.max_per_peer = 96;
+        s.limits.max_head = 32 * 1024;
+        s.limits.max_body = 16 * 1024 * 1024;
+        s.head_timeout = std::chrono::seconds(10);
+        s.body_timeout = std::chrono::seconds(30);
+        s.idle_timeout = std::chrono::seconds(5);
+        s.write_timeout = std::chrono::seconds(5);
+        return s;
+    }
 };
 
 // The pages and the page bridge over HTTP on the loopback address, for tests
@@ -47,6 +60,8 @@ struct HttpBridgeOptions {
 // SameSite=Strict; the answer redirects to the page without the token).
 // Requests whose Host or Origin is not the bridge's own are refused with 403
 // (this also defeats DNS rebinding), requests without a valid token with 401.
+// The limits every request is held to (head and body deadlines and sizes,
+// connections) are those of the serving layer, http::Server.
 class HttpBridge {
 public:
     HttpBridge(BackendHost& host, HttpBridgeOptions opts);
@@ -71,7 +86,10 @@ private:
         bool closed = false;
     };
 
-    void Routes();
+    void Serve(const http::Request& req, http::Response& res);
+    void Message(const http::Request& req, std::string type, http::Response& res);
+    void Events(http::Response& res);
+    void Assets(const http::Request& req, const std::string& decoded_path, http::Response& res);
     bool AllowedHost(const std::string& host) const;
     bool AllowedOrigin(const std::string& origin) const;
     bool Authorised(const std::string& authorization, const std::string& cookie) const;
@@ -80,8 +98,7 @@ private:
     HttpBridgeOptions opts_;
     std::string token_;
     int port_ = 0;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    std::unique_ptr<http::Server> server_;
     std::mutex mu_;
     std::list<std::shared_ptr<Stream>> streams_;
     std::atomic<bool> stopping_{false};
