@@ -54,6 +54,19 @@ void SetBody(httplib::Response& res, std::string body, const std::string& type) 
     });
 }
 
+// What the bridge answers a request it refuses. A browser tab shows these to
+// whoever drives the pages, so they are in the operator's words; the status
+// code says the same for programs.
+namespace refusal {
+constexpr std::string_view kForeignHost = "拒绝访问：请求的主机名不是本机";
+constexpr std::string_view kForeignOrigin = "拒绝访问：请求来自其他网站";
+constexpr std::string_view kUnauthorized = "未授权：缺少访问令牌或令牌不正确";
+constexpr std::string_view kNotJson = "请求内容必须是 JSON";
+constexpr std::string_view kBadJson = "请求内容不是有效的 JSON 对象";
+constexpr std::string_view kStopping = "程序正在退出";
+constexpr std::string_view kTooManyStreams = "事件连接过多，请关闭不用的页面";
+}  // namespace refusal
+
 void Text(httplib::Response& res, int status, std::string_view body) {
     res.status = status;
     SetBody(res, std::string(body), "text/plain; charset=utf-8");
@@ -134,14 +147,16 @@ Status HttpBridge::Start() {
     port_ = opts_.port == 0 ? server_->bind_to_any_port(opts_.host)
                             : (server_->bind_to_port(opts_.host, opts_.port) ? opts_.port : -1);
     if (port_ <= 0) return Fail(fmt::format("桥接无法监听 {}:{}", opts_.host, opts_.port));
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // The file is written before the server runs: a server stopped before
+    // its loop has begun would never notice, and the join would wait for ever.
     if (!opts_.info_file.empty()) {
         nlohmann::json info{{"url", Url()}, {"token", token_}};
         if (auto st = fs::WriteFileAtomic(opts_.info_file, Dump(info), fs::FileMode::Private); !st) {
-            Stop();
+            server_.reset();
             return Fail(Error::Wrap("写入桥接信息文件失败", st.error()));
         }
     }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
     host_.Log(LogLevel::Info, "页面桥接已启动", {{"url", Url()}});
     return Ok();
 }
@@ -180,16 +195,16 @@ void HttpBridge::Routes() {
     using httplib::Server;
     server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (!AllowedHost(req.get_header_value("Host"))) {
-            Text(res, 403, "forbidden host");
+            Text(res, 403, refusal::kForeignHost);
             return Server::HandlerResponse::Handled;
         }
         if (req.has_header("Origin") && !AllowedOrigin(req.get_header_value("Origin"))) {
-            Text(res, 403, "forbidden origin");
+            Text(res, 403, refusal::kForeignOrigin);
             return Server::HandlerResponse::Handled;
         }
         if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
             if (!SameSecret(req.get_param_value("token"), token_)) {
-                Text(res, 401, "unauthorized");
+                Text(res, 401, refusal::kUnauthorized);
                 return Server::HandlerResponse::Handled;
             }
             res.set_header("Set-Cookie",
@@ -202,7 +217,7 @@ void HttpBridge::Routes() {
             return Server::HandlerResponse::Handled;
         }
         if (!Authorised(req.get_header_value("Authorization"), req.get_header_value("Cookie"))) {
-            Text(res, 401, "unauthorized");
+            Text(res, 401, refusal::kUnauthorized);
             return Server::HandlerResponse::Handled;
         }
         return Server::HandlerResponse::Unhandled;
@@ -213,12 +228,12 @@ void HttpBridge::Routes() {
         // A JSON content type keeps plain cross-site form posts out, on top of
         // the Origin check.
         if (req.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
-            Text(res, 415, "application/json required");
+            Text(res, 415, refusal::kNotJson);
             return;
         }
         nlohmann::json msg = nlohmann::json::parse(req.body, nullptr, false);
         if (!msg.is_object()) {
-            Text(res, 400, "bad json");
+            Text(res, 400, refusal::kBadJson);
             return;
         }
         std::string window;
@@ -234,7 +249,7 @@ void HttpBridge::Routes() {
         // out: give up the wait then instead of holding the server's threads.
         while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
             if (stopping_.load()) {
-                Text(res, 503, "shutting down");
+                Text(res, 503, refusal::kStopping);
                 return;
             }
         }
@@ -246,7 +261,7 @@ void HttpBridge::Routes() {
         {
             std::lock_guard lock(mu_);
             if (stopping_ || streams_.size() >= opts_.max_streams) {
-                Text(res, 503, "too many event streams");
+                Text(res, 503, refusal::kTooManyStreams);
                 return;
             }
             streams_.push_back(stream);
