@@ -43,3 +43,33 @@ export async function waitUntil(done, what, timeout = 30000, every = 100) {
   }
   assert.fail(`gave up waiting: ${what}`);
 }
+
+// A window of fixed size must show every control it has in every state: no
+// control may lie outside the window, and nothing may need scrolling to be
+// reached. `state` names the state in the failure.
+export async function assertAllControlsShown(page, state) {
+  const problems = await page.evaluate(() => {
+    const out = [];
+    const w = window.innerWidth;
+    const h = window.innerHeight;
+    const controls = document.querySelectorAll("input, button, textarea, select, .el-alert, .el-form-item__error");
+    for (const el of controls) {
+      const r = el.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) continue;  // not displayed
+      if (el.closest("[aria-hidden=true], .el-popper")) continue;
+      if (r.left < 0 || r.top < 0 || r.right > w + 0.5 || r.bottom > h + 0.5) {
+        const name = el.getAttribute("name") || el.textContent.trim().slice(0, 20) || el.className;
+        out.push(`${el.tagName.toLowerCase()} "${name}" at ${Math.round(r.top)}–${Math.round(r.bottom)} of ${h}`);
+      }
+    }
+    for (const el of document.querySelectorAll("*")) {
+      const style = getComputedStyle(el);
+      const scrolls = /(auto|scroll)/.test(style.overflowY) && el.scrollHeight > el.clientHeight + 1;
+      if (scrolls && !el.closest(".el-popper, .el-scrollbar")) {
+        out.push(`${el.className || el.tagName} needs scrolling (${el.scrollHeight} > ${el.clientHeight})`);
+      }
+    }
+    return out;
+  });
+  assert.deepEqual(problems, [], `${state}: every control must be inside the window`);
+}

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 
 #include "infra/crashlog/crashlog.h"
 #include "infra/sysinfo/paths.h"
@@ -27,11 +29,15 @@ void logStartup(const std::shared_ptr<infra::logger::Logger>& log, const std::op
 
 void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, host::DesktopApp* app) {
     const std::string text = "程序启动失败：" + err.Text();
+    // Whoever started the program from a terminal or a service manager reads
+    // this, whatever became of the files below.
+    std::fprintf(stderr, "tellam: %s\n", text.c_str());
+    std::fflush(stderr);
     const std::filesystem::path dir = infra::sysinfo::DataDir() / "logs";
     // Nothing can be done when even this file cannot be written: the record
     // below and the dialog still tell.
     if (platform::fs::EnsureDir(dir)) {
-        auto opened = platform::fs::OpenForAppend(dir / "startup-error.log", platform::fs::FileMode::Shared);
+        auto opened = platform::fs::OpenForAppend(dir / "startup-error.log", platform::fs::FileMode::Private);
         if (opened) {
             platform::fs::UniqueFd fd = std::move(*opened);
             std::string line = infra::logger::FormatTimeRFC3339(std::chrono::system_clock::now()) + "  " + text + "\n";
@@ -89,17 +95,24 @@ int Main(Options opts) {
         return kExitFailed;
     }
 
-    if (onStarted) {
-        std::weak_ptr<host::DesktopApp> weak = app;
-        app->Shell().On(std::string(shell::kApplicationStarted), [weak, onStarted](const shell::Event&) {
-            if (auto a = weak.lock()) onStarted(*a);
-        });
-    }
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    std::weak_ptr<host::DesktopApp> weak = app;
+    app->Shell().On(std::string(shell::kApplicationStarted), [weak, onStarted, started](const shell::Event&) {
+        started->store(true);
+        if (!onStarted) return;
+        if (auto a = weak.lock()) onStarted(*a);
+    });
     Status ran = app->Run();
     std::optional<Error> runError;
     if (!ran) {
         runError = ran.error();
         log->Error("运行应用程序失败", {{"error", ran.error()}});
+        // Failing before the application ever started (the page bridge's
+        // file cannot be written into a read-only data folder, say) is a
+        // failed start, told where a failed start is told.
+        if (!started->load() && !ran.error().Is(shell::ErrAnotherInstance)) {
+            reportStartupFailure(log, ran.error(), app.get());
+        }
     }
     log->Info("应用退出", {{"error", runError}});
     container.Stop();

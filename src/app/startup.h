@@ -20,8 +20,9 @@ inline const Error ErrNoApplication = Error::New("应用实例未创建");
 // then "应用启动" with the version, the process id and the crash log's path.
 void logStartup(const std::shared_ptr<infra::logger::Logger>& log, const std::optional<Error>& crashLogError);
 
-// A failed start: one line "<local time>  程序启动失败：<cause>" appended to
-// "logs/startup-error.log" of the data folder, an Error record, and a message
+// A failed start: "tellam: 程序启动失败：<cause>" on standard error, one line
+// "<local time>  程序启动失败：<cause>" appended to "logs/startup-error.log" of
+// the data folder when it can be written, an Error record, and a message
 // dialog when the application already exists.
 void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, host::DesktopApp* app);
 

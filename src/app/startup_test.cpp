@@ -59,7 +59,7 @@ TEST_F(StartupTest, ABrokenConfigurationFailsTheStartWithOneLineAndNoLogFile) {
     EXPECT_TRUE(std::regex_match(lines[0], line)) << lines[0];
     EXPECT_FALSE(std::filesystem::exists(Logs() / "app.log"));
     EXPECT_EQ(std::filesystem::status(Logs() / "startup-error.log").permissions() & std::filesystem::perms::all,
-              std::filesystem::perms(0644));
+              std::filesystem::perms(0600));
 
     // A second failed start appends.
     EXPECT_EQ(Main(Headless()), kExitFailed);
@@ -117,6 +117,34 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedFailsBeforeTheApplicationExists) 
         // standard error only.
         EXPECT_THAT(Lines(Logs() / "app.log"), ::testing::IsEmpty());
     }
+}
+
+TEST_F(StartupTest, AStartThatFailsBeforeTheLoopIsToldOnStandardErrorAndInBothLogs) {
+    // The page bridge's file cannot be put in place: where a folder stands,
+    // as where the data folder is read-only.
+    std::filesystem::create_directories(data_.data_dir() / "bridge.json" / "in-the-way");
+    Options o = Headless();
+    o.backend = [this]() -> Result<std::unique_ptr<shell::Backend>> {
+        shell::headless::HeadlessOptions h;
+        h.serve_http = true;
+        h.http.host = "127.0.0.1";
+        h.http.port = 0;
+        h.http.info_file = data_.data_dir() / "bridge.json";
+        return std::unique_ptr<shell::Backend>(std::make_unique<shell::headless::HeadlessBackend>(h));
+    };
+    ::testing::internal::CaptureStderr();
+    const int exit = Main(std::move(o));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exit, kExitFailed);
+    EXPECT_THAT(err, ::testing::HasSubstr("程序启动失败：写入桥接信息文件失败: 替换文件失败: 目标是一个文件夹"));
+    EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("Is a directory"))) << "the system's words go to the log only";
+    EXPECT_THAT(Lines(Logs() / "startup-error.log"),
+                ::testing::ElementsAre(::testing::HasSubstr("程序启动失败：写入桥接信息文件失败")));
+    bool logged = false;
+    for (const auto& line : Lines(Logs() / "app.log")) {
+        if (line.find("程序启动失败") != std::string::npos && line.find("Is a directory") != std::string::npos) logged = true;
+    }
+    EXPECT_TRUE(logged) << "the log keeps the system's own words";
 }
 
 TEST_F(StartupTest, AFailureOnceTheApplicationExistsIsAlsoShownInADialog) {

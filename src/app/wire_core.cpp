@@ -1,6 +1,8 @@
 #include "app/wire_core.h"
 
 #include "infra/database/database.h"
+#include "infra/datafolder/tidy.h"
+#include "infra/sysinfo/paths.h"
 #include "model/migrate.h"
 
 namespace tellam::app {
@@ -12,7 +14,11 @@ Result<std::shared_ptr<infra::config::Config>> CoreArea::Config() {
 Result<std::shared_ptr<infra::logger::Logger>> CoreArea::Logger() {
     return log_.Get(c_.TraceLog(), "logger", [this]() -> Result<std::shared_ptr<infra::logger::Logger>> {
         auto cfg = TL_TRY(Config());
-        return Named("logger.New", infra::logger::New(*cfg));
+        auto log = TL_TRY(Named("logger.New", infra::logger::New(*cfg)));
+        // As soon as there is a log to say what was changed, before the
+        // database or anything else of this run works in the folder.
+        if (!infra::sysinfo::ConfigDir().empty()) infra::datafolder::Tidy(infra::sysinfo::DataDir(), *log);
+        return log;
     });
 }
 

@@ -36,11 +36,25 @@ public:
     template <class P>
     static Error WithPayload(std::string text, P payload);
 
-    // "context: <errno text>" for a failed system call.
+    // "context: <reason>" for a failed system call: the reason in the
+    // operator's words (SystemError), the system's own text as its detail.
     static Error FromErrno(std::string_view context, int errnum);
+
+    // An error the operator reads as `text` while `detail`, the untranslated
+    // words of the system or a library it came from, goes only to the log.
+    static Error WithDetail(std::string text, std::string detail);
+    // The same with `cause` kept attached (a sentinel the failure belongs to).
+    static Error WithDetail(std::string text, std::string detail, const Error& cause);
 
     const std::string& Text() const;
     const Error* Cause() const;
+
+    // The text for the log: Text(), followed by the details found along the
+    // cause chain ("text [detail; detail]"), so that nothing a library said
+    // is lost although the operator never reads it.
+    std::string LogText() const;
+    // The details alone, joined by "; " (empty when there are none).
+    std::string Details() const;
 
     // Whether this error or any error in its cause chain is `sentinel`.
     bool Is(const Error& sentinel) const;
@@ -59,11 +73,16 @@ private:
     struct Node;
     explicit Error(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
     static Error Make(std::string text, const Error* cause, std::any payload,
-                      nlohmann::json (*to_json)(const std::any&));
+                      nlohmann::json (*to_json)(const std::any&), std::string detail = {});
     const std::any* PayloadAny() const;
 
     std::shared_ptr<const Node> node_;
 };
+
+// The reason of a failed system call in the operator's words ("目标是一个文件夹"
+// for EISDIR), with the system's text ("Is a directory") as its detail. Every
+// errno that reaches an error is worded here.
+Error SystemError(int errnum);
 
 // What every fallible function returns: a value or the Error that prevented
 // it. The class exists for its attribute: a Result left unused is a warning,

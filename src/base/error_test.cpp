@@ -64,9 +64,25 @@ TEST(Error, TryAndCheckPropagate) {
     EXPECT_FALSE(CheckEven(3).has_value());
 }
 
-TEST(Error, FromErrnoNamesTheSystemText) {
-    Error e = Error::FromErrno("打开文件失败", ENOENT);
-    EXPECT_EQ(e.Text(), "打开文件失败: No such file or directory");
+TEST(Error, SystemReasonsAreWordedForTheOperatorAndKeptForTheLog) {
+    struct Case {
+        int errnum;
+        const char* text;
+        const char* logged;
+    };
+    for (const Case& c : {Case{EISDIR, "保存失败: 目标是一个文件夹", "保存失败: 目标是一个文件夹 [Is a directory]"},
+                          Case{ENOENT, "保存失败: 文件或文件夹不存在", "[No such file or directory]"},
+                          Case{EROFS, "保存失败: 所在磁盘是只读的", "[Read-only file system]"},
+                          Case{EHWPOISON, "保存失败: 系统错误（错误码 133）", "[Memory page has hardware error]"}}) {
+        Error e = Error::FromErrno("保存失败", c.errnum);
+        EXPECT_EQ(e.Text(), c.text);
+        EXPECT_NE(e.LogText().find(c.logged), std::string::npos) << e.LogText();
+    }
+    // Details further down the chain reach the log through every wrapper.
+    Error wrapped = Error::Wrap("保存配置文件失败", Error::Wrap("替换文件失败", SystemError(EISDIR)));
+    EXPECT_EQ(wrapped.Text(), "保存配置文件失败: 替换文件失败: 目标是一个文件夹");
+    EXPECT_EQ(wrapped.LogText(), "保存配置文件失败: 替换文件失败: 目标是一个文件夹 [Is a directory]");
+    EXPECT_EQ(Error::New("无详情").LogText(), "无详情");
 }
 
 // Keeps what Ignore reports for the length of one test.

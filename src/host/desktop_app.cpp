@@ -80,11 +80,12 @@ std::filesystem::path webviewUserDataPath(const std::shared_ptr<infra::logger::L
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!ec) {
-        std::filesystem::permissions(dir, std::filesystem::perms(0755), ec);
+        // The web engine keeps the pages' storage here: the program's alone.
+        std::filesystem::permissions(dir, std::filesystem::perms(0700), ec);
         ec.clear();
     }
     if (ec || !std::filesystem::is_directory(dir)) {
-        std::string why = ec ? ec.message() : "不是目录";
+        std::string why = ec ? SystemError(ec.value()).LogText() : "不是目录";
         log->Warn("创建 WebView2 用户数据目录失败，改用默认目录", {{"dir", dir.string()}, {"error", why}});
         return {};
     }

@@ -1,7 +1,9 @@
 // The login window: the seeded account offered, validation at each field,
-// a refused password, and the first login of account 1.
+// a refused password, and the first login of account 1. The window is
+// 400 × 440 and cannot be resized: each state is checked for controls that
+// fall outside it.
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertAllControlsShown, assertText, waitUntil } from "../lib.mjs";
 
 export default async function login(s) {
   const { step, initialPassword, shot } = s;
@@ -15,6 +17,8 @@ export default async function login(s) {
     await lp.waitForFunction(() => document.querySelector("input[name=username]")?.value === "admin");
     await lp.waitForFunction(() => document.activeElement?.getAttribute("name") === "password");
     await lp.screenshot({ path: shot("login-window.png") });
+    await lp.locator(".login-hint").waitFor();
+    await assertAllControlsShown(lp, "the first start's hint");
     assert.deepEqual(login.ops, ["show"], "the login page shows its own window once loaded");
   });
 
@@ -29,6 +33,7 @@ export default async function login(s) {
     const passItem = lp.locator(".el-form-item", { has: lp.locator("input[name=password]") });
     await assertText(userItem.locator(".el-form-item__error"), "用户名长度必须至少为3个字符");
     await assertText(passItem.locator(".el-form-item__error"), "密码长度必须至少为6个字符");
+    await assertAllControlsShown(lp, "a message at each field");
   });
 
   await step("a wrong password is refused in plain words", async () => {
@@ -36,6 +41,8 @@ export default async function login(s) {
     await lp.fill("input[name=password]", "wrong-password");
     await lp.press("input[name=password]", "Enter");
     await assertText(lp.locator(".el-alert--error"), "用户名或密码错误");
+    await lp.screenshot({ path: shot("login-refused.png") });
+    await assertAllControlsShown(lp, "a refused password");
   });
 
   await step("account 1 logs in with the initial password", async () => {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/json_error.h"
 #include "infra/crashlog/crashlog.h"
 #include "infra/sysinfo/paths.h"
 #include "platform/fs/atomic_file.h"
@@ -17,7 +18,7 @@ Result<std::map<std::string, Size, std::less<>>> Decode(const std::string& text)
         if (!j.is_object()) return Fail("窗口尺寸记忆不是 JSON 对象");
         for (auto& [key, value] : j.items()) out[key] = value.get<Size>();
     } catch (const nlohmann::json::exception& e) {
-        return Fail(e.what());
+        return Fail(JsonError(e));
     }
     return out;
 }

@@ -124,7 +124,7 @@ TEST_F(WindowSizeManagerTest, ChangesAreWrittenTogetherByOneDeferredWrite) {
     ASSERT_EQ(::stat(File().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(data_.data_dir().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     // Clean again: the same size arms nothing, a new one arms a new write.
     m->Record("main", 1210, 805);

@@ -231,9 +231,12 @@ Result<json> ParseFile(const std::string& text, const std::filesystem::path& fil
     try {
         root = YAML::Load(text);
     } catch (const YAML::ParserException& e) {
-        return Fail(fmt::format("{}：第 {} 行第 {} 列：{}", context, e.mark.line + 1, e.mark.column + 1, e.msg));
+        // The parser's own words ("end of sequence flow not found") are for
+        // the log; the shop owner is shown where to look.
+        return Fail(Error::WithDetail(
+            fmt::format("{}：第 {} 行第 {} 列不符合 YAML 格式", context, e.mark.line + 1, e.mark.column + 1), e.msg));
     } catch (const YAML::Exception& e) {
-        return Fail(fmt::format("{}：{}", context, e.what()));
+        return Fail(Error::WithDetail(context + "：内容不符合 YAML 格式", e.what()));
     }
     if (root.IsNull()) return json::object();
     if (!root.IsMap()) return Fail(context + "：顶层必须是键值映射");

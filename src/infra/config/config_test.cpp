@@ -169,6 +169,9 @@ TEST_F(ConfigTest, InvalidYamlIsRefusedWithItsPositionAndLeftUntouched) {
     ASSERT_FALSE(cfg);
     EXPECT_THAT(cfg.error().Text(), HasSubstr("配置文件格式错误"));
     EXPECT_THAT(cfg.error().Text(), HasSubstr("第 4 行"));
+    // The parser's own words are logged, never shown.
+    EXPECT_THAT(cfg.error().Text(), ::testing::EndsWith("列不符合 YAML 格式"));
+    EXPECT_THAT(cfg.error().LogText(), ::testing::StartsWith(cfg.error().Text() + " ["));
     EXPECT_EQ(Slurp(file()), broken);
 
     ASSERT_TRUE(platform::fs::WriteFileAtomic(file(), "- a\n- b\n", platform::fs::FileMode::Shared));
@@ -229,6 +232,13 @@ TEST_F(ConfigTest, FailedRewriteKeepsFileAndTheValueInMemory) {
     EXPECT_THAT(st.error().Text(), HasSubstr("保存配置文件失败"));
     EXPECT_EQ(Slurp(file()), before);
     EXPECT_EQ(cfg->GetInt("print.paperWidth"), 58);
+
+    // A folder where the file belongs: the operator reads why in Chinese.
+    std::filesystem::remove(file());
+    std::filesystem::create_directories(file() / "in-the-way");
+    st = cfg->SaveGroup({{"print.paperWidth", int64_t{76}}});
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Text(), "保存配置文件失败: 替换文件失败: 目标是一个文件夹");
 }
 
 TEST_F(ConfigTest, TextsSurviveTheRoundTrip) {

@@ -67,7 +67,7 @@ void CrashFile::WritePanic(std::string_view task, const Error& err, std::string_
     if (count_ < kMaxRecords) {
         ++count_;
         text = fmt::format("=== RECOVERED PANIC {} task={} pid={} error={} ===\n{}\n", Now(), task, ::getpid(),
-                           err.Text(), stack);
+                           err.LogText(), stack);
     } else if (count_ == kMaxRecords) {
         ++count_;
         text = fmt::format("=== 本进程已拦截 {} 次 panic，后续不再写入本文件（每次仍记录于 app.log）===\n",

@@ -173,6 +173,13 @@ Result<std::string> normalizeMySQLDSN(const config::Config& cfg, std::string_vie
     if (!dsnParamPresent(dsn, "loc")) o.loc = TL_TRY(configuredLocation(cfg));
     if (!dsnParamPresent(dsn, "charset")) o.charset = "utf8mb4";
     if (o.collation.empty()) o.collation = "utf8mb4_bin";
+    // Without a read or write time-out a hung server holds a call for as long
+    // as it hangs: a source that sets none gets the limits the settings give
+    // a connection made from its parts.
+    if (o.read_timeout <= 0ms) o.read_timeout = durationOr(cfg, infra::config::keys::DatabaseMySQLReadTimeout, 30s);
+    if (o.write_timeout <= 0ms) {
+        o.write_timeout = durationOr(cfg, infra::config::keys::DatabaseMySQLWriteTimeout, 30s);
+    }
     return platform::sql::FormatMySQLDSN(o);
 }
 

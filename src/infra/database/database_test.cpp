@@ -149,6 +149,30 @@ TEST_F(DatabaseConfigTest, WholeDataSourceIsCompletedNotRebuilt) {
     EXPECT_EQ(o->charset, "utf8mb4");
 }
 
+TEST_F(DatabaseConfigTest, WholeDataSourceWithoutReadOrWriteTimeOutGetsTheSettingsCap) {
+    using std::chrono::milliseconds;
+    struct Case {
+        std::string dsn;
+        Settings settings;
+        milliseconds read, write;
+    };
+    const std::vector<Case> cases = {
+        {"u:p@tcp(h:3306)/d", {}, milliseconds(30000), milliseconds(30000)},
+        {"u:p@tcp(h:3306)/d", {{"database.mysql.readTimeout", "7s"}}, milliseconds(7000), milliseconds(30000)},
+        {"u:p@tcp(h:3306)/d?readTimeout=2m&writeTimeout=3s", {{"database.mysql.readTimeout", "7s"}},
+         milliseconds(120000), milliseconds(3000)},
+    };
+    for (const Case& c : cases) {
+        Settings settings = Plus(c.settings, {{"database.dsn", c.dsn}});
+        auto dsn = MySQLDSN(*With(settings));
+        ASSERT_TRUE(dsn) << dsn.error().Text();
+        auto o = platform::sql::ParseMySQLDSN(*dsn);
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->read_timeout, c.read) << c.dsn;
+        EXPECT_EQ(o->write_timeout, c.write) << c.dsn;
+    }
+}
+
 TEST(DsnParamPresentTest, LooksOnlyAtTheQueryOfTheLastPathPart) {
     struct Case {
         std::string dsn, name;
@@ -261,6 +285,10 @@ TEST_F(DatabaseConfigTest, UnreachableServerFailsTheStartNamingHostAndDatabase) 
     auto db = New(cfg, log_);
     ASSERT_FALSE(db);
     EXPECT_EQ(db.error().Text().rfind("连接 MySQL 失败（127.0.0.1/tellam）: ", 0), 0u) << db.error().Text();
+    // The operator reads why in Chinese; the client library's own words are only logged.
+    EXPECT_NE(db.error().Text().find("无法连接数据库服务器（MySQL 错误 "), std::string::npos) << db.error().Text();
+    EXPECT_EQ(db.error().Text().find("connect"), std::string::npos) << db.error().Text();
+    EXPECT_NE(db.error().LogText().find("connect"), std::string::npos) << db.error().LogText();
     EXPECT_EQ(db.error().Text().find("secret-pw"), std::string::npos);
     for (const auto& line : sink_->Lines()) EXPECT_EQ(line.find("secret-pw"), std::string::npos);
 }

@@ -27,16 +27,17 @@ struct Config;
 
 enum class Level { Debug = -4, Info = 0, Warn = 4, Error = 8 };
 
-// One named attribute of a record. Errors are written as their text, a
-// missing error as null; everything else through its JSON form.
+// One named attribute of a record. Errors are written as their log text (the
+// operator's words and the untranslated details behind them), a missing
+// error as null; everything else through its JSON form.
 struct Attr {
     std::string key;
     nlohmann::ordered_json value;
 
     Attr(std::string k, nlohmann::ordered_json v) : key(std::move(k)), value(std::move(v)) {}
-    Attr(std::string k, const ::tellam::Error& e) : key(std::move(k)), value(e.Text()) {}
+    Attr(std::string k, const ::tellam::Error& e) : key(std::move(k)), value(e.LogText()) {}
     Attr(std::string k, const std::optional<::tellam::Error>& e)
-        : key(std::move(k)), value(e ? nlohmann::ordered_json(e->Text()) : nlohmann::ordered_json(nullptr)) {}
+        : key(std::move(k)), value(e ? nlohmann::ordered_json(e->LogText()) : nlohmann::ordered_json(nullptr)) {}
 };
 
 // Where finished records go. Each call carries one whole record; sinks are

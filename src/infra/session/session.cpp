@@ -1,5 +1,9 @@
 #include "infra/session/session.h"
 
+#include <cstdint>
+#include <limits>
+
+#include "base/json_error.h"
 #include "base/time_text.h"
 
 namespace tellam::infra::session {
@@ -35,7 +39,8 @@ Result<Session> SessionFromJson(std::string_view text) {
     try {
         j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        return Fail(DecodeError(e.what()));
+        const Error why = JsonError(e);
+        return Fail(Error::WithCause("会话内容无效：" + why.Text(), why));
     }
     Session s;
     if (j.is_null()) return s;
@@ -43,6 +48,11 @@ Result<Session> SessionFromJson(std::string_view text) {
     if (auto it = j.find("admin_id"); it != j.end() && !it->is_null()) {
         if (!it->is_number_unsigned()) return Fail(DecodeError("admin_id 不是非负整数"));
         s.AdminID = it->get<uint64_t>();
+        // Record ids are the engines' signed 64-bit keys: a larger one names
+        // nobody, and every query with it would fail with a range error.
+        if (s.AdminID > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+            return Fail(DecodeError("admin_id 超出编号范围"));
+        }
     }
     TL_CHECK(ReadText(j, "username", s.Username));
     TL_CHECK(ReadText(j, "nickname", s.Nickname));

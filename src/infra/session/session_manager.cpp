@@ -94,9 +94,11 @@ Status SessionManager::Clear() {
         current_.reset();
         removed = removeFile();
     }
-    if (!removed) return removed;
+    // The logout holds from here on whatever became of the file: windows and
+    // pages must hear of it, or they go on showing a login the program no
+    // longer honours.
     emitChanged(Session{});
-    return Ok();
+    return removed;
 }
 
 std::optional<Session> SessionManager::Current() const {

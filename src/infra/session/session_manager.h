@@ -38,8 +38,8 @@ public:
     // run and is returned after the change was announced.
     [[nodiscard]] Status Set(const Session& s);
 
-    // Records a logout. A failed deletion is returned without an announcement;
-    // the session is gone from memory all the same.
+    // Records a logout and announces it. A failed deletion is returned after
+    // the announcement: the session is gone from memory all the same.
     [[nodiscard]] Status Clear();
 
     // A copy of the current session, or nullopt when nobody is logged in.

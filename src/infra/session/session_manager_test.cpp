@@ -128,6 +128,8 @@ TEST_F(ManagerTest, DamagedFileIsDiscarded) {
         {R"({"admin_id":-1})", true},
         {R"({"admin_id":"7"})", true},
         {R"({"admin_id":1.5})", true},
+        {R"({"admin_id":9223372036854775808})", true},
+        {R"({"admin_id":18446744073709551615})", true},
         {R"({"admin_id":7,"role":3})", true},
         {R"({"admin_id":7,"login_at":"yesterday"})", true},
         {R"({"admin_id":7,"login_at":""})", true},
@@ -185,7 +187,7 @@ TEST_F(ManagerTest, ClearDeletesTheFileAndAnnouncesTheLogout) {
     EXPECT_THAT(events_, ElementsAre(Alice(), Session{}));
 }
 
-TEST_F(ManagerTest, FailedDeletionIsReturnedWithoutAnnouncement) {
+TEST_F(ManagerTest, FailedDeletionIsReturnedAfterTheLogoutIsAnnounced) {
     ASSERT_TRUE(manager_->Set(Alice()));
     std::filesystem::remove(File());
     std::filesystem::create_directories(File() / "x");  // cannot be unlinked
@@ -193,7 +195,8 @@ TEST_F(ManagerTest, FailedDeletionIsReturnedWithoutAnnouncement) {
     auto st = manager_->Clear();
     ASSERT_FALSE(st);
     EXPECT_THAT(st.error().Text(), StartsWith("删除会话文件失败: "));
-    EXPECT_TRUE(events_.empty());
+    EXPECT_THAT(events_, ElementsAre(Session{}));
+    EXPECT_THAT(ids_seen_.back(), 0u) << "the announcement comes after memory is cleared";
     EXPECT_EQ(manager_->ID(), 0u);  // logged out in memory all the same
     auto w = Warnings();
     ASSERT_EQ(w.size(), 1u);

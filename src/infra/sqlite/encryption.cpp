@@ -202,7 +202,7 @@ void prunePlainBackups(const std::shared_ptr<logger::Logger>& log, const fs::pat
         if (sec || mtime > cutoff) continue;
         if (fs::remove(entry.path(), sec); sec) {
             log->Warn("清理过期明文备份失败",
-                      {{"file", entry.path().string()}, {"error", Error::New(sec.message())}});
+                      {{"file", entry.path().string()}, {"error", SystemError(sec.value())}});
         } else {
             log->Info("已清理过期明文备份", {{"file", entry.path().string()}});
         }

@@ -57,6 +57,9 @@ TEST(PassphraseTest, RedactMasksTheKeyAlongTheCauseChain) {
     Error clean = Redact(wrapped);
     EXPECT_EQ(clean.Text().find(Passphrase()), std::string::npos);
     EXPECT_NE(clean.Text().find("加密数据库失败"), std::string::npos);
+    Error engine = Error::Wrap("加密数据库失败", Error::WithDetail("数据库语句执行出错", "near \"" + Passphrase() + "\""));
+    EXPECT_EQ(Redact(engine).LogText().find(Passphrase()), std::string::npos) << "the log gets the engine's words masked";
+    EXPECT_NE(Redact(engine).LogText().find("near"), std::string::npos);
     Error unrelated = Error::New("磁盘已满");
     EXPECT_TRUE(Redact(unrelated).SameIdentity(unrelated));
 }
@@ -235,6 +238,39 @@ TEST_F(EncryptionTest, MissingAndEmptyFilesBecomeEncryptedOnFirstWrite) {
         EXPECT_TRUE(SafetyCopies().empty());
     }
     EXPECT_TRUE(sink_->Lines().empty());
+}
+
+TEST_F(EncryptionTest, TheDataFileAndItsSideFilesAreTheOwnersAlone) {
+    auto mode = [](const fs::path& p) {
+        struct stat st{};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000;
+    };
+    auto side = [&](const char* suffix) {
+        fs::path p = path_;
+        p += suffix;
+        return p;
+    };
+    // However open the umask, a new file and the side files the engine makes for it.
+    const mode_t old_umask = ::umask(0);
+    auto db = Open(log_, path_);
+    ::umask(old_umask);
+    ASSERT_TRUE(db) << db.error().Text();
+    ASSERT_TRUE((*db)->Exec("CREATE TABLE t (x INTEGER)"));
+    EXPECT_EQ(mode(path_), 0600u);
+    EXPECT_EQ(mode(side("-wal")), 0600u);
+    EXPECT_EQ(mode(side("-shm")), 0600u);
+    (*db)->Close();
+
+    // What an older run left readable by others is narrowed, and said so.
+    ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+    std::ofstream(side("-journal")) << "";
+    ASSERT_EQ(::chmod(side("-journal").c_str(), 0666), 0);
+    auto again = Open(log_, path_);
+    ASSERT_TRUE(again) << again.error().Text();
+    (*again)->Close();
+    EXPECT_EQ(mode(path_), 0600u);
+    EXPECT_EQ(mode(side("-journal")), 0600u);
+    EXPECT_EQ(RecordsWithMsg("数据库文件对其他用户可读，已改为仅本用户可读写").size(), 2u);
 }
 
 TEST_F(EncryptionTest, ArbitraryBytesCountAsEncryptedAndFailAtTheFirstStatement) {

@@ -43,11 +43,12 @@ std::string Redact(std::string text) {
 }
 
 Error Redact(const Error& err) {
-    for (const Error* e = &err; e != nullptr; e = e->Cause()) {
-        // The masked copy drops the cause chain, which may hold the key too.
-        if (e->Text().find(Passphrase()) != std::string::npos) return Error::New(Redact(err.Text()));
-    }
-    return err;
+    // The masked copy drops the cause chain, which may hold the key too; the
+    // engine's words, where a key would most likely appear, are kept masked.
+    if (err.LogText().find(Passphrase()) == std::string::npos) return err;
+    const std::string details = err.Details();
+    if (details.empty()) return Error::New(Redact(err.Text()));
+    return Error::WithDetail(Redact(err.Text()), Redact(details));
 }
 
 }  // namespace tellam::infra::sqlite

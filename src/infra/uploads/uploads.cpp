@@ -102,7 +102,7 @@ Result<std::string> Save(std::string_view name, std::string_view data) {
     if (auto made = fs::EnsureDir(file.parent_path()); !made) {
         return Fail(Error::Wrap("创建上传目录失败", made.error()));
     }
-    if (auto written = fs::WriteFileAtomic(file, data, fs::FileMode::Shared); !written) {
+    if (auto written = fs::WriteFileAtomic(file, data, fs::FileMode::Private); !written) {
         return Fail(Error::Wrap("写入上传文件失败", written.error()));
     }
     return std::string(name);

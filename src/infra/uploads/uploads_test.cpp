@@ -59,7 +59,9 @@ TEST_F(UploadsTest, SavesReplacesAndRemovesPlainNames) {
     EXPECT_EQ(fs::ReadFile(Folder() / "logo.png").value_or(""), kPng);
     struct stat st{};
     ASSERT_EQ(::stat((Folder() / "logo.png").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "uploads are for the program's eyes only";
+    ASSERT_EQ(::stat(Folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     auto saved = Save("logo.png", "new bytes");
     ASSERT_TRUE(saved);

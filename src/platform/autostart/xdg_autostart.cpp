@@ -80,7 +80,7 @@ Status XdgAutostart::Enable(bool hidden) {
     std::string entry = fmt::format(
         "[Desktop Entry]\nType=Application\nName={}\nExec={}\nTerminal=false\nX-GNOME-Autostart-enabled=true\n",
         name, ExecLine(exe, hidden));
-    if (auto st = fs::EnsureDir(path.parent_path()); !st) {
+    if (auto st = fs::EnsureDir(path.parent_path(), fs::DirMode::Shared); !st) {
         return Fail(Error::Wrap("autostart: write desktop entry", st.error()));
     }
     if (auto st = fs::WriteFileAtomic(path, entry, fs::FileMode::Shared); !st) {

@@ -5,14 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 namespace tellam::platform::fs {
-namespace {
-
-Error SystemError(int err) { return Error::New(std::error_code(err, std::generic_category()).message()); }
-
-}  // namespace
 
 Result<UniqueFd> OpenForAppend(const std::filesystem::path& path, FileMode mode) {
     const auto bits = static_cast<mode_t>(mode);

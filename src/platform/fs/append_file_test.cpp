@@ -40,7 +40,7 @@ TEST(AppendFileTest, ReportsTheSystemReason) {
     testing::TempDir tmp;
     auto fd = OpenForAppend(tmp.path() / "missing" / "a.log", FileMode::Private);
     ASSERT_FALSE(fd);
-    EXPECT_EQ(fd.error().Text(), "No such file or directory");
+    EXPECT_EQ(fd.error().Text(), "文件或文件夹不存在");
     EXPECT_FALSE(WriteAll(-1, "x"));
 }
 

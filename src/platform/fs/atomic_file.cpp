@@ -122,20 +122,30 @@ Status WriteAtomic(const std::filesystem::path& path, std::string_view data, Fil
 
 }  // namespace
 
-Status EnsureDir(const std::filesystem::path& dir) {
+bool IsAtomicWriteTemporary(std::string_view name) {
+    constexpr std::string_view kMark = ".tmp-";
+    const size_t mark = name.rfind(kMark);
+    if (mark == std::string_view::npos || mark == 0) return false;
+    const std::string_view digits = name.substr(mark + kMark.size());
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+Status EnsureDir(const std::filesystem::path& dir, DirMode mode) {
     std::error_code ec;
     if (std::filesystem::is_directory(dir, ec)) return Ok();
     std::filesystem::path cur;
     for (const auto& part : dir) {
         cur /= part;
         if (cur.empty() || std::filesystem::is_directory(cur, ec)) continue;
-        if (::mkdir(cur.c_str(), 0755) != 0) {
+        if (::mkdir(cur.c_str(), static_cast<mode_t>(mode)) != 0) {
             int err = errno;
             // EEXIST from a file in the folder's place is still a failure.
             if (err == EEXIST && std::filesystem::is_directory(cur, ec)) continue;
             if (err == EEXIST) err = ENOTDIR;
             return Fail(Error::FromErrno("创建目录失败（" + cur.string() + "）", err));
         }
+        // The umask must not widen or narrow what the caller asked for.
+        ::chmod(cur.c_str(), static_cast<mode_t>(mode));
     }
     return Ok();
 }

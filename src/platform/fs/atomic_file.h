@@ -9,8 +9,14 @@ namespace tellam::platform::fs {
 
 // Permission bits for files the program owns.
 enum class FileMode : unsigned {
-    Private = 0600,  // secrets, sessions, anything personal
-    Shared = 0644,   // configuration defaults, uploaded pictures
+    Private = 0600,  // everything in the data folder: accounts, sessions, uploads
+    Shared = 0644,   // files other programs read, such as the autostart entry
+};
+
+// Permission bits for folders the program creates.
+enum class DirMode : unsigned {
+    Private = 0700,  // the data folder and everything below it
+    Shared = 0755,   // folders of the desktop that other programs read
 };
 
 // Writes `data` to `path` so that a reader sees either the old file or the
@@ -36,8 +42,13 @@ enum class WriteStage { None, Create, Write, Sync, Close, Rename };
 // Whether `err` came from CreateFileAtomic finding its target already there.
 bool IsAlreadyExists(const Error& err);
 
-// Creates `dir` and its parents with mode 0755 where missing.
-[[nodiscard]] Status EnsureDir(const std::filesystem::path& dir);
+// Creates `dir` and its parents with `mode` where missing; folders already
+// there keep theirs.
+[[nodiscard]] Status EnsureDir(const std::filesystem::path& dir, DirMode mode = DirMode::Private);
+
+// Whether `name` is the name of one of the temporary files an atomic write
+// makes ("<target>.tmp-<digits>"); a kill during the write leaves it behind.
+bool IsAtomicWriteTemporary(std::string_view name);
 
 // Reads a whole file. A missing file fails with an error whose errno is ENOENT
 // (see IsNotFound).

@@ -57,5 +57,23 @@ TEST(AtomicFile, ReadMissingIsNotFound) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "x" / "y"));
 }
 
+TEST(AtomicFile, FoldersAreCreatedWithTheRequestedModeWhateverTheUmask) {
+    testing::TempDir dir;
+    const mode_t old_umask = ::umask(0);
+    ASSERT_TRUE(EnsureDir(dir.path() / "data" / "logs"));
+    ASSERT_TRUE(EnsureDir(dir.path() / "autostart", DirMode::Shared));
+    ::umask(old_umask);
+    EXPECT_EQ(ModeOf(dir.path() / "data"), 0700u);
+    EXPECT_EQ(ModeOf(dir.path() / "data" / "logs"), 0700u);
+    EXPECT_EQ(ModeOf(dir.path() / "autostart"), 0755u);
+}
+
+TEST(AtomicFile, RecognisesItsOwnTemporaryNames) {
+    for (const char* name : {"config.yaml.tmp-123", "session.json.tmp-18446744073709551615", "a.tmp-0"})
+        EXPECT_TRUE(IsAtomicWriteTemporary(name)) << name;
+    for (const char* name : {"config.yaml", "notes.tmp-", ".tmp-12", "a.tmp-12x", "a.tmp-1.bak", "a.tmp"})
+        EXPECT_FALSE(IsAtomicWriteTemporary(name)) << name;
+}
+
 }  // namespace
 }  // namespace tellam::platform::fs

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_error.h"
 #include "embedded/bridge_script.h"
 #include "platform/shell/page_message.h"
 
@@ -484,7 +485,9 @@ void App::HandlePageMessage(const std::string& window, nlohmann::json msg, std::
         }
         reply(ErrorReply("TypeError", fmt::format("未知的消息类型 \"{}\"", type)));
     } catch (const nlohmann::json::exception& e) {
-        reply(ErrorReply("TypeError", fmt::format("消息格式不对：{}", e.what())));
+        const Error why = JsonError(e);
+        Log(LogLevel::Warn, "页面消息格式不对", {{"window", window}, {"error", why.LogText()}});
+        reply(ErrorReply("TypeError", "消息格式不对：" + why.Text()));
     }
 }
 

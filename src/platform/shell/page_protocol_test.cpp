@@ -31,6 +31,8 @@ TEST_F(PageProtocolTest, CallsCarryTheirWindowAndAnswerResultOrError) {
     EXPECT_EQ(bad["error"]["kind"], "TypeError");
     auto odd = Send({{"type", "call"}, {"service", 5}});
     EXPECT_EQ(odd["error"]["kind"], "TypeError");
+    // The operator reads the page's error: no words of the JSON library in it.
+    EXPECT_EQ(odd["error"]["message"], "消息格式不对：参数格式不正确");
     EXPECT_EQ(Send({{"type", "dance"}})["error"]["kind"], "TypeError");
 }
 

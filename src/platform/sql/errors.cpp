@@ -12,4 +12,12 @@ Error KindError(const Error& kind, std::string_view detail) {
     return Error::WithCause(std::move(text), kind);
 }
 
+Error EngineFailure(const Error& kind, std::string_view engine_message) {
+    return Error::WithDetail(kind.Text(), std::string(engine_message), kind);
+}
+
+Error EngineFailure(std::string_view reason, std::string_view engine_message) {
+    return Error::WithDetail("数据库操作失败: " + std::string(reason), std::string(engine_message));
+}
+
 }  // namespace tellam::platform::sql

@@ -7,8 +7,8 @@
 namespace tellam::platform::sql {
 
 // Fixed failures of the database layer. Engine failures of these kinds carry
-// the sentinel as their cause (test with `err.Is(ErrDuplicateKey)`); their
-// text is the sentinel's text, a colon and the engine's own message.
+// the sentinel as their cause (test with `err.Is(ErrDuplicateKey)`) and its
+// text; the engine's own message is their detail, for the log only.
 inline const Error ErrDuplicateKey = Error::New("数据已存在（违反唯一约束）");
 inline const Error ErrBusy = Error::New("数据库正忙（等待锁超时），请稍后重试");
 inline const Error ErrNotADatabase = Error::New("无法读取数据库：密钥不正确或文件不是有效的数据库");
@@ -22,7 +22,13 @@ inline const Error ErrPoolTimeout = Error::New("等待空闲数据库连接超�
 // and answer with their own "…不存在".
 inline const Error ErrRecordNotFound = Error::New("记录不存在");
 
-// `kind`'s text, a colon and `detail`, with `kind` as the cause.
+// `kind`'s text, a colon and `detail` (our own words), with `kind` as the cause.
 Error KindError(const Error& kind, std::string_view detail);
+
+// A failure the engine reported, worded by its engine in the operator's
+// terms: `kind`'s text with `kind` as the cause, or "数据库操作失败: <reason>";
+// `engine_message`, the engine's untranslated words, goes only to the log.
+Error EngineFailure(const Error& kind, std::string_view engine_message);
+Error EngineFailure(std::string_view reason, std::string_view engine_message);
 
 }  // namespace tellam::platform::sql

@@ -42,17 +42,62 @@ bool IsConnectionError(unsigned code) {
     }
 }
 
+// The operator's words for what the server or the client library reported;
+// their own text names internals ("Lost connection to server at 'handshake:
+// …'") and stays in the log.
+const char* ReasonOf(unsigned code) {
+    switch (code) {
+        case CR_CONNECTION_ERROR:
+        case CR_CONN_HOST_ERROR:
+        case CR_IPSOCK_ERROR:
+        case CR_UNKNOWN_HOST:
+        case CR_SERVER_GONE_ERROR:
+        case CR_SERVER_LOST:
+        case CR_SERVER_LOST_EXTENDED:
+        case CR_SERVER_HANDSHAKE_ERR:
+        case CR_MALFORMED_PACKET:
+        case CR_COMMANDS_OUT_OF_SYNC: return "无法连接数据库服务器";
+        case CR_SSL_CONNECTION_ERROR: return "无法与数据库服务器建立加密连接";
+        case ER_ACCESS_DENIED_ERROR:
+        case ER_ACCESS_DENIED_NO_PASSWORD_ERROR: return "数据库用户名或密码不正确";
+        case ER_DBACCESS_DENIED_ERROR:
+        case ER_TABLEACCESS_DENIED_ERROR:
+        case ER_SPECIFIC_ACCESS_DENIED_ERROR: return "数据库用户没有所需的权限";
+        case ER_BAD_DB_ERROR: return "数据库不存在";
+        case ER_CON_COUNT_ERROR:
+        case ER_TOO_MANY_USER_CONNECTIONS: return "数据库服务器的连接数已满";
+        case ER_UNKNOWN_CHARACTER_SET:
+        case ER_UNKNOWN_COLLATION: return "数据库服务器不支持所需的字符集";
+        case ER_NO_SUCH_TABLE: return "数据表不存在";
+        case ER_BAD_FIELD_ERROR: return "数据表缺少字段";
+        case ER_DATA_TOO_LONG: return "数据超出了字段长度";
+        case ER_DISK_FULL:
+        case ER_RECORD_FILE_FULL: return "数据库服务器磁盘已满";
+        case ER_OUTOFMEMORY:
+        case ER_OUT_OF_RESOURCES: return "数据库服务器资源不足";
+        case ER_QUERY_INTERRUPTED:
+        case ER_STATEMENT_TIMEOUT: return "数据库操作被中断或超时";
+        case ER_OPTION_PREVENTS_STATEMENT:
+        case ER_READ_ONLY_MODE: return "数据库服务器处于只读状态";
+        default: return "数据库服务器报告错误";
+    }
+}
+
+// "<reason>（MySQL 错误 <code>）": the code stays in sight for support.
+std::string Reason(unsigned code) { return fmt::format("{}（MySQL 错误 {}）", ReasonOf(code), code); }
+
+std::string EngineText(unsigned code, const char* msg) { return fmt::format("MySQL {}: {}", code, msg); }
+
 Error EngineError(unsigned code, const char* msg) {
-    std::string detail = fmt::format("{}（MySQL 错误 {}）", msg, code);
     switch (code) {
         case ER_DUP_ENTRY:
         case ER_DUP_ENTRY_WITH_KEY_NAME:
-            return KindError(ErrDuplicateKey, detail);
+            return EngineFailure(ErrDuplicateKey, EngineText(code, msg));
         case ER_LOCK_WAIT_TIMEOUT:
         case ER_LOCK_DEADLOCK:
-            return KindError(ErrBusy, detail);
+            return EngineFailure(ErrBusy, EngineText(code, msg));
         default:
-            return Error::New(fmt::format("数据库操作失败: {}", detail));
+            return EngineFailure(Reason(code), EngineText(code, msg));
     }
 }
 
@@ -435,14 +480,15 @@ Result<std::unique_ptr<Session>> OpenMySQLSession(const MySQLOptions& o, const Z
     if (mysql_real_connect(m, o.unix_socket.empty() ? o.host.c_str() : nullptr, o.user.c_str(), o.password.c_str(),
                            o.database.empty() ? nullptr : o.database.c_str(), o.port,
                            o.unix_socket.empty() ? nullptr : o.unix_socket.c_str(), flags) == nullptr) {
-        Error e = Error::New(fmt::format("连接 MySQL 失败: {}（MySQL 错误 {}）", mysql_error(m), mysql_errno(m)));
+        Error e = Error::WithDetail("连接 MySQL 失败: " + Reason(mysql_errno(m)), EngineText(mysql_errno(m), mysql_error(m)));
         mysql_close(m);
         return Fail(e);
     }
     if (!o.collation.empty()) {
         std::string set = fmt::format("SET NAMES {} COLLATE {}", o.charset, o.collation);
         if (mysql_real_query(m, set.data(), set.size()) != 0) {
-            Error e = Error::New(fmt::format("设置 MySQL 字符集失败: {}（MySQL 错误 {}）", mysql_error(m), mysql_errno(m)));
+            Error e = Error::WithDetail("设置 MySQL 字符集失败: " + Reason(mysql_errno(m)),
+                                        EngineText(mysql_errno(m), mysql_error(m)));
             mysql_close(m);
             return Fail(e);
         }

@@ -16,21 +16,46 @@ namespace {
 
 void FinalizeStmt(sqlite3_stmt* s) { sqlite3_finalize(s); }
 
+// The operator's words for the engine's result codes; the engine's own
+// message ("attempt to write a readonly database") stays in the log.
+const char* ReasonOf(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_READONLY: return "数据库文件是只读的";
+        case SQLITE_IOERR: return "读写数据库文件时出错";
+        case SQLITE_CORRUPT: return "数据库文件已损坏";
+        case SQLITE_FULL: return "磁盘空间不足";
+        case SQLITE_CANTOPEN: return "无法打开数据库文件";
+        case SQLITE_PERM:
+        case SQLITE_AUTH: return "没有访问数据库文件的权限";
+        case SQLITE_NOMEM: return "内存不足";
+        case SQLITE_TOOBIG: return "数据太大";
+        case SQLITE_CONSTRAINT: return "数据不符合约束";
+        case SQLITE_MISMATCH: return "数据类型不匹配";
+        case SQLITE_INTERRUPT: return "数据库操作被中断";
+        case SQLITE_ERROR: return "数据库语句执行出错";
+        default: return "数据库引擎报告错误";
+    }
+}
+
+std::string Reason(int rc) { return fmt::format("{}（SQLite 错误 {}）", ReasonOf(rc), rc); }
+
+std::string EngineText(int rc, const char* msg) { return fmt::format("SQLite {}: {}", rc, msg); }
+
 Error EngineError(sqlite3* db, int rc) {
-    const char* msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const std::string msg = EngineText(rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     switch (rc & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return KindError(ErrBusy, msg);
+            return EngineFailure(ErrBusy, msg);
         case SQLITE_NOTADB:
-            return KindError(ErrNotADatabase, msg);
+            return EngineFailure(ErrNotADatabase, msg);
         default:
             break;
     }
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) {
-        return KindError(ErrDuplicateKey, msg);
+        return EngineFailure(ErrDuplicateKey, msg);
     }
-    return Error::New(fmt::format("数据库操作失败: {}", msg));
+    return EngineFailure(Reason(rc), msg);
 }
 
 bool OnlySeparators(const char* p) {
@@ -214,9 +239,9 @@ Result<std::unique_ptr<Session>> OpenSQLiteSession(const SQLiteOptions& options)
     int rc = sqlite3_open_v2(options.target.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         // The engine's message names no file; the target may hold the key.
-        std::string msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        std::string msg = EngineText(rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        return Fail(fmt::format("打开 SQLite 数据库失败: {}", msg));
+        return Fail(Error::WithDetail("打开 SQLite 数据库失败: " + Reason(rc), std::move(msg)));
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(

@@ -28,6 +28,14 @@ export const notificationTypeLabels: Record<string, string> = {
   update_available: "版本更新",
 };
 
+// What a message of a type these pages were not built with is called: a
+// newer program may send one, and its code means nothing to the shop owner.
+export const otherNotificationTypeLabel = "其他消息";
+
+export function notificationTypeLabel(type: string): string {
+  return Object.hasOwn(notificationTypeLabels, type) ? notificationTypeLabels[type] : otherNotificationTypeLabel;
+}
+
 // The buttons of a message open the windows of other screen areas.
 const actionHandlers: Record<string, (a: NotificationAction) => Promise<unknown>> = {
   open_member: (a) => call("Member", "OpenDetailWindow", a.targetId),

@@ -39,6 +39,21 @@ std::string CookieValue(const std::string& header, std::string_view name) {
     return {};
 }
 
+// What the bridge answers a request it refuses. A browser tab shows these to
+// whoever drives the pages, so they are in the operator's words; the status
+// code says the same for programs.
+namespace refusal {
+constexpr std::string_view kForeignHost = "拒绝访问：请求的主机名不是本机";
+constexpr std::string_view kForeignOrigin = "拒绝访问：请求来自其他网站";
+constexpr std::string_view kUnauthorized = "未授权：缺少访问令牌或令牌不正确";
+constexpr std::string_view kNotJson = "请求内容必须是 JSON";
+constexpr std::string_view kBadJson = "请求内容不是有效的 JSON 对象";
+constexpr std::string_view kStopping = "程序正在退出";
+constexpr std::string_view kTooManyStreams = "事件连接过多，请关闭不用的页面";
+constexpr std::string_view kBadPath = "请求路径不正确";
+constexpr std::string_view kBadMethod = "不支持的请求方法";
+}  // namespace refusal
+
 void Text(http::Response& res, int status, std::string_view body) {
     res.status = status;
     res.SetHeader("Content-Type", "text/plain; charset=utf-8");
@@ -112,10 +127,11 @@ Status HttpBridge::Start() {
     if (!opts_.info_file.empty()) {
         nlohmann::json info{{"url", Url()}, {"token", token_}};
         if (auto st = fs::WriteFileAtomic(opts_.info_file, Dump(info), fs::FileMode::Private); !st) {
-            Stop();
+            server_.reset();
             return Fail(Error::Wrap("写入桥接信息文件失败", st.error()));
         }
     }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
     host_.Log(LogLevel::Info, "页面桥接已启动", {{"url", Url()}});
     return Ok();
 }
@@ -150,13 +166,13 @@ void HttpBridge::Push(const Event& e) {
 }
 
 void HttpBridge::Serve(const http::Request& req, http::Response& res) {
-    if (!AllowedHost(req.Header("Host").value_or(""))) return Text(res, 403, "forbidden host");
+    if (!AllowedHost(req.Header("Host").value_or(""))) return Text(res, 403, refusal::kForeignHost);
     if (auto origin = req.Header("Origin"); origin && !AllowedOrigin(*origin)) {
-        return Text(res, 403, "forbidden origin");
+        return Text(res, 403, refusal::kForeignOrigin);
     }
     if (req.method == "GET" && req.path == "/") {
         if (auto token = http::QueryValue(req.query, "token")) {
-            if (!SameSecret(*token, token_)) return Text(res, 401, "unauthorized");
+            if (!SameSecret(*token, token_)) return Text(res, 401, refusal::kUnauthorized);
             res.SetHeader("Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", kCookie, token_));
             std::string target = "/";
             if (auto window = http::QueryValue(req.query, "window")) target += "?window=" + QueryEscape(*window);
@@ -166,10 +182,10 @@ void HttpBridge::Serve(const http::Request& req, http::Response& res) {
         }
     }
     if (!Authorised(req.Header("Authorization").value_or(""), req.Header("Cookie").value_or(""))) {
-        return Text(res, 401, "unauthorized");
+        return Text(res, 401, refusal::kUnauthorized);
     }
     auto path = base::PercentDecode(req.path);
-    if (!path) return Text(res, 400, "bad path");
+    if (!path) return Text(res, 400, refusal::kBadPath);
     static constexpr std::array<std::string_view, 5> kMessages = {"call", "emit", "ready", "window", "contextmenu"};
     constexpr std::string_view kPrefix = "/bridge/";
     if (req.method == "POST" && path->starts_with(kPrefix)) {
@@ -181,17 +197,17 @@ void HttpBridge::Serve(const http::Request& req, http::Response& res) {
     if (req.method == "GET" && *path == "/bridge/events") return Events(res);
     if (req.method == "GET" || req.method == "HEAD" || req.method == "POST") return Assets(req, *path, res);
     res.SetHeader("Allow", "GET, HEAD, POST");
-    Text(res, 405, "method not allowed");
+    Text(res, 405, refusal::kBadMethod);
 }
 
 void HttpBridge::Message(const http::Request& req, std::string type, http::Response& res) {
     // A JSON content type keeps plain cross-site form posts out, on top of
     // the Origin check.
     if (!req.Header("Content-Type").value_or("").starts_with("application/json")) {
-        return Text(res, 415, "application/json required");
+        return Text(res, 415, refusal::kNotJson);
     }
     nlohmann::json msg = nlohmann::json::parse(req.body, nullptr, false);
-    if (!msg.is_object()) return Text(res, 400, "bad json");
+    if (!msg.is_object()) return Text(res, 400, refusal::kBadJson);
     std::string window;
     if (auto it = msg.find("window"); it != msg.end()) {
         if (it->is_string()) window = it->get<std::string>();
@@ -204,7 +220,7 @@ void HttpBridge::Message(const http::Request& req, std::string type, http::Respo
     // A call may wait on the UI thread, which stops this server on the way
     // out: give up the wait then instead of holding the server's threads.
     while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-        if (stopping_.load()) return Text(res, 503, "shutting down");
+        if (stopping_.load()) return Text(res, 503, refusal::kStopping);
     }
     res.SetHeader("Content-Type", "application/json");
     res.body = Dump(answer.get());
@@ -214,7 +230,8 @@ void HttpBridge::Events(http::Response& res) {
     auto stream = std::make_shared<Stream>();
     {
         std::lock_guard lock(mu_);
-        if (stopping_ || streams_.size() >= opts_.max_streams) return Text(res, 503, "too many event streams");
+        if (stopping_) return Text(res, 503, refusal::kStopping);
+        if (streams_.size() >= opts_.max_streams) return Text(res, 503, refusal::kTooManyStreams);
         streams_.push_back(stream);
     }
     // The stream leaves the list when the answer is done with, whether or

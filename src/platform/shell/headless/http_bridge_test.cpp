@@ -96,19 +96,25 @@ TEST_F(HttpBridgeTest, RefusesMissingOrWrongTokensAndForeignOrigins) {
         const char* what;
         httplib::Headers headers;
         int status;
+        std::string answer;  // what a browser tab shows: the operator's words
     };
+    const std::string unauthorized = "未授权：缺少访问令牌或令牌不正确";
     const Case cases[] = {
-        {"no token", {}, 401},
-        {"wrong token", {{"Authorization", "Bearer " + std::string(64, '0')}}, 401},
-        {"wrong cookie", {{"Cookie", "tellam_bridge=abc"}}, 401},
-        {"foreign origin", {{"Authorization", "Bearer " + bridge->Token()}, {"Origin", "http://evil.example"}}, 403},
-        {"null origin", {{"Authorization", "Bearer " + bridge->Token()}, {"Origin", "null"}}, 403},
-        {"foreign host", {{"Authorization", "Bearer " + bridge->Token()}, {"Host", "evil.example:80"}}, 403},
+        {"no token", {}, 401, unauthorized},
+        {"wrong token", {{"Authorization", "Bearer " + std::string(64, '0')}}, 401, unauthorized},
+        {"wrong cookie", {{"Cookie", "tellam_bridge=abc"}}, 401, unauthorized},
+        {"foreign origin", {{"Authorization", "Bearer " + bridge->Token()}, {"Origin", "http://evil.example"}}, 403,
+         "拒绝访问：请求来自其他网站"},
+        {"null origin", {{"Authorization", "Bearer " + bridge->Token()}, {"Origin", "null"}}, 403,
+         "拒绝访问：请求来自其他网站"},
+        {"foreign host", {{"Authorization", "Bearer " + bridge->Token()}, {"Host", "evil.example:80"}}, 403,
+         "拒绝访问：请求的主机名不是本机"},
     };
     for (const auto& c : cases) {
         auto r = PostCall(body, c.headers);
         ASSERT_TRUE(r) << c.what;
         EXPECT_EQ(r->status, c.status) << c.what;
+        EXPECT_EQ(r->body, c.answer) << c.what;
     }
     EXPECT_EQ(echo.runs.load(), 0);
     // The page assets are behind the token as well.
@@ -119,6 +125,14 @@ TEST_F(HttpBridgeTest, RefusesMissingOrWrongTokensAndForeignOrigins) {
     auto form = client->Post("/bridge/call", Auth(), "service=Echo", "application/x-www-form-urlencoded");
     ASSERT_TRUE(form);
     EXPECT_EQ(form->status, 415);
+    EXPECT_EQ(form->body, "请求内容必须是 JSON");
+    // And a body that is no JSON object.
+    for (const char* text : {"{not json", "[1]"}) {
+        auto bad = client->Post("/bridge/call", Auth(), text, "application/json");
+        ASSERT_TRUE(bad);
+        EXPECT_EQ(bad->status, 400) << text;
+        EXPECT_EQ(bad->body, "请求内容不是有效的 JSON 对象") << text;
+    }
 }
 
 TEST_F(HttpBridgeTest, LoadingTheTokenUrlSetsAStrictCookieAndRedirects) {
