@@ -16,9 +16,11 @@ std::string consumeItemPickerRoute(const std::string& requestID, const std::stri
     return "/consume-item-picker?" + EncodeQuery(params);
 }
 
+constexpr WindowSize kPickerWindowSize{820, 640, 640, 480};
+
 WindowRequest ConsumeItemPickerWindow(const ConsumeItemPickerOpenRequest& req) {
     return PopupRequest("consume-item-picker", consumeItemPickerRoute(req.RequestID, req.Opener, req.MemberID, req.ItemIDs),
-                        "选择消费项目", 820, 640, 640, 480, "consume-item-picker");
+                        "选择消费项目", kPickerWindowSize, "consume-item-picker");
 }
 
 ConsumeItemPickerController::ConsumeItemPickerController(std::shared_ptr<const Guard> guard,

@@ -37,7 +37,7 @@ TEST_F(ConsumeItemPickerTest, OpensTheOnePickerWindowWithTrimmedTexts) {
     ASSERT_EQ(windows_->requests.size(), 1u);
     WindowRequest want = PopupRequest("consume-item-picker",
                                       "/consume-item-picker?memberId=7&opener=pos&requestId=abc1&selected=3%2C9",
-                                      "选择消费项目", 820, 640, 640, 480, "consume-item-picker");
+                                      "选择消费项目", {820, 640, 640, 480}, "consume-item-picker");
     EXPECT_EQ(testing::Fields(windows_->requests[0]), testing::Fields(want));
 
     windows_->opens = false;

@@ -131,7 +131,6 @@ Status HttpBridge::Start() {
             return Fail(Error::Wrap("写入桥接信息文件失败", st.error()));
         }
     }
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
     host_.Log(LogLevel::Info, "页面桥接已启动", {{"url", Url()}});
     return Ok();
 }
