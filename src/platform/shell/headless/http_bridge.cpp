@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "platform/fs/atomic_file.h"
 #include "platform/shell/app.h"
+#include "platform/shell/page_message.h"
 #include "platform/shell/static_assets.h"
 
 namespace tellam::platform::shell::headless {
@@ -205,7 +206,7 @@ void HttpBridge::Message(const http::Request& req, std::string type, http::Respo
     if (!req.Header("Content-Type").value_or("").starts_with("application/json")) {
         return Text(res, 415, refusal::kNotJson);
     }
-    nlohmann::json msg = nlohmann::json::parse(req.body, nullptr, false);
+    nlohmann::json msg = ParsePageMessage(req.body);
     if (!msg.is_object()) return Text(res, 400, refusal::kBadJson);
     std::string window;
     if (auto it = msg.find("window"); it != msg.end()) {
