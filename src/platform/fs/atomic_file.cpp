@@ -1,4 +1,5 @@
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/unique_fd.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -75,12 +76,13 @@ Status WriteAtomic(const std::filesystem::path& path, std::string_view data, Fil
     const std::filesystem::path tmp = dir / TempName(path);
     failed = WriteStage::Create;
     if (Faulted(WriteFault::Create)) return Fail(Error::FromErrno("创建临时文件失败", EIO));
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) return Fail(Error::FromErrno("创建临时文件失败", errno));
+    UniqueFd file(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (!file) return Fail(Error::FromErrno("创建临时文件失败", errno));
+    const int fd = file.Get();
     // The umask must not widen or narrow what the caller asked for.
     ::fchmod(fd, static_cast<mode_t>(mode));
     auto cleanup = [&](const char* what, int err) {
-        ::close(fd);
+        file.Reset();
         ::unlink(tmp.c_str());
         return Fail(Error::FromErrno(what, err));
     };
@@ -98,7 +100,8 @@ Status WriteAtomic(const std::filesystem::path& path, std::string_view data, Fil
     failed = WriteStage::Sync;
     if (Faulted(WriteFault::Sync) || ::fsync(fd) != 0) return cleanup("刷新文件失败", Faulted(WriteFault::Sync) ? EIO : errno);
     failed = WriteStage::Close;
-    if (::close(fd) != 0) {
+    // Closing can be the first to report a lost write, so it is checked.
+    if (file.Close() != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
         return Fail(Error::FromErrno("关闭临时文件失败", err));
@@ -112,11 +115,7 @@ Status WriteAtomic(const std::filesystem::path& path, std::string_view data, Fil
     }
     failed = WriteStage::None;
     // Make the rename itself durable.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    if (UniqueFd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dfd) ::fsync(dfd.Get());
     return Ok();
 }
 
@@ -151,8 +150,8 @@ Status EnsureDir(const std::filesystem::path& dir, DirMode mode) {
 }
 
 Result<std::string> ReadFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
         int err = errno;
         if (err == ENOENT || err == ENOTDIR) return Fail(Error::Wrap("读取文件失败", ErrNotFound));
         return Fail(Error::FromErrno("读取文件失败", err));
@@ -160,17 +159,14 @@ Result<std::string> ReadFile(const std::filesystem::path& path) {
     std::string out;
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(file.Get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return Fail(Error::FromErrno("读取文件失败", err));
+            return Fail(Error::FromErrno("读取文件失败", errno));
         }
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
     }
-    ::close(fd);
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/fs/file_mode.h"
+#include "platform/fs/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,14 +23,13 @@ Result<bool> NarrowToOwner(const std::filesystem::path& path) {
 }
 
 Status CreatePrivateFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) {
         if (errno == EEXIST) return Ok();
         return Fail(Error::FromErrno("创建文件失败（" + path.string() + "）", errno));
     }
     // The umask must not widen or narrow the mode.
-    ::fchmod(fd, 0600);
-    ::close(fd);
+    ::fchmod(fd.Get(), 0600);
     return Ok();
 }
 

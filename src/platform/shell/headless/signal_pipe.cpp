@@ -32,14 +32,14 @@ void OnSignal(int sig) {
 
 Result<bool> SignalPipe::Start(std::function<void()> on_signal) {
     if (active_) return true;
-    if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) return Fail(Error::FromErrno("创建信号管道失败", errno));
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return Fail(Error::FromErrno("创建信号管道失败", errno));
+    fs::UniqueFd read_end(fds[0]);
+    fs::UniqueFd write_end(fds[1]);
     int expected = -1;
-    if (!gWriteFd.compare_exchange_strong(expected, fds_[1])) {
-        ::close(fds_[0]);
-        ::close(fds_[1]);
-        fds_[0] = fds_[1] = -1;
-        return false;
-    }
+    if (!gWriteFd.compare_exchange_strong(expected, write_end.Get())) return false;
+    read_ = std::move(read_end);
+    write_ = std::move(write_end);
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
@@ -47,7 +47,7 @@ Result<bool> SignalPipe::Start(std::function<void()> on_signal) {
     ::sigaction(SIGTERM, &sa, &gOldTerm);
     ::sigaction(SIGINT, &sa, &gOldInt);
     active_ = true;
-    int rfd = fds_[0];
+    int rfd = read_.Get();
     watcher_ = std::thread([rfd, on_signal = std::move(on_signal)] {
         base::UseSignalStack();
         for (;;) {
@@ -70,11 +70,10 @@ void SignalPipe::Stop() {
     ::sigaction(SIGINT, &gOldInt, nullptr);
     gWriteFd.store(-1);
     char zero = 0;
-    [[maybe_unused]] auto w = ::write(fds_[1], &zero, 1);
+    [[maybe_unused]] auto w = ::write(write_.Get(), &zero, 1);
     if (watcher_.joinable()) watcher_.join();
-    ::close(fds_[0]);
-    ::close(fds_[1]);
-    fds_[0] = fds_[1] = -1;
+    read_.Reset();
+    write_.Reset();
     active_ = false;
 }
 

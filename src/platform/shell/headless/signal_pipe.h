@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/error.h"
+#include "platform/fs/unique_fd.h"
 
 namespace tellam::platform::shell::headless {
 
@@ -20,7 +21,8 @@ public:
 
 private:
     bool active_ = false;
-    int fds_[2] = {-1, -1};
+    fs::UniqueFd read_;
+    fs::UniqueFd write_;
     std::thread watcher_;
 };
 
