@@ -67,6 +67,7 @@ struct WindowFlags {
     std::atomic<bool> mainWanted{false};   // a logged-in session wants the main window
     std::atomic<bool> mainReady{false};    // the main page has loaded; never cleared
     std::atomic<bool> ensureVisibleRunning{false};
+    std::atomic<unsigned> mainHides{0};    // counts deliberate hides of the main window
     bool firstSessionEventSeen = false;    // touched only by the one "session-changed" listener
     std::mutex routeMu;
     std::string pendingMainRoute;          // a route waiting for the main page

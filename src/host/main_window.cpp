@@ -106,6 +106,9 @@ void showMain(DesktopApp& app) {
 }
 
 void hideMain(DesktopApp& app) {
+    // Counted first, so that a wait for the window to show, begun before,
+    // gives up instead of bringing it back.
+    app.Flags().mainHides.fetch_add(1);
     if (auto w = app.Window(kMainWindow)) w->Hide();
 }
 
@@ -113,7 +116,8 @@ void ensureMainVisible(DesktopApp& app) {
     bool expected = false;
     if (!app.Flags().ensureVisibleRunning.compare_exchange_strong(expected, true)) return;
     std::weak_ptr<DesktopApp> weak = app.weak_from_this();
-    infra::crashlog::Go(app.Log(), "ensure-main-visible", [weak] {
+    const unsigned hides = app.Flags().mainHides.load();
+    infra::crashlog::Go(app.Log(), "ensure-main-visible", [weak, hides] {
         struct Done {
             std::weak_ptr<DesktopApp> weak;
             ~Done() {
@@ -124,6 +128,8 @@ void ensureMainVisible(DesktopApp& app) {
         for (;;) {
             auto app = weak.lock();
             if (!app) return;
+            // A hide since the wait began is what the user wants now.
+            if (app->Flags().mainHides.load() != hides) return;
             auto w = app->Window(kMainWindow);
             if (!w || w->IsVisible()) return;
             if (std::chrono::steady_clock::now() >= deadline) {
