@@ -20,6 +20,7 @@
 #include "infra/logger/logger.h"
 #include "infra/searchkeys/pinyin.h"
 #include "model/migrate.h"
+#include "bench_db.h"
 #include "platform/sql/db.h"
 #include "repository/bill/bill_repository.h"
 #include "repository/member/member_level_repository.h"
@@ -37,7 +38,6 @@ namespace tt = tellam::testing;
 
 constexpr int kMembers = 100'000;
 constexpr double kGoalP99Ms = 5.0;
-constexpr const char* kKey = "bEnChKeY-bEnChKeY_bEnChKeY-bEnChKeY_bEnChKe";
 
 const std::vector<std::string> kSurnames = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴",
                                             "徐", "孙", "马", "朱", "胡", "郭", "何", "林", "高", "罗"};
@@ -47,12 +47,7 @@ const std::vector<std::string> kGiven = {"明", "华", "伟", "芳", "娜", "敏
 
 std::string Phone(int i) { return fmt::format("13{:09d}", (static_cast<long long>(i) * 7919) % 1'000'000'000); }
 
-void Check(const Status& s) {
-    if (!s) {
-        std::fprintf(stderr, "member_bench: %s\n", s.error().Text().c_str());
-        std::exit(1);
-    }
-}
+void Check(const Status& s) { bench::Check(s, "member_bench"); }
 
 struct Engine {
     std::shared_ptr<DB> db;
@@ -103,21 +98,9 @@ Engine& Get(const std::string& kind) {
     auto& e = engines[kind];
     if (e) return *e;
     e = std::make_unique<Engine>();
-    platform::sql::PoolLimits limits;
-    limits.max_open = 4;
-    if (kind == "mysql") {
-        auto made = tt::MySQLTestDatabase::Create();
-        if (!made) Check(Fail(made.error()));
-        e->mysql = std::move(*made);
-        auto o = e->mysql->options();
-        o.limits = limits;
-        e->db = *DB::OpenMySQL(o);
-    } else {
-        platform::sql::SQLiteOptions o;
-        o.target = "file:" + (Dir().path() / "members.db").string() + "?cipher=sqlcipher&key=" + kKey;
-        o.limits = limits;
-        e->db = *DB::OpenSQLite(o);
-    }
+    auto opened = bench::OpenBenchDB(kind, Dir().path(), "member_bench");
+    e->db = std::move(opened.db);
+    e->mysql = std::move(opened.mysql);
     e->Seed();
     return *e;
 }

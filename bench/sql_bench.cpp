@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_db.h"
 #include "platform/sql/db.h"
 #include "platform/sql/schema.h"
 #include "testing/mysql_test_db.h"
@@ -22,13 +23,13 @@ namespace {
 
 using namespace tellam::platform::sql;
 namespace tt = tellam::testing;
+namespace bench = tellam::bench;
 using tellam::Fail;
 using tellam::Ok;
 using tellam::Status;
 
 constexpr int kMembers = 100'000;
 constexpr int kInsertsPerTx = 1000;
-constexpr const char* kKey = "bEnChKeY-bEnChKeY_bEnChKeY-bEnChKeY_bEnChKe";
 
 std::string Phone(int i) { return fmt::format("13{:09d}", i); }
 
@@ -56,12 +57,7 @@ Table Trades() {
     return t;
 }
 
-void Check(const Status& s) {
-    if (!s) {
-        std::fprintf(stderr, "sql_bench: %s\n", s.error().Text().c_str());
-        std::exit(1);
-    }
-}
+void Check(const Status& s) { bench::Check(s, "sql_bench"); }
 
 struct Engine {
     std::shared_ptr<DB> db;
@@ -99,22 +95,9 @@ Engine& Get(const std::string& kind) {
     auto& e = engines[kind];
     if (e) return *e;
     e = std::make_unique<Engine>();
-    PoolLimits limits;
-    limits.max_open = 4;
-    if (kind == "mysql") {
-        auto made = tt::MySQLTestDatabase::Create();
-        if (!made) Check(Fail(made.error()));
-        e->mysql = std::move(*made);
-        MySQLOptions o = e->mysql->options();
-        o.limits = limits;
-        e->db = *DB::OpenMySQL(o);
-    } else {
-        SQLiteOptions o;
-        o.target = kind == "encrypted" ? "file:" + (Dir().path() / "enc.db").string() + "?cipher=sqlcipher&key=" + kKey
-                                       : (Dir().path() / "plain.db").string();
-        o.limits = limits;
-        e->db = *DB::OpenSQLite(o);
-    }
+    auto opened = bench::OpenBenchDB(kind, Dir().path(), "sql_bench");
+    e->db = std::move(opened.db);
+    e->mysql = std::move(opened.mysql);
     e->Seed();
     return *e;
 }

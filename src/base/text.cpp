@@ -46,6 +46,25 @@ int HexDigit(char c) {
     return -1;
 }
 
+std::string PercentEncode(std::string_view text, bool space_as_plus) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ' && space_as_plus) {
+            out += '+';
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> PercentDecode(std::string_view text, bool plus_is_space) {
     std::string out;
     out.reserve(text.size());

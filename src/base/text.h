@@ -22,4 +22,8 @@ int HexDigit(char c);
 // in a query string); nullopt for an incomplete or malformed escape.
 std::optional<std::string> PercentDecode(std::string_view text, bool plus_is_space = false);
 
+// The reverse: every byte but the unreserved ones (A-Z a-z 0-9 - _ . ~) as
+// %XX, a blank as "+" with `space_as_plus` (a query value) and as %20 without.
+std::string PercentEncode(std::string_view text, bool space_as_plus = false);
+
 }  // namespace tellam::base

@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "base/text.h"
+
 namespace tellam::controller {
 
 std::string encodePickerIDs(const std::vector<uint64_t>& ids) {
@@ -15,29 +17,11 @@ std::string encodePickerIDs(const std::vector<uint64_t>& ids) {
     return out;
 }
 
-std::string QueryEscape(std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
-}
-
 std::string EncodeQuery(const std::map<std::string, std::string>& params) {
     std::string out;
     for (const auto& [name, value] : params) {
         if (!out.empty()) out += '&';
-        out += QueryEscape(name) + "=" + QueryEscape(value);
+        out += base::PercentEncode(name, true) + "=" + base::PercentEncode(value, true);
     }
     return out;
 }

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // What the picker windows (items, employees) carry in their routes.
@@ -16,8 +15,5 @@ std::string encodePickerIDs(const std::vector<uint64_t>& ids);
 // A URL query from names and values: sorted by name, each name and value
 // percent-escaped (a blank as "+"), joined with "&".
 std::string EncodeQuery(const std::map<std::string, std::string>& params);
-
-// `s` as one name or value of a URL query.
-std::string QueryEscape(std::string_view s);
 
 }  // namespace tellam::controller

@@ -19,26 +19,6 @@ namespace {
 constexpr int kSuggestLimit = 8;
 constexpr size_t kSuggestMaxChars = 20;
 
-// The ticket as a query value: everything but the unreserved characters
-// percent-encoded, so the phone page reads back exactly what was issued.
-std::string QueryEscape(std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 AdminInfoResponse AdminInfoResponse::From(const model::Admin& a) {
@@ -220,7 +200,7 @@ Result<MobileTicketResponse> AdminController::IssueMobileLoginTicket(uint64_t ad
     d_.log->Info("签发手机端登录二维码", {{"adminId", target.ID},
                                           {"operator", op.ID},
                                           {"expiresAt", base::FormatTimeText(ticket.ExpiresAt)}});
-    return MobileTicketResponse{phone.Address + "/#/t?ticket=" + QueryEscape(ticket.Ticket), ticket.ExpiresAt};
+    return MobileTicketResponse{phone.Address + "/#/t?ticket=" + base::PercentEncode(ticket.Ticket, true), ticket.ExpiresAt};
 }
 
 Status AdminController::ServiceStartup() const {

@@ -63,18 +63,6 @@ void Text(http::Response& res, int status, std::string_view body) {
 
 std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
-std::string QueryEscape(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += fmt::format("%{:02X}", c);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 Result<std::string> NewBridgeToken() {
@@ -175,7 +163,7 @@ void HttpBridge::Serve(const http::Request& req, http::Response& res) {
             if (!SameSecret(*token, token_)) return Text(res, 401, refusal::kUnauthorized);
             res.SetHeader("Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", kCookie, token_));
             std::string target = "/";
-            if (auto window = http::QueryValue(req.query, "window")) target += "?window=" + QueryEscape(*window);
+            if (auto window = http::QueryValue(req.query, "window")) target += "?window=" + base::PercentEncode(*window);
             res.status = 303;
             res.SetHeader("Location", target);
             return;
