@@ -30,6 +30,8 @@ void RestoreShowFocus(shell::Window& w) {
     w.Focus();
 }
 
+void waitUntilMainVisible(DesktopApp& app, unsigned hides);
+
 void HideMainUnlessWanted(const std::weak_ptr<DesktopApp>& weak) {
     auto app = weak.lock();
     if (app && !app->Flags().mainWanted.load()) hideMain(*app);
@@ -101,8 +103,11 @@ std::function<void()> MainUICaller(DesktopApp& app) {
 }
 
 void showMain(DesktopApp& app) {
+    // Counted before the show: a hide that follows it, however soon, must
+    // end the wait below.
+    const unsigned hides = app.Flags().mainHides.load();
     if (auto w = app.Window(kMainWindow)) RestoreShowFocus(*w);
-    ensureMainVisible(app);
+    waitUntilMainVisible(app, hides);
 }
 
 void hideMain(DesktopApp& app) {
@@ -112,11 +117,16 @@ void hideMain(DesktopApp& app) {
     if (auto w = app.Window(kMainWindow)) w->Hide();
 }
 
-void ensureMainVisible(DesktopApp& app) {
+void ensureMainVisible(DesktopApp& app) { waitUntilMainVisible(app, app.Flags().mainHides.load()); }
+
+namespace {
+
+// Shows the main window until it is visible, for a while at most; a hide
+// of it after the `hides`-th ends the wait.
+void waitUntilMainVisible(DesktopApp& app, unsigned hides) {
     bool expected = false;
     if (!app.Flags().ensureVisibleRunning.compare_exchange_strong(expected, true)) return;
     std::weak_ptr<DesktopApp> weak = app.weak_from_this();
-    const unsigned hides = app.Flags().mainHides.load();
     infra::crashlog::Go(app.Log(), "ensure-main-visible", [weak, hides] {
         struct Done {
             std::weak_ptr<DesktopApp> weak;
@@ -128,20 +138,30 @@ void ensureMainVisible(DesktopApp& app) {
         for (;;) {
             auto app = weak.lock();
             if (!app) return;
-            // A hide since the wait began is what the user wants now.
-            if (app->Flags().mainHides.load() != hides) return;
-            auto w = app->Window(kMainWindow);
-            if (!w || w->IsVisible()) return;
             if (std::chrono::steady_clock::now() >= deadline) {
-                app->Log()->Warn("主窗口启动后仍未显示，可从系统托盘唤起", {{"window", std::string(kMainWindow)}});
+                auto w = app->Window(kMainWindow);
+                if (w && !w->IsVisible() && app->Flags().mainHides.load() == hides) {
+                    app->Log()->Warn("主窗口启动后仍未显示，可从系统托盘唤起", {{"window", std::string(kMainWindow)}});
+                }
                 return;
             }
-            RestoreShowFocus(*w);
+            // Checked and shown in one step on the UI thread: a hide counts
+            // itself before it queues its own step there, so a hide since the
+            // wait began, which is what the user wants now, always wins.
+            bool settled = false;
+            const bool ran = app->Shell().Ui().Invoke([&] {
+                auto w = app->Window(kMainWindow);
+                settled = !w || w->IsVisible() || app->Flags().mainHides.load() != hides;
+                if (!settled) RestoreShowFocus(*w);
+            });
+            if (!ran || settled) return;
             app.reset();
             std::this_thread::sleep_for(kVisiblePoll);
         }
     });
 }
+
+}  // namespace
 
 std::optional<shell::Window> openLogin(DesktopApp& app) {
     if (auto existing = app.Window(kLoginWindow)) {
