@@ -304,7 +304,12 @@ TEST_F(GtkAppTest, SigtermEndsTheRunAndTheShutdownHookRuns) {
     AppOptions opts;
     opts.on_shutdown = [&] { shut = true; };
     auto app = Make(std::move(opts));
+    // The signal handler is in place once the application says it started;
+    // a signal before that would end the test process itself.
+    std::atomic<bool> started{false};
+    app->On(std::string(kApplicationStarted), [&](const Event&) { started = true; });
     RunWith(*app, [&] {
+        ASSERT_TRUE(WaitFor([&] { return started.load(); }, kPatience));
         ::kill(::getpid(), SIGTERM);
         EXPECT_TRUE(WaitFor([&] { return !app->Running(); }, kPatience));
     });
