@@ -3,14 +3,17 @@
 #include "base/text.h"
 #include "infra/validator/checks.h"
 #include "platform/sql/errors.h"
+#include "service/member/member_service.h"
 
 namespace tellam::service {
 
 namespace {
 
+// A manual change of a missing or deleted member answers as the member
+// service does for one.
 template <class T>
 Result<T> MemberFound(Result<T> r) {
-    if (!r && r.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrPointsMemberNotFound);
+    if (!r && r.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrMemberNotFound);
     return r;
 }
 

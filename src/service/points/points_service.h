@@ -13,8 +13,6 @@ namespace tellam::service {
 inline const Error ErrPointsNotPositive = Error::New("积分数量必须大于 0");
 inline const Error ErrPointsReasonRequired = Error::New("请填写原因");
 inline const Error ErrPointsReasonTooLong = Error::New("原因不能超过 255 字");
-// What a manual change of a missing or deleted member answers.
-inline const Error ErrPointsMemberNotFound = Error::New("会员不存在");
 
 inline constexpr std::size_t kPointsReasonMaxChars = 255;
 

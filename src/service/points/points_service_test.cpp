@@ -4,6 +4,7 @@
 
 #include "model/point_record.h"
 #include "model/record_store.h"
+#include "service/member/member_service.h"
 #include "testing/member_rows.h"
 #include "testing/migrated_database.h"
 
@@ -66,9 +67,9 @@ TEST_P(PointsServiceTest, ChangesStoreTheTrimmedReasonAndAGoneMemberIsNotFound) 
     testing::DeleteMember(*tdb_.db, m);
     auto added = points_->Add({m, 10, "补录", 1});
     ASSERT_FALSE(added);
-    EXPECT_TRUE(added.error().Is(ErrPointsMemberNotFound));
+    EXPECT_TRUE(added.error().Is(ErrMemberNotFound));
     EXPECT_EQ(added.error().Text(), "会员不存在");
-    EXPECT_FALSE(points_->Deduct({m, 0, "补录", 1}).error().Is(ErrPointsMemberNotFound))
+    EXPECT_FALSE(points_->Deduct({m, 0, "补录", 1}).error().Is(ErrMemberNotFound))
         << "the rules are checked before the member is looked for";
     EXPECT_EQ(model::Count<model::PointRecord>(*tdb_.db).value(), 1);
 }
