@@ -85,6 +85,8 @@ public:
 
     // --- for the areas -----------------------------------------------------
     Options& StartOptions() { return opts_; }
+    // The one clock of the run, handed to every component that needs "now".
+    const base::Clock& Clock() const { return opts_.clock != nullptr ? *opts_.clock : base::SystemClock(); }
     Trace& TraceLog() { return trace_; }
     // A stop step, run at exit in the reverse order of registration.
     void RegisterStop(std::string name, std::function<void()> step);

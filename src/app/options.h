@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "host/desktop_app.h"
 #include "host/foreground/presenter.h"
@@ -30,6 +31,9 @@ struct Options {
     // start to start; tests fix it with a seed.
     std::optional<std::uint32_t> shuffleSeed;
     std::shared_ptr<host::windowpool::Timers> timers;  // null: real timers
+    // "Now" and local midnight for every component; null: the system clock.
+    // It must outlive the run.
+    const base::Clock* clock = nullptr;
     bool singleInstance = true;
     std::filesystem::path instanceDir;  // empty: the runtime folder
     // Claimed by Main before the build; null: the shell claims when it runs.

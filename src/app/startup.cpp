@@ -27,7 +27,8 @@ void logStartup(const std::shared_ptr<infra::logger::Logger>& log, const std::op
                            {"crashLog", infra::crashlog::Path().string()}});
 }
 
-void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, host::DesktopApp* app) {
+void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, host::DesktopApp* app,
+                          const base::Clock& clock) {
     const std::string text = "程序启动失败：" + err.Text();
     // Whoever started the program from a terminal or a service manager reads
     // this, whatever became of the files below.
@@ -40,7 +41,7 @@ void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, con
         auto opened = platform::fs::OpenForAppend(dir / "startup-error.log", platform::fs::FileMode::Private);
         if (opened) {
             platform::fs::UniqueFd fd = std::move(*opened);
-            std::string line = infra::logger::FormatTimeRFC3339(std::chrono::system_clock::now()) + "  " + text + "\n";
+            std::string line = infra::logger::FormatTimeRFC3339(clock.Now()) + "  " + text + "\n";
             Ignore(platform::fs::WriteAll(fd.Get(), line), "记录写不进去时仍要显示启动错误");
         }
     }
@@ -56,6 +57,7 @@ void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, con
 
 int Main(Options opts) {
     auto onStarted = opts.onStarted;
+    const base::Clock& clock = opts.clock != nullptr ? *opts.clock : base::SystemClock();
     std::optional<Error> crashLogError;
     if (auto st = infra::crashlog::Install(); !st) crashLogError = st.error();
 
@@ -67,7 +69,7 @@ int Main(Options opts) {
         if (!claimed) {
             auto log = infra::logger::NewStderr();
             logStartup(log, crashLogError);
-            reportStartupFailure(log, claimed.error(), nullptr);
+            reportStartupFailure(log, claimed.error(), nullptr, clock);
             return kExitFailed;
         }
         opts.instance = std::move(*claimed);
@@ -84,13 +86,13 @@ int Main(Options opts) {
 
     if (!built) {
         log->Error("容器应用启动失败", {{"error", built.error()}});
-        reportStartupFailure(log, built.error(), container.App().get());
+        reportStartupFailure(log, built.error(), container.App().get(), clock);
         container.Stop();
         return kExitFailed;
     }
     auto app = container.App();
     if (!app) {
-        reportStartupFailure(log, ErrNoApplication, nullptr);
+        reportStartupFailure(log, ErrNoApplication, nullptr, clock);
         container.Stop();
         return kExitFailed;
     }
@@ -111,7 +113,7 @@ int Main(Options opts) {
         // file cannot be written into a read-only data folder, say) is a
         // failed start, told where a failed start is told.
         if (!started->load() && !ran.error().Is(shell::ErrAnotherInstance)) {
-            reportStartupFailure(log, ran.error(), app.get());
+            reportStartupFailure(log, ran.error(), app.get(), clock);
         }
     }
     log->Info("应用退出", {{"error", runError}});

@@ -24,7 +24,8 @@ void logStartup(const std::shared_ptr<infra::logger::Logger>& log, const std::op
 // "<local time>  程序启动失败：<cause>" appended to "logs/startup-error.log" of
 // the data folder when it can be written, an Error record, and a message
 // dialog when the application already exists.
-void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, host::DesktopApp* app);
+void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, const Error& err, host::DesktopApp* app,
+                          const base::Clock& clock);
 
 // The life of the program: installs the crash log, claims the single
 // instance (a second launch hands over to the running one and ends there,

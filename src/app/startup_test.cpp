@@ -161,7 +161,9 @@ TEST_F(StartupTest, AFailureOnceTheApplicationExistsIsAlsoShownInADialog) {
     auto app = host::NewApp(std::move(d));
     ASSERT_TRUE(app);
 
-    reportStartupFailure(infra::logger::NewDiscard(), Error::New("数据库迁移失败: 磁盘已满"), app->get());
+    // 2026-03-01 12:00:00 in the shop's zone (+08:00).
+    const base::FakeClock clock(base::Clock::TimePoint(std::chrono::sys_seconds(std::chrono::seconds(1772337600))));
+    reportStartupFailure(infra::logger::NewDiscard(), Error::New("数据库迁移失败: 磁盘已满"), app->get(), clock);
     auto requests = fake->DialogsFake().Requests();
     ASSERT_EQ(requests.size(), 1u);
     const auto& m = std::get<shell::MessageOptions>(requests[0]);
@@ -170,7 +172,8 @@ TEST_F(StartupTest, AFailureOnceTheApplicationExistsIsAlsoShownInADialog) {
     EXPECT_EQ(m.message,
               "程序启动失败：数据库迁移失败: 磁盘已满\n\n详细原因见数据目录下 logs/startup-error.log，或联系技术支持。");
     EXPECT_THAT(Lines(Logs() / "startup-error.log"),
-                ::testing::ElementsAre(::testing::EndsWith("  程序启动失败：数据库迁移失败: 磁盘已满")));
+                ::testing::ElementsAre(::testing::AllOf(::testing::StartsWith("2026-03-01T12:00:00"),
+                                                        ::testing::EndsWith("  程序启动失败：数据库迁移失败: 磁盘已满"))));
 }
 
 TEST_F(StartupTest, StartRecordsWarnFirstWhenTheCrashLogIsMissing) {

@@ -16,7 +16,7 @@ Result<std::shared_ptr<repository::AdminRepository>> AdminArea::AdminRepository(
 Result<std::shared_ptr<repository::StoreRepository>> AdminArea::StoreRepository() {
     return storeRepo_.Get(c_.TraceLog(), "StoreRepository",
                           [this]() -> Result<std::shared_ptr<repository::StoreRepository>> {
-                              return repository::NewStoreRepository(TL_TRY(c_.Area<CoreArea>().Database()));
+                              return repository::NewStoreRepository(TL_TRY(c_.Area<CoreArea>().Database()), c_.Clock());
                           });
 }
 
@@ -59,6 +59,7 @@ Result<std::shared_ptr<controller::AdminController>> AdminArea::AdminController(
         d.phoneServer = controller::NullPhoneServer();
         d.guard = TL_TRY(Guard());
         d.events = c_.Area<HostArea>().Events();
+        d.clock = &c_.Clock();
         return controller::NewAdmin(std::move(d));
     });
 }

@@ -11,7 +11,7 @@ namespace tellam::app {
 Result<std::shared_ptr<repository::ConsumeItemRepository>> CatalogueArea::Repository() {
     return repo_.Get(c_.TraceLog(), "ConsumeItemRepository",
                      [this]() -> Result<std::shared_ptr<repository::ConsumeItemRepository>> {
-                         return repository::NewConsumeItemRepository(TL_TRY(c_.Area<CoreArea>().Database()));
+                         return repository::NewConsumeItemRepository(TL_TRY(c_.Area<CoreArea>().Database()), c_.Clock());
                      });
 }
 

@@ -7,7 +7,7 @@ namespace tellam::app {
 Result<std::shared_ptr<infra::distribution::DistributionManager>> DistributionArea::Identity() {
     return identity_.Get(c_.TraceLog(), "distribution",
                          [this]() -> Result<std::shared_ptr<infra::distribution::DistributionManager>> {
-                             return infra::distribution::New(TL_TRY(c_.Area<CoreArea>().Logger()));
+                             return infra::distribution::New(TL_TRY(c_.Area<CoreArea>().Logger()), c_.Clock());
                          });
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/wire_admin.h"
 #include "app/wire_core.h"
-#include "base/clock.h"
 
 namespace tellam::app {
 
@@ -10,7 +9,7 @@ Result<std::shared_ptr<repository::MemberRepository>> MembersArea::MemberReposit
     return memberRepo_.Get(c_.TraceLog(), "MemberRepository",
                            [this]() -> Result<std::shared_ptr<repository::MemberRepository>> {
                                return repository::NewMemberRepository(TL_TRY(c_.Area<CoreArea>().Database()),
-                                                                      base::SystemClock());
+                                                                      c_.Clock());
                            });
 }
 
@@ -34,7 +33,7 @@ Result<std::shared_ptr<service::MemberService>> MembersArea::MemberService() {
         auto members = TL_TRY(MemberRepository());
         auto levels = TL_TRY(MemberLevelRepository());
         auto bills = TL_TRY(BillRepository());
-        return service::NewMemberService(members, levels, bills, base::SystemClock());
+        return service::NewMemberService(members, levels, bills, c_.Clock());
     });
 }
 

@@ -17,7 +17,7 @@ Result<std::shared_ptr<repository::NotificationRepository>> NotificationArea::Re
 Result<std::shared_ptr<service::NotificationService>> NotificationArea::Service() {
     return service_.Get(c_.TraceLog(), "NotificationService",
                         [this]() -> Result<std::shared_ptr<service::NotificationService>> {
-                            return service::NewNotificationService(TL_TRY(Repository()));
+                            return service::NewNotificationService(TL_TRY(Repository()), c_.Clock());
                         });
 }
 

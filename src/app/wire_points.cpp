@@ -25,7 +25,7 @@ Result<std::shared_ptr<const pointrule::Registry>> PointsArea::Registry() {
 
 Result<std::shared_ptr<repository::PointRepository>> PointsArea::Repository() {
     return repo_.Get(c_.TraceLog(), "PointRepository", [this]() -> Result<std::shared_ptr<repository::PointRepository>> {
-        return repository::NewPointRepository(TL_TRY(c_.Area<CoreArea>().Database()));
+        return repository::NewPointRepository(TL_TRY(c_.Area<CoreArea>().Database()), c_.Clock());
     });
 }
 

@@ -177,7 +177,7 @@ bool DistributionManager::Mismatch() const {
     return mismatch_;
 }
 
-std::shared_ptr<DistributionManager> New(std::shared_ptr<logger::Logger> log) {
+std::shared_ptr<DistributionManager> New(std::shared_ptr<logger::Logger> log, const base::Clock& clock) {
     if (!log) log = logger::NewDiscard();
     std::filesystem::path file;
     if (auto dir = sysinfo::ConfigDir(); dir.empty()) {
@@ -191,7 +191,7 @@ std::shared_ptr<DistributionManager> New(std::shared_ptr<logger::Logger> log) {
     } else {
         log->Warn("内嵌分销员身份无法解析，按无内嵌身份处理", {{"error", parsed.error()}});
     }
-    return std::make_shared<DistributionManager>(log, std::move(file), std::move(build), build::kVersion);
+    return std::make_shared<DistributionManager>(log, std::move(file), std::move(build), build::kVersion, clock);
 }
 
 }  // namespace tellam::infra::distribution

@@ -61,6 +61,8 @@ private:
 // this build (tellam::build::kDistribution). Without a configuration folder
 // it warns "解析用户配置目录失败，分销员身份将仅保留在内存" and keeps no file; an
 // unreadable build identity is logged and counts as none.
-std::shared_ptr<DistributionManager> New(std::shared_ptr<logger::Logger> log);
+// `clock` dates the binding and must outlive the manager.
+std::shared_ptr<DistributionManager> New(std::shared_ptr<logger::Logger> log,
+                                         const base::Clock& clock = base::SystemClock());
 
 }  // namespace tellam::infra::distribution
