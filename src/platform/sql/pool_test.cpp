@@ -1,0 +1,181 @@
+#include "platform/sql/pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/sql/errors.h"
+
+namespace tellam::platform::sql {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakeSession final : public Session {
+public:
+    Result<ExecResult> Exec(std::string_view, const Args&, WriteGuard) override { return ExecResult{}; }
+    Result<Rows> Query(std::string_view, const Args&, WriteGuard) override { return Rows{}; }
+    Status Begin() override { return {}; }
+    Status Commit() override { return {}; }
+    Status Rollback() override { return {}; }
+    Status Ping() override { return {}; }
+    bool LooksAlive() override { return true; }
+    bool Broken() const override { return false; }
+};
+
+// Opens fake connections, counting them; an open can be held at a gate, and
+// chosen opens fail.
+class Opener {
+public:
+    Pool::Opener Fn() {
+        return [this]() -> Result<std::unique_ptr<Session>> {
+            std::unique_lock lk(mu_);
+            const int n = ++calls_;
+            cv_.notify_all();
+            cv_.wait(lk, [&] { return !held_; });
+            if (n == failing_) return Fail(Error::New("连接被拒绝"));
+            return std::unique_ptr<Session>(std::make_unique<FakeSession>());
+        };
+    }
+    void Hold(bool on) {
+        std::lock_guard lk(mu_);
+        held_ = on;
+        cv_.notify_all();
+    }
+    void FailCall(int n) {
+        std::lock_guard lk(mu_);
+        failing_ = n;
+    }
+    // Waits until `n` opens have begun.
+    bool WaitCalls(int n) {
+        std::unique_lock lk(mu_);
+        return cv_.wait_for(lk, 30s, [&] { return calls_ >= n; });
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    int calls_ = 0;
+    int failing_ = 0;
+    bool held_ = false;
+};
+
+// Polls a pool figure: the pool has no event to wait on, and its figures
+// move only by the pool's own thread.
+template <class F>
+bool Eventually(F&& f) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!f()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+PoolLimits Limits(int max_open, int max_idle, bool ahead) {
+    PoolLimits l;
+    l.max_open = max_open;
+    l.max_idle = max_idle;
+    l.open_ahead = ahead;
+    l.wait_timeout = 200ms;
+    return l;
+}
+
+TEST(Pool, TheFirstConnectionOpensTheRestAheadUpToTheIdleLimit) {
+    Opener opener;
+    Pool pool(Dialect::SQLite, Limits(4, 3, true), opener.Fn());
+    auto first = pool.Take();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(Eventually([&] { return pool.idle_count() == 2; }));
+    EXPECT_EQ(pool.open_count(), 3);
+    // The ones opened ahead are handed out before anything new is opened.
+    auto second = pool.Take();
+    auto third = pool.Take();
+    ASSERT_TRUE(second && third);
+    EXPECT_EQ(pool.open_count(), 3);
+    pool.Give(std::move(*first));
+    pool.Give(std::move(*second));
+    pool.Give(std::move(*third));
+    EXPECT_EQ(pool.idle_count(), 3);
+}
+
+TEST(Pool, AFailedOpenAheadGivesBackItsSlotsAndTheNextCallerOpensItsOwn) {
+    Opener opener;
+    opener.FailCall(2);
+    Pool pool(Dialect::SQLite, Limits(3, 3, true), opener.Fn());
+    auto first = pool.Take();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(opener.WaitCalls(2));
+    ASSERT_TRUE(Eventually([&] { return pool.open_count() == 1; }));
+    auto second = pool.Take();
+    ASSERT_TRUE(second) << second.error().Text();
+    EXPECT_EQ(pool.open_count(), 2);
+}
+
+TEST(Pool, ACallerWaitsForTheConnectionOpenedAheadInsteadOfOpeningOne) {
+    Opener opener;
+    Pool pool(Dialect::SQLite, Limits(2, 2, true), opener.Fn());
+    auto first = pool.Take();
+    ASSERT_TRUE(first);
+    opener.Hold(true);
+    ASSERT_TRUE(opener.WaitCalls(2));
+    std::atomic<bool> got{false};
+    std::thread waiter([&] {
+        auto e = pool.Take();
+        EXPECT_TRUE(e) << e.error().Text();
+        got = true;
+        if (e) pool.Give(std::move(*e));
+    });
+    opener.Hold(false);
+    waiter.join();
+    EXPECT_TRUE(got);
+    EXPECT_EQ(pool.open_count(), 2);
+}
+
+TEST(Pool, AllInUseTimesOutUnlessTheCallerHoldsATransaction) {
+    Opener opener;
+    Pool pool(Dialect::MySQL, Limits(1, 1, false), opener.Fn());
+    auto held = pool.Take();
+    ASSERT_TRUE(held);
+    auto waited = pool.Take();
+    ASSERT_FALSE(waited);
+    EXPECT_TRUE(waited.error().Is(ErrPoolTimeout)) << waited.error().Text();
+
+    // The connection it would wait for may be waiting on its own lock.
+    pool.NoteTxBegin(std::this_thread::get_id());
+    bool holds = false;
+    auto beyond = pool.Take(&holds);
+    ASSERT_TRUE(beyond) << beyond.error().Text();
+    EXPECT_TRUE(holds);
+    EXPECT_EQ(pool.open_count(), 2);
+    pool.NoteTxEnd(std::this_thread::get_id());
+
+    // The one beyond the limit is closed when given back, not kept idle.
+    pool.Give(std::move(*beyond));
+    EXPECT_EQ(pool.open_count(), 1);
+    EXPECT_EQ(pool.idle_count(), 0);
+    pool.Give(std::move(*held));
+    EXPECT_EQ(pool.idle_count(), 1);
+}
+
+TEST(Pool, CloseWaitsForAnOpenAheadAndClosesWhatItOpened) {
+    Opener opener;
+    Pool pool(Dialect::SQLite, Limits(3, 3, true), opener.Fn());
+    auto first = pool.Take();
+    ASSERT_TRUE(first);
+    opener.Hold(true);
+    ASSERT_TRUE(opener.WaitCalls(2));
+    std::thread closer([&] { pool.Close(); });
+    opener.Hold(false);
+    closer.join();
+    EXPECT_EQ(pool.idle_count(), 0);
+    EXPECT_EQ(pool.open_count(), 1);  // the one in use, closed when given back
+    pool.Give(std::move(*first));
+    EXPECT_EQ(pool.open_count(), 0);
+    EXPECT_TRUE(pool.Take().error().Is(ErrClosed));
+}
+
+}  // namespace
+}  // namespace tellam::platform::sql
