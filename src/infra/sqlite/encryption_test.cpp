@@ -182,6 +182,42 @@ TEST_F(EncryptionTest, PlainFileIsEncryptedInPlaceAndEveryRowReadsBack) {
     EXPECT_EQ(RecordsWithMsg("数据库已加密").size(), 1u);
 }
 
+TEST_F(EncryptionTest, TheWriteAheadLogIsEncryptedAndCommittedRowsSurviveAReopen) {
+    const std::string marker = "wal-marker-无人可读";
+    auto db = Open(log_, path_);
+    ASSERT_TRUE(db) << db.error().Text();
+    auto mode = (*db)->QueryRow("PRAGMA journal_mode");
+    ASSERT_TRUE(mode && *mode);
+    EXPECT_EQ((*mode)->Get<std::string>(0), "wal");
+    ASSERT_TRUE((*db)->Exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"));
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE((*db)->Exec("INSERT INTO notes (body) VALUES (?)", {marker}));
+
+    // Committed pages wait in the log until a checkpoint; what is there is
+    // ciphertext like the file itself.
+    fs::path wal = path_;
+    wal += "-wal";
+    ASSERT_TRUE(fs::exists(wal));
+    std::ifstream in(wal, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("wal-marker"), std::string::npos);
+    EXPECT_EQ(bytes.find("CREATE TABLE"), std::string::npos);
+    (*db)->Close();
+
+    auto again = Open(log_, path_);
+    ASSERT_TRUE(again) << again.error().Text();
+    auto count = (*again)->QueryRow("SELECT COUNT(*) FROM notes WHERE body = ?", {marker});
+    ASSERT_TRUE(count && *count) << (count ? "" : count.error().Text());
+    EXPECT_EQ((*count)->Get<int64_t>(0), 50);
+    (*again)->Close();
+
+    // Without the key the file opens to nothing readable.
+    auto plain = OpenFile(path_, Cipher::Plain);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE((*plain)->Query("SELECT COUNT(*) FROM notes"));
+    (*plain)->Close();
+}
+
 TEST_F(EncryptionTest, FailingRekeyLeavesAPlainFileTheProgramRunsOn) {
     MakePlainFile();
     SetEncryptFaultForTesting(EncryptFault::Rekey);
