@@ -15,6 +15,7 @@
 
 #include "embedded/shell_test_pages.h"
 #include "platform/shell/app.h"
+#include "platform/shell/gtk/gtk_opener.h"
 #include "platform/shell/gtk/gtk_window.h"
 #include "platform/shell/static_assets.h"
 #include "platform/shell/testdata/test_support.h"
@@ -382,6 +383,20 @@ TEST_F(GtkAppTest, ChooserOpenPickCloseCyclesLeaveNoCriticalAndNoCrash) {
     EXPECT_EQ(rec.PanicCount(), 0u);
 }
 
+// Starts this test program again running only `test`, with `env` in front
+// of this process's environment (an earlier entry wins); its pid, or -1.
+pid_t SpawnSelf(const std::string& test, std::vector<std::string> env) {
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=" + test;
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    return posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : -1;
+}
+
 // The program of the quit test (started by it): waits in an open chooser
 // until a SIGTERM ends the run, then reports the chooser as cancelled and
 // the stop steps as run.
@@ -416,16 +431,9 @@ TEST(ChooserChild, AnOpenChooserEndsWithTheQuit) {
 TEST(GtkQuit, SigtermWhileAChooserIsOpenEndsTheProgramPromptly) {
     ::tellam::testing::TempDir dir;
     const auto ready = dir.path() / "ready";
-    std::vector<std::string> envs{"TELLAM_SHELL_CHOOSER_READY=" + ready.string()};
-    for (char** e = environ; *e != nullptr; ++e) envs.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : envs) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=ChooserChild.AnOpenChooserEndsWithTheQuit";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    const pid_t pid = SpawnSelf("ChooserChild.AnOpenChooserEndsWithTheQuit",
+                                {"TELLAM_SHELL_CHOOSER_READY=" + ready.string()});
+    ASSERT_GT(pid, 0);
     int status = 0;
     auto ended = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(ready); }, kPatience)) << "the chooser never opened";
@@ -436,6 +444,30 @@ TEST(GtkQuit, SigtermWhileAChooserIsOpenEndsTheProgramPromptly) {
         waitpid(pid, &status, 0);
     }
     ASSERT_TRUE(exited) << "the program waited for the chooser instead of quitting";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The program of the opener test (started by it, with a desktop that knows
+// no application at all).
+TEST(OpenerChild, NoHandlerIsToldInChineseWithGiosWordsInTheDetail) {
+    if (std::getenv("TELLAM_SHELL_OPENER_CHILD") == nullptr) GTEST_SKIP() << "only run as the child of the opener test";
+    ::tellam::testing::TempDir dir;
+    const auto file = dir.path() / "receipt.bin";
+    std::ofstream(file, std::ios::binary) << std::string("\x00\x01\x02\xff", 4);
+    auto st = GtkOpener().OpenPath(file);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Text(), "无法用系统默认程序打开：系统中没有能打开它的程序");
+    EXPECT_FALSE(st.error().Details().empty());
+}
+
+TEST(GtkOpenerTest, AFailedOpenIsWordedForTheOperator) {
+    ::tellam::testing::TempDir empty;
+    const std::string d = empty.path().string();
+    const pid_t pid = SpawnSelf("OpenerChild.*", {"TELLAM_SHELL_OPENER_CHILD=1", "XDG_DATA_HOME=" + d, "XDG_DATA_DIRS=" + d,
+                                                  "XDG_CONFIG_HOME=" + d, "XDG_CONFIG_DIRS=" + d});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

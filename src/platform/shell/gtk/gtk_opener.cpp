@@ -11,9 +11,15 @@ namespace {
 Status Launch(const char* uri) {
     GError* err = nullptr;
     if (g_app_info_launch_default_for_uri(uri, nullptr, &err)) return Ok();
-    std::string why = err != nullptr ? err->message : "unknown";
+    // GIO words its failures in English (or not at all): the operator reads
+    // what kind of failure it was, the log keeps GIO's own text.
+    std::string detail = err != nullptr ? err->message : "";
+    const bool noHandler =
+        err != nullptr && err->domain == G_IO_ERROR && (err->code == G_IO_ERROR_NOT_SUPPORTED || err->code == G_IO_ERROR_NOT_FOUND);
     if (err != nullptr) g_error_free(err);
-    return Fail(Error::Wrap("无法用系统默认程序打开", Error::New(why)));
+    return Fail(Error::WithDetail(noHandler ? "无法用系统默认程序打开：系统中没有能打开它的程序"
+                                            : "无法用系统默认程序打开：启动打开它的程序失败",
+                                  std::move(detail)));
 }
 
 }  // namespace
