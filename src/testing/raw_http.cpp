@@ -42,6 +42,19 @@ bool RawClient::Readable(milliseconds wait) {
     return ::poll(&p, 1, static_cast<int>(wait.count())) == 1;
 }
 
+std::size_t RawClient::Sip(std::size_t max, milliseconds wait) {
+    if (closed_) return 0;
+    pollfd p{fd_.Get(), POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) != 1) return 0;
+    std::string b(max, '\0');
+    ssize_t n = ::recv(fd_.Get(), b.data(), b.size(), 0);
+    if (n <= 0) {
+        closed_ = true;
+        return 0;
+    }
+    return static_cast<std::size_t>(n);
+}
+
 bool RawClient::More(steady_clock::time_point deadline) {
     if (closed_) return false;
     auto left = duration_cast<milliseconds>(deadline - steady_clock::now());

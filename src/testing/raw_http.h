@@ -39,6 +39,9 @@ public:
                                std::chrono::milliseconds wait = std::chrono::seconds(20));
     // Whether the server closed the connection within `wait`.
     bool ClosedWithin(std::chrono::milliseconds wait);
+    // Takes at most `max` bytes off the connection, as a slow reader does;
+    // how many came within `wait` (0 also once the server has closed).
+    std::size_t Sip(std::size_t max, std::chrono::milliseconds wait);
 
 private:
     bool More(std::chrono::steady_clock::time_point deadline);

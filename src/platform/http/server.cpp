@@ -329,13 +329,21 @@ struct Server::Impl {
         for (auto& [fd, c] : conns) Release(c);
     }
 
-    bool SendAll(int fd, std::string_view data) {
+    // Each wait for the peer is bounded by the write time-out and, when
+    // given, all of them together by `deadline`.
+    bool SendAll(int fd, std::string_view data, std::optional<Clock::time_point> deadline = std::nullopt) {
         while (!data.empty()) {
             ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                auto wait = opts.write_timeout;
+                if (deadline) {
+                    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+                    if (left.count() <= 0) return false;
+                    wait = std::min(wait, left);
+                }
                 pollfd p{fd, POLLOUT, 0};
-                int r = ::poll(&p, 1, static_cast<int>(opts.write_timeout.count()));
+                int r = ::poll(&p, 1, static_cast<int>(wait.count()));
                 if (r <= 0 || stopping.load()) return false;
                 continue;
             }
@@ -368,12 +376,13 @@ struct Server::Impl {
         if (!keep_alive) out += "Connection: close\r\n";
         out += "\r\n";
         const bool with_body = !head_only && !bodiless && !streamed && !resp.body.empty();
+        const auto deadline = Clock::now() + opts.answer_timeout;
         if (with_body && resp.body.size() <= 64 * 1024) {
             out += resp.body;
-            if (!SendAll(fd, out)) return false;
+            if (!SendAll(fd, out, deadline)) return false;
         } else {
-            if (!SendAll(fd, out)) return false;
-            if (with_body && !SendAll(fd, resp.body)) return false;
+            if (!SendAll(fd, out, deadline)) return false;
+            if (with_body && !SendAll(fd, resp.body, deadline)) return false;
         }
         if (streamed) {
             bool alive = true;

@@ -32,6 +32,10 @@ struct ServerOptions {
     std::chrono::milliseconds idle_timeout{std::chrono::seconds(5)};
     // How long one write may wait for the peer to take bytes.
     std::chrono::milliseconds write_timeout{std::chrono::seconds(10)};
+    // How long writing one whole answer may take (an event stream excepted:
+    // it lasts as long as it has news). A peer that takes a byte now and
+    // then would otherwise hold a handler thread for good.
+    std::chrono::milliseconds answer_timeout{std::chrono::seconds(60)};
 };
 
 // The one HTTP/1.1 server of the program (the headless bridge; the phone

@@ -33,6 +33,10 @@ protected:
         server = std::make_unique<Server>(opts, [this](const Request& req, Response& resp) {
             ++handled;
             if (req.path == "/throw") throw std::runtime_error("boom");
+            if (req.path == "/big") {
+                resp.body.assign(std::size_t{32} << 20, 'x');
+                return;
+            }
             if (req.path == "/stream") {
                 resp.stream = [](const BodyWriter& write) { write("a") && write("") && write("bc"); };
                 return;
@@ -124,6 +128,34 @@ TEST_F(ServerTest, AHeadThatTricklesIsCutAtItsDeadline) {
     ASSERT_TRUE(a) << "the trickling head was never cut";
     EXPECT_EQ(a->status, 408);
     EXPECT_EQ(handled, 0);
+}
+
+TEST_F(ServerTest, AReaderThatSipsIsCutAtTheAnswersDeadline) {
+    ServerOptions opts;
+    opts.threads = 1;
+    opts.write_timeout = 30s;  // each sip comes well within it
+    opts.answer_timeout = 500ms;
+    Start(opts);
+    RawClient slow(server->Port());
+    ASSERT_TRUE(slow.Send(Get("/big")));
+    // Its answer has begun: the one handler thread is writing it.
+    ASSERT_GT(slow.Sip(4096, 20s), 0u);
+    RawClient other(server->Port());
+    ASSERT_TRUE(other.Send(Get("/ok")));
+    // Taking a little now and then, the slow reader would hold the one
+    // handler thread for the hours its answer needs at that pace.
+    std::optional<Answer> a;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!a && std::chrono::steady_clock::now() < deadline) {
+        if (other.Readable(50ms)) {
+            a = other.Read();
+        } else {
+            slow.Sip(4096, 0ms);
+        }
+    }
+    ASSERT_TRUE(a) << "the other request waited behind a slow reader";
+    EXPECT_EQ(a->body, "GET /ok");
+    EXPECT_TRUE(slow.ClosedWithin(20s));
 }
 
 TEST_F(ServerTest, BodiesPastTheCapAreRefusedBeforeTheHandler) {
