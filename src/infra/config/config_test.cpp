@@ -178,6 +178,16 @@ TEST_F(ConfigTest, InvalidYamlIsRefusedWithItsPositionAndLeftUntouched) {
     auto list = Config::Open(file());
     ASSERT_FALSE(list);
     EXPECT_THAT(list.error().Text(), HasSubstr("顶层必须是键值映射"));
+
+    // Nesting far past anything a configuration needs is refused by the
+    // parser's depth guard, not by running out of stack.
+    for (const std::string& deep : {"a: " + std::string(100000, '[') + std::string(100000, ']') + "\n",
+                                    "a: " + std::string(100000, '{') + std::string(100000, '}') + "\n"}) {
+        ASSERT_TRUE(platform::fs::WriteFileAtomic(file(), deep, platform::fs::FileMode::Shared));
+        auto nested = Config::Open(file());
+        ASSERT_FALSE(nested);
+        EXPECT_THAT(nested.error().Text(), ::testing::EndsWith("列不符合 YAML 格式"));
+    }
 }
 
 TEST_F(ConfigTest, KeysMatchWithoutCaseAndAreWrittenInLowerCase) {
