@@ -428,10 +428,11 @@ std::string App::BridgeScript(std::string_view transport, std::string_view windo
     return out;
 }
 
-void App::HandlePageMessage(const std::string& window, nlohmann::json msg, std::function<void(nlohmann::json)> reply) {
+void App::HandlePageMessage(const std::string& window, PageMessage parsed, std::function<void(nlohmann::json)> reply) {
     try {
+        if (!parsed) return reply(ErrorReply("TypeError", std::move(parsed.error())));
+        nlohmann::json msg = std::move(*parsed);
         if (!msg.is_object()) return reply(ErrorReply("TypeError", "消息必须是对象"));
-        if (auto refused = PageMessageRefusal(msg)) return reply(ErrorReply("TypeError", std::move(*refused)));
         const std::string type = msg.value("type", "");
         // Arguments and event data are moved out of the message, never
         // copied: they can be large, and copying a tree recurses.

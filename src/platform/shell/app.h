@@ -125,7 +125,7 @@ public:
     // --- BackendHost (for the backends) --------------------------------------
     UiDispatcher& Ui() override { return ui_; }
     void RunCallback(std::string context, std::function<void()> fn) override;
-    void HandlePageMessage(const std::string& window, nlohmann::json msg,
+    void HandlePageMessage(const std::string& window, PageMessage parsed,
                            std::function<void(nlohmann::json)> reply) override;
     void ServeAsset(const http::Request& req, http::Response& resp) override;
     std::string BridgeScript(std::string_view transport, std::string_view window, bool file_drop) override;

@@ -12,6 +12,7 @@
 #include "platform/autostart/autostart.h"
 #include "platform/http/http.h"
 #include "platform/shell/accelerator.h"
+#include "platform/shell/page_message.h"
 #include "platform/shell/app_options.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/event.h"
@@ -39,7 +40,7 @@ public:
     virtual void RunCallback(std::string context, std::function<void()> fn) = 0;
     // A message of a page's bridge script (see the page protocol in app.h);
     // `reply` is called exactly once, from any thread.
-    virtual void HandlePageMessage(const std::string& window, nlohmann::json msg,
+    virtual void HandlePageMessage(const std::string& window, PageMessage msg,
                                    std::function<void(nlohmann::json)> reply) = 0;
     // The asset handler behind the middleware; runs on the calling thread.
     virtual void ServeAsset(const http::Request& req, http::Response& resp) = 0;

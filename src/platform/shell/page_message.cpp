@@ -2,14 +2,6 @@
 
 namespace tellam::platform::shell {
 
-namespace {
-
-// The key a refusal carries. A page could send it too; it then only hears
-// its own text back as an error.
-constexpr const char* kRefusedKey = "refused";
-
-}  // namespace
-
 std::size_t JsonTextDepth(std::string_view text) {
     std::size_t depth = 0, deepest = 0;
     bool in_string = false, escaped = false;
@@ -40,20 +32,11 @@ std::size_t JsonTextDepth(std::string_view text) {
     return deepest;
 }
 
-nlohmann::json ParsePageMessage(std::string_view text) {
+PageMessage ParsePageMessage(std::string_view text) {
     // The parser itself would cope (it keeps its own stack), but everything
     // after it recurses: refuse before a tree exists.
-    if (JsonTextDepth(text) > kMaxPageMessageDepth) {
-        return nlohmann::json{{kRefusedKey, std::string(kErrPageMessageTooDeep)}};
-    }
+    if (JsonTextDepth(text) > kMaxPageMessageDepth) return std::unexpected(std::string(kErrPageMessageTooDeep));
     return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-}
-
-std::optional<std::string> PageMessageRefusal(const nlohmann::json& msg) {
-    if (!msg.is_object()) return std::nullopt;
-    auto it = msg.find(kRefusedKey);
-    if (it == msg.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
 }
 
 }  // namespace tellam::platform::shell

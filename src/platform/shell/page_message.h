@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -17,15 +17,17 @@ inline constexpr std::size_t kMaxPageMessageDepth = 64;
 
 inline constexpr std::string_view kErrPageMessageTooDeep = "消息嵌套层数过多";
 
+// One page message as the backends hand it on: the parsed message, or the
+// reason it was refused unparsed, which App::HandlePageMessage answers as an
+// error so the page hears why instead of a bare "bad message". The reason
+// travels beside the message, never inside it, so no key a page sends can
+// pass for a refusal.
+using PageMessage = std::expected<nlohmann::json, std::string>;
+
 // Reads the text of one page message, as both backends receive it. Text that
 // is not JSON gives a discarded value. A message nested deeper than
-// kMaxPageMessageDepth is not parsed at all: the result is a refusal, an
-// object that App::HandlePageMessage answers with an error naming the
-// reason, so the page hears why instead of a bare "bad message".
-[[nodiscard]] nlohmann::json ParsePageMessage(std::string_view text);
-
-// The reason of a refusal made by ParsePageMessage; nothing for any other message.
-[[nodiscard]] std::optional<std::string> PageMessageRefusal(const nlohmann::json& msg);
+// kMaxPageMessageDepth is not parsed at all: it is refused.
+[[nodiscard]] PageMessage ParsePageMessage(std::string_view text);
 
 // The nesting depth of JSON text, measured without parsing it (brackets
 // inside strings do not count); 0 for a scalar.

@@ -32,17 +32,16 @@ TEST(PageMessage, DepthIsMeasuredOnTheTextIgnoringBracketsInStrings) {
 TEST(PageMessage, ParsesUpToTheLimitAndRefusesDeeperWithoutParsing) {
     const std::size_t fits = kMaxPageMessageDepth - 2;  // the message and its argument list
     auto ok = ParsePageMessage(CallNesting(fits));
-    ASSERT_TRUE(ok.is_object());
-    EXPECT_EQ(ok["method"], "Ping");
-    EXPECT_FALSE(PageMessageRefusal(ok));
+    ASSERT_TRUE(ok && ok->is_object());
+    EXPECT_EQ((*ok)["method"], "Ping");
 
     for (std::size_t depth : {fits + 1, std::size_t{70'000}}) {
         auto refused = ParsePageMessage(CallNesting(depth));
-        ASSERT_TRUE(refused.is_object()) << depth;
-        EXPECT_EQ(PageMessageRefusal(refused), std::string(kErrPageMessageTooDeep)) << depth;
+        ASSERT_FALSE(refused) << depth;
+        EXPECT_EQ(refused.error(), kErrPageMessageTooDeep) << depth;
     }
-    EXPECT_TRUE(ParsePageMessage("{\"type\":").is_discarded());
-    EXPECT_TRUE(ParsePageMessage("").is_discarded());
+    EXPECT_TRUE(ParsePageMessage("{\"type\":")->is_discarded());
+    EXPECT_TRUE(ParsePageMessage("")->is_discarded());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ protected:
         window = run->app().CreateWindow({.name = "w1", .hidden = false}).value();
     }
     nlohmann::json Send(nlohmann::json msg) { return run->backend().SimulatePageMessage("w1", std::move(msg)); }
+    nlohmann::json SendText(std::string_view text) { return run->backend().SimulatePageText("w1", text); }
 
     testing::Echo echo;
     std::unique_ptr<RunningApp> run;
@@ -41,11 +42,14 @@ TEST_F(PageProtocolTest, AMessageNestedTooDeeplyIsRefusedWithItsReason) {
     const std::string deep(70'000, '[');
     for (const std::string& text : {R"({"type":"call","service":"Echo","method":"Ping","args":[)" + deep + "]}",
                                    R"({"type":"emit","name":"test-echo","data":)" + deep + "}"}) {
-        auto answer = Send(ParsePageMessage(text));
+        auto answer = SendText(text);
         EXPECT_EQ(answer["error"]["kind"], "TypeError");
         EXPECT_EQ(answer["error"]["message"], kErrPageMessageTooDeep);
     }
     EXPECT_EQ(echo.runs.load(), 0);
+    // A key of the page's own that reads like a refusal is only a key.
+    EXPECT_EQ(SendText(R"({"type":"call","service":"Echo","method":"Window","args":[],"refused":"x"})"),
+              (nlohmann::json{{"result", "w1"}}));
 }
 
 TEST_F(PageProtocolTest, ReadyFiresRuntimeReadyAndWindowOpsActOnTheWindow) {

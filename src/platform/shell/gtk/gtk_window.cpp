@@ -385,7 +385,7 @@ gboolean GtkNativeWindow::OnScriptMessage(WebKitUserContentManager*, JSCValue* v
         return TRUE;
     }
     char* text = jsc_value_to_string(value);
-    nlohmann::json msg = ParsePageMessage(text != nullptr ? text : "");
+    PageMessage msg = ParsePageMessage(text != nullptr ? text : "");
     g_free(text);
     auto pending = std::make_shared<PendingReply>(PendingReply{webkit_script_message_reply_ref(reply),
                                                                JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});

@@ -142,7 +142,15 @@ bool HeadlessBackend::SimulateKey(const std::string& window, const std::string& 
     return acc && host_->DispatchKey(*acc, window);
 }
 
+nlohmann::json HeadlessBackend::SimulatePageText(const std::string& window, std::string_view text) {
+    return Answered(window, ParsePageMessage(text));
+}
+
 nlohmann::json HeadlessBackend::SimulatePageMessage(const std::string& window, nlohmann::json msg) {
+    return Answered(window, std::move(msg));
+}
+
+nlohmann::json HeadlessBackend::Answered(const std::string& window, PageMessage msg) {
     auto done = std::make_shared<std::promise<nlohmann::json>>();
     auto answer = done->get_future();
     host_->HandlePageMessage(window, std::move(msg), [done](nlohmann::json reply) { done->set_value(std::move(reply)); });

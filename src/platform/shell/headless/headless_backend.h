@@ -74,6 +74,8 @@ public:
     bool SimulateKey(const std::string& window, const std::string& accelerator);
     // A page message from a window's bridge, answered synchronously.
     nlohmann::json SimulatePageMessage(const std::string& window, nlohmann::json msg);
+    // The text of a message, read as the real backends read it.
+    nlohmann::json SimulatePageText(const std::string& window, std::string_view text);
 
     // Events pushed to the pages, oldest first (bounded).
     std::vector<Event> PagePushes() const;
@@ -94,6 +96,8 @@ public:
     BackendHost& Host() { return *host_; }
 
 private:
+    // Hands a message to the application and waits for its answer.
+    nlohmann::json Answered(const std::string& window, PageMessage msg);
     HeadlessOptions opts_;
     BackendHost* host_ = nullptr;
     FakeDialogs dialogs_;

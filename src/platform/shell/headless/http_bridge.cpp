@@ -194,14 +194,16 @@ void HttpBridge::Message(const http::Request& req, std::string type, http::Respo
     if (!req.Header("Content-Type").value_or("").starts_with("application/json")) {
         return Text(res, 415, refusal::kNotJson);
     }
-    nlohmann::json msg = ParsePageMessage(req.body);
-    if (!msg.is_object()) return Text(res, 400, refusal::kBadJson);
+    PageMessage msg = ParsePageMessage(req.body);
+    if (msg && !msg->is_object()) return Text(res, 400, refusal::kBadJson);
     std::string window;
-    if (auto it = msg.find("window"); it != msg.end()) {
-        if (it->is_string()) window = it->get<std::string>();
-        msg.erase(it);
+    if (msg) {
+        if (auto it = msg->find("window"); it != msg->end()) {
+            if (it->is_string()) window = it->get<std::string>();
+            msg->erase(it);
+        }
+        (*msg)["type"] = std::move(type);
     }
-    msg["type"] = std::move(type);
     auto done = std::make_shared<std::promise<nlohmann::json>>();
     auto answer = done->get_future();
     host_.HandlePageMessage(window, std::move(msg), [done](nlohmann::json reply) { done->set_value(std::move(reply)); });
