@@ -82,6 +82,29 @@ TimePoint AddCalendarMonthsClamped(TimePoint t, int months) {
     return LocalMidnight(year, month, day);
 }
 
+namespace {
+
+std::chrono::sys_days CivilDays(const Civil& c) {
+    return std::chrono::year_month_day{std::chrono::year{c.year}, std::chrono::month{unsigned(c.month)},
+                                       std::chrono::day{unsigned(c.day)}};
+}
+
+}  // namespace
+
+Result<TimePoint> AddCalendarDays(TimePoint t, int64_t days) {
+    // Every date a time point holds lies within about 213,000 days of any other.
+    constexpr int64_t kSpan = int64_t{kLastYear - kFirstYear + 1} * 366;
+    if (days > kSpan || days < -kSpan) return Fail(ErrDateOutOfRange);
+    const std::chrono::year_month_day r{CivilDays(LocalCivil(ToSeconds(t))) + std::chrono::days{days}};
+    const int year = int(r.year());
+    if (year < kFirstYear || year > kLastYear) return Fail(ErrDateOutOfRange);
+    return LocalMidnight(year, int(unsigned(r.month())), int(unsigned(r.day())));
+}
+
+int64_t CalendarDaysBetween(TimePoint from, TimePoint to) {
+    return (CivilDays(LocalCivil(ToSeconds(to))) - CivilDays(LocalCivil(ToSeconds(from)))).count();
+}
+
 Result<TimePoint> ParseDate(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return Fail(ErrInvalidDate);
     for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {

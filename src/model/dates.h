@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,17 @@ TimePoint Today(TimePoint now);
 // date of `t`, the day of month clamped to the length of the target month,
 // at local midnight; the time of day of `t` is dropped.
 TimePoint AddCalendarMonthsClamped(TimePoint t, int months);
+
+inline const Error ErrDateOutOfRange = Error::New("日期超出可记录的范围（1678 至 2261 年）");
+
+// Local midnight of the date `days` calendar days after (before, when
+// negative) the local date of `t`; the time of day of `t` is dropped.
+// ErrDateOutOfRange when that date lies outside the years a time point holds.
+[[nodiscard]] Result<TimePoint> AddCalendarDays(TimePoint t, int64_t days);
+
+// Whole calendar days from the local date of `from` to the local date of
+// `to`, negative when `to` is the earlier; the times of day do not count.
+int64_t CalendarDaysBetween(TimePoint from, TimePoint to);
 
 // Number of days of `month` (1 to 12) in `year`, leap years counted.
 int DaysInMonth(int year, int month);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -67,6 +68,33 @@ TEST(Dates, AddCalendarMonthsClampsTheDay) {
             TimePoint got = AddCalendarMonthsClamped(Date(c.from) + 15h + 42min + 7s, c.months);
             EXPECT_EQ(Wall(got), std::string(c.want) + " 00:00:00") << tz << " " << c.from << " " << c.months;
         }
+    }
+}
+
+TEST(Dates, AddCalendarDaysCountsDatesNotHours) {
+    struct Case {
+        const char* from;
+        int64_t days;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"2024-12-28", 6, "2025-01-03"},  {"2024-02-20", 14, "2024-03-05"}, {"2024-01-01", 3649, "2033-12-28"},
+        {"2024-03-01", -1, "2024-02-29"}, {"2024-05-20", 0, "2024-05-20"},
+        {"2024-03-09", 2, "2024-03-11"},  // across New York's spring change: still midnight
+    };
+    for (const char* tz : {"Asia/Shanghai", "America/New_York"}) {
+        ScopedZone zone(tz);
+        for (const auto& c : cases) {
+            auto got = AddCalendarDays(Date(c.from) + 23h + 59min, c.days);
+            ASSERT_TRUE(got) << got.error().Text();
+            EXPECT_EQ(Wall(*got), std::string(c.want) + " 00:00:00") << tz << " " << c.from << " " << c.days;
+            EXPECT_EQ(CalendarDaysBetween(Date(c.from) + 23h, *got), c.days) << tz << " " << c.from;
+        }
+    }
+    for (int64_t days : {int64_t{90000}, int64_t{-150000}, INT64_MAX, INT64_MIN}) {
+        auto got = AddCalendarDays(Date("2024-01-01"), days);
+        ASSERT_FALSE(got) << days;
+        EXPECT_TRUE(got.error().Is(ErrDateOutOfRange));
     }
 }
 

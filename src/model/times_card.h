@@ -4,9 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/enums.h"
 #include "model/record_layout.h"
+#include "model/times_card_item.h"
 
 namespace tellam::model {
 
@@ -32,6 +34,13 @@ struct TimesCard {
     uint64_t AdminID = 0;
     std::string VoidRemark;
     uint64_t VoidAdminID = 0;
+
+    // Not columns. The covered items when AllItems is false, and the uses so
+    // far and on the day in question, counted from the card's bills by the
+    // readers that fill them.
+    std::vector<TimesCardItem> Items;
+    int64_t UsedTotal = 0;
+    int64_t UsedToday = 0;
 
     static const RecordLayout<TimesCard>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }
