@@ -20,7 +20,8 @@ namespace {
 // What makes a read inside the transaction see the rows as committed now. On
 // MySQL a plain read under REPEATABLE READ shows the snapshot of the
 // transaction's first read; a shared lock reads the newest committed rows
-// and keeps them until the end. MariaDB does not know "FOR SHARE".
+// and keeps them until the end. "LOCK IN SHARE MODE" is the spelling that
+// MySQL and MariaDB both accept.
 std::string CurrentRead(const Tx& tx) {
     return tx.dialect() == Dialect::MySQL ? " LOCK IN SHARE MODE" : "";
 }
