@@ -1,5 +1,8 @@
 # tellam_layer(NAME <lib> DIRS <folders...> [EXCLUDE <folders...>] [DEPS <targets...>])
 #
+# Tests that need the CUPS server (*_cupstest.cpp) are left out here; they
+# form a program of their own, run under scripts/with-cups (CMakeLists.txt).
+#
 # One static library per layer, made of every .cpp below the folders except the
 # tests and anything in a testdata folder. Tests (*_test.cpp) of the layer form
 # one GoogleTest program, <lib>_tests. Tests that need a display (*_xtest.cpp)
@@ -21,6 +24,8 @@ function(tellam_layer)
         list(APPEND xtests ${f})
       elseif(f MATCHES "_test\\.cpp$")
         list(APPEND tests ${f})
+      elseif(f MATCHES "_cupstest\\.cpp$")
+        # Tests against a real CUPS server: a program of their own (below).
       elseif(f MATCHES "_bench\\.cpp$")
       elseif(f MATCHES "/testdata/")
       else()
