@@ -120,6 +120,7 @@ public:
     GlobalShortcuts& GetGlobalShortcuts() { return backend_->GetGlobalShortcuts(); }
     autostart::Autostart& GetAutostart() { return backend_->GetAutostart(); }
     Opener& GetOpener() { return backend_->GetOpener(); }
+    Clipboard& GetClipboard() { return backend_->GetClipboard(); }
     Size ScreenSize();
 
     // --- BackendHost (for the backends) --------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/shell/accelerator.h"
 #include "platform/shell/page_message.h"
 #include "platform/shell/app_options.h"
+#include "platform/shell/clipboard.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/event.h"
 #include "platform/shell/global_shortcuts.h"
@@ -82,6 +83,7 @@ public:
     virtual GlobalShortcuts& GetGlobalShortcuts() = 0;
     virtual autostart::Autostart& GetAutostart() = 0;
     virtual Opener& GetOpener() = 0;
+    virtual Clipboard& GetClipboard() = 0;
 };
 
 }  // namespace tellam::platform::shell

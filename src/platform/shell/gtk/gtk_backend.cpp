@@ -11,6 +11,7 @@
 #include "platform/shell/gtk/gtk_dialogs.h"
 #include "platform/shell/gtk/gtk_global_shortcuts.h"
 #include "platform/shell/gtk/gtk_menu.h"
+#include "platform/shell/gtk/gtk_clipboard.h"
 #include "platform/shell/gtk/gtk_opener.h"
 #include "platform/shell/gtk/gtk_tray.h"
 #include "platform/shell/gtk/gtk_window.h"
@@ -87,6 +88,7 @@ Status GtkBackend::Attach(BackendHost& host) {
     autostart_ = std::make_unique<autostart::XdgAutostart>(autostart::XdgAutostartOptions{
         .app_name = host.Options().name, .display_name = host.Options().description});
     opener_ = std::make_unique<GtkOpener>();
+    clipboard_ = std::make_unique<GtkSelectionClipboard>(*this);
 
     // One idle source at a time drains the UI queue; clearing the flag before
     // the drain lets work queued meanwhile schedule the next one. The source
@@ -140,6 +142,8 @@ void GtkBackend::AfterLoop() {
     if (dialogs_) dialogs_->EndAll();
     if (shortcuts_) shortcuts_->UnregisterAll();
     if (tray_) tray_->Remove();
+    // The last text copied stays pasteable after the program ends.
+    if (clipboard_) clipboard_->Store();
 }
 
 void GtkBackend::RunLoop() { gtk_main(); }
@@ -195,6 +199,7 @@ Tray& GtkBackend::GetTray() { return *tray_; }
 GlobalShortcuts& GtkBackend::GetGlobalShortcuts() { return *shortcuts_; }
 autostart::Autostart& GtkBackend::GetAutostart() { return *autostart_; }
 Opener& GtkBackend::GetOpener() { return *opener_; }
+Clipboard& GtkBackend::GetClipboard() { return *clipboard_; }
 
 // --- the custom scheme ----------------------------------------------------------
 

@@ -17,6 +17,7 @@ class GtkDialogs;
 class GtkTray;
 class GtkGlobalShortcuts;
 class GtkOpener;
+class GtkSelectionClipboard;
 class GtkNativeWindow;
 
 struct GtkOptions {
@@ -50,6 +51,7 @@ public:
     GlobalShortcuts& GetGlobalShortcuts() override;
     autostart::Autostart& GetAutostart() override;
     Opener& GetOpener() override;
+    Clipboard& GetClipboard() override;
 
     BackendHost& Host() { return *host_; }
     WebKitWebContext* Context() { return context_; }
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<GtkGlobalShortcuts> shortcuts_;
     std::unique_ptr<autostart::XdgAutostart> autostart_;
     std::unique_ptr<GtkOpener> opener_;
+    std::unique_ptr<GtkSelectionClipboard> clipboard_;
 };
 
 // Opens the X display (GTK runs on X11 only, through XWayland under

@@ -346,6 +346,22 @@ TEST_F(GtkAppTest, DialogsReportACancel) {
     });
 }
 
+TEST_F(GtkAppTest, ClipboardTakesTextFromAnyThread) {
+    auto app = Make();
+    RunWith(*app, [&] {
+        for (std::string text : {"wx_abc", "会员小王 本次消费 30.00 元"}) {
+            ASSERT_TRUE(app->GetClipboard().SetText(text));
+            std::string pasted;
+            app->Ui().Invoke([&] {
+                gchar* got = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+                if (got != nullptr) pasted = got;
+                g_free(got);
+            });
+            EXPECT_EQ(pasted, text);
+        }
+    });
+}
+
 // The store logo's way in: the operator picks a file in the chooser, the
 // chooser closes over the page, and the page loads assets at once. Over and
 // over, with nothing for GTK to complain about and nothing to crash.

@@ -40,6 +40,15 @@ Status HeadlessBackend::BeforeLoop() {
     }
     if (opts_.serve_http) {
         bridge_ = std::make_unique<HttpBridge>(*host_, opts_.http);
+        bridge_->SetClipboardAid([this] {
+            nlohmann::json texts = nlohmann::json::array();
+            for (const auto& e : clipboard_.Entries()) {
+                const auto ms =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(e.at.time_since_epoch()).count();
+                texts.push_back({{"text", e.text}, {"atMs", ms}});
+            }
+            return nlohmann::json{{"texts", std::move(texts)}};
+        });
         if (auto st = bridge_->Start(); !st) {
             bridge_.reset();
             return Fail(st.error());

@@ -11,6 +11,7 @@
 
 #include "platform/autostart/fake_autostart.h"
 #include "platform/shell/backend.h"
+#include "platform/shell/headless/fake_clipboard.h"
 #include "platform/shell/headless/fake_dialogs.h"
 #include "platform/shell/headless/fake_global_shortcuts.h"
 #include "platform/shell/headless/fake_opener.h"
@@ -54,6 +55,7 @@ public:
     GlobalShortcuts& GetGlobalShortcuts() override { return *shortcuts_; }
     autostart::Autostart& GetAutostart() override { return autostart_; }
     Opener& GetOpener() override { return opener_; }
+    Clipboard& GetClipboard() override { return clipboard_; }
 
     // Scripting for tests
     FakeDialogs& DialogsFake() { return dialogs_; }
@@ -61,6 +63,7 @@ public:
     FakeGlobalShortcuts& HotkeysFake() { return *shortcuts_; }
     autostart::FakeAutostart& AutostartFake() { return autostart_; }
     FakeOpener& OpenerFake() { return opener_; }
+    FakeClipboard& ClipboardFake() { return clipboard_; }
     HttpBridge* Bridge() { return bridge_.get(); }
 
     // The operator closes the window (closing hooks may cancel); returns
@@ -105,6 +108,7 @@ private:
     std::unique_ptr<FakeGlobalShortcuts> shortcuts_;
     autostart::FakeAutostart autostart_;
     FakeOpener opener_;
+    FakeClipboard clipboard_;
     std::unique_ptr<HttpBridge> bridge_;
     SignalPipe signals_;
 

@@ -183,6 +183,13 @@ void HttpBridge::Serve(const http::Request& req, http::Response& res) {
         }
     }
     if (req.method == "GET" && *path == "/bridge/events") return Events(res);
+    // Behind the token like everything else: what was copied may be private.
+    if (req.method == "GET" && *path == "/bridge/test/clipboard" && clipboard_aid_) {
+        res.SetHeader("Content-Type", "application/json");
+        res.SetHeader("Cache-Control", "no-store");
+        res.body = Dump(clipboard_aid_());
+        return;
+    }
     if (req.method == "GET" || req.method == "HEAD" || req.method == "POST") return Assets(req, *path, res);
     res.SetHeader("Allow", "GET, HEAD, POST");
     Text(res, 405, refusal::kBadMethod);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,8 @@ struct HttpBridgeOptions {
 //   POST /bridge/call {"service","method","args":[…],"window"} → {"result":…} | {"error":{kind,message,cause}}
 //   POST /bridge/emit|ready|window|contextmenu: the other page messages
 //   GET  /bridge/events: server-sent events {"name","data","sender"}
+//   GET  /bridge/test/clipboard: test aid, every text the clipboard was given
+//        {"texts":[{"text","atMs"}]} (atMs on a monotonic clock, for order and gaps)
 //   everything else: the page bundle through the application's asset handler,
 //   with the bridge script at its fixed path.
 // Every request needs the per-run token, as "Authorization: Bearer <token>"
@@ -73,6 +76,9 @@ public:
     void Stop();
     // Any thread, does not block: an event for every open stream.
     void Push(const Event& e);
+    // What the clipboard test aid answers; without it the path is unknown.
+    // Set before Start.
+    void SetClipboardAid(std::function<nlohmann::json()> aid) { clipboard_aid_ = std::move(aid); }
 
     int Port() const { return port_; }
     std::string Url() const;
@@ -96,6 +102,7 @@ private:
 
     BackendHost& host_;
     HttpBridgeOptions opts_;
+    std::function<nlohmann::json()> clipboard_aid_;
     std::string token_;
     int port_ = 0;
     std::unique_ptr<http::Server> server_;

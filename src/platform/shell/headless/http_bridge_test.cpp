@@ -314,3 +314,26 @@ TEST(HttpBridgeBrowser, ABrowserPageCallsAndListensThroughTheBridge) {
 
 }  // namespace
 }  // namespace tellam::platform::shell::headless
+
+namespace tellam::platform::shell::headless {
+namespace {
+
+TEST_F(HttpBridgeTest, ClipboardAidShowsEveryTextInOrderBehindTheToken) {
+    ASSERT_TRUE(run->app().GetClipboard().SetText("wx_id"));
+    ASSERT_TRUE(run->app().GetClipboard().SetText("会员小王 本次消费"));
+    auto r = client->Get("/bridge/test/clipboard", Auth());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    auto j = nlohmann::json::parse(r->body);
+    ASSERT_EQ(j["texts"].size(), 2u);
+    EXPECT_EQ(j["texts"][0]["text"], "wx_id");
+    EXPECT_EQ(j["texts"][1]["text"], "会员小王 本次消费");
+    EXPECT_LE(j["texts"][0]["atMs"].get<int64_t>(), j["texts"][1]["atMs"].get<int64_t>());
+
+    auto refused = client->Get("/bridge/test/clipboard");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+}
+
+}  // namespace
+}  // namespace tellam::platform::shell::headless
