@@ -24,6 +24,7 @@
 #include "app/wire_members.h"
 #include "app/wire_notification.h"
 #include "app/wire_points.h"
+#include "app/wire_print.h"
 #include "app/wire_settings.h"
 #include "app/wire_window.h"
 
@@ -158,7 +159,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<SettingsArea>().SettingsProvider(),
         AbsentService("Contact"),
         AbsentService("Speech"),
-        AbsentService("Print"),
+        c.Area<PrintArea>().PrintProvider(),
         AbsentService("Database"),
         c.Area<WindowArea>().WindowProvider(),
         c.Area<NotificationArea>().NotificationProvider(),

@@ -6,6 +6,7 @@
 #include "controller/member/member_level_records.h"
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
+#include "controller/print/print_records.h"
 #include "controller/store/store_records.h"
 #include "controller/window/window_records.h"
 #include "infra/validator/typescript.h"
@@ -102,6 +103,12 @@ std::string PageTypes() {
 
     // Distribution
     ts.Answer<DistributionInfoResponse>();
+
+    // Print: the settings are read and saved as one record.
+    ts.Answer<PrintSettings>();
+    ts.Answer<PrinterInfo>();
+    ts.Request<PrintTestRequest>();
+    ts.Request<ResolveOfflinePrintRequest>();
 
     return ts.Text();
 }

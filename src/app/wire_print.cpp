@@ -1,0 +1,69 @@
+#include "app/wire_print.h"
+
+#include "app/wire_admin.h"
+#include "app/wire_core.h"
+#include "app/wire_host.h"
+#include "base/text.h"
+#include "platform/shell/app.h"
+#include "platform/spooler/cups_spooler.h"
+
+namespace tellam::app {
+
+Result<std::shared_ptr<platform::spooler::Spooler>> PrintArea::Spooler() {
+    return spooler_.Get(c_.TraceLog(), "spooler.CupsSpooler", []() -> Result<std::shared_ptr<platform::spooler::Spooler>> {
+        return std::make_shared<platform::spooler::CupsSpooler>();
+    });
+}
+
+Result<std::shared_ptr<controller::ReceiptPrinter>> PrintArea::ReceiptPrinter() {
+    return receipts_.Get(c_.TraceLog(), "ReceiptPrinter", [this]() -> Result<std::shared_ptr<controller::ReceiptPrinter>> {
+        CoreArea& core = c_.Area<CoreArea>();
+        auto config = TL_TRY(core.Config());
+        auto log = TL_TRY(core.Logger());
+        auto stores = TL_TRY(c_.Area<AdminArea>().StoreService());
+        auto session = TL_TRY(core.Session());
+        auto spooler = TL_TRY(Spooler());
+        return std::make_shared<controller::ReceiptPrinter>(
+            config, log, [stores] { return stores->Get(); },
+            [session] {
+                auto s = session->Current();
+                if (!s) return std::string();
+                auto name = base::TrimSpace(s->Nickname);
+                return name.empty() ? base::TrimSpace(s->Username) : name;
+            },
+            spooler, c_.Area<HostArea>().Events(), base::SystemClock(), controller::ReceiptPrinter::Options{});
+    });
+}
+
+Result<std::shared_ptr<controller::CheckoutMessage>> PrintArea::CheckoutMessage() {
+    return message_.Get(c_.TraceLog(), "CheckoutMessage", [this]() -> Result<std::shared_ptr<controller::CheckoutMessage>> {
+        auto log = TL_TRY(c_.Area<CoreArea>().Logger());
+        HostArea& host = c_.Area<HostArea>();
+        return std::make_shared<controller::CheckoutMessage>(log, [&host]() -> platform::shell::Clipboard* {
+            auto app = host.Shell();
+            return app ? &app->GetClipboard() : nullptr;
+        });
+    });
+}
+
+Result<std::shared_ptr<controller::PrintController>> PrintArea::Controller() {
+    return controller_.Get(c_.TraceLog(), "Print", [this]() -> Result<std::shared_ptr<controller::PrintController>> {
+        CoreArea& core = c_.Area<CoreArea>();
+        auto config = TL_TRY(core.Config());
+        auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+        auto stores = TL_TRY(c_.Area<AdminArea>().StoreService());
+        auto validator = TL_TRY(core.Validator());
+        auto log = TL_TRY(core.Logger());
+        auto spooler = TL_TRY(Spooler());
+        auto receipts = TL_TRY(ReceiptPrinter());
+        return std::make_shared<controller::PrintController>(config, guard, [stores] { return stores->Get(); },
+                                                             validator, log, spooler, receipts, base::SystemClock());
+    });
+}
+
+controller::ServiceProvider PrintArea::PrintProvider() {
+    return controller::ProvideService<controller::PrintController>(
+        "Print", [this] { return Controller(); }, controller::BindPrint);
+}
+
+}  // namespace tellam::app

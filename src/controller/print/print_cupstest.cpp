@@ -1,0 +1,135 @@
+// The print settings and the receipt queue against the private CUPS server
+// of scripts/with-cups: what reaches the queue's device is checked at the
+// sink the test owns.
+#include <iconv.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "controller/print/print_controller.h"
+#include "infra/config/keys.h"
+#include "platform/spooler/cups_spooler.h"
+#include "testing/controller_stack.h"
+#include "testing/print_sink.h"
+#include "testing/temp_config.h"
+
+namespace tellam::controller {
+namespace {
+
+namespace keys = infra::config::keys;
+using namespace std::chrono_literals;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+// The text lines of a receipt, GBK decoded, the ESC/POS commands left out.
+std::vector<std::string> ReceiptLines(const std::string& b) {
+    std::string text;
+    for (std::size_t i = 0; i < b.size();) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        if (c == 0x1b || c == 0x1c || c == 0x1d) {
+            const char cmd = i + 1 < b.size() ? b[i + 1] : 0;
+            i += (cmd == '\x40' || cmd == '\x26') ? 2 : cmd == 'V' ? 4 : 3;
+            continue;
+        }
+        text += b[i++];
+    }
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    std::string utf8(text.size() * 2 + 4, '\0');
+    char* src = text.data();
+    char* dst = utf8.data();
+    std::size_t sl = text.size(), dl = utf8.size();
+    iconv(cd, &src, &sl, &dst, &dl);
+    iconv_close(cd);
+    utf8.resize(utf8.size() - dl);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = utf8.find('\n', start)) != std::string::npos; start = nl + 1) {
+        lines.push_back(utf8.substr(start, nl - start));
+    }
+    return lines;
+}
+
+class PrintOnCupsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        queue_ = Env("TELLAM_TEST_CUPS_QUEUE");
+        if (Env("CUPS_SERVER").empty() || queue_.empty()) {
+            GTEST_SKIP() << "no private CUPS server (run under scripts/with-cups)";
+        }
+        ASSERT_TRUE(s_.Open(testing::Engine::SQLite));
+        s_.LogIn(1);
+        receipts_ = std::make_shared<ReceiptPrinter>(
+            config_.cfg, s_.log, [this] { return s_.stores->Get(); }, [] { return std::string("店长"); }, spooler_,
+            s_.events, base::SystemClock(), ReceiptPrinter::Options{});
+        print_ = std::make_shared<PrintController>(config_.cfg, s_.guard, [this] { return s_.stores->Get(); },
+                                                   s_.validator, s_.log, spooler_, receipts_, base::SystemClock());
+    }
+
+    // Runs one of the CUPS command-line tools against the private server.
+    static void Cups(const std::string& tool, const std::string& queue) {
+        ASSERT_EQ(std::system((tool + " " + queue + " >/dev/null 2>&1").c_str()), 0) << tool;
+    }
+
+    std::string queue_;
+    testing::ControllerStack s_;
+    testing::TempConfig config_;
+    std::shared_ptr<platform::spooler::CupsSpooler> spooler_ = std::make_shared<platform::spooler::CupsSpooler>();
+    std::shared_ptr<ReceiptPrinter> receipts_;
+    std::shared_ptr<PrintController> print_;
+};
+
+TEST_F(PrintOnCupsTest, TestPageReachesTheDevice) {
+    testing::PrintSink sink(testing::CupsSinkPort());
+    ASSERT_TRUE(sink.Listening());
+    for (int64_t width : {58, 80}) {
+        auto st = print_->TestPrint({queue_, width});
+        ASSERT_TRUE(st) << st.error().LogText();
+        auto job = sink.NextJob(10s);
+        ASSERT_TRUE(job);
+        const auto lines = ReceiptLines(*job);
+        const std::size_t cols = width == 80 ? 48 : 32;
+        ASSERT_EQ(lines.size(), 7u);
+        EXPECT_EQ(lines[0], "打印测试");
+        EXPECT_EQ(lines[1], std::string(cols, '-'));  // no store name: its line is left out
+        EXPECT_TRUE(std::regex_match(lines[2], std::regex("打印机 +" + queue_))) << lines[2];
+        EXPECT_TRUE(std::regex_match(lines[3], std::regex("纸宽 +" + std::to_string(width) + "mm"))) << lines[3];
+        EXPECT_TRUE(std::regex_match(lines[4], std::regex("时间 +\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"))) << lines[4];
+        EXPECT_EQ(lines[4].size(), cols - 4 + 6) << "the time ends at the last column";  // 时间: 4 columns in 6 bytes
+        EXPECT_EQ(lines[5], std::string(cols, '-'));
+        EXPECT_EQ(lines[6], "打印正常");
+    }
+}
+
+TEST_F(PrintOnCupsTest, StoppedQueueHoldsTheReceiptAndSendPrintsItAfterwards) {
+    testing::PrintSink sink(testing::CupsSinkPort());
+    ASSERT_TRUE(sink.Listening());
+    config_.cfg->Set(keys::PrintEnabled, true);
+    config_.cfg->Set(keys::PrintPrinter, queue_);
+    Cups("cupsdisable", queue_);
+    model::Recharge r;
+    r.ID = 31;
+    r.RechargeAmt = 10000;
+    r.PostBalance = 10000;
+    receipts_->PrintRecharge(r, "小王", "13800000000", {});
+    Cups("cupsenable", queue_);
+    auto held = s_.Emitted(kReceiptPrintOffline);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].data["token"], "1");
+    EXPECT_EQ(held[0].data["message"], "打印队列已暂停");
+
+    ASSERT_TRUE(print_->ResolveOfflinePrint({"1", true}));
+    auto job = sink.NextJob(10s);
+    ASSERT_TRUE(job);
+    const auto lines = ReceiptLines(*job);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "充值小票"), lines.end());
+    EXPECT_TRUE(s_.Emitted(kReceiptPrintFailed).empty());
+}
+
+}  // namespace
+}  // namespace tellam::controller
