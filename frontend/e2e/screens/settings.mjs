@@ -3,6 +3,7 @@
 // the main window, and closing it.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
+import printTab from "./print.mjs";
 
 export default async function settings(s) {
   const { step, program, shot } = s;
@@ -73,6 +74,8 @@ export default async function settings(s) {
     await assertText(mp.locator(".tl-titlebar-title"), "禾岚测试店");
     await settings.screenshot({ path: shot("settings-window.png") });
   });
+
+  await printTab(s, settings);
 
   await step("closing the settings window takes it off the open-windows list", async () => {
     await settings.locator(".tl-winbtn-close").click();
