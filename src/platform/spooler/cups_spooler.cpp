@@ -76,14 +76,16 @@ struct Reason {
 };
 
 Reason ParseReason(std::string_view raw) {
+    // Cut in place: g++ 12 warns falsely about a substring moved into the record.
+    Reason r{std::string(raw), true};
     for (std::string_view suffix : {"-error", "-warning", "-report"}) {
         if (raw.size() > suffix.size() && raw.ends_with(suffix)) {
-            std::string keyword(raw.substr(0, raw.size() - suffix.size()));
-            const bool blocking = suffix == "-error" || keyword == "offline";
-            return {std::move(keyword), blocking};
+            r.keyword.resize(raw.size() - suffix.size());
+            r.blocking = suffix == "-error" || r.keyword == "offline";
+            break;
         }
     }
-    return {std::string(raw), true};
+    return r;
 }
 
 }  // namespace
