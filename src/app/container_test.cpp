@@ -184,7 +184,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "Settings", "Window",
-                                                                    "Notification", "Distribution", "Points"));
+                                                                    "Notification", "Distribution", "Points", "Print"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());
