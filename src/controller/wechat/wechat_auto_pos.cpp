@@ -22,7 +22,7 @@ WechatAutoPos::WechatAutoPos(std::shared_ptr<infra::config::Config> cfg, std::sh
 void WechatAutoPos::OnChatOpened(const nlohmann::json& payload) const {
     if (!cfg_->Get(infra::config::keys::WechatAutoOpenPos)) return;
     if (!payload.is_object() || !payload.contains("title") || !payload["title"].is_string() ||
-        !payload.contains("handle") || !payload["handle"].is_number_unsigned())
+        !payload.contains("handle") || !payload["handle"].is_number_integer() || payload["handle"].get<int64_t>() < 0)
         return;
     const std::string raw = cfg_->Get(infra::config::keys::WechatOpenTarget);
     auto choice = service::NormalizeWechatOpenTarget(raw);
