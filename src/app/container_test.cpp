@@ -77,7 +77,8 @@ const std::vector<std::string> kBuildOrder = {
     "absent TimesCardTemplate", "absent TimedService", "absent TimedServiceTable",
     "absent TimedServiceTemplate", "absent Trade", "absent Dashboard", "absent BalanceStats",
     "absent CashStats", "absent Updater", "absent About",
-    "absent NewWechatAutoPosRunner",
+    "build wxchat",
+    "build NewWechatAutoPosRunner",
     "absent updater.NewManager",
     "absent reminder.New",
     "build Settings",
@@ -91,7 +92,8 @@ const std::vector<std::string> kBuildOrder = {
     "absent CommissionStats", "absent CommissionPreset",
     "build distribution",
     "build Distribution",
-    "absent WechatApp",
+    "build wechatclient.NewLauncher",
+    "build WechatApp",
     "build ui.App",
     "absent NewConnectorReader",
     "absent NewConnectorActions",
@@ -108,7 +110,8 @@ const std::vector<std::string> kBuildOrder = {
     "call 9 RegisterTimesCardRowContextMenu",
     "absent times-card-row-menu",
     "call 10 BindWechatAutoPos",
-    "absent NewWechatAutoPosRunner",
+    "build NewWechatNameMapper",
+    "build wechat auto-open",
     "call 11 distribution.Bind",
     "call 12 SetUpdateNotifier",
     "absent updater.NewManager",
@@ -180,7 +183,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "Settings", "Window",
-                                                                    "Notification", "Distribution", "Points"));
+                                                                    "Notification", "Distribution", "Points",
+                                                                    "WechatApp"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());
