@@ -10,12 +10,6 @@
 // when the part is in the build and reads it at its start.
 namespace tellam::app {
 
-// FIXME: the WeChat chat-window monitor; `wechat.autoOpenPos` is only stored.
-class AbsentWechatAutoPosRunner final : public service::WechatAutoPosApplier {
-public:
-    void Apply(bool) override {}
-};
-
 // FIXME: the updater's schedule; `updater.autoCheck` is only stored.
 class AbsentUpdaterSchedule final : public service::UpdaterScheduler {
 public:

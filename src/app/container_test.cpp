@@ -77,7 +77,8 @@ const std::vector<std::string> kBuildOrder = {
     "absent TimesCardTemplate", "absent TimedService", "absent TimedServiceTable",
     "absent TimedServiceTemplate", "absent Trade", "absent Dashboard", "absent BalanceStats",
     "absent CashStats", "absent Updater", "absent About",
-    "absent NewWechatAutoPosRunner",
+    "build wxchat",
+    "build NewWechatAutoPosRunner",
     "absent updater.NewManager",
     "absent reminder.New",
     "build Settings",
@@ -95,7 +96,8 @@ const std::vector<std::string> kBuildOrder = {
     "absent CommissionStats", "absent CommissionPreset",
     "build distribution",
     "build Distribution",
-    "absent WechatApp",
+    "build wechatclient.NewLauncher",
+    "build WechatApp",
     "build ui.App",
     "absent NewConnectorReader",
     "absent NewConnectorActions",
@@ -112,7 +114,8 @@ const std::vector<std::string> kBuildOrder = {
     "call 9 RegisterTimesCardRowContextMenu",
     "absent times-card-row-menu",
     "call 10 BindWechatAutoPos",
-    "absent NewWechatAutoPosRunner",
+    "build NewWechatNameMapper",
+    "build wechat auto-open",
     "call 11 distribution.Bind",
     "call 12 SetUpdateNotifier",
     "absent updater.NewManager",
@@ -184,7 +187,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "Settings", "Window",
-                                                                    "Notification", "Distribution", "Points", "Print"));
+                                                                    "Notification", "Distribution", "Points", "Print",
+                                                                    "WechatApp"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -26,6 +26,7 @@
 #include "app/wire_points.h"
 #include "app/wire_print.h"
 #include "app/wire_settings.h"
+#include "app/wire_wechat.h"
 #include "app/wire_window.h"
 
 namespace tellam::app {
@@ -104,7 +105,7 @@ const std::vector<StartupCall>& StartupCalls() {
          [](Container& c) { return AbsentOnly(c, "recharge-row-menu"); }},
         {9, "RegisterTimesCardRowContextMenu",
          [](Container& c) { return AbsentOnly(c, "times-card-row-menu"); }},
-        {10, "BindWechatAutoPos", [](Container& c) { return AbsentOnly(c, "NewWechatAutoPosRunner"); }},
+        {10, "BindWechatAutoPos", [](Container& c) { return c.Area<WechatArea>().BindAutoPos(); }},
         {11, "distribution.Bind", [](Container& c) { return c.Area<DistributionArea>().Bind(); }},
         {12, "SetUpdateNotifier", [](Container& c) { return AbsentOnly(c, "updater.NewManager"); }},
         {13, "SetPreInstallBackup", [](Container& c) { return AbsentOnly(c, "autobackup.New"); }},
@@ -170,7 +171,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         AbsentService("CommissionStats"),
         AbsentService("CommissionPreset"),
         c.Area<DistributionArea>().DistributionProvider(),
-        AbsentService("WechatApp"),
+        c.Area<WechatArea>().WechatAppProvider(),
     };
 }
 

@@ -3,6 +3,7 @@
 #include "app/wire_admin.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
+#include "app/wire_wechat.h"
 #include "app/wire_window.h"
 #include "host/settings_appliers.h"
 
@@ -10,7 +11,6 @@ namespace tellam::app {
 
 SettingsArea::SettingsArea(Container& c)
     : c_(c),
-      wechatRunner_(std::make_shared<AbsentWechatAutoPosRunner>()),
       updaterSchedule_(std::make_shared<AbsentUpdaterSchedule>()),
       reminderWake_(std::make_shared<AbsentReminderWake>()) {}
 
@@ -23,7 +23,7 @@ Result<std::shared_ptr<controller::SettingsController>> SettingsArea::Controller
             TL_CHECK(Need(core.Session()));
             auto validator = TL_TRY(core.Validator());
             auto log = TL_TRY(core.Logger());
-            c_.Absent("NewWechatAutoPosRunner");
+            auto wechatRunner = TL_TRY(c_.Area<WechatArea>().Runner());
             c_.Absent("updater.NewManager");
             c_.Absent("reminder.New");
             auto sizes = TL_TRY(core.WindowSizes());
@@ -41,7 +41,7 @@ Result<std::shared_ptr<controller::SettingsController>> SettingsArea::Controller
             auto shortcuts = std::make_shared<service::ShortcutSettingsService>(
                 cfg, log, host::NewHotkeyApplier(hostArea.Hotkeys()), menu);
             auto business = std::make_shared<service::BusinessSettingsService>(
-                cfg, log, wechatRunner_, updaterSchedule_, reminderWake_,
+                cfg, log, wechatRunner, updaterSchedule_, reminderWake_,
                 // FIXME: the cash desk's own layout rule once the checkout screens exist.
                 std::make_shared<service::StandardPosLayoutResolver>());
             return controller::NewSettings(TL_TRY(c_.Area<AdminArea>().Guard()), validator, desktop,

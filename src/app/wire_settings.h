@@ -26,7 +26,6 @@ private:
     Container& c_;
     Lazy<controller::SettingsController> settings_;
     // Stand-ins for what settings saves apply to in parts not in this build.
-    std::shared_ptr<AbsentWechatAutoPosRunner> wechatRunner_;
     std::shared_ptr<AbsentUpdaterSchedule> updaterSchedule_;
     std::shared_ptr<AbsentReminderWake> reminderWake_;
 };

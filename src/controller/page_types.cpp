@@ -8,6 +8,7 @@
 #include "controller/points/points_records.h"
 #include "controller/print/print_records.h"
 #include "controller/store/store_records.h"
+#include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
 #include "infra/validator/typescript.h"
 #include "model/enums.h"
@@ -67,6 +68,10 @@ std::string PageTypes() {
     ts.Request<service::GlobalShortcutSaveRequest>();
     ts.Request<service::MenuShortcutSaveRequest>();
     ts.Request<service::ShortcutCaptureRequest>();
+
+    // WechatApp
+    ts.Answer<WechatAppState>();
+    ts.Answer<WechatOpenError>();
 
     // MemberLevel
     ts.Answer<MemberLevelResponse>();

@@ -11,60 +11,14 @@
 
 #include "platform/desktop/x11_window_system.h"
 
-#include <atomic>
+#include "platform/desktop/x11_error_trap.h"
+
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace tellam::platform::desktop {
 namespace {
-
-// X errors arrive asynchronously through one process-wide handler. While a
-// trap is set, errors of our own connection are recorded instead of ending
-// the process (Xlib's default handler exits); errors of every other
-// connection, such as GDK's, still go to the handler that was there before.
-std::mutex g_trapMu;
-std::atomic<Display*> g_trapDisplay{nullptr};
-std::atomic<XErrorHandler> g_prevHandler{nullptr};
-std::atomic<int> g_trapCode{0};
-
-int TrapHandler(Display* dpy, XErrorEvent* ev) {
-    if (dpy == g_trapDisplay.load()) {
-        int expected = 0;
-        g_trapCode.compare_exchange_strong(expected, ev->error_code);
-        return 0;
-    }
-    XErrorHandler prev = g_prevHandler.load();
-    return prev != nullptr ? prev(dpy, ev) : 0;
-}
-
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* dpy) : lock_(g_trapMu), dpy_(dpy) {
-        XSync(dpy_, 0);
-        g_trapCode.store(0);
-        g_trapDisplay.store(dpy_);
-        g_prevHandler.store(XSetErrorHandler(TrapHandler));
-    }
-    ~ErrorTrap() {
-        XSync(dpy_, 0);
-        XSetErrorHandler(g_prevHandler.load());
-        g_trapDisplay.store(nullptr);
-    }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-    // The first X error since the trap was set, after every request sent so
-    // far has been answered; 0 for none.
-    int Check() {
-        XSync(dpy_, 0);
-        return g_trapCode.load();
-    }
-
-private:
-    std::lock_guard<std::mutex> lock_;
-    Display* dpy_;
-};
 
 constexpr long kSourcePager = 2;  // EWMH source indication: a pager or taskbar acting for the user
 

@@ -1,23 +1,18 @@
 #include "service/settings/settings_business.h"
 
 #include <algorithm>
-#include <regex>
 
 #include "base/validation_error.h"
 #include "infra/config/settings.h"
 #include "base/text.h"
+#include "service/wechat/wechat_name_mapper.h"
+#include "service/wechat/wechat_open_target.h"
 
 namespace tellam::service {
 
 using base::TrimSpace;
 
 namespace cfgkeys = infra::config;
-
-std::string NormalizeWechatOpenTarget(std::string_view value) {
-    const std::string_view v = TrimSpace(value);
-    if (model::WechatOpenTarget::Parse(v)) return std::string(v);
-    return std::string(model::WechatOpenTarget::kPos);
-}
 
 BusinessSettingsService::BusinessSettingsService(std::shared_ptr<infra::config::Config> cfg,
                                                  std::shared_ptr<infra::logger::Logger> log,
@@ -34,19 +29,16 @@ BusinessSettingsService::BusinessSettingsService(std::shared_ptr<infra::config::
 
 WechatSettings BusinessSettingsService::GetWechat() const {
     return {cfg_->Get(infra::config::keys::WechatAutoOpenPos),
-            model::WechatOpenTarget(NormalizeWechatOpenTarget(cfg_->Get(infra::config::keys::WechatOpenTarget))),
+            model::WechatOpenTarget(NormalizeWechatOpenTarget(cfg_->Get(infra::config::keys::WechatOpenTarget)).target),
             cfg_->Get(infra::config::keys::WechatNameMatchRegex), cfg_->Get(infra::config::keys::WechatNameReplaceTemplate), true};
 }
 
 Status BusinessSettingsService::SaveWechat(const WechatSettings& s) {
     const std::string pattern(TrimSpace(s.NameMatchRegex));
-    if (!pattern.empty()) {
-        try {
-            std::regex compiled(pattern, std::regex::ECMAScript);
-        } catch (const std::regex_error& e) {
-            return Fail(base::SingleFieldError("nameMatchRegex", std::string("正则表达式无效：") + e.what()));
-        }
-    }
+    // The link compiles the pattern with the same call, so every pattern
+    // stored here is one it can use.
+    if (auto compiled = service::CompileNameMatch(pattern); !compiled)
+        return Fail(base::SingleFieldError("nameMatchRegex", compiled.error().Text()));
     TL_CHECK(cfg_->SaveGroup({{infra::config::keys::WechatAutoOpenPos, s.AutoOpenPos},
                               {infra::config::keys::WechatOpenTarget, s.OpenTarget.str()},
                               {infra::config::keys::WechatNameMatchRegex, pattern},

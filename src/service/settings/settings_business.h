@@ -55,8 +55,4 @@ private:
     std::mutex aftersale_mu_;
 };
 
-// `wechat.openTarget` as the WeChat link reads it: trimmed; "pos" for an
-// empty or unknown text.
-std::string NormalizeWechatOpenTarget(std::string_view value);
-
 }  // namespace tellam::service

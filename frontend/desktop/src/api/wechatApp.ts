@@ -1,0 +1,9 @@
+import type { WechatAppState, WechatOpenError } from "@tellam/api-types";
+import { call } from "../lib/bridge";
+
+export type { WechatAppState, WechatOpenError };
+
+export const WechatApp = {
+  getState: () => call<WechatAppState>("WechatApp", "GetWechatAppState"),
+  open: () => call<null>("WechatApp", "OpenWechatApp"),
+};

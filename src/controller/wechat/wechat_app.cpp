@@ -1,0 +1,39 @@
+#include "controller/wechat/wechat_app.h"
+
+#include "controller/binding.h"
+#include "infra/config/keys.h"
+#include "infra/validator/encode.h"
+
+namespace tellam::controller {
+
+Result<WechatAppState> WechatAppController::GetWechatAppState() const {
+    TL_TRY(guard_->RequireLogin());
+    return WechatAppState{cfg_->Get(infra::config::keys::WechatAutoOpenPos), true};
+}
+
+Status WechatAppController::OpenWechatApp() const {
+    TL_TRY(guard_->RequireLogin());
+    if (!cfg_->Get(infra::config::keys::WechatAutoOpenPos)) return Fail(ErrWechatLinkOff);
+    auto opened = launcher_->Open();
+    if (opened) return Ok();
+    if (opened.error().Is(service::ErrWechatNotInstalled)) {
+        const std::string message = service::ErrWechatNotInstalled.Text();
+        return Fail(Error::WithPayload(message, WechatOpenError{WechatOpenError::kNotInstalled, message}));
+    }
+    return opened;
+}
+
+std::shared_ptr<WechatAppController> NewWechatAppController(std::shared_ptr<infra::config::Config> cfg,
+                                                            std::shared_ptr<const Guard> guard,
+                                                            std::shared_ptr<const service::WechatLauncher> launcher) {
+    return std::make_shared<WechatAppController>(std::move(cfg), std::move(guard), std::move(launcher));
+}
+
+platform::shell::BoundService BindWechatApp(std::shared_ptr<WechatAppController> c) {
+    platform::shell::BoundService svc("WechatApp");
+    BindMethod(svc, "GetWechatAppState", c, &WechatAppController::GetWechatAppState);
+    BindMethod(svc, "OpenWechatApp", c, &WechatAppController::OpenWechatApp);
+    return svc;
+}
+
+}  // namespace tellam::controller
