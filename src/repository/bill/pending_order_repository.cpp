@@ -7,6 +7,36 @@ namespace tellam::repository {
 using model::PendingOrder;
 using model::PendingOrderStatus;
 
+namespace {
+
+// Whether the held order is still pending, read with its row locked (FOR
+// UPDATE on MySQL; SQLite's immediate transaction already holds the write
+// lock). The lock is taken on the primary key alone, before any write: a
+// locking read or update that went through the status index as well would
+// let two tills each hold one index entry the other needs, and InnoDB would
+// end one of them as a deadlock instead of letting it find the order gone.
+Result<bool> LockPending(platform::sql::Tx& tx, uint64_t id) {
+    std::string sql = "SELECT `status` FROM `pending_orders` WHERE `id` = ?";
+    if (tx.dialect() == platform::sql::Dialect::MySQL) sql += " FOR UPDATE";
+    auto row = TL_TRY(tx.QueryRow(sql, {id}));
+    return row && row->Get<std::string>(0) == PendingOrderStatus::kPending;
+}
+
+// The transition of a locked pending order to `status`.
+Status Leave(platform::sql::Tx& tx, uint64_t id, const platform::sql::Args& sets, std::string_view setSQL) {
+    if (!TL_TRY(LockPending(tx, id))) return Fail(ErrPendingOrderGone);
+    platform::sql::Args args = sets;
+    args.emplace_back(id);
+    args.emplace_back(PendingOrderStatus::kPending);
+    // The status itself changes, so the row counts as changed on both engines.
+    auto res = TL_TRY(tx.Exec("UPDATE `pending_orders` SET " + std::string(setSQL) + " WHERE `id` = ? AND `status` = ?",
+                              args));
+    if (res.changed != 1) return Fail(ErrPendingOrderGone);
+    return Ok();
+}
+
+}  // namespace
+
 Status BillRepository::CreatePendingOrder(PendingOrder& order) const {
     return model::Insert(*db_, order, clock_.Now());
 }
@@ -15,10 +45,7 @@ Status BillRepository::UpdatePendingOrder(PendingOrder& order) const {
     order.UpdatedAt = clock_.Now();
     const auto& layout = PendingOrder::Layout();
     return db_->WithTx([&](platform::sql::Tx& tx) -> Status {
-        std::string lock = "SELECT `id` FROM `pending_orders` WHERE `id` = ? AND `status` = ?";
-        if (tx.dialect() == platform::sql::Dialect::MySQL) lock += " FOR UPDATE";
-        auto held = TL_TRY(tx.QueryRow(lock, {order.ID, PendingOrderStatus::kPending}));
-        if (!held) return Fail(ErrPendingOrderGone);
+        if (!TL_TRY(LockPending(tx, order.ID))) return Fail(ErrPendingOrderGone);
         platform::sql::Args args;
         std::string set;
         for (const char* col : {"member_id", "member_name", "mode", "total_amount", "reduction_amt", "rounding_type",
@@ -50,25 +77,17 @@ Result<std::vector<PendingOrder>> BillRepository::ListPendingOrders() const {
 }
 
 Status BillRepository::CancelPendingOrder(uint64_t id, uint64_t operatorID) const {
-    // The status itself changes, so a matching row always counts as changed
-    // on both engines.
-    auto res = TL_TRY(db_->Exec(
-        "UPDATE `pending_orders` SET `status` = ?, `cancel_admin_id` = ?, `updated_at` = ? WHERE `id` = ? AND "
-        "`status` = ?",
-        {PendingOrderStatus::kCanceled, operatorID, clock_.Now(), id, PendingOrderStatus::kPending}));
-    if (res.changed != 1) return Fail(ErrPendingOrderGone);
-    return Ok();
+    return db_->WithTx([&](platform::sql::Tx& tx) {
+        return Leave(tx, id, {PendingOrderStatus::kCanceled, operatorID, clock_.Now()},
+                     "`status` = ?, `cancel_admin_id` = ?, `updated_at` = ?");
+    });
 }
 
 Status completePendingOrderTx(platform::sql::Tx& tx, uint64_t pendingOrderID, uint64_t billID,
                               platform::sql::TimePoint at) {
     if (pendingOrderID == 0) return Ok();
-    auto res = TL_TRY(tx.Exec(
-        "UPDATE `pending_orders` SET `status` = ?, `completed_bill_id` = ?, `updated_at` = ? WHERE `id` = ? AND "
-        "`status` = ?",
-        {PendingOrderStatus::kCompleted, billID, at, pendingOrderID, PendingOrderStatus::kPending}));
-    if (res.changed != 1) return Fail(ErrPendingOrderGone);
-    return Ok();
+    return Leave(tx, pendingOrderID, {PendingOrderStatus::kCompleted, billID, at},
+                 "`status` = ?, `completed_bill_id` = ?, `updated_at` = ?");
 }
 
 }  // namespace tellam::repository

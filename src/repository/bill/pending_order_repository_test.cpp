@@ -165,6 +165,7 @@ TEST_P(PendingOrderRepositoryTest, OfTwoCompletionsOfOneOrderExactlyOneCommits) 
                     ++committed;
                 } else {
                     failures[static_cast<size_t>(t)] = st.error().Text();
+                    if (!st.error().Is(ErrPendingOrderGone)) ADD_FAILURE() << st.error().Details();
                 }
             });
         }

@@ -136,7 +136,7 @@ Result<BillCart> BillService::quoteCart(uint64_t memberID, const std::vector<Bil
     BillCart cart;
     if (memberID != 0) {
         auto member = TL_TRY(members_->FindByID(memberID));
-        if (!member) return Fail(ErrBillMemberNotFound);
+        if (!member) return Fail(ErrMemberNotFound);
         cart.member = std::move(*member);
         if (cart.member->Level && cart.member->Level->Discount >= 1 && cart.member->Level->Discount <= kFullRate) {
             cart.rate = cart.member->Level->Discount;

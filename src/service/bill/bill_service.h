@@ -18,11 +18,11 @@
 #include "repository/timed/timed_service_source.h"
 #include "service/bill/bill_pricing.h"
 #include "service/gift/gift_grant_service.h"
+#include "service/member/member_service.h"
 
 namespace tellam::service {
 
 inline const Error ErrBillNotFound = Error::New("账单不存在");
-inline const Error ErrBillMemberNotFound = Error::New("会员不存在");
 inline const Error ErrCustomAmountRequired = Error::New("无服务项目结账须填写应付金额");
 inline const Error ErrCustomAmountWithTimed = Error::New("自定义金额结账不能同时结算计时服务");
 inline const Error ErrBillItemNotFound = Error::New("消费项目不存在");

@@ -241,9 +241,10 @@ TEST_P(BillServiceTest, TimedServicesMustBeTheMembersEndedAndUnsettledAtTheirFro
     EXPECT_EQ(once.DiscountRate, 10000) << "timed lines are never discounted";
 
     const std::string refused = "计时服务不可结算，请刷新后重试";
-    for (uint64_t id : {others, running, settled, free, drifted, uint64_t{0}, ok + 1000}) {
+    for (uint64_t id : {others, running, settled, free, drifted, ok + 1000}) {
         EXPECT_EQ(Refusal({member_, {}, {ok, id}, 0, 0, ""}), refused) << id;
     }
+    EXPECT_EQ(Refusal({member_, {}, {0, 0}, 0, 0, ""}), refused) << "only zeros";
     EXPECT_EQ(Refusal({0, {{a_, 1, std::nullopt}}, {ok}, 0, 0, ""}), "计时服务必须关联会员，散客不可结算");
     EXPECT_EQ(Refusal({member_, {}, std::vector<uint64_t>(101, ok), 0, 0, ""}), "单笔账单结算的计时服务数量超出上限");
     EXPECT_TRUE(svc_->Calculate({member_, {}, std::vector<uint64_t>(100, ok), 0, 0, ""}));

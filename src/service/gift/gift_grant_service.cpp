@@ -32,7 +32,7 @@ Result<std::vector<repository::GiftGrantCreateInput>> GiftGrantService::resolveR
     std::vector<repository::GiftGrantCreateInput> out;
     if (lines.empty()) return out;
     if (!Enabled()) return Fail(ErrGiftFeatureOff);
-    if (memberID == 0) return Fail(ErrGiftMemberNotFound);
+    if (memberID == 0) return Fail(ErrMemberNotFound);
     if (lines.size() > kGiftLinesMax) return Fail(ErrGiftTooManyLines);
     const model::TimePoint today = model::Today(clock_);
 

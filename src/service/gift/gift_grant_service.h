@@ -11,11 +11,11 @@
 #include "model/gift_grant.h"
 #include "repository/catalogue/consume_item_repository.h"
 #include "repository/gift/gift_grant_repository.h"
+#include "service/member/member_service.h"
 
 namespace tellam::service {
 
 inline const Error ErrGiftFeatureOff = Error::New("赠送服务项目功能未启用");
-inline const Error ErrGiftMemberNotFound = Error::New("会员不存在");
 inline const Error ErrGiftTooManyLines = Error::New("单笔充值赠送项目数量超出上限");
 inline const Error ErrGiftTimesRange = Error::New("赠送次数必须为 1 到 999");
 inline const Error ErrGiftExpireBeforeToday = Error::New("赠送到期日不能早于今天");
