@@ -4,7 +4,6 @@
 #include "app/wire_catalogue.h"
 #include "app/wire_core.h"
 #include "app/wire_members.h"
-#include "base/clock.h"
 
 namespace tellam::app {
 
@@ -27,7 +26,7 @@ Result<std::shared_ptr<repository::GiftGrantRepository>> BillsArea::GiftGrantRep
     return grantRepo_.Get(c_.TraceLog(), "GiftGrantRepository",
                           [this]() -> Result<std::shared_ptr<repository::GiftGrantRepository>> {
                               return repository::NewGiftGrantRepository(TL_TRY(c_.Area<CoreArea>().Database()),
-                                                                        base::SystemClock());
+                                                                        c_.Clock());
                           });
 }
 
@@ -36,7 +35,7 @@ Result<std::shared_ptr<service::GiftGrantService>> BillsArea::GiftGrantService()
         auto grants = TL_TRY(GiftGrantRepository());
         auto items = TL_TRY(c_.Area<CatalogueArea>().Repository());
         auto config = TL_TRY(c_.Area<CoreArea>().Config());
-        return service::NewGiftGrantService(grants, items, config, base::SystemClock());
+        return service::NewGiftGrantService(grants, items, config, c_.Clock());
     });
 }
 
@@ -51,7 +50,7 @@ Result<std::shared_ptr<service::BillService>> BillsArea::BillService() {
         auto employees = TL_TRY(EmployeeRepository());
         auto gifts = TL_TRY(GiftGrantService());
         auto config = TL_TRY(c_.Area<CoreArea>().Config());
-        return service::NewBillService(bills, members, items, timed, employees, gifts, config, base::SystemClock());
+        return service::NewBillService(bills, members, items, timed, employees, gifts, config, c_.Clock());
     });
 }
 
