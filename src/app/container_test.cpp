@@ -51,7 +51,11 @@ const std::vector<std::string> kBuildOrder = {
     "absent NewRechargePackService",
     "build ConsumeItemRepository",
     "build ConsumeItemService",
-    "absent NewBillService",
+    "absent NewTimedServiceRepository",
+    "build EmployeeRepository",
+    "build GiftGrantRepository",
+    "build GiftGrantService",
+    "build BillService",
     "build validator",
     "absent mobile.NewSessionStore",
     "register stop phone sessions",
@@ -66,7 +70,7 @@ const std::vector<std::string> kBuildOrder = {
     "build Store",
     "build MemberLevelService",
     "build MemberLevel",
-    "absent Member", "absent RechargePack", "absent Recharge", "absent Gift",
+    "absent Member", "absent RechargePack", "absent Recharge", "build Gift",
     "build PointRepository",
     "build PointsService",
     "build Points",
@@ -187,8 +191,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "Settings", "Window",
-                                                                    "Notification", "Distribution", "Points", "Print",
-                                                                    "WechatApp"));
+                                                                    "Notification", "Distribution", "Points", "Print", "WechatApp",
+                                                                    "Gift"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/wire_admin.h"
+#include "app/wire_bills.h"
 #include "app/wire_catalogue.h"
 #include "app/wire_core.h"
 #include "app/wire_distribution.h"
@@ -71,7 +72,7 @@ Status BindPhoneRoutes(Container& c) {
     c.Absent("NewRechargeService");
     c.Absent("NewRechargePackService");
     TL_CHECK(Need(c.Area<CatalogueArea>().Service()));
-    c.Absent("NewBillService");
+    TL_CHECK(Need(c.Area<BillsArea>().BillService()));
     TL_CHECK(Need(c.Area<CoreArea>().Validator()));
     c.Absent("mobile.NewSessionStore");
     c.AbsentStop("phone sessions");
@@ -138,7 +139,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         AbsentService("Member"),
         AbsentService("RechargePack"),
         AbsentService("Recharge"),
-        AbsentService("Gift"),
+        c.Area<BillsArea>().GiftProvider(),
         c.Area<PointsArea>().PointsProvider(),
         AbsentService("Withdrawal"),
         c.Area<CatalogueArea>().ConsumeItemProvider(),

@@ -23,7 +23,7 @@ Result<std::shared_ptr<repository::MemberLevelRepository>> MembersArea::MemberLe
 Result<std::shared_ptr<repository::BillRepository>> MembersArea::BillRepository() {
     return billRepo_.Get(c_.TraceLog(), "BillRepository",
                          [this]() -> Result<std::shared_ptr<repository::BillRepository>> {
-                             return repository::NewBillRepository(TL_TRY(c_.Area<CoreArea>().Database()));
+                             return repository::NewBillRepository(TL_TRY(c_.Area<CoreArea>().Database()), c_.Clock());
                          });
 }
 

@@ -3,6 +3,7 @@
 #include "controller/admin/admin_records.h"
 #include "controller/catalogue/consume_item_records.h"
 #include "controller/distribution/distribution_records.h"
+#include "controller/gift/gift_records.h"
 #include "controller/member/member_level_records.h"
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
@@ -95,6 +96,10 @@ std::string PageTypes() {
     ts.Request<PointListRequest>();
     ts.Request<PointAddRequest>();
     ts.Request<PointDeductRequest>();
+
+    // Gift
+    ts.Answer<GiftAvailableResponse>();
+    ts.Answer<GiftGrantResponse>();
 
     // ConsumeItem and ConsumeItemPicker
     ts.Answer<ConsumeItemResponse>();

@@ -27,6 +27,14 @@ const RecordLayout<GiftGrant>& GiftGrant::Layout() {
     return layout;
 }
 
+void GiftGrant::ComputeRemaining() {
+    if (Status != GiftGrantStatus::kNormal) {
+        RemainingTimes = 0;
+        return;
+    }
+    RemainingTimes = TotalTimes > UsedTimes ? TotalTimes - UsedTimes : 0;
+}
+
 void to_json(nlohmann::json& j, const GiftGrant& r) { j = GiftGrant::Layout().ToJson(r); }
 void from_json(const nlohmann::json& j, GiftGrant& r) { GiftGrant::Layout().FromJson(j, r); }
 

@@ -26,6 +26,21 @@ struct GiftGrant {
     uint64_t CancelAdminID = 0;
     uint64_t AdminID = 0;
 
+    // Worked out by every read of the grants, never stored: uses spent by
+    // bills neither cancelled nor deleted, uses left, whether the item can
+    // still be sold, and whether the grant has run out of date.
+    int64_t UsedTimes = 0;
+    int64_t RemainingTimes = 0;
+    bool ItemAvailable = false;
+    bool Expired = false;
+
+    // Whether `today` (a local midnight) lies after the last usable day; a
+    // grant is still usable on its expiry day.
+    bool ExpiredOn(TimePoint today) const { return ExpireDate && today > *ExpireDate; }
+    // RemainingTimes from TotalTimes and UsedTimes, never below 0; a voided
+    // grant has nothing left.
+    void ComputeRemaining();
+
     static const RecordLayout<GiftGrant>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }
 };

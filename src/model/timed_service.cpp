@@ -63,6 +63,11 @@ const RecordLayout<TimedService>& TimedService::Layout() {
     return layout;
 }
 
+std::string TimedService::DisplayName() const {
+    if (!ServiceName.empty()) return ServiceName;
+    return "计时服务 #" + std::to_string(ID);
+}
+
 void to_json(nlohmann::json& j, const TimedService& r) { j = TimedService::Layout().ToJson(r); }
 void from_json(const nlohmann::json& j, TimedService& r) { TimedService::Layout().FromJson(j, r); }
 

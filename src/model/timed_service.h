@@ -40,6 +40,10 @@ struct TimedService {
     std::string VoidRemark;
     uint64_t VoidAdminID = 0;
 
+    // The name a bill line and a receipt show: the name snapshot, or
+    // "计时服务 #<id>" for a service started without one.
+    std::string DisplayName() const;
+
     static const RecordLayout<TimedService>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }
 };

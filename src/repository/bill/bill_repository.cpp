@@ -178,8 +178,8 @@ Status BillRepository::LoadItems(std::vector<Bill>& bills) const {
     return Ok();
 }
 
-std::shared_ptr<BillRepository> NewBillRepository(std::shared_ptr<platform::sql::DB> db) {
-    return std::make_shared<BillRepository>(std::move(db));
+std::shared_ptr<BillRepository> NewBillRepository(std::shared_ptr<platform::sql::DB> db, const base::Clock& clock) {
+    return std::make_shared<BillRepository>(std::move(db), clock);
 }
 
 }  // namespace tellam::repository

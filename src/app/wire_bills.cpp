@@ -1,0 +1,69 @@
+#include "app/wire_bills.h"
+
+#include "app/wire_admin.h"
+#include "app/wire_catalogue.h"
+#include "app/wire_core.h"
+#include "app/wire_members.h"
+
+namespace tellam::app {
+
+Result<std::shared_ptr<repository::TimedServiceSource>> BillsArea::TimedServices() {
+    if (!timed_) {
+        c_.Absent("NewTimedServiceRepository");
+        timed_ = repository::NewAbsentTimedServiceSource();
+    }
+    return timed_;
+}
+
+Result<std::shared_ptr<repository::EmployeeRepository>> BillsArea::EmployeeRepository() {
+    return employees_.Get(c_.TraceLog(), "EmployeeRepository",
+                          [this]() -> Result<std::shared_ptr<repository::EmployeeRepository>> {
+                              return repository::NewEmployeeRepository(TL_TRY(c_.Area<CoreArea>().Database()));
+                          });
+}
+
+Result<std::shared_ptr<repository::GiftGrantRepository>> BillsArea::GiftGrantRepository() {
+    return grantRepo_.Get(c_.TraceLog(), "GiftGrantRepository",
+                          [this]() -> Result<std::shared_ptr<repository::GiftGrantRepository>> {
+                              return repository::NewGiftGrantRepository(TL_TRY(c_.Area<CoreArea>().Database()),
+                                                                        c_.Clock());
+                          });
+}
+
+Result<std::shared_ptr<service::GiftGrantService>> BillsArea::GiftGrantService() {
+    return grants_.Get(c_.TraceLog(), "GiftGrantService", [this]() -> Result<std::shared_ptr<service::GiftGrantService>> {
+        auto grants = TL_TRY(GiftGrantRepository());
+        auto items = TL_TRY(c_.Area<CatalogueArea>().Repository());
+        auto config = TL_TRY(c_.Area<CoreArea>().Config());
+        return service::NewGiftGrantService(grants, items, config, c_.Clock());
+    });
+}
+
+Result<std::shared_ptr<service::BillService>> BillsArea::BillService() {
+    return bills_.Get(c_.TraceLog(), "BillService", [this]() -> Result<std::shared_ptr<service::BillService>> {
+        // One after the other, in the factory's order, so that the build
+        // order is the same on every compiler.
+        auto bills = TL_TRY(c_.Area<MembersArea>().BillRepository());
+        auto members = TL_TRY(c_.Area<MembersArea>().MemberRepository());
+        auto items = TL_TRY(c_.Area<CatalogueArea>().Repository());
+        auto timed = TL_TRY(TimedServices());
+        auto employees = TL_TRY(EmployeeRepository());
+        auto gifts = TL_TRY(GiftGrantService());
+        auto config = TL_TRY(c_.Area<CoreArea>().Config());
+        return service::NewBillService(bills, members, items, timed, employees, gifts, config, c_.Clock());
+    });
+}
+
+Result<std::shared_ptr<controller::GiftController>> BillsArea::GiftController() {
+    return giftController_.Get(c_.TraceLog(), "Gift", [this]() -> Result<std::shared_ptr<controller::GiftController>> {
+        auto gifts = TL_TRY(GiftGrantService());
+        return controller::NewGiftController(gifts, TL_TRY(c_.Area<AdminArea>().Guard()));
+    });
+}
+
+controller::ServiceProvider BillsArea::GiftProvider() {
+    return controller::ProvideService<controller::GiftController>(
+        "Gift", [this] { return GiftController(); }, controller::BindGift);
+}
+
+}  // namespace tellam::app

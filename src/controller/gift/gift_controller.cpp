@@ -1,0 +1,27 @@
+#include "controller/gift/gift_controller.h"
+
+#include "controller/binding.h"
+
+namespace tellam::controller {
+
+Result<GiftAvailableResponse> GiftController::Available(uint64_t memberID) const {
+    TL_TRY(guard_->RequireLogin());
+    auto grants = TL_TRY(gifts_->Available(memberID));
+    GiftAvailableResponse out;
+    out.Items.reserve(grants.size());
+    for (const auto& g : grants) out.Items.push_back(GiftGrantResponse::Of(g));
+    return out;
+}
+
+std::shared_ptr<GiftController> NewGiftController(std::shared_ptr<service::GiftGrantService> gifts,
+                                                  std::shared_ptr<const Guard> guard) {
+    return std::make_shared<GiftController>(std::move(gifts), std::move(guard));
+}
+
+platform::shell::BoundService BindGift(std::shared_ptr<GiftController> c) {
+    platform::shell::BoundService s("Gift");
+    BindMethod(s, "Available", c, &GiftController::Available);
+    return s;
+}
+
+}  // namespace tellam::controller

@@ -1,0 +1,64 @@
+#pragma once
+
+// The answers of the bound service "Gift", declared once. The grant shape is
+// also the one of the grants in recharge results and details.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "infra/validator/schema.h"
+#include "model/enums.h"
+#include "model/gift_grant.h"
+
+namespace tellam::controller {
+
+struct GiftGrantResponse {
+    uint64_t GrantID = 0;
+    uint64_t RechargeID = 0;
+    uint64_t ItemID = 0;
+    std::string ItemName;
+    int64_t TotalTimes = 0;
+    int64_t UsedTimes = 0;
+    int64_t RemainingTimes = 0;
+    bool ItemAvailable = false;
+    std::optional<std::chrono::system_clock::time_point> ExpireDate;  // local midnight of the last day; null: permanent
+    bool Expired = false;
+    model::GiftGrantStatus Status;
+    std::chrono::system_clock::time_point CreatedAt{};
+
+    static GiftGrantResponse Of(const model::GiftGrant& g) {
+        return {g.ID,           g.RechargeID,    g.ConsumeItemID, g.ItemName,   g.TotalTimes, g.UsedTimes,
+                g.RemainingTimes, g.ItemAvailable, g.ExpireDate,    g.Expired, g.Status,     g.CreatedAt};
+    }
+
+    static constexpr auto Schema() {
+        using R = GiftGrantResponse;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "GiftGrantResponse", v::Field("GrantID", &R::GrantID, "grantId"),
+            v::Field("RechargeID", &R::RechargeID, "rechargeId"), v::Field("ItemID", &R::ItemID, "itemId"),
+            v::Field("ItemName", &R::ItemName, "itemName"), v::Field("TotalTimes", &R::TotalTimes, "totalTimes"),
+            v::Field("UsedTimes", &R::UsedTimes, "usedTimes"),
+            v::Field("RemainingTimes", &R::RemainingTimes, "remainingTimes"),
+            v::Field("ItemAvailable", &R::ItemAvailable, "itemAvailable"),
+            v::Field("ExpireDate", &R::ExpireDate, "expireDate"), v::Field("Expired", &R::Expired, "expired"),
+            v::Field("Status", &R::Status, "status"), v::Field("CreatedAt", &R::CreatedAt, "createdAt"));
+    }
+};
+
+// The member's usable grants, first expiry first out; empty when the gift
+// feature is off or for a walk-in customer.
+struct GiftAvailableResponse {
+    std::vector<GiftGrantResponse> Items;
+
+    static constexpr auto Schema() {
+        using R = GiftAvailableResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("GiftAvailableResponse", v::Field("Items", &R::Items, "items"));
+    }
+};
+
+}  // namespace tellam::controller
