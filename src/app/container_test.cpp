@@ -29,7 +29,7 @@ const std::vector<std::string> kBuildOrder = {
     "call 1 speech.Bind",
     "build config",
     "build logger",
-    "absent speech.New",
+    "build speech.New",
     "register stop voice speaker",
     "call 2 mobileweb.Apply",
     "absent mobileweb.New",
@@ -81,7 +81,7 @@ const std::vector<std::string> kBuildOrder = {
     "absent updater.NewManager",
     "absent reminder.New",
     "build Settings",
-    "absent Contact", "absent Speech", "absent Print", "absent Database",
+    "absent Contact", "build Speech", "absent Print", "absent Database",
     "build Window",
     "build NotificationRepository",
     "build NotificationService",
@@ -180,7 +180,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "Settings", "Window",
-                                                                    "Notification", "Distribution", "Points"));
+                                                                    "Notification", "Distribution", "Points",
+                                                                    "Speech"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

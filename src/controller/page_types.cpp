@@ -6,6 +6,7 @@
 #include "controller/member/member_level_records.h"
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
+#include "controller/speech/speech_records.h"
 #include "controller/store/store_records.h"
 #include "controller/window/window_records.h"
 #include "infra/validator/typescript.h"
@@ -102,6 +103,10 @@ std::string PageTypes() {
 
     // Distribution
     ts.Answer<DistributionInfoResponse>();
+
+    // Speech
+    ts.Answer<SpeechSettings>();
+    ts.Answer<SpeechState>();
 
     return ts.Text();
 }
