@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
 #include "app/container.h"
 #include "platform/shell/headless/headless_backend.h"
@@ -15,7 +17,6 @@ namespace {
 
 namespace shell = platform::shell;
 namespace tts = platform::tts;
-using namespace std::chrono_literals;
 
 // The program's wiring with a recording in place of the engine; every text
 // plays until the test finishes it.
@@ -87,12 +88,15 @@ TEST_F(SpeechAreaTest, TheVoiceSpeakerStopsLastAndQuicklyWhileItSpeaks) {
     speaker->SpeakWith("正在播报的一句话", {});
     ASSERT_TRUE(recording->WaitPlaying("正在播报的一句话"));
 
-    const auto started = std::chrono::steady_clock::now();
     c->Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
     EXPECT_EQ(c->TraceEntries().back(), "stop voice speaker");
+    // The stop step came back because the worker had ended, not after its
+    // 2.5 s time-out.
     EXPECT_EQ(recording->Calls().back(), "close");
-    EXPECT_FALSE(speaker->GetAvailability().available);
+    std::ifstream log(data_.data_dir() / "logs" / "app.log");
+    std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_EQ(text.find("语音播报关闭超时"), std::string::npos);
+    EXPECT_FALSE(speaker->Availability().available);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ Result<SpeechState> SpeechController::GetSpeechState() const {
     TL_TRY(guard_->RequireLogin());
     SpeechState out;
     out.Supported = speaker_ && speaker_->Supported();
-    infra::speech::Availability a =
-        speaker_ ? speaker_->GetAvailability() : infra::speech::Availability{false, "没有语音播报组件"};
+    infra::speech::SpeechAvailability a =
+        speaker_ ? speaker_->Availability() : infra::speech::SpeechAvailability{false, "没有语音播报组件"};
     out.Available = a.available;
     if (!a.available && log_) log_->Log(infra::logger::Level::Debug, "语音播报当前不可用", {{"reason", a.reason}});
     return out;

@@ -22,7 +22,7 @@ public:
     explicit FakeSpeaker(std::shared_ptr<infra::config::Config> cfg) : cfg_(std::move(cfg)) {}
 
     std::string ActiveVoice() const override { return ""; }
-    infra::speech::Availability GetAvailability() const override { return availability; }
+    infra::speech::SpeechAvailability Availability() const override { return availability; }
     void Close() override {}
     void Speak(std::string_view text) override {
         if (cfg_->Get(keys::SpeechEnabled)) spoken.emplace_back(text);
@@ -35,7 +35,7 @@ public:
 
     std::vector<std::string> spoken;
     int stops = 0;
-    infra::speech::Availability availability;
+    infra::speech::SpeechAvailability availability;
 
 private:
     std::shared_ptr<infra::config::Config> cfg_;

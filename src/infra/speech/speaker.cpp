@@ -285,7 +285,7 @@ public:
         return s_->activeVoice;
     }
 
-    Availability GetAvailability() const override {
+    SpeechAvailability Availability() const override {
         std::lock_guard lock(s_->mu);
         if (s_->closed) return {false, ErrClosed.Text()};
         if (s_->unavailable) return {false, s_->unavailableReason};

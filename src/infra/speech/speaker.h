@@ -31,7 +31,7 @@ using OpenFn = std::function<Result<std::unique_ptr<platform::tts::Backend>>()>;
 // The speech settings as they are now; read for every text.
 using SettingsFn = std::function<config::SpeechConfig()>;
 
-struct Availability {
+struct SpeechAvailability {
     bool available = true;
     std::string reason;  // empty when available
 };
@@ -44,7 +44,7 @@ public:
     virtual std::string ActiveVoice() const = 0;
     // Closed: "语音播报已关闭"; an engine that could not be opened: its
     // reason; otherwise available, also before the engine was ever tried.
-    virtual Availability GetAvailability() const = 0;
+    virtual SpeechAvailability Availability() const = 0;
     // Shuts the speaker down and waits for the worker, at most 2.5 s; later
     // calls do nothing.
     virtual void Close() = 0;

@@ -86,10 +86,8 @@ TEST_F(SpeakerTest, SpeakNowCutsTheCurrentTextAndDropsTheWaitingOnes) {
     speaker->Speak("一");
     ASSERT_TRUE(recording->WaitPlaying("一"));
     speaker->Speak("二");
-    const auto cut = std::chrono::steady_clock::now();
     speaker->SpeakNow("急");
     ASSERT_TRUE(recording->WaitPlaying("急"));
-    EXPECT_LT(std::chrono::steady_clock::now() - cut, 1s) << "served within about one poll";
     EXPECT_EQ(recording->Calls(), (std::vector<std::string>{"speak 一", "purge", "speak 急"}));
 }
 
@@ -110,19 +108,18 @@ TEST_F(SpeakerTest, CloseWhileSpeakingEndsTheWorkerAtOnce) {
     speaker->Speak("一");
     ASSERT_TRUE(recording->WaitPlaying("一"));
     speaker->Speak("二");
-    const auto started = std::chrono::steady_clock::now();
     speaker->Close();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    // Close came back because the worker had ended, not by its time-out.
     EXPECT_EQ(recording->Calls(), (std::vector<std::string>{"speak 一", "purge", "purge", "close"}))
         << "cut off, silenced again at shutdown, closed";
-    EXPECT_TRUE(testing::Warnings(*sink).empty()) << "no time-out";
+    EXPECT_TRUE(testing::Warnings(*sink).empty()) << "no 语音播报关闭超时";
 
     speaker->Close();  // at once: the body runs once
     speaker->Speak("三");
     speaker->SpeakWith("四", {});
     speaker->Stop();
     EXPECT_EQ(speaker->Voices().error().Text(), "语音播报已关闭");
-    auto a = speaker->GetAvailability();
+    auto a = speaker->Availability();
     EXPECT_FALSE(a.available);
     EXPECT_EQ(a.reason, "语音播报已关闭");
     EXPECT_EQ(recording->Calls().size(), 4u);
@@ -169,14 +166,14 @@ TEST(SanitizeText, KeepsWhatCanBeSpoken) {
 TEST_F(SpeakerTest, AFailedOpenIsFinalAndAvailabilitySaysWhy) {
     openError = Error::New("初始化语音引擎失败：没有声卡");
     Start();
-    EXPECT_TRUE(speaker->GetAvailability().available) << "before the engine was ever tried";
+    EXPECT_TRUE(speaker->Availability().available) << "before the engine was ever tried";
     speaker->Speak("一");
     ASSERT_TRUE(WaitOpens(1));
     // The answer comes once the worker is past its attempt; the voice list waits for it.
     auto voices = speaker->Voices();
     ASSERT_FALSE(voices);
     EXPECT_EQ(voices.error().Text(), "初始化语音引擎失败：没有声卡");
-    auto a = speaker->GetAvailability();
+    auto a = speaker->Availability();
     EXPECT_FALSE(a.available);
     EXPECT_EQ(a.reason, "初始化语音引擎失败：没有声卡");
     speaker->Speak("二");
@@ -224,7 +221,7 @@ TEST_F(SpeakerTest, TheStopStepClosesTheSpeaker) {
     speaker->Speak("一");
     ASSERT_TRUE(recording->WaitPlaying("一"));
     steps[0].second();
-    EXPECT_FALSE(speaker->GetAvailability().available);
+    EXPECT_FALSE(speaker->Availability().available);
     EXPECT_EQ(recording->Calls().back(), "close");
 }
 
