@@ -1,5 +1,6 @@
 // tellam: membership and till program for small shops.
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,11 +13,14 @@
 #include "platform/desktop/x11_window_system.h"
 #include "platform/shell/backend_module.h"
 #include "platform/shell/headless/headless_backend.h"
+#include "platform/tts/espeak_backend.h"
+#include "platform/tts/recording_backend.h"
 #include "tellam/build_info.h"
 
 namespace {
 
 namespace shell = tellam::platform::shell;
+namespace tts = tellam::platform::tts;
 
 // The window shell without a display: for tests and for driving the pages
 // from a browser. "--bridge=127.0.0.1:PORT" serves the pages and the bridge
@@ -73,7 +77,17 @@ int main(int argc, char** argv) {
             h.http.info_file = tellam::infra::sysinfo::DataDir() / "bridge.json";
             return std::unique_ptr<shell::Backend>(std::make_unique<shell::headless::HeadlessBackend>(h));
         };
+        // No sound without a display: what would be spoken goes, one line a
+        // text, to "spoken.txt" in the data folder, and each text takes about
+        // as long as a spoken announcement does.
+        opts.speechBackend = [](tts::WarnFn warn) -> tellam::Result<std::unique_ptr<tts::Backend>> {
+            tts::Recording::Settings r;
+            r.lineFile = tellam::infra::sysinfo::DataDir() / "spoken.txt";
+            r.speakingTime = std::chrono::seconds(2);
+            return tts::NewRecordingBackend(std::make_shared<tts::Recording>(std::move(r)), std::move(warn));
+        };
     } else {
+        opts.speechBackend = [](tts::WarnFn warn) { return tts::OpenEspeakBackend(std::move(warn)); };
         // GTK and WebKit come from their module, loaded only here.
         opts.backend = [] { return shell::LoadGtkBackend(); };
         opts.presenter = []() -> std::shared_ptr<tellam::host::foreground::Presenter> {

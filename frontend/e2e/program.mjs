@@ -39,6 +39,7 @@ export async function startProgram(bin) {
   }
 
   const logFile = join(config, "tellam", "logs", "app.log");
+  const spokenFile = join(config, "tellam", "spoken.txt");
   return {
     url: bridge.url,
     token: bridge.token,
@@ -56,6 +57,11 @@ export async function startProgram(bin) {
         }
       }
       return records;
+    },
+    // What the headless run has spoken so far, one text a line.
+    spoken() {
+      if (!existsSync(spokenFile)) return [];
+      return readFileSync(spokenFile, "utf8").split("\n").filter((l) => l !== "");
     },
     async stop() {
       if (!exited) {
@@ -93,6 +99,11 @@ export async function startBrowser() {
   });
   return {
     context,
+    // What the headless run has spoken so far, one text a line.
+    spoken() {
+      if (!existsSync(spokenFile)) return [];
+      return readFileSync(spokenFile, "utf8").split("\n").filter((l) => l !== "");
+    },
     async stop() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });

@@ -29,7 +29,7 @@ const std::vector<std::string> kBuildOrder = {
     "call 1 speech.Bind",
     "build config",
     "build logger",
-    "absent speech.New",
+    "build speech.New",
     "register stop voice speaker",
     "call 2 mobileweb.Apply",
     "absent mobileweb.New",
@@ -86,7 +86,7 @@ const std::vector<std::string> kBuildOrder = {
     "absent updater.NewManager",
     "absent reminder.New",
     "build Settings",
-    "absent Contact", "absent Speech",
+    "absent Contact", "build Speech",
     "build spooler.CupsSpooler",
     "build ReceiptPrinter",
     "build Print",
@@ -192,7 +192,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
-                                                                    "Gift"));
+                                                                    "Gift", "Speech"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -16,6 +16,7 @@
 #include "platform/shell/backend.h"
 #include "platform/shell/embedded_files.h"
 #include "platform/shell/single_instance.h"
+#include "platform/tts/backend.h"
 
 namespace tellam::app {
 
@@ -34,6 +35,9 @@ struct Options {
     // "Now" and local midnight for every component; null: the system clock.
     // It must outlive the run.
     const base::Clock* clock = nullptr;
+    // Opens the speech engine, on the speech worker's thread; empty: a
+    // recording that speaks nothing.
+    std::function<Result<std::unique_ptr<platform::tts::Backend>>(platform::tts::WarnFn)> speechBackend;
     bool singleInstance = true;
     std::filesystem::path instanceDir;  // empty: the runtime folder
     // Claimed by Main before the build; null: the shell claims when it runs.

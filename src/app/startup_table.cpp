@@ -27,6 +27,7 @@
 #include "app/wire_points.h"
 #include "app/wire_print.h"
 #include "app/wire_settings.h"
+#include "app/wire_speech.h"
 #include "app/wire_wechat.h"
 #include "app/wire_window.h"
 
@@ -40,16 +41,6 @@ namespace {
 
 Status AbsentOnly(Container& c, std::string what) {
     c.Absent(std::move(what));
-    return Ok();
-}
-
-Status BindSpeech(Container& c) {
-    // The voice speaker is made of the configuration and the logger.
-    CoreArea& core = c.Area<CoreArea>();
-    TL_CHECK(Need(core.Config()));
-    TL_CHECK(Need(core.Logger()));
-    c.Absent("speech.New");
-    c.AbsentStop("voice speaker");
     return Ok();
 }
 
@@ -94,7 +85,7 @@ Status BindConnector(Container& c) {
 
 const std::vector<StartupCall>& StartupCalls() {
     static const std::vector<StartupCall> calls = {
-        {1, "speech.Bind", BindSpeech},
+        {1, "speech.Bind", [](Container& c) { return c.Area<SpeechArea>().Bind(); }},
         {2, "mobileweb.Apply", ApplyPhoneSettings},
         {3, "mobile.BindRoutes", BindPhoneRoutes},
         {4, "BindConnector", BindConnector},
@@ -160,7 +151,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         AbsentService("About"),
         c.Area<SettingsArea>().SettingsProvider(),
         AbsentService("Contact"),
-        AbsentService("Speech"),
+        c.Area<SpeechArea>().SpeechProvider(),
         c.Area<PrintArea>().PrintProvider(),
         AbsentService("Database"),
         c.Area<WindowArea>().WindowProvider(),

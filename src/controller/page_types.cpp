@@ -8,6 +8,7 @@
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
 #include "controller/print/print_records.h"
+#include "controller/speech/speech_records.h"
 #include "controller/store/store_records.h"
 #include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
@@ -119,6 +120,9 @@ std::string PageTypes() {
     ts.Answer<PrinterInfo>();
     ts.Request<PrintTestRequest>();
     ts.Request<ResolveOfflinePrintRequest>();
+    // Speech
+    ts.Answer<SpeechSettings>();
+    ts.Answer<SpeechState>();
 
     return ts.Text();
 }

@@ -1,7 +1,9 @@
 // The settings window, opened in the pool's spare window: the open-windows
-// list, the layout mode, a menu shortcut and the store name, each reaching
-// the main window, and closing it.
+// list, the layout mode, the voice switches, a menu shortcut and the store
+// name, each reaching the main window or the program, and closing it.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { assertText, waitUntil } from "../lib.mjs";
 import printTab from "./print.mjs";
 
@@ -50,6 +52,26 @@ export default async function settings(s) {
     await settings.locator(".el-radio", { hasText: "顶部菜单" }).click();
     await settings.locator("#section-appearance").getByRole("button", { name: "保存" }).click();
     await mp.locator(".main-sidenav").waitFor({ state: "hidden" });
+  });
+
+  await step("voice announcements are switched on with their triggers and saved", async () => {
+    const section = settings.locator("#section-speech");
+    const item = (label) => section.locator(".el-form-item", { hasText: label });
+    await item("启用语音播报").locator(".el-switch").click();
+    await item("收款成功时播报").locator(".el-switch:not(.is-disabled)").waitFor();
+    await section.getByRole("button", { name: "保存" }).click();
+    const config = join(program.dataDir, "config.yaml");
+    await waitUntil(
+      () => /speech:\n(?:\s+\S.*\n)*?\s+enabled: true/.test(readFileSync(config, "utf8")),
+      "speech.enabled is written to config.yaml",
+    );
+    // Reloaded from the program after the save: on, both triggers on, and
+    // the headless run can speak, so no warning.
+    await item("启用语音播报").locator(".el-switch.is-checked").waitFor();
+    await item("充值成功时播报").locator(".el-switch.is-checked").waitFor();
+    await item("收款成功时播报").locator(".el-switch.is-checked").waitFor();
+    assert.equal(await section.locator(".speech-unavailable").count(), 0, "no 当前设备无法语音播报 note");
+    assert.deepEqual(program.spoken(), [], "nothing is spoken before a checkout");
   });
 
   await step("a menu shortcut is recorded by pressing it, a plain key is refused", async () => {

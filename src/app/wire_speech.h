@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "controller/provide.h"
+#include "controller/speech/speech_announcer.h"
+#include "controller/speech/speech_controller.h"
+#include "infra/speech/speaker.h"
+
+namespace tellam::app {
+
+// Voice announcements: the speaker with its worker, the announcer the
+// checkout and the recharge hand their results to, and the bound service
+// "Speech" of the settings window.
+class SpeechArea final : public AreaBase {
+public:
+    explicit SpeechArea(Container& c) : c_(c) {}
+
+    [[nodiscard]] Result<std::shared_ptr<infra::speech::Speaker>> Speaker();
+    [[nodiscard]] Result<std::shared_ptr<controller::SpeechAnnouncer>> Announcer();
+    [[nodiscard]] Result<std::shared_ptr<controller::SpeechController>> Controller();
+
+    // Start-up call "speech.Bind": makes the speaker and registers its stop
+    // step, the first registered and so the last to run.
+    [[nodiscard]] Status Bind();
+
+    // Bound service "Speech".
+    controller::ServiceProvider SpeechProvider();
+
+private:
+    Container& c_;
+    Lazy<infra::speech::Speaker> speaker_;
+    Lazy<controller::SpeechAnnouncer> announcer_;
+    Lazy<controller::SpeechController> controller_;
+};
+
+}  // namespace tellam::app

@@ -1,0 +1,131 @@
+#include "platform/tts/espeak_backend.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/tts/engine.h"
+
+namespace tellam::platform::tts {
+
+namespace {
+
+// One engine a process: espeak-ng's state is global.
+std::atomic<bool> gOpen{false};
+// The sink of the open engine in Buffer mode; touched on the engine's thread only.
+SampleSink gSink;
+
+int OnSamples(short* wav, int count, espeak_EVENT*) {
+    if (wav && count > 0 && gSink) gSink(wav, count);
+    return 0;  // go on synthesising
+}
+
+Error EngineError(std::string_view call, int code) {
+    return Error::WithDetail(fmt::format("语音引擎返回错误 {}", code), fmt::format("{} returned {}", call, code));
+}
+
+Status Check(std::string_view call, espeak_ERROR code) {
+    if (code == EE_OK) return Ok();
+    return Fail(EngineError(call, code));
+}
+
+// The languages of a voice: pairs of one priority byte and a text, up to an
+// empty text; joined by ";" in their order.
+std::string JoinLanguages(const char* list) {
+    std::string out;
+    if (!list) return out;
+    const char* p = list;
+    while (*p) {
+        ++p;  // the priority
+        size_t len = std::strlen(p);
+        if (!out.empty()) out += ';';
+        out.append(p, len);
+        p += len + 1;
+    }
+    return out;
+}
+
+class EspeakEngine final : public Engine {
+public:
+    explicit EspeakEngine(EspeakOutput output) : output_(output) {}
+    ~EspeakEngine() override { Terminate(); }
+
+    Result<std::vector<Voice>> ListVoices() override {
+        const espeak_VOICE** list = espeak_ListVoices(nullptr);
+        if (!list) return Fail("返回为空");
+        std::vector<Voice> out;
+        for (const espeak_VOICE** v = list; *v; ++v) {
+            Voice voice;
+            voice.ID = (*v)->identifier ? (*v)->identifier : "";
+            voice.Name = (*v)->name ? (*v)->name : "";
+            voice.Language = JoinLanguages((*v)->languages);
+            out.push_back(std::move(voice));
+        }
+        return out;
+    }
+
+    // espeak-ng takes a voice file's identifier ("sit/cmn-Latn-pinyin") as
+    // its name too, which keeps the identifier the one key of a voice.
+    Status SetVoice(const std::string& id) override { return Check("espeak_SetVoiceByName", espeak_SetVoiceByName(id.c_str())); }
+
+    std::string CurrentVoice() override {
+        const espeak_VOICE* v = espeak_GetCurrentVoice();
+        return v && v->identifier ? v->identifier : "";
+    }
+
+    Status SetRate(int wordsPerMinute) override {
+        return Check("espeak_SetParameter(espeakRATE)", espeak_SetParameter(espeakRATE, wordsPerMinute, 0));
+    }
+    Status SetVolume(int volume) override {
+        return Check("espeak_SetParameter(espeakVOLUME)", espeak_SetParameter(espeakVOLUME, volume, 0));
+    }
+
+    Status Synth(const std::string& text) override {
+        return Check("espeak_Synth", espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                                                  nullptr, nullptr));
+    }
+
+    Status Cancel() override { return Check("espeak_Cancel", espeak_Cancel()); }
+
+    bool IsPlaying() override { return output_ == EspeakOutput::Playback && espeak_IsPlaying() == 1; }
+
+    void Terminate() override {
+        if (terminated_) return;
+        terminated_ = true;
+        (void)espeak_Terminate();
+        gSink = nullptr;
+        gOpen.store(false);
+    }
+
+private:
+    EspeakOutput output_;
+    bool terminated_ = false;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Backend>> OpenEspeakBackend(WarnFn warn, EspeakOutput output, SampleSink sink) {
+    auto fail = [](const Error& cause) { return Fail(Error::WithCause("初始化语音引擎失败：" + cause.Text(), cause)); };
+    bool expected = false;
+    if (!gOpen.compare_exchange_strong(expected, true)) return fail(Error::New("语音引擎已被占用"));
+    const bool playback = output == EspeakOutput::Playback;
+    int rate = espeak_Initialize(playback ? AUDIO_OUTPUT_PLAYBACK : AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
+                                 espeakINITIALIZE_DONT_EXIT);
+    if (rate <= 0) {
+        gOpen.store(false);
+        return fail(EngineError("espeak_Initialize", rate));
+    }
+    if (!playback) {
+        gSink = std::move(sink);
+        espeak_SetSynthCallback(OnSamples);
+    }
+    return NewEngineBackend(std::make_unique<EspeakEngine>(output), std::move(warn));
+}
+
+}  // namespace tellam::platform::tts
