@@ -73,7 +73,7 @@ const std::vector<std::string> kBuildOrder = {
     "absent Withdrawal", "build ConsumeItem",
     "build windowpool",  // the item picker opens its window through the pool
     "build ConsumeItemPicker",
-    "absent MemberPicker", "absent EmployeePicker", "absent Bill", "absent TimesCard",
+    "absent MemberPicker", "build EmployeePicker", "absent Bill", "absent TimesCard",
     "absent TimesCardTemplate", "absent TimedService", "absent TimedServiceTable",
     "absent TimedServiceTemplate", "absent Trade", "absent Dashboard", "absent BalanceStats",
     "absent CashStats", "absent Updater", "absent About",
@@ -87,7 +87,13 @@ const std::vector<std::string> kBuildOrder = {
     "build NotificationService",
     "build NotificationActionRegistry",
     "build Notification",
-    "absent Connector", "absent MobileAccess", "absent EmployeeLevel", "absent Employee",
+    "absent Connector", "absent MobileAccess",
+    "build EmployeeLevelRepository",
+    "build EmployeeLevelService",
+    "build EmployeeLevel",
+    "build EmployeeRepository",
+    "build EmployeeService",
+    "build Employee",
     "absent CommissionStats", "absent CommissionPreset",
     "build distribution",
     "build Distribution",
@@ -180,7 +186,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "Settings", "Window",
-                                                                    "Notification", "Distribution", "Points"));
+                                                                    "Notification", "Distribution", "Points",
+                                                                    "EmployeePicker", "EmployeeLevel", "Employee"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());
