@@ -77,7 +77,7 @@ const std::vector<std::string> kBuildOrder = {
     "absent Withdrawal", "build ConsumeItem",
     "build windowpool",  // the item picker opens its window through the pool
     "build ConsumeItemPicker",
-    "absent MemberPicker", "absent EmployeePicker", "absent Bill", "absent TimesCard",
+    "absent MemberPicker", "build EmployeePicker", "absent Bill", "absent TimesCard",
     "absent TimesCardTemplate", "absent TimedService", "absent TimedServiceTable",
     "absent TimedServiceTemplate", "absent Trade", "absent Dashboard", "absent BalanceStats",
     "absent CashStats", "absent Updater", "absent About",
@@ -96,7 +96,12 @@ const std::vector<std::string> kBuildOrder = {
     "build NotificationService",
     "build NotificationActionRegistry",
     "build Notification",
-    "absent Connector", "absent MobileAccess", "absent EmployeeLevel", "absent Employee",
+    "absent Connector", "absent MobileAccess",
+    "build EmployeeLevelRepository",
+    "build EmployeeLevelService",
+    "build EmployeeLevel",
+    "build EmployeeService",
+    "build Employee",
     "absent CommissionStats", "absent CommissionPreset",
     "build distribution",
     "build Distribution",
@@ -192,7 +197,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
-                                                                    "Gift", "Speech"));
+                                                                    "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -29,6 +29,7 @@
 #include "app/wire_settings.h"
 #include "app/wire_speech.h"
 #include "app/wire_wechat.h"
+#include "app/wire_staff.h"
 #include "app/wire_window.h"
 
 namespace tellam::app {
@@ -136,7 +137,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<CatalogueArea>().ConsumeItemProvider(),
         c.Area<CatalogueArea>().ConsumeItemPickerProvider(),
         AbsentService("MemberPicker"),
-        AbsentService("EmployeePicker"),
+        c.Area<StaffArea>().EmployeePickerProvider(),
         AbsentService("Bill"),
         AbsentService("TimesCard"),
         AbsentService("TimesCardTemplate"),
@@ -158,8 +159,8 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<NotificationArea>().NotificationProvider(),
         AbsentService("Connector"),
         AbsentService("MobileAccess"),
-        AbsentService("EmployeeLevel"),
-        AbsentService("Employee"),
+        c.Area<StaffArea>().EmployeeLevelProvider(),
+        c.Area<StaffArea>().EmployeeProvider(),
         AbsentService("CommissionStats"),
         AbsentService("CommissionPreset"),
         c.Area<DistributionArea>().DistributionProvider(),

@@ -4,6 +4,7 @@
 #include "app/wire_catalogue.h"
 #include "app/wire_core.h"
 #include "app/wire_members.h"
+#include "app/wire_staff.h"
 
 namespace tellam::app {
 
@@ -13,13 +14,6 @@ Result<std::shared_ptr<repository::TimedServiceSource>> BillsArea::TimedServices
         timed_ = repository::NewAbsentTimedServiceSource();
     }
     return timed_;
-}
-
-Result<std::shared_ptr<repository::EmployeeRepository>> BillsArea::EmployeeRepository() {
-    return employees_.Get(c_.TraceLog(), "EmployeeRepository",
-                          [this]() -> Result<std::shared_ptr<repository::EmployeeRepository>> {
-                              return repository::NewEmployeeRepository(TL_TRY(c_.Area<CoreArea>().Database()));
-                          });
 }
 
 Result<std::shared_ptr<repository::GiftGrantRepository>> BillsArea::GiftGrantRepository() {
@@ -47,7 +41,7 @@ Result<std::shared_ptr<service::BillService>> BillsArea::BillService() {
         auto members = TL_TRY(c_.Area<MembersArea>().MemberRepository());
         auto items = TL_TRY(c_.Area<CatalogueArea>().Repository());
         auto timed = TL_TRY(TimedServices());
-        auto employees = TL_TRY(EmployeeRepository());
+        auto employees = TL_TRY(c_.Area<StaffArea>().EmployeeRepository());
         auto gifts = TL_TRY(GiftGrantService());
         auto config = TL_TRY(c_.Area<CoreArea>().Config());
         return service::NewBillService(bills, members, items, timed, employees, gifts, config, c_.Clock());

@@ -24,7 +24,6 @@ public:
     // The timed services the checkout settles; a stand-in that finds none
     // until the timed-services area is built.
     [[nodiscard]] Result<std::shared_ptr<repository::TimedServiceSource>> TimedServices();
-    [[nodiscard]] Result<std::shared_ptr<repository::EmployeeRepository>> EmployeeRepository();
     [[nodiscard]] Result<std::shared_ptr<repository::GiftGrantRepository>> GiftGrantRepository();
     [[nodiscard]] Result<std::shared_ptr<service::GiftGrantService>> GiftGrantService();
     [[nodiscard]] Result<std::shared_ptr<service::BillService>> BillService();
@@ -36,7 +35,6 @@ public:
 private:
     Container& c_;
     std::shared_ptr<repository::TimedServiceSource> timed_;
-    Lazy<repository::EmployeeRepository> employees_;
     Lazy<repository::GiftGrantRepository> grantRepo_;
     Lazy<service::GiftGrantService> grants_;
     Lazy<service::BillService> bills_;

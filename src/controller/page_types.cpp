@@ -9,6 +9,7 @@
 #include "controller/points/points_records.h"
 #include "controller/print/print_records.h"
 #include "controller/speech/speech_records.h"
+#include "controller/staff/staff_records.h"
 #include "controller/store/store_records.h"
 #include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
@@ -111,6 +112,18 @@ std::string PageTypes() {
     ts.Request<ConsumeItemReorderRequest>();
     ts.Request<ConsumeItemSetEnabledRequest>();
     ts.Request<ConsumeItemPickerOpenRequest>();
+
+    // EmployeeLevel, Employee and EmployeePicker
+    ts.Answer<EmployeeLevelResponse>();
+    ts.Answer<EmployeeResponse>();
+    ts.Answer<EmployeeListResponse>();
+    ts.Request<EmployeeLevelCreateRequest>();
+    ts.Request<EmployeeLevelUpdateRequest>();
+    ts.Request<EmployeeListRequest>();
+    ts.Request<EmployeeCreateRequest>();
+    ts.Request<EmployeeUpdateRequest>();
+    ts.Request<EmployeeUpdateStatusRequest>();
+    ts.Request<EmployeePickerOpenRequest>();
 
     // Distribution
     ts.Answer<DistributionInfoResponse>();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/employee_level.h"
 #include "model/enums.h"
 #include "model/record_layout.h"
 
@@ -23,6 +24,9 @@ struct Employee {
     std::string Phone;
     model::EmployeeStatus Status;
     std::string Remark;
+
+    // The employee's level, when the reader loads it.
+    std::optional<EmployeeLevel> Level;
 
     static const RecordLayout<Employee>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }

@@ -14,6 +14,8 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "admins", component: () => import("./views/main/AdminsView.vue") },
       { path: "levels", component: () => import("./views/main/LevelsView.vue") },
       { path: "items", component: () => import("./views/main/ItemsView.vue") },
+      { path: "employees", component: () => import("./views/main/EmployeesView.vue") },
+      { path: "employee-levels", component: () => import("./views/main/EmployeeLevelsView.vue") },
       { path: "about", component: () => import("./views/main/AboutView.vue") },
       { path: ":rest(.*)*", component: () => import("./components/NotOpen.vue") },
     ],
@@ -27,6 +29,7 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/notification-detail/:id(\\d+)", component: () => import("./views/NotificationDetail.vue"), props: true },
   { path: "/settings", component: () => import("./views/settings/SettingsView.vue") },
   { path: "/consume-item-picker", component: () => import("./views/ConsumeItemPicker.vue") },
+  { path: "/employee-picker", component: () => import("./views/EmployeePicker.vue") },
   { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
 ];
 

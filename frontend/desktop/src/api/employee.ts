@@ -1,0 +1,29 @@
+import type {
+  EmployeeCreateRequest,
+  EmployeeListRequest,
+  EmployeeListResponse,
+  EmployeeResponse,
+  EmployeeUpdateRequest,
+} from "@tellam/api-types";
+import { call } from "../lib/bridge";
+
+export type { EmployeeCreateRequest, EmployeeListRequest, EmployeeUpdateRequest } from "@tellam/api-types";
+export type Employee = EmployeeResponse;
+export type EmployeeStatus = "active" | "inactive";
+
+export const statusLabels: Record<EmployeeStatus, string> = { active: "在职", inactive: "离职" };
+
+const S = "Employee";
+
+export const Employees = {
+  list: (r: EmployeeListRequest) => call<EmployeeListResponse>(S, "List", r),
+  // Every live employee of any level and status, as the picker reads them.
+  all: () =>
+    call<EmployeeListResponse>(S, "List", { page: 1, pageSize: 0, keyword: "", levelId: 0, status: "" }).then(
+      (r) => r?.list ?? [],
+    ),
+  create: (r: EmployeeCreateRequest) => call(S, "Create", r),
+  update: (r: EmployeeUpdateRequest) => call(S, "Update", r),
+  setStatus: (id: number, status: EmployeeStatus) => call(S, "UpdateStatus", { id, status }),
+  remove: (id: number) => call(S, "Delete", id),
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "controller/provide.h"
+#include "controller/staff/employee_controller.h"
+#include "controller/staff/employee_level_controller.h"
+#include "controller/staff/employee_picker_controller.h"
+#include "repository/staff/employee_level_repository.h"
+#include "repository/staff/employee_repository.h"
+#include "service/staff/employee_level_service.h"
+#include "service/staff/employee_service.h"
+
+namespace tellam::app {
+
+// Employees, their levels and the employee picker window. The sale services
+// hold the same employee repository for the attribution of their trades.
+class StaffArea final : public AreaBase {
+public:
+    explicit StaffArea(Container& c) : c_(c) {}
+
+    [[nodiscard]] Result<std::shared_ptr<repository::EmployeeLevelRepository>> EmployeeLevelRepository();
+    [[nodiscard]] Result<std::shared_ptr<repository::EmployeeRepository>> EmployeeRepository();
+    [[nodiscard]] Result<std::shared_ptr<service::EmployeeLevelService>> EmployeeLevelService();
+    [[nodiscard]] Result<std::shared_ptr<service::EmployeeService>> EmployeeService();
+    [[nodiscard]] Result<std::shared_ptr<controller::EmployeeLevelController>> EmployeeLevelController();
+    [[nodiscard]] Result<std::shared_ptr<controller::EmployeeController>> EmployeeController();
+    [[nodiscard]] Result<std::shared_ptr<controller::EmployeePickerController>> EmployeePickerController();
+
+    // Bound services "EmployeeLevel", "Employee" and "EmployeePicker".
+    controller::ServiceProvider EmployeeLevelProvider();
+    controller::ServiceProvider EmployeeProvider();
+    controller::ServiceProvider EmployeePickerProvider();
+
+private:
+    Container& c_;
+    Lazy<repository::EmployeeLevelRepository> levelRepo_;
+    Lazy<repository::EmployeeRepository> employeeRepo_;
+    Lazy<service::EmployeeLevelService> levels_;
+    Lazy<service::EmployeeService> employees_;
+    Lazy<controller::EmployeeLevelController> levelController_;
+    Lazy<controller::EmployeeController> employeeController_;
+    Lazy<controller::EmployeePickerController> picker_;
+};
+
+}  // namespace tellam::app
