@@ -14,6 +14,7 @@
 #include "service/desktop/menu_shortcuts.h"
 #include "service/desktop/not_ready.h"
 #include "service/settings/settings_records.h"
+#include "service/wechat/wechat_auto_pos_applier.h"
 
 // What a settings save changes at once in the parts of the program that are
 // running: one small interface per target. The desktop host, the updater,
@@ -85,13 +86,6 @@ public:
     virtual ~RememberedWindowSizes() = default;
     // Forgets every remembered size.
     [[nodiscard]] virtual Status Reset() = 0;
-};
-
-// The WeChat chat-window monitor: on starts it, off stops it. Never fails.
-class WechatAutoPosApplier {
-public:
-    virtual ~WechatAutoPosApplier() = default;
-    virtual void Apply(bool autoOpenPos) = 0;
 };
 
 // The updater's automatic checks: on starts them, off stops them. Never fails.

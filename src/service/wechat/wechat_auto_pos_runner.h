@@ -7,7 +7,7 @@
 #include <stop_token>
 
 #include "infra/logger/logger.h"
-#include "service/settings/settings_appliers.h"
+#include "service/wechat/wechat_auto_pos_applier.h"
 
 namespace tellam::service {
 
