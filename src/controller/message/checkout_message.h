@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "controller/bill/bill_records.h"
 #include "infra/logger/logger.h"
 #include "platform/shell/clipboard.h"
 
@@ -21,6 +22,12 @@ public:
 
     CheckoutMessage(std::shared_ptr<infra::logger::Logger> log, ClipboardSource clipboard,
                     std::chrono::milliseconds id_pause = std::chrono::milliseconds(300));
+
+    // The checkout texts of a bill, from the configured templates. Never
+    // fail: what cannot be read is left blank and logged.
+    std::string Build(const BillResponse& bill) const;
+    // The count-card checkout text, with the card's remaining uses and days.
+    std::string BuildTimesCard(const BillResponse& bill) const;
 
     // The WeChat ID (trimmed; skipped when empty) and, after the pause, the
     // message. True when the message is on the clipboard. The pause blocks

@@ -15,6 +15,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "controller/bill/bill_records.h"
 #include "controller/events.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
@@ -60,6 +61,10 @@ public:
     ~ReceiptPrinter();
     ReceiptPrinter(const ReceiptPrinter&) = delete;
     ReceiptPrinter& operator=(const ReceiptPrinter&) = delete;
+
+    // The receipt of a checkout (kind 1: a count-card checkout), when
+    // printing on checkout is on.
+    void PrintCheckout(const BillResponse& bill, CheckoutKind kind);
 
     // The receipt of a recharge, when printing of recharges is on.
     void PrintRecharge(const model::Recharge& recharge, std::string_view nickname, std::string_view phone,

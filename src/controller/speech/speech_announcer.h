@@ -4,16 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "controller/bill/bill_records.h"
 #include "infra/config/config.h"
 #include "infra/speech/speaker.h"
 
 namespace tellam::controller {
-
-// The kind of a finished checkout, as the announcer and the receipts take it.
-enum class CheckoutKind : int {
-    Ordinary = 0,
-    TimesCard = 1,  // paid with a count card
-};
 
 // An amount of fen as the announcements read it: yuan with at most two
 // decimals, trailing zeros and a bare point left off ("99.9", "0.05", "200");

@@ -12,6 +12,7 @@
 #include "model/gift_allocation.h"
 #include "model/member.h"
 #include "model/timed_service.h"
+#include "repository/bill/bill_repository.h"
 
 // The figures of a priced cart. Money is in fen, ratios in basis points
 // (10000: no discount); every sum and product is checked, so an amount out
@@ -22,13 +23,7 @@ inline const Error ErrReductionTooLarge = Error::New("减免金额不能大于�
 
 inline constexpr int64_t kFullRate = 10000;
 
-// One timed service a checkout settles, at its frozen final amount.
-struct BillTimedSettlement {
-    uint64_t ServiceID = 0;
-    int64_t Amount = 0;
-
-    bool operator==(const BillTimedSettlement&) const = default;
-};
+using repository::BillTimedSettlement;
 
 // A cart turned into bill lines, before reduction and rounding.
 struct BillCart {

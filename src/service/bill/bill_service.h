@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "service/bill/bill_pricing.h"
 #include "service/gift/gift_grant_service.h"
 #include "service/member/member_service.h"
+#include "service/staff/commission_plan.h"
 
 namespace tellam::service {
 
@@ -64,6 +66,71 @@ struct BillListQuery {
     uint64_t TimesCardID = 0;
 };
 
+inline const Error ErrCashPayRange = Error::New("现金支付金额不能小于 0 或超过实付金额");
+// Carries the paid amount: "散客不可使用余额，外部收款金额须为实付金额 %d 分".
+inline const Error ErrWalkInCashMismatch = Error::New("散客不可使用余额，外部收款金额须为实付金额");
+inline const Error ErrPayChannelInvalid = Error::New("收款方式不合法");
+inline const Error ErrCheckoutBalanceShort = Error::New("会员余额不足，无法完成本次结账");
+inline const Error ErrCheckoutTimedTaken = Error::New("计时服务已被其他账单结算，请刷新后重试");
+inline const Error ErrCheckoutPendingGone = Error::New("挂单不存在或已结账/已取消，请刷新待结账单");
+inline const Error ErrCheckoutGiftChanged = Error::New("赠送权益已变化，请刷新后重试");
+inline const Error ErrUseCountPositive = Error::New("本次使用次数必须大于 0");
+inline const Error ErrCardNotUsable = Error::New("该计次卡当前不可使用（未生效或已过期）");
+inline const Error ErrCardItemScope = Error::New("该计次卡不适用于所选消费项目");
+inline const Error ErrCardTotalShort = Error::New("该计次卡可用次数不足");
+inline const Error ErrCardDailyShort = Error::New("该计次卡今日可用次数不足");
+inline const Error ErrBillAlreadyCanceled = Error::New("该笔账单已撤销");
+inline const Error ErrBillRefundedNoCancel = Error::New("已退款的账单不可撤销");
+inline const Error ErrCancelWindowPassed = Error::New("已超出可撤销时限，无法撤销该笔账单");
+inline const Error ErrBillAlreadyRefunded = Error::New("该笔账单已退款");
+inline const Error ErrBillCanceledNoRefund = Error::New("已撤销的账单不可退款");
+inline const Error ErrRefundWindowPassed = Error::New("已超出可退款时限，无法对该笔账单退款");
+inline const Error ErrRefundCardBill = Error::New("该单使用计次卡结账、无支付金额，如需回退次数请撤销该单");
+inline const Error ErrRefundAmountsEmpty = Error::New("余额退款与现金退款须至少填写一项");
+inline const Error ErrRefundBalanceTooLarge = Error::New("余额退款金额不能超过本单余额支付金额");
+inline const Error ErrRefundCashTooLarge = Error::New("现金退款金额不能超过本单现金支付金额");
+inline const Error ErrDeleteNotCanceled = Error::New("仅已撤销的账单可删除");
+
+// A balance checkout: the cart, the split of the payment and the staff.
+struct BillCheckoutInput {
+    uint64_t MemberID = 0;  // 0: walk-in customer
+    std::vector<BillItemInput> Items;
+    std::vector<uint64_t> TimedServiceIDs;
+    int64_t TotalAmount = 0;
+    int64_t ReductionAmt = 0;
+    int64_t CashPay = 0;  // fen paid through the outside channel
+    std::string PayChannel;
+    std::string RoundingType;
+    uint64_t OperatorID = 0;
+    uint64_t PendingOrderID = 0;
+    std::vector<uint64_t> EmployeeIDs;
+    std::optional<PrepaidCommissionInput> Commission;
+};
+
+struct TimesCardCheckoutInput {
+    uint64_t MemberID = 0;
+    uint64_t ItemID = 0;
+    uint64_t TimesCardID = 0;
+    int64_t UseCount = 0;
+    uint64_t OperatorID = 0;
+    std::vector<uint64_t> EmployeeIDs;
+    std::optional<PrepaidCommissionInput> Commission;
+    uint64_t PendingOrderID = 0;
+};
+
+struct BillCancelInput {
+    uint64_t ID = 0;
+    std::string Remark;
+    uint64_t OperatorID = 0;
+};
+
+struct BillRefundInput {
+    uint64_t ID = 0;
+    int64_t RefundBalance = 0;
+    int64_t RefundCash = 0;
+    uint64_t OperatorID = 0;
+};
+
 struct PendingOrderSaveInput {
     uint64_t ID = 0;  // 0: a new held order
     uint64_t MemberID = 0;
@@ -103,6 +170,17 @@ public:
     [[nodiscard]] Result<model::PendingOrder> SavePendingOrder(const PendingOrderSaveInput& in) const;
     [[nodiscard]] Result<std::vector<model::PendingOrder>> ListPendingOrders() const;
     [[nodiscard]] Status CancelPendingOrder(uint64_t id, uint64_t operatorID) const;
+
+    // Checkouts: the bill with its relations loaded. A read-back that fails
+    // after the commit still answers the bill as inserted: the sale happened.
+    [[nodiscard]] Result<model::Bill> Checkout(const BillCheckoutInput& in) const;
+    [[nodiscard]] Result<model::Bill> CheckoutWithTimesCard(const TimesCardCheckoutInput& in) const;
+
+    // After-sale, within the windows of the settings read at every call.
+    // Cancel answers whether settled timed services were reopened.
+    [[nodiscard]] Result<bool> Cancel(const BillCancelInput& in) const;
+    [[nodiscard]] Status Refund(const BillRefundInput& in) const;
+    [[nodiscard]] Status Delete(uint64_t id) const;
 
     // The steps of pricing, which the checkouts share.
 
