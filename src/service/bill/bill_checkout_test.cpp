@@ -73,20 +73,10 @@ protected:
     }
 
     uint64_t AddMember(std::string phone, int64_t balance) {
-        const uint64_t id = testing::InsertMember(*tdb_.db, std::move(phone));
-        EXPECT_TRUE(tdb_.db->Exec("UPDATE `members` SET `balance` = ? WHERE `id` = ?", {balance, id}));
-        return id;
+        return testing::InsertMemberWithBalance(*tdb_.db, std::move(phone), balance);
     }
-    model::Member Member(uint64_t id) {
-        auto m = model::FindByID<model::Member>(*tdb_.db, id);
-        EXPECT_TRUE(m && *m);
-        return m && *m ? **m : model::Member{};
-    }
-    int64_t Count(const char* table) {
-        auto row = tdb_.db->QueryRow(std::string("SELECT COUNT(*) FROM `") + table + "`");
-        EXPECT_TRUE(row && *row);
-        return row && *row ? (*row)->Get<int64_t>(0) : -1;
-    }
+    model::Member Member(uint64_t id) { return testing::StoredMember(*tdb_.db, id); }
+    int64_t Count(const char* table) { return testing::CountRows(*tdb_.db, table); }
     model::Trade TradeOf(uint64_t billID) {
         auto rows = model::Select<model::Trade>(*tdb_.db, "`bill_id` = ?", {billID});
         EXPECT_TRUE(rows && rows->size() == 1) << "bill " << billID;
