@@ -114,17 +114,15 @@ Result<BillCancelOutcome> BillRepository::CancelWithBalance(const BillCancelTx& 
         // A count-card bill took nothing from the balance: PaidAmount and
         // CashPay are both 0, so the same balance is written back.
         const BalanceMove balance = TL_TRY(LockAndReturn(tx, bill, bill.PaidAmount - bill.CashPay));
-        TL_CHECK(model::UpdateColumns<Bill>(tx, bill.ID,
-                                            {{"status", BillStatus::kCanceled},
-                                             {"cancel_remark", in.Remark},
-                                             {"cancel_admin_id", in.OperatorID}},
-                                            now));
+        TL_CHECK(tx.Exec("UPDATE `bills` SET `status` = ?, `cancel_remark` = ?, `cancel_admin_id` = ?, `updated_at` = ? "
+                         "WHERE `id` = ?",
+                         {BillStatus::kCanceled, in.Remark, in.OperatorID, now, bill.ID}));
         out.Reopened = TL_TRY(ReopenTimedServices(tx, bill.ID, now));
         if (bill.MemberID != 0) {
             // Read after the status change, so the cancelled bill is left out.
             const auto last = TL_TRY(LastConsumeAfterCancel(tx, bill.MemberID));
-            TL_CHECK(model::UpdateColumns<Member>(
-                tx, bill.MemberID, {{"balance", balance.after}, {"last_consume_at", last}}, now));
+            TL_CHECK(tx.Exec("UPDATE `members` SET `balance` = ?, `last_consume_at` = ?, `updated_at` = ? WHERE `id` = ?",
+                             {balance.after, last, now, bill.MemberID}));
         }
         TL_CHECK(WriteCancelTrade(tx, now, bill, balance, in.OperatorID));
         out.Changed = true;
@@ -142,13 +140,12 @@ Result<bool> BillRepository::RefundWithBalance(const BillRefundTx& in) const {
 
         const BalanceMove balance = TL_TRY(LockAndReturn(tx, bill, in.RefundBalance));
         if (bill.MemberID != 0 && in.RefundBalance > 0) {
-            TL_CHECK(model::UpdateColumns<Member>(tx, bill.MemberID, {{"balance", balance.after}}, now));
+            TL_CHECK(tx.Exec("UPDATE `members` SET `balance` = ?, `updated_at` = ? WHERE `id` = ?",
+                             {balance.after, now, bill.MemberID}));
         }
-        TL_CHECK(model::UpdateColumns<Bill>(tx, bill.ID,
-                                            {{"status", BillStatus::kRefund},
-                                             {"refund_balance", in.RefundBalance},
-                                             {"refund_cash", in.RefundCash}},
-                                            now));
+        TL_CHECK(tx.Exec("UPDATE `bills` SET `status` = ?, `refund_balance` = ?, `refund_cash` = ?, `updated_at` = ? "
+                         "WHERE `id` = ?",
+                         {BillStatus::kRefund, in.RefundBalance, in.RefundCash, now, bill.ID}));
         Trade t = ReversalOf(bill, TradeAction::kRefund, balance, in.OperatorID);
         t.BalanceDelta = balance.after - balance.before;
         t.CashDelta = -in.RefundCash;
@@ -161,8 +158,11 @@ Result<bool> BillRepository::RefundWithBalance(const BillRefundTx& in) const {
 }
 
 Status BillRepository::Delete(uint64_t id) const {
-    const int64_t changed = TL_TRY(model::SoftDeleteByID<Bill>(*db_, id, clock_.Now()));
-    if (changed == 0) return Fail(platform::sql::ErrRecordNotFound);
+    // The lines, gift uses and trades stay: the row is only marked, and every
+    // bill read leaves marked rows out.
+    auto res = TL_TRY(db_->Exec("UPDATE `bills` SET `deleted_at` = ? WHERE `id` = ? AND " + Bill::Layout().LiveCondition(),
+                                {clock_.Now(), id}));
+    if (res.changed == 0) return Fail(platform::sql::ErrRecordNotFound);
     return Ok();
 }
 

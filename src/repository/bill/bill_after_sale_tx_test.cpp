@@ -227,8 +227,8 @@ TEST_P(BillAfterSaleTxTest, TheReversalsCarryTheAttributionOfTheSourceTrade) {
 
     auto parts = [&](uint64_t trade) {
         std::vector<std::pair<uint64_t, int64_t>> out;
-        for (const auto& e : model::Select<model::TradeEmployee>(db(), "`trade_id` = ?", {trade}, "ORDER BY `id`")
-                                 .value()) {
+        const auto rows = model::Select<model::TradeEmployee>(db(), "`trade_id` = ?", {trade}, "ORDER BY `id`").value();
+        for (const auto& e : rows) {
             out.emplace_back(e.EmployeeID, e.CommissionAmount);
         }
         return out;

@@ -417,7 +417,8 @@ protected:
         std::map<TimePoint, int64_t> out;
         auto bills = model::Select<Bill>(db(), "`times_card_id` = ? AND `status` <> ?", {cardID, "canceled"}).value();
         for (const auto& b : bills) {
-            for (const auto& line : model::Select<model::BillItem>(db(), "`bill_id` = ?", {b.ID}).value()) {
+            const auto lines = model::Select<model::BillItem>(db(), "`bill_id` = ?", {b.ID}).value();
+            for (const auto& line : lines) {
                 out[model::NormalizeDate(b.CreatedAt)] += line.Quantity;
             }
         }
@@ -437,7 +438,8 @@ protected:
             EXPECT_EQ(t.PostBalance - t.PreBalance, t.BalanceDelta) << "trade " << t.ID;
             if (t.BillID) byBill[{*t.BillID, t.Type.str()}].push_back(&t);
         }
-        for (const auto& m : model::Select<model::Member>(db(), "").value()) {
+        const auto members = model::Select<model::Member>(db(), "").value();
+        for (const auto& m : members) {
             EXPECT_EQ(m.Balance, balanceSum[m.ID]) << "member " << m.ID;
         }
 
@@ -479,7 +481,8 @@ protected:
             const Bill* b = billByID.at(u.BillID);
             if (!b->DeletedAt && b->Status != "canceled") usesOfGrant[u.GiftGrantID] += u.Times;
         }
-        for (const auto& g : model::Select<model::GiftGrant>(db(), "").value()) {
+        const auto grants = model::Select<model::GiftGrant>(db(), "").value();
+        for (const auto& g : grants) {
             EXPECT_LE(usesOfGrant[g.ID], g.TotalTimes) << "grant " << g.ID;
         }
 
@@ -491,7 +494,9 @@ protected:
             int64_t total = 0;
             for (const auto& [day, n] : CardUsesByDay(c.ID)) {
                 total += n;
-                if (c.DailyLimit > 0) EXPECT_LE(n, c.DailyLimit) << "card " << c.ID << " on " << model::FormatDate(day);
+                if (c.DailyLimit > 0) {
+                    EXPECT_LE(n, c.DailyLimit) << "card " << c.ID << " on " << model::FormatDate(day);
+                }
             }
             EXPECT_LE(total, c.TotalTimes) << "card " << c.ID;
             const auto [all, today] = CardUses(c.ID);
@@ -500,7 +505,8 @@ protected:
             EXPECT_EQ(usage, (repository::TimesCardUsage{all, today})) << "usage count of card " << c.ID;
         }
 
-        for (const auto& o : model::Select<model::PendingOrder>(db(), "").value()) {
+        const auto orders = model::Select<model::PendingOrder>(db(), "").value();
+        for (const auto& o : orders) {
             if (o.Status != "completed") continue;
             EXPECT_TRUE(billByID.contains(o.CompletedBillID)) << "held order " << o.ID << " names no bill";
         }
