@@ -14,7 +14,9 @@
 #include "testing/member_rows.h"
 #include "testing/migrated_database.h"
 #include "testing/temp_config.h"
+#include "testing/gift_rows.h"
 #include "testing/timed_services_fake.h"
+#include "testing/times_card_rows.h"
 
 namespace tellam::service {
 namespace {
@@ -33,10 +35,10 @@ protected:
         clock_.Set(kNow);
         auto items = repository::NewConsumeItemRepository(tdb_.db, clock_);
         bills_ = repository::NewBillRepository(tdb_.db, clock_);
-        auto gifts = NewGiftGrantService(repository::NewGiftGrantRepository(tdb_.db, clock_), items, config_.cfg, clock_);
+        gifts_ = NewGiftGrantService(repository::NewGiftGrantRepository(tdb_.db, clock_), items, config_.cfg, clock_);
         svc_ = NewBillService(bills_, repository::NewMemberRepository(tdb_.db, clock_), items,
                               std::make_shared<testing::FakeTimedServiceSource>(tdb_.db),
-                              repository::NewEmployeeRepository(tdb_.db), gifts, config_.cfg, clock_);
+                              repository::NewEmployeeRepository(tdb_.db), gifts_, config_.cfg, clock_);
         member_ = testing::InsertMember(db(), "13800000001");
         testing::InsertRecharge(db(), member_, 1000000, kNow - 800h);
     }
@@ -69,6 +71,7 @@ protected:
     base::FakeClock clock_;
     testing::TempConfig config_;
     std::shared_ptr<repository::BillRepository> bills_;
+    std::shared_ptr<GiftGrantService> gifts_;
     std::shared_ptr<BillService> svc_;
     uint64_t member_ = 0;
 };
@@ -188,6 +191,58 @@ TEST_P(BillAfterSaleTest, ACancelAnswersWhetherItReopenedTimedServices) {
     auto none = svc_->Cancel({plain.ID, "", 1});
     ASSERT_TRUE(none) << none.error().Text();
     EXPECT_FALSE(*none);
+}
+
+// Uses are counted from the bills that are not cancelled: a cancel gives
+// them back, a refund (a sale that still happened) does not.
+TEST_P(BillAfterSaleTest, ACancelGivesBackCardAndGiftUsesWhereARefundDoesNot) {
+    config_.cfg->Set(infra::config::keys::PosGiftItemEnabled, true);
+    const uint64_t wash = testing::InsertItem(db(), "洗车", 5000, 4000);
+    const uint64_t grant = testing::InsertGrant(db(), member_, wash, 2, std::nullopt, kNow - 2h);
+    const uint64_t card =
+        testing::InsertTimesCard(db(), testing::TimesCardRow{}.Of(member_).Uses(10).From(model::Today(kNow) - 24h));
+    auto cardUses = [&] {
+        auto usage = bills_->CountTimesCardUsage({card}, model::Today(clock_)).value();
+        return usage.contains(card) ? usage.at(card).Total : 0;
+    };
+    auto giftLeft = [&] {
+        const auto grants = gifts_->AvailableForMember(member_).value();
+        for (const auto& g : grants) {
+            if (g.ID == grant) return g.RemainingTimes;
+        }
+        return int64_t{0};
+    };
+    auto checkout = [&] {
+        BillCheckoutInput in;
+        in.MemberID = member_;
+        in.Items = {{wash, 2, 1}};  // one use from the grant, one paid
+        in.OperatorID = 1;
+        return svc_->Checkout(in);
+    };
+
+    TimesCardCheckoutInput use;
+    use.MemberID = member_;
+    use.ItemID = wash;
+    use.TimesCardID = card;
+    use.UseCount = 3;
+    use.OperatorID = 1;
+    auto used = svc_->CheckoutWithTimesCard(use);
+    ASSERT_TRUE(used) << used.error().Text();
+    auto kept = checkout();
+    ASSERT_TRUE(kept) << kept.error().Text();
+    auto undone = checkout();
+    ASSERT_TRUE(undone) << undone.error().Text();
+    ASSERT_EQ(undone->GiftDeductAmt, 4000);
+    ASSERT_EQ(cardUses(), 3);
+    ASSERT_EQ(giftLeft(), 0);
+
+    ASSERT_EQ(Outcome(svc_->Refund({kept->ID, 1000, 0, 1})), "ok");
+    EXPECT_EQ(giftLeft(), 0) << "a refunded bill still spent its gift use";
+    ASSERT_EQ(Outcome(svc_->Cancel({undone->ID, "", 1})), "ok");
+    EXPECT_EQ(giftLeft(), 1);
+    EXPECT_EQ(Outcome(svc_->Refund({used->ID, 0, 1, 1})), ErrRefundCardBill.Text());
+    ASSERT_EQ(Outcome(svc_->Cancel({used->ID, "", 1})), "ok");
+    EXPECT_EQ(cardUses(), 0);
 }
 
 TEST_P(BillAfterSaleTest, ABillWhoseMemberWasDeletedIsRefusedWithTheMembersWords) {

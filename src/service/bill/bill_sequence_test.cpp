@@ -3,6 +3,7 @@
 // the seed is printed, and TELLAM_BILL_SEQUENCE_SEED replays a run.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -25,6 +26,7 @@
 #include "testing/migrated_database.h"
 #include "testing/temp_config.h"
 #include "testing/timed_services_fake.h"
+#include "testing/times_card_rows.h"
 
 namespace tellam::service {
 namespace {
@@ -97,7 +99,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             const uint64_t m = testing::InsertMember(db(), "1390000000" + std::to_string(i), 0, "会员" + std::to_string(i));
             members_.push_back(m);
-            if (Chance(80)) testing::InsertRecharge(db(), m, Pick(0, 300) * 100, now - 1h);
+            if (Chance(80)) testing::InsertRecharge(db(), m, Pick(50, 500) * 100, now - 1h);
         }
         const std::vector<std::tuple<std::string, int64_t, int64_t>> catalogue = {
             {"洗车", 4000, 3800}, {"打蜡", 3000, 2500}, {"内饰清洁", 1500, 1500}, {"玻璃水", 990, 880}};
@@ -116,30 +118,18 @@ protected:
     }
 
     void AddCard(uint64_t member, TimePoint start, std::optional<TimePoint> expire) {
-        model::TimesCard c;
-        c.Name = "洗车卡";
-        c.MemberID = member;
-        c.Duration = model::TimesCardDuration(model::TimesCardDuration::kCustom);
-        c.CustomDays = 3;
-        c.StartDate = model::NormalizeDate(start);
-        if (expire) c.ExpireDate = model::NormalizeDate(*expire);
-        c.TotalTimes = Pick(3, 8);
-        c.DailyLimit = Chance(50) ? 2 : 0;
-        c.AllItems = Chance(30);
-        c.AdminID = 1;
-        ASSERT_TRUE(model::Insert(db(), c, clock_.Now()));
-        if (!c.AllItems) {
-            for (size_t i = 0; i < 2; ++i) {
-                model::TimesCardItem item;
-                item.TimesCardID = c.ID;
-                item.ConsumeItemID = items_[i + static_cast<size_t>(Pick(0, 2))].id;
-                item.ItemName = "项目";
-                if (!c.Items.empty() && c.Items.front().ConsumeItemID == item.ConsumeItemID) continue;
-                ASSERT_TRUE(model::Insert(db(), item, clock_.Now()));
-                c.Items.push_back(item);
-            }
+        testing::TimesCardRow row;
+        row.Of(member).Uses(Pick(3, 8)).From(model::NormalizeDate(start)).PerDay(Chance(50) ? 2 : 0);
+        if (expire) row.Through(model::NormalizeDate(*expire));
+        if (!Chance(30)) {
+            const size_t first = static_cast<size_t>(Pick(0, 3));
+            const size_t second = (first + static_cast<size_t>(Pick(1, 3))) % items_.size();
+            row.For({items_[first].id, items_[second].id});
         }
-        cards_.push_back(c);
+        const uint64_t id = testing::InsertTimesCard(db(), row);
+        model::TimesCard card = model::FindByID<model::TimesCard>(db(), id).value().value();
+        card.Items = model::Select<model::TimesCardItem>(db(), "`times_card_id` = ?", {id}).value();
+        cards_.push_back(std::move(card));
     }
 
     std::vector<BillItemInput> RandomLines() {
@@ -172,12 +162,13 @@ protected:
     // The outcome against the one foreseen (none: success). A refusal is
     // matched by identity or by its text, and must have written nothing.
     void Expect(const Status& got, const Error* want, const Snapshot& before) {
+        const std::string kind = what_.substr(0, what_.find(" of"));
         if (want == nullptr) {
             EXPECT_TRUE(got) << what_ << ": " << got.error().Text();
-            if (got) ++successes_;
+            if (got) ++tally_[kind].first;
             return;
         }
-        ++refusals_;
+        ++tally_[kind].second;
         if (got) {
             ADD_FAILURE() << what_ << ": succeeded, expected \"" << want->Text() << "\"";
             return;
@@ -270,7 +261,14 @@ protected:
         TimesCardCheckoutInput in;
         in.MemberID = Chance(10) ? OneOf(members_) : card.MemberID;
         in.TimesCardID = card.ID;
-        const Item item = OneOf(items_);
+        Item item = OneOf(items_);
+        if (!card.AllItems && Chance(70)) {
+            // Mostly an item the card is for, so that uses run out too.
+            const uint64_t covered = OneOf(card.Items).ConsumeItemID;
+            for (const auto& i : items_) {
+                if (i.id == covered) item = i;
+            }
+        }
         in.ItemID = item.id;
         in.UseCount = Pick(1, 3);
         in.OperatorID = 1;
@@ -383,7 +381,7 @@ protected:
             return;
         }
         const uint64_t id = OneOf(pendings_);
-        what_ = "cancel held order " + std::to_string(id);
+        what_ = "cancel of held order " + std::to_string(id);
         const Error* want = PendingStatus(id) == "pending" ? nullptr : &ErrPendingOrderNotCancelable;
         const Snapshot before = Take();
         Expect(svc_->CancelPendingOrder(id, 1), want, before);
@@ -400,7 +398,7 @@ protected:
     void TopUp() {
         const uint64_t m = OneOf(members_);
         what_ = "recharge of member " + std::to_string(m);
-        testing::InsertRecharge(db(), m, Pick(1, 200) * 100, clock_.Now());
+        testing::InsertRecharge(db(), m, Pick(1, 500) * 100, clock_.Now());
     }
 
     // The card's uses on live bills that are not cancelled: in all, and on
@@ -460,8 +458,22 @@ protected:
                 auto it = byBill.find({b.ID, type});
                 return it == byBill.end() ? std::vector<const model::Trade*>() : it->second;
             };
-            EXPECT_EQ(ofType("consume").size() + ofType("times_card_consume").size(), 1u) << id << " source";
-            EXPECT_EQ(ofType("consume_cancel").size(), b.Status == "canceled" ? 1u : 0u) << id;
+            const auto sources = b.TimesCardID == 0 ? ofType("consume") : ofType("times_card_consume");
+            ASSERT_EQ(sources.size(), 1u) << id << " source";
+            ASSERT_TRUE(ofType(b.TimesCardID == 0 ? "times_card_consume" : "consume").empty()) << id;
+            const model::Trade& source = *sources.front();
+            // What the trades moved is what the bill says was paid.
+            const std::array<int64_t, 4> paid = {b.CashPay - b.PaidAmount, b.CashPay, b.CardDeductAmt, b.GiftDeductAmt};
+            auto deltas = [](const model::Trade& t) {
+                return std::array<int64_t, 4>{t.BalanceDelta, t.CashDelta, t.CardDelta, t.GiftDelta};
+            };
+            EXPECT_EQ(deltas(source), paid) << id << " source";
+            const auto cancels = ofType("consume_cancel");
+            ASSERT_EQ(cancels.size(), b.Status == "canceled" ? 1u : 0u) << id;
+            if (!cancels.empty()) {
+                EXPECT_EQ(deltas(*cancels.front()), (std::array<int64_t, 4>{-paid[0], -paid[1], -paid[2], -paid[3]}))
+                    << id << " reversal";
+            }
             const auto refunds = ofType("refund");
             ASSERT_EQ(refunds.size(), b.Status == "refund" ? 1u : 0u) << id;
             if (!refunds.empty()) {
@@ -525,7 +537,7 @@ protected:
     std::vector<uint64_t> pendings_;
     int64_t cancelHours_ = kCancelDefaultHours, refundHours_ = kRefundDefaultHours;
     std::string what_;
-    int successes_ = 0, refusals_ = 0;
+    std::map<std::string, std::pair<int, int>> tally_;  // done, refused as foreseen
 };
 
 TEST_P(BillSequenceTest, RandomCheckoutsAndAfterSalesKeepTheLedgerWhole) {
@@ -557,7 +569,9 @@ TEST_P(BillSequenceTest, RandomCheckoutsAndAfterSalesKeepTheLedgerWhole) {
         CheckInvariants();
         if (HasFailure()) std::cout << "failed at step " << step << ": " << what_ << "\n";
     }
-    std::cout << "[   WALK   ] " << successes_ << " operations done, " << refusals_ << " refused as foreseen\n";
+    for (const auto& [kind, n] : tally_) {
+        std::cout << "[   WALK   ] " << kind << ": " << n.first << " done, " << n.second << " refused as foreseen\n";
+    }
 }
 
 TL_INSTANTIATE_FOR_ENGINES(BillSequenceTest);
