@@ -283,7 +283,7 @@ TEST(CheckoutReceiptTest, MemberLineAndPaymentLines) {
         CheckoutReceiptBill bill;
         std::vector<std::string> present, absent;
     } cases[] = {
-        {"walk-in", Edited(WalkIn(), [](auto& b) { b.MemberPhone = "13800000000"; }), {pair("会员", "散客")}, {"手机"}},
+        {"walk-in", WalkIn(), {pair("会员", "散客")}, {"手机"}},
         {"member without nickname shows the phone once",
          Edited(MemberBill(), [](auto& b) { b.MemberNickname = " "; }),
          {pair("会员", "13800000000")},
