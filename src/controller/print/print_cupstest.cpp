@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -144,9 +145,13 @@ TEST_F(PrintOnCupsTest, CheckoutReceiptReachesTheDeviceAtItsWidth) {
     bill.Items = {{1, "洗剪吹", 2000, "", 1, 0, "", 0, ""}};
     for (int64_t width : {58, 80}) {
         config_.cfg->Set(keys::PrintPaperWidth, width);
+        // Right after a job the socket backend may still report a device
+        // reason for a moment; the receipt is meant for an idle queue.
+        for (int i = 0; i < 100 && !spooler_->CheckReady(queue_); ++i) std::this_thread::sleep_for(100ms);
         receipts_->PrintCheckout(bill, CheckoutKind::Ordinary);
         auto job = sink.NextJob(10s);
-        ASSERT_TRUE(job);
+        ASSERT_TRUE(job) << width << ": " << s_.Emitted(kReceiptPrintOffline).size() << " held " << (s_.Emitted(kReceiptPrintOffline).empty() ? "" : s_.Emitted(kReceiptPrintOffline)[0].data.dump()) << ", "
+                         << s_.Emitted(kReceiptPrintFailed).size() << " failed";
         const auto lines = ReceiptLines(*job);
         const int cols = width == 80 ? 48 : 32;
         for (const auto& [left, right] : std::vector<std::pair<std::string, std::string>>{
