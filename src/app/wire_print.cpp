@@ -9,6 +9,14 @@
 
 namespace tellam::app {
 
+namespace {
+
+// FIXME: no count-card service is wired yet; until it is, count-card texts
+// and receipts leave the uses and days left blank (with a warning).
+controller::TimesCardSource noTimesCards() { return {}; }
+
+}  // namespace
+
 Result<std::shared_ptr<platform::spooler::Spooler>> PrintArea::Spooler() {
     return spooler_.Get(c_.TraceLog(), "spooler.CupsSpooler", []() -> Result<std::shared_ptr<platform::spooler::Spooler>> {
         return std::make_shared<platform::spooler::CupsSpooler>();
@@ -31,18 +39,24 @@ Result<std::shared_ptr<controller::ReceiptPrinter>> PrintArea::ReceiptPrinter() 
                 auto name = base::TrimSpace(s->Nickname);
                 return name.empty() ? base::TrimSpace(s->Username) : name;
             },
-            spooler, c_.Area<HostArea>().Events(), base::SystemClock(), controller::ReceiptPrinter::Options{});
+            noTimesCards(), spooler, c_.Area<HostArea>().Events(), base::SystemClock(),
+            controller::ReceiptPrinter::Options{});
     });
 }
 
 Result<std::shared_ptr<controller::CheckoutMessage>> PrintArea::CheckoutMessage() {
     return message_.Get(c_.TraceLog(), "CheckoutMessage", [this]() -> Result<std::shared_ptr<controller::CheckoutMessage>> {
-        auto log = TL_TRY(c_.Area<CoreArea>().Logger());
+        CoreArea& core = c_.Area<CoreArea>();
+        auto config = TL_TRY(core.Config());
+        auto log = TL_TRY(core.Logger());
+        auto stores = TL_TRY(c_.Area<AdminArea>().StoreService());
         HostArea& host = c_.Area<HostArea>();
-        return std::make_shared<controller::CheckoutMessage>(log, [&host]() -> platform::shell::Clipboard* {
-            auto app = host.Shell();
-            return app ? &app->GetClipboard() : nullptr;
-        });
+        return std::make_shared<controller::CheckoutMessage>(
+            config, log, [stores] { return stores->Get(); }, noTimesCards(), base::SystemClock(),
+            [&host]() -> platform::shell::Clipboard* {
+                auto app = host.Shell();
+                return app ? &app->GetClipboard() : nullptr;
+            });
     });
 }
 

@@ -6,9 +6,17 @@
 
 namespace tellam::controller {
 
-CheckoutMessage::CheckoutMessage(std::shared_ptr<infra::logger::Logger> log, ClipboardSource clipboard,
+CheckoutMessage::CheckoutMessage(std::shared_ptr<infra::config::Config> config,
+                                 std::shared_ptr<infra::logger::Logger> log, StoreSource store, TimesCardSource cards,
+                                 const base::Clock& clock, ClipboardSource clipboard,
                                  std::chrono::milliseconds id_pause)
-    : log_(std::move(log)), clipboard_(std::move(clipboard)), id_pause_(id_pause) {}
+    : config_(std::move(config)),
+      log_(std::move(log)),
+      store_(std::move(store)),
+      cards_(std::move(cards)),
+      clock_(clock),
+      clipboard_(std::move(clipboard)),
+      id_pause_(id_pause) {}
 
 bool CheckoutMessage::CopyDetailWithWechat(std::string_view wechat_id, std::string_view message) const {
     const std::string id = base::TrimSpace(wechat_id);

@@ -6,8 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "controller/bill/bill_records.h"
+#include "controller/message/times_card_info.h"
+#include "infra/config/config.h"
 #include "infra/logger/logger.h"
+#include "model/store.h"
 #include "platform/shell/clipboard.h"
 
 namespace tellam::controller {
@@ -19,12 +23,18 @@ class CheckoutMessage {
 public:
     // The shell's clipboard; null before the window shell has started.
     using ClipboardSource = std::function<platform::shell::Clipboard*()>;
+    // The store profile, for the store's name.
+    using StoreSource = std::function<Result<model::Store>()>;
 
-    CheckoutMessage(std::shared_ptr<infra::logger::Logger> log, ClipboardSource clipboard,
+    // `clock` decides the day the days left on a card are counted from and
+    // must outlive the builder.
+    CheckoutMessage(std::shared_ptr<infra::config::Config> config, std::shared_ptr<infra::logger::Logger> log,
+                    StoreSource store, TimesCardSource cards, const base::Clock& clock, ClipboardSource clipboard,
                     std::chrono::milliseconds id_pause = std::chrono::milliseconds(300));
 
-    // The checkout texts of a bill, from the configured templates. Never
-    // fail: what cannot be read is left blank and logged.
+    // The checkout texts of a bill, from the templates configured at the
+    // time of the call (the built-in text when one is blank). Never fail:
+    // what cannot be read is left blank and logged.
     std::string Build(const BillResponse& bill) const;
     // The count-card checkout text, with the card's remaining uses and days.
     std::string BuildTimesCard(const BillResponse& bill) const;
@@ -37,7 +47,16 @@ public:
     bool CopyToClipboard(std::string_view text) const;
 
 private:
+    // The store's name; empty, with a warning, when it cannot be read.
+    std::string storeName() const;
+    // The configured template of `key`, or `fallback` when it is blank.
+    std::string templateText(infra::config::Key<std::string> key, std::string_view fallback) const;
+
+    std::shared_ptr<infra::config::Config> config_;
     std::shared_ptr<infra::logger::Logger> log_;
+    StoreSource store_;
+    TimesCardSource cards_;
+    const base::Clock& clock_;
     ClipboardSource clipboard_;
     std::chrono::milliseconds id_pause_;
 };

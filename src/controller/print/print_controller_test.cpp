@@ -22,8 +22,8 @@ class PrintControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!s_.Open(testing::Engine::SQLite)) GTEST_FAIL() << "no database";
-        receipts_ = std::make_shared<ReceiptPrinter>(config_.cfg, s_.log, nullptr, nullptr, spooler_, s_.events,
-                                                     clock_, ReceiptPrinter::Options{});
+        receipts_ = std::make_shared<ReceiptPrinter>(config_.cfg, s_.log, nullptr, nullptr, TimesCardSource{}, spooler_,
+                                                     s_.events, clock_, ReceiptPrinter::Options{});
         print_ = std::make_shared<PrintController>(
             config_.cfg, s_.guard, [this] { return store_fails_ ? Result<model::Store>(Fail("库坏了")) : s_.stores->Get(); },
             s_.validator, s_.log, spooler_, receipts_, clock_);

@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "controller/print/print_controller.h"
 #include "infra/config/keys.h"
+#include "infra/printer/receipt_text.h"
 #include "platform/spooler/cups_spooler.h"
 #include "testing/controller_stack.h"
 #include "testing/print_sink.h"
@@ -64,8 +66,8 @@ protected:
         ASSERT_TRUE(s_.Open(testing::Engine::SQLite));
         s_.LogIn(1);
         receipts_ = std::make_shared<ReceiptPrinter>(
-            config_.cfg, s_.log, [this] { return s_.stores->Get(); }, [] { return std::string("店长"); }, spooler_,
-            s_.events, base::SystemClock(), ReceiptPrinter::Options{});
+            config_.cfg, s_.log, [this] { return s_.stores->Get(); }, [] { return std::string("店长"); },
+            TimesCardSource{}, spooler_, s_.events, base::SystemClock(), ReceiptPrinter::Options{});
         print_ = std::make_shared<PrintController>(config_.cfg, s_.guard, [this] { return s_.stores->Get(); },
                                                    s_.validator, s_.log, spooler_, receipts_, base::SystemClock());
     }
@@ -128,6 +130,39 @@ TEST_F(PrintOnCupsTest, StoppedQueueHoldsTheReceiptAndSendPrintsItAfterwards) {
     const auto lines = ReceiptLines(*job);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "充值小票"), lines.end());
+    EXPECT_TRUE(s_.Emitted(kReceiptPrintFailed).empty());
+}
+
+TEST_F(PrintOnCupsTest, CheckoutReceiptReachesTheDeviceAtItsWidth) {
+    testing::PrintSink sink(testing::CupsSinkPort());
+    ASSERT_TRUE(sink.Listening());
+    config_.cfg->Set(keys::PrintEnabled, true);
+    config_.cfg->Set(keys::PrintPrinter, queue_);
+    BillResponse bill;
+    bill.ID = 52;
+    bill.TotalAmount = bill.PaidAmount = bill.CashPay = 2000;
+    bill.PayChannel = "wechat";
+    bill.Items = {{1, "洗剪吹", 2000, "", 1, 0, "", 0, ""}};
+    for (int64_t width : {58, 80}) {
+        config_.cfg->Set(keys::PrintPaperWidth, width);
+        // Right after a job the socket backend may still report a device
+        // reason for a moment; the receipt is meant for an idle queue.
+        for (int i = 0; i < 100 && !spooler_->CheckReady(queue_); ++i) std::this_thread::sleep_for(100ms);
+        receipts_->PrintCheckout(bill, CheckoutKind::Ordinary);
+        auto job = sink.NextJob(10s);
+        ASSERT_TRUE(job) << width << ": " << s_.Emitted(kReceiptPrintOffline).size() << " held " << (s_.Emitted(kReceiptPrintOffline).empty() ? "" : s_.Emitted(kReceiptPrintOffline)[0].data.dump()) << ", "
+                         << s_.Emitted(kReceiptPrintFailed).size() << " failed";
+        const auto lines = ReceiptLines(*job);
+        const int cols = width == 80 ? 48 : 32;
+        for (const auto& [left, right] : std::vector<std::pair<std::string, std::string>>{
+                 {"单号", "#52"}, {"会员", "散客"}, {"合计", "20.00"}, {"微信支付", "20.00"}}) {
+            const auto want = infra::printer::pairText(left, right, cols);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << width << ": " << left;
+            EXPECT_EQ(infra::printer::DisplayWidth(want), cols);
+        }
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "消费小票"), lines.end()) << width;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "谢谢惠顾"), lines.end()) << width;
+    }
     EXPECT_TRUE(s_.Emitted(kReceiptPrintFailed).empty());
 }
 

@@ -38,12 +38,13 @@ struct ReceiptPrinter::Queue {
 
 ReceiptPrinter::ReceiptPrinter(std::shared_ptr<infra::config::Config> config,
                                std::shared_ptr<infra::logger::Logger> log, StoreSource store, OperatorSource op,
-                               std::shared_ptr<spooler::Spooler> spooler, std::shared_ptr<Events> events,
-                               const base::Clock& clock, Options opts)
+                               TimesCardSource cards, std::shared_ptr<spooler::Spooler> spooler,
+                               std::shared_ptr<Events> events, const base::Clock& clock, Options opts)
     : config_(std::move(config)),
       log_(std::move(log)),
       store_(std::move(store)),
       op_(std::move(op)),
+      cards_(std::move(cards)),
       spooler_(std::move(spooler)),
       events_(std::move(events)),
       clock_(clock),

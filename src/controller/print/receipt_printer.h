@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "controller/bill/bill_records.h"
 #include "controller/events.h"
+#include "controller/message/times_card_info.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
 #include "infra/printer/document.h"
@@ -56,7 +57,8 @@ public:
     };
 
     ReceiptPrinter(std::shared_ptr<infra::config::Config> config, std::shared_ptr<infra::logger::Logger> log,
-                   StoreSource store, OperatorSource op, std::shared_ptr<platform::spooler::Spooler> spooler,
+                   StoreSource store, OperatorSource op, TimesCardSource cards,
+                   std::shared_ptr<platform::spooler::Spooler> spooler,
                    std::shared_ptr<Events> events, const base::Clock& clock, Options opts);
     ~ReceiptPrinter();
     ReceiptPrinter(const ReceiptPrinter&) = delete;
@@ -124,6 +126,7 @@ private:
     std::shared_ptr<infra::logger::Logger> log_;
     StoreSource store_;
     OperatorSource op_;
+    TimesCardSource cards_;
     std::shared_ptr<platform::spooler::Spooler> spooler_;
     std::shared_ptr<Events> events_;
     const base::Clock& clock_;

@@ -6,6 +6,7 @@
 
 #include "infra/config/keys.h"
 #include "platform/spooler/fake_spooler.h"
+#include "infra/printer/receipt_text.h"
 #include "testing/log_records.h"
 #include "testing/temp_config.h"
 
@@ -30,6 +31,8 @@ struct Fixture {
     std::shared_ptr<Events> events = std::make_shared<Events>();
     base::FakeClock clock{std::chrono::system_clock::from_time_t(1709773504)};
     int store_reads = 0;
+    // Count card 12 of 10 uses with 3 used; no source at all when unset.
+    bool cards_wired = true;
     std::unique_ptr<ReceiptPrinter> printer;
 
     mutable std::mutex mu;
@@ -52,7 +55,20 @@ struct Fixture {
                 s.Name = "小店";
                 return s;
             },
-            [] { return std::string("店长"); }, spooler, events, clock, opts);
+            [] { return std::string("店长"); }, Cards(), spooler, events, clock, opts);
+    }
+
+    TimesCardSource Cards() {
+        return {[this](uint64_t id) -> Result<model::TimesCard> {
+                    if (!cards_wired) return Fail(ErrNoTimesCardSource);
+                    model::TimesCard c;
+                    c.ID = id;
+                    c.TotalTimes = 10;
+                    return c;
+                },
+                [](const std::vector<uint64_t>&) -> Result<std::map<uint64_t, int64_t>> {
+                    return std::map<uint64_t, int64_t>{{12, 3}};
+                }};
     }
 
     model::Recharge Recharge(uint64_t id) const {
@@ -92,19 +108,104 @@ TEST(ReceiptPrinterTest, RechargeReceiptGoesToTheTrimmedPrinter) {
     EXPECT_NE(jobs[0].data.find("#7"), std::string::npos);
 }
 
+BillResponse Bill(uint64_t id) {
+    BillResponse b;
+    b.ID = id;
+    b.CreatedAt = std::chrono::system_clock::from_time_t(1709773504);
+    b.MemberID = 3;
+    b.Member = {3, "小王", "13800000000", ""};
+    b.TotalAmount = b.PaidAmount = b.BalancePay = 3000;
+    b.PayChannel = "cash";
+    b.PostBalance = 7000;
+    b.Admin = {2, "cashier1", "小李"};
+    b.TimesCardID = 12;
+    b.Items = {{1, "洗车", 1500, "", 2, 0, "", 0, ""}};
+    return b;
+}
+
+// Whether a 58 mm receipt holds the line, or the two-column line.
+bool Has(const std::string& receipt, std::string_view text) {
+    return receipt.find(infra::printer::EncodeGBK(std::string(text) + "\n")) != std::string::npos;
+}
+bool Has(const std::string& receipt, std::string_view left, std::string_view right) {
+    return Has(receipt, infra::printer::pairText(left, right, 32));
+}
+
+TEST(ReceiptPrinterTest, CheckoutReceiptIsReadiedHereAndHeldOrQueuedAsPos) {
+    Fixture f;
+    f.spooler->SetNotReady("XP-58", Unavailable("打印队列已暂停"));
+    f.printer->PrintCheckout(Bill(41), CheckoutKind::Ordinary);
+    // The readiness test ran before PrintCheckout returned.
+    EXPECT_EQ(f.spooler->ReadyChecks(), 1);
+    auto held = f.Raised(kReceiptPrintOffline);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].data["target"], "pos");
+    EXPECT_EQ(held[0].data["ref"], 41);
+
+    f.printer->ResolveOffline(held[0].data["token"].get<std::string>(), true);
+    ASSERT_TRUE(f.spooler->WaitForJobs(1, 10s));
+    const auto receipt = f.spooler->Jobs()[0].data;
+    EXPECT_TRUE(Has(receipt, "消费小票"));
+    EXPECT_TRUE(Has(receipt, "小店"));
+    EXPECT_TRUE(Has(receipt, "单号", "#41"));
+    EXPECT_TRUE(Has(receipt, "余额支付", "30.00"));
+    EXPECT_TRUE(Has(receipt, "支付后余额", "70.00"));
+}
+
+TEST(ReceiptPrinterTest, CheckoutReceiptNamesTheBillsOperatorFirst) {
+    struct Case {
+        BillAdminResponse admin;
+        std::string want;
+    } cases[] = {
+        {{2, "cashier1", " 小李 "}, "小李"},
+        {{2, " cashier1 ", "  "}, "cashier1"},
+        {{0, "", ""}, "店长"},  // the logged-in operator
+    };
+    Fixture f;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto bill = Bill(i + 1);
+        bill.Admin = cases[i].admin;
+        f.printer->PrintCheckout(bill, CheckoutKind::Ordinary);
+        ASSERT_TRUE(f.spooler->WaitForJobs(i + 1, 10s));
+        EXPECT_TRUE(Has(f.spooler->Jobs()[i].data, "操作员", cases[i].want)) << cases[i].want;
+    }
+}
+
+TEST(ReceiptPrinterTest, CountCardReceiptCarriesTheUsesLeftWhenKnown) {
+    Fixture f;
+    f.printer->PrintCheckout(Bill(1), CheckoutKind::TimesCard);
+    ASSERT_TRUE(f.spooler->WaitForJobs(1, 10s));
+    EXPECT_TRUE(Has(f.spooler->Jobs()[0].data, "计次卡消费小票"));
+    EXPECT_TRUE(Has(f.spooler->Jobs()[0].data, "剩余次数", "7 次"));
+    EXPECT_TRUE(testing::Warnings(*f.sink).empty());
+
+    f.cards_wired = false;
+    f.printer->PrintCheckout(Bill(2), CheckoutKind::TimesCard);
+    ASSERT_TRUE(f.spooler->WaitForJobs(2, 10s));
+    EXPECT_TRUE(Has(f.spooler->Jobs()[1].data, "计次卡消费小票"));
+    EXPECT_EQ(f.spooler->Jobs()[1].data.find(infra::printer::EncodeGBK("剩余次数")), std::string::npos);
+    auto warnings = testing::Warnings(*f.sink);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0]["msg"], "结账消息：读取计次卡失败，{剩余次数}{剩余天数} 留空");
+}
+
 TEST(ReceiptPrinterTest, ClosedGateDoesNothingAtAll) {
+    enum Sale { Both, Recharge, Checkout };
     struct Case {
         const char* name;
         std::function<void(infra::config::Config&)> set;
+        Sale sale;
     } cases[] = {
-        {"printing off", [](auto& c) { c.Set(keys::PrintEnabled, false); }},
-        {"blank printer", [](auto& c) { c.Set(keys::PrintPrinter, "   "); }},
-        {"recharges off", [](auto& c) { c.Set(keys::PrintOnRecharge, false); }},
+        {"printing off", [](auto& c) { c.Set(keys::PrintEnabled, false); }, Both},
+        {"blank printer", [](auto& c) { c.Set(keys::PrintPrinter, "   "); }, Both},
+        {"recharges off", [](auto& c) { c.Set(keys::PrintOnRecharge, false); }, Recharge},
+        {"checkouts off", [](auto& c) { c.Set(keys::PrintOnCheckout, false); }, Checkout},
     };
     for (const auto& c : cases) {
         Fixture f;
         c.set(*f.config.cfg);
-        f.printer->PrintRecharge(f.Recharge(1), "", "", {});
+        if (c.sale != Checkout) f.printer->PrintRecharge(f.Recharge(1), "", "", {});
+        if (c.sale != Recharge) f.printer->PrintCheckout(Bill(1), CheckoutKind::TimesCard);
         EXPECT_EQ(f.spooler->ReadyChecks(), 0) << c.name;
         EXPECT_EQ(f.store_reads, 0) << c.name;
         EXPECT_TRUE(f.emitted.empty()) << c.name;

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "infra/printer/receipt_text.h"
 #include "model/dates.h"
+#include "model/times_card_rules.h"
 
 namespace tellam::service {
 
@@ -32,6 +33,55 @@ void storeName(printer::Document& doc, std::string name) {
     doc.Bold(false);
 }
 
+// "散客" for a walk-in customer and for a member with neither nickname nor
+// phone.
+std::string memberText(const CheckoutReceiptBill& bill) {
+    if (bill.MemberID == 0) return "散客";
+    if (auto n = base::TrimSpace(bill.MemberNickname); !n.empty()) return n;
+    if (auto p = base::TrimSpace(bill.MemberPhone); !p.empty()) return p;
+    return "散客";
+}
+
+// Each line at its list price; discounts show only in the totals.
+void checkoutItems(printer::Document& doc, const std::vector<CheckoutReceiptBill::Item>& items) {
+    doc.Bold(true).Pair("项目", "金额").Bold(false);
+    for (const auto& item : items) {
+        const int64_t q = item.Quantity < 1 ? 1 : item.Quantity;
+        doc.Line(printer::TruncateWidth(base::TrimSpace(item.ItemName), doc.Columns()));
+        doc.Pair("  ×" + std::to_string(q), base::FormatYuan(q * item.UnitPrice));
+        if (item.GiftTimes > 0) doc.Pair("  其中赠送", "×" + std::to_string(item.GiftTimes));
+        if (auto desc = base::TrimSpace(item.SourceDesc); !desc.empty()) {
+            doc.Line("  " + printer::TruncateWidth(desc, doc.Columns() - 2));
+        }
+    }
+}
+
+void ordinaryTotals(printer::Document& doc, const CheckoutReceiptBill& bill) {
+    doc.Pair("合计", base::FormatYuan(bill.TotalAmount));
+    if (const int64_t off = bill.DiscountAmt + bill.ReductionAmt + bill.RoundingAmt; off > 0) {
+        doc.Pair("优惠", base::FormatYuan(off));
+    }
+    if (bill.GiftDeductAmt > 0) doc.Pair("赠送抵扣", base::FormatYuan(bill.GiftDeductAmt));
+    doc.Pair("实付", base::FormatYuan(bill.PaidAmount));
+    if (bill.MemberID != 0 && bill.BalancePay > 0) doc.Pair("余额支付", base::FormatYuan(bill.BalancePay));
+    if (bill.CashPay > 0) doc.Pair(bill.PayChannel.PaymentLabel(), base::FormatYuan(bill.CashPay));
+    if (bill.MemberID != 0) {
+        doc.Pair("支付前余额", base::FormatYuan(bill.PreBalance));
+        doc.Pair("支付后余额", base::FormatYuan(bill.PostBalance));
+    }
+}
+
+void timesCardTotals(printer::Document& doc, const CheckoutReceiptBill& bill, std::optional<int64_t> usesLeft) {
+    if (bill.CardDeductAmt > 0) doc.Pair("卡抵扣", base::FormatYuan(bill.CardDeductAmt));
+    int64_t used = 0;
+    for (const auto& item : bill.Items) used += std::max<int64_t>(0, item.Quantity);
+    if (used > 0) doc.Pair("本次核销", std::to_string(used) + " 次");
+    if (usesLeft) doc.Pair("剩余次数", std::to_string(*usesLeft) + " 次");
+    if (auto name = model::timesCardDisplayParts(bill.TimesCardID, bill.TimesCardDesc).Name; !name.empty()) {
+        doc.Line("计次卡：" + name);
+    }
+}
+
 }  // namespace
 
 void receiptHeader(printer::Document& doc, const std::optional<model::Store>& store, std::string_view title) {
@@ -50,6 +100,31 @@ void receiptHeader(printer::Document& doc, const std::optional<model::Store>& st
 
 void receiptFooter(printer::Document& doc) {
     doc.Divider('-').Align(Alignment::Center).Line("谢谢惠顾").Feed(3).Cut();
+}
+
+std::string buildCheckoutReceipt(CheckoutReceiptKind kind, const CheckoutReceiptBill& bill,
+                                 const std::optional<model::Store>& store, std::string_view operator_name,
+                                 printer::PaperWidth width, std::optional<int64_t> usesLeft) {
+    const bool card = kind == CheckoutReceiptKind::TimesCard;
+    printer::Document doc(width);
+    doc.Init();
+    receiptHeader(doc, store, card ? "计次卡消费小票" : "消费小票");
+    doc.Pair("单号", "#" + std::to_string(bill.ID));
+    doc.Pair("时间", base::FormatLocalMinute(bill.CreatedAt));
+    const std::string member = memberText(bill);
+    doc.Pair("会员", member);
+    if (auto p = base::TrimSpace(bill.MemberPhone); !p.empty() && p != member) doc.Pair("手机", p);
+    if (!operator_name.empty()) doc.Pair("操作员", operator_name);
+    doc.Divider('-');
+    checkoutItems(doc, bill.Items);
+    doc.Divider('-');
+    if (card) {
+        timesCardTotals(doc, bill, usesLeft);
+    } else {
+        ordinaryTotals(doc, bill);
+    }
+    receiptFooter(doc);
+    return doc.Bytes();
 }
 
 std::string buildRechargeReceipt(const model::Recharge& r, std::string_view nickname, std::string_view phone,

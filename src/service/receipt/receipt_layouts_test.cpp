@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "infra/printer/receipt_text.h"
 #include "model/dates.h"
 
 namespace tellam::service {
@@ -178,6 +180,157 @@ TEST(RechargeReceiptTest, BlankStoreNamePrintsNoStoreBlock) {
     auto withNone = buildRechargeReceipt(r, "", "", std::nullopt, "", {58}, {});
     EXPECT_EQ(withBlank, withNone);
     EXPECT_TRUE(Transcript(withBlank).starts_with("{init}{gbk}{center}{bold}充值小票|\n{/bold}{left}")) << Transcript(withBlank);
+}
+
+}  // namespace
+}  // namespace tellam::service
+
+namespace tellam::service {
+namespace {
+
+CheckoutReceiptBill::Item Item(std::string name, int64_t price, int64_t qty, int64_t gift = 0, std::string src = "") {
+    return {std::move(name), price, qty, gift, std::move(src)};
+}
+
+CheckoutReceiptBill WalkIn() {
+    CheckoutReceiptBill b;
+    b.ID = 3001;
+    b.CreatedAt = At(2024, 3, 7, 18, 30);
+    b.TotalAmount = 2500;
+    b.DiscountAmt = 0;
+    b.ReductionAmt = 300;
+    b.RoundingAmt = 200;
+    b.PaidAmount = 2000;
+    b.CashPay = 2000;
+    b.BalancePay = 0;
+    b.PayChannel = model::PayChannel("wechat");
+    // A quantity of 0 prints as one at its unit price.
+    b.Items = {Item("洗剪吹", 1500, 1), Item("  可乐  ", 1000, 0)};
+    return b;
+}
+
+CheckoutReceiptBill MemberBill() {
+    CheckoutReceiptBill b;
+    b.ID = 3002;
+    b.CreatedAt = At(2024, 3, 8, 9, 5);
+    b.MemberID = 12;
+    b.MemberNickname = " 小王 ";
+    b.MemberPhone = "13800000000";
+    b.TotalAmount = 16800;
+    b.DiscountAmt = 1680;
+    b.GiftDeductAmt = 3000;
+    b.PaidAmount = 12120;
+    b.BalancePay = 10000;
+    b.CashPay = 2120;
+    b.PayChannel = model::PayChannel("");
+    b.PreBalance = 10005;
+    b.PostBalance = 5;
+    b.Items = {Item("烫发（含造型与护理）高级技师专享套餐加长版", 12800, 1, 0, "计时服务 2 号桌 60 分钟"),
+               Item("洗剪吹", 1000, 4, 3)};
+    return b;
+}
+
+CheckoutReceiptBill CardBill(std::string desc) {
+    CheckoutReceiptBill b;
+    b.ID = 3003;
+    b.CreatedAt = At(2024, 3, 9, 14, 0);
+    b.MemberID = 12;
+    b.MemberNickname = "小王";
+    b.MemberPhone = "13800000000";
+    b.TimesCardID = 12;
+    b.TimesCardDesc = std::move(desc);
+    b.TotalAmount = 6000;
+    b.CardDeductAmt = 6000;
+    b.Items = {Item("洗车", 3000, 2)};
+    return b;
+}
+
+TEST(CheckoutReceiptTest, GoldenReceipts) {
+    const auto store = Store("禾岚小店");
+    const auto card = CardBill("洗车卡 #12 · 10次·1个月卡 2024-03-01~2024-03-31");
+    const auto noDesc = CardBill("");
+    for (int64_t mm : {58, 80}) {
+        const printer::PaperWidth w{mm};
+        const auto at = std::to_string(mm);
+        ExpectFixture("checkout_" + at + "_walk_in",
+                      buildCheckoutReceipt(CheckoutReceiptKind::Ordinary, WalkIn(), store, "", w, std::nullopt));
+        ExpectFixture("checkout_" + at + "_member",
+                      buildCheckoutReceipt(CheckoutReceiptKind::Ordinary, MemberBill(), store, "店长", w, std::nullopt));
+        ExpectFixture("checkout_" + at + "_card_uses_known",
+                      buildCheckoutReceipt(CheckoutReceiptKind::TimesCard, card, store, "店长", w, 7));
+        // Without a stored description the card still has its fallback name.
+        ExpectFixture("checkout_" + at + "_card_uses_unknown",
+                      buildCheckoutReceipt(CheckoutReceiptKind::TimesCard, noDesc, std::nullopt, "", w, std::nullopt));
+    }
+}
+
+// The lines between the header's title and the footer, as text.
+std::string Body(const std::string& bytes) {
+    const std::string t = Transcript(bytes);
+    const auto from = t.find("{left}") + 6;
+    return t.substr(from, t.rfind("------") - from);
+}
+
+CheckoutReceiptBill Edited(CheckoutReceiptBill b, const std::function<void(CheckoutReceiptBill&)>& edit) {
+    edit(b);
+    return b;
+}
+
+TEST(CheckoutReceiptTest, MemberLineAndPaymentLines) {
+    const auto pair = [](std::string_view l, std::string_view r) { return printer::pairText(l, r, 32); };
+    struct Case {
+        const char* name;
+        CheckoutReceiptBill bill;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"walk-in", WalkIn(), {pair("会员", "散客")}, {"手机"}},
+        {"member without nickname shows the phone once",
+         Edited(MemberBill(), [](auto& b) { b.MemberNickname = " "; }),
+         {pair("会员", "13800000000")},
+         {"手机"}},
+        {"member without nickname or phone",
+         Edited(MemberBill(),
+                [](auto& b) {
+                    b.MemberNickname.clear();
+                    b.MemberPhone.clear();
+                }),
+         {pair("会员", "散客")},
+         {"手机"}},
+        {"member paid wholly from the balance",
+         Edited(MemberBill(),
+                [](auto& b) {
+                    b.CashPay = 0;
+                    b.BalancePay = b.PaidAmount;
+                }),
+         {pair("余额支付", "121.20"), pair("支付前余额", "100.05"), pair("支付后余额", "0.05")},
+         {"现金支付"}},
+        {"walk-in with nothing through a channel",
+         Edited(WalkIn(),
+                [](auto& b) {
+                    b.CashPay = 0;
+                    b.ReductionAmt = 0;
+                    b.RoundingAmt = 0;
+                }),
+         {pair("合计", "25.00"), pair("实付", "20.00")},
+         {"余额", "支付", "优惠", "赠送抵扣"}},
+    };
+    for (const auto& c : cases) {
+        const auto body = Body(buildCheckoutReceipt(CheckoutReceiptKind::Ordinary, c.bill, std::nullopt, "", {58}, {}));
+        for (const auto& s : c.present) EXPECT_NE(body.find(s + "|"), std::string::npos) << c.name << ": " << s;
+        for (const auto& s : c.absent) EXPECT_EQ(body.find(s), std::string::npos) << c.name << ": " << s;
+    }
+}
+
+TEST(CheckoutReceiptTest, CountCardReceiptPrintsNoMoneyTotals) {
+    auto bill = CardBill("");
+    bill.CardDeductAmt = 0;
+    bill.Items = {Item("洗车", 3000, 0)};
+    const auto body = Body(buildCheckoutReceipt(CheckoutReceiptKind::TimesCard, bill, std::nullopt, "", {58}, 0));
+    // No uses counted, but zero uses left is still known and printed.
+    EXPECT_EQ(body.find("本次核销"), std::string::npos) << body;
+    EXPECT_EQ(body.find("卡抵扣"), std::string::npos) << body;
+    EXPECT_NE(body.find(printer::pairText("剩余次数", "0 次", 32) + "|"), std::string::npos) << body;
+    for (const char* money : {"合计", "实付", "余额"}) EXPECT_EQ(body.find(money), std::string::npos) << money;
 }
 
 }  // namespace
