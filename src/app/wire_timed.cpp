@@ -1,5 +1,7 @@
 #include "app/wire_timed.h"
 
+#include <chrono>
+
 #include "app/wire_core.h"
 #include "app/wire_members.h"
 
@@ -41,7 +43,10 @@ Result<std::shared_ptr<service::TimedServiceService>> TimedArea::Service() {
 Status TimedArea::RecoverAll() {
     auto timed = TL_TRY(Service());
     auto log = TL_TRY(c_.Area<CoreArea>().Logger());
-    if (auto st = timed->RecoverAll(c_.Clock().Now()); !st) {
+    // Whole milliseconds, as MySQL keeps them: the intervals closed here
+    // then count the same seconds on both engines.
+    const auto now = std::chrono::floor<std::chrono::milliseconds>(c_.Clock().Now());
+    if (auto st = timed->RecoverAll(now); !st) {
         log->Warn("计时服务启动自检修复未全部完成", {{"error", st.error().LogText()}});
     }
     return Ok();

@@ -141,27 +141,27 @@ TEST(ComputeTimedBilling, HoldsItsInvariantsOverParametersWithinTheLimitRule) {
             auto f = ComputeTimedBilling(s, floor);
             auto c = ComputeTimedBilling(s, ceil);
             for (const auto* r : {&f, &c}) {
-                if (!*r) EXPECT_TRUE(r->error().SameIdentity(ErrTimedAmountOutOfRange)) << r->error().Text();
+                if (!*r) { EXPECT_TRUE(r->error().SameIdentity(ErrTimedAmountOutOfRange)) << r->error().Text(); }
             }
             EXPECT_EQ(f ? f->TotalAmount : -1, Expected(s, floor));
             EXPECT_EQ(c ? c->TotalAmount : -1, Expected(s, ceil));
             // Out of range stays out of range as the seconds grow.
-            if (floorOut) EXPECT_FALSE(f);
-            if (ceilOut) EXPECT_FALSE(c);
+            if (floorOut) { EXPECT_FALSE(f); }
+            if (ceilOut) { EXPECT_FALSE(c); }
             floorOut = !f;
             ceilOut = !c;
             if (f) {
                 EXPECT_GE(f->TotalAmount, lastFloor);
                 lastFloor = f->TotalAmount;
-                if (s <= floor.InitialMinutes * 60) EXPECT_EQ(f->TotalAmount, floor.InitialFee);
+                if (s <= floor.InitialMinutes * 60) { EXPECT_EQ(f->TotalAmount, floor.InitialFee); }
             }
             if (c) {
                 EXPECT_GE(c->TotalAmount, lastCeil);
                 lastCeil = c->TotalAmount;
-                if (f) EXPECT_GE(c->TotalAmount, f->TotalAmount);
-                if (s <= ceil.InitialMinutes * 60) EXPECT_EQ(c->TotalAmount, ceil.InitialFee);
+                if (f) { EXPECT_GE(c->TotalAmount, f->TotalAmount); }
+                if (s <= ceil.InitialMinutes * 60) { EXPECT_EQ(c->TotalAmount, ceil.InitialFee); }
             }
-            if (!f) EXPECT_FALSE(c) << "ceil charges no less than floor";
+            if (!f) { EXPECT_FALSE(c) << "ceil charges no less than floor"; }
         }
     }
 }
@@ -189,7 +189,7 @@ TEST(ValidateTimedBillingParams, AcceptsExactlyTheLimits) {
         SCOPED_TRACE(i);
         auto st = validateTimedBillingParams(cases[i].params);
         EXPECT_EQ(bool(st), cases[i].ok);
-        if (!st) EXPECT_TRUE(st.error().SameIdentity(ErrTimedBillingParamsInvalid));
+        if (!st) { EXPECT_TRUE(st.error().SameIdentity(ErrTimedBillingParamsInvalid)); }
     }
 }
 

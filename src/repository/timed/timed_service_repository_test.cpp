@@ -154,7 +154,7 @@ TEST_P(TimedServiceRepositoryTest, StartsOnOneTableFromTwoHandlesHaveExactlyOneW
         const int wins = int(bool(results[0])) + int(bool(results[1]));
         EXPECT_EQ(wins, 1) << "round " << round;
         for (const auto& r : results) {
-            if (!r) EXPECT_EQ(r.error().Text(), "该桌台已被其他计时服务占用");
+            if (!r) { EXPECT_EQ(r.error().Text(), "该桌台已被其他计时服务占用"); }
         }
     }
     (*other)->Close();
