@@ -30,6 +30,7 @@
 #include "app/wire_speech.h"
 #include "app/wire_wechat.h"
 #include "app/wire_staff.h"
+#include "app/wire_timed.h"
 #include "app/wire_window.h"
 
 namespace tellam::app {
@@ -108,7 +109,7 @@ const std::vector<StartupCall>& StartupCalls() {
          [](Container& c) { return c.Area<CatalogueArea>().BackfillPinyin(); }},
         {17, "RechargePackService.BackfillPinyin",
          [](Container& c) { return AbsentOnly(c, "NewRechargePackService"); }},
-        {18, "RecoverAll", [](Container& c) { return AbsentOnly(c, "NewTimedServiceService"); }},
+        {18, "RecoverAll", [](Container& c) { return c.Area<TimedArea>().RecoverAll(); }},
         {19, "reminder.Register", [](Container& c) { return AbsentOnly(c, "NewTimesCardExpiringScanner"); }},
         {20, "reminder.Bind", [](Container& c) { return AbsentOnly(c, "reminder.New"); }},
         {21, "autobackup.Bind", [](Container& c) { return AbsentOnly(c, "autobackup.Bind"); }},

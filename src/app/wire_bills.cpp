@@ -5,15 +5,12 @@
 #include "app/wire_core.h"
 #include "app/wire_members.h"
 #include "app/wire_staff.h"
+#include "app/wire_timed.h"
 
 namespace tellam::app {
 
 Result<std::shared_ptr<repository::TimedServiceSource>> BillsArea::TimedServices() {
-    if (!timed_) {
-        c_.Absent("NewTimedServiceRepository");
-        timed_ = repository::NewAbsentTimedServiceSource();
-    }
-    return timed_;
+    return c_.Area<TimedArea>().Source();
 }
 
 Result<std::shared_ptr<repository::GiftGrantRepository>> BillsArea::GiftGrantRepository() {

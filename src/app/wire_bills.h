@@ -21,8 +21,7 @@ class BillsArea final : public AreaBase {
 public:
     explicit BillsArea(Container& c) : c_(c) {}
 
-    // The timed services the checkout settles; a stand-in that finds none
-    // until the timed-services area is built.
+    // The timed services the checkout settles (the timed-services area's).
     [[nodiscard]] Result<std::shared_ptr<repository::TimedServiceSource>> TimedServices();
     [[nodiscard]] Result<std::shared_ptr<repository::GiftGrantRepository>> GiftGrantRepository();
     [[nodiscard]] Result<std::shared_ptr<service::GiftGrantService>> GiftGrantService();
@@ -34,7 +33,6 @@ public:
 
 private:
     Container& c_;
-    std::shared_ptr<repository::TimedServiceSource> timed_;
     Lazy<repository::GiftGrantRepository> grantRepo_;
     Lazy<service::GiftGrantService> grants_;
     Lazy<service::BillService> bills_;

@@ -1,5 +1,7 @@
 #include "model/timed_service.h"
 
+#include <limits>
+
 namespace tellam::model {
 
 const RecordLayout<TimedService>& TimedService::Layout() {
@@ -65,7 +67,28 @@ const RecordLayout<TimedService>& TimedService::Layout() {
 
 std::string TimedService::DisplayName() const {
     if (!ServiceName.empty()) return ServiceName;
-    return "计时服务 #" + std::to_string(ID);
+    return TimedServiceName(ID);
+}
+
+TimedBillingParams TimedService::BillingParams() const {
+    return {InitialMinutes, InitialFee, UnitMinutes, OvertimePrice, BillingRule};
+}
+
+int64_t TimedService::EffectiveSeconds(TimePoint now) const {
+    if (Status == TimedServiceStatus::kEnded) return FinalSeconds;
+    int64_t seconds = AccumulatedSeconds;
+    if (Status == TimedServiceStatus::kRunning && ActiveStartedAt) {
+        // A row edited by hand may hold anything: saturate rather than wrap,
+        // so that the price of such a service is out of range, not small.
+        if (__builtin_add_overflow(seconds, IntervalSeconds(*ActiveStartedAt, now), &seconds)) {
+            seconds = std::numeric_limits<int64_t>::max();
+        }
+    }
+    return seconds < 0 ? 0 : seconds;
+}
+
+bool TimedService::IsActive() const {
+    return Status == TimedServiceStatus::kRunning || Status == TimedServiceStatus::kPaused;
 }
 
 void to_json(nlohmann::json& j, const TimedService& r) { j = TimedService::Layout().ToJson(r); }

@@ -5,8 +5,13 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "model/enums.h"
+#include "model/member.h"
 #include "model/record_layout.h"
+#include "model/timed_billing.h"
+#include "model/timed_service_interval.h"
 
 namespace tellam::model {
 
@@ -40,9 +45,23 @@ struct TimedService {
     std::string VoidRemark;
     uint64_t VoidAdminID = 0;
 
+    // Relations, filled by the readers that say so: a member that is not
+    // loaded (or was deleted) keeps id 0.
+    model::Member Member;
+    std::vector<model::TimedServiceInterval> Intervals;
+
     // The name a bill line and a receipt show: the name snapshot, or
-    // "计时服务 #<id>" for a service started without one.
+    // TimedServiceName of the id for a service started without one.
     std::string DisplayName() const;
+    // The parameters copied onto the service when it was started.
+    TimedBillingParams BillingParams() const;
+    // The seconds to price at `now`: the frozen FinalSeconds once ended; the
+    // closed intervals' seconds, plus the open interval's up to `now` while
+    // running (an open interval that starts after `now` adds nothing); never
+    // below 0 before the end.
+    int64_t EffectiveSeconds(TimePoint now) const;
+    // Running or paused.
+    bool IsActive() const;
 
     static const RecordLayout<TimedService>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }

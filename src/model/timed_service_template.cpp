@@ -31,6 +31,10 @@ const RecordLayout<TimedServiceTemplate>& TimedServiceTemplate::Layout() {
     return layout;
 }
 
+TimedBillingParams TimedServiceTemplate::BillingParams() const {
+    return {InitialMinutes, InitialFee, UnitMinutes, OvertimePrice, BillingRule};
+}
+
 void to_json(nlohmann::json& j, const TimedServiceTemplate& r) {
     j = TimedServiceTemplate::Layout().ToJson(r);
 }

@@ -7,6 +7,7 @@
 
 #include "model/enums.h"
 #include "model/record_layout.h"
+#include "model/timed_billing.h"
 
 namespace tellam::model {
 
@@ -25,6 +26,9 @@ struct TimedServiceTemplate {
     uint64_t DefaultTableID = 0;
     std::string Remark;
     int64_t Sort = 0;
+
+    // The five billing values, as a service opened from the template gets them.
+    TimedBillingParams BillingParams() const;
 
     static const RecordLayout<TimedServiceTemplate>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }

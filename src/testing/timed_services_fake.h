@@ -44,7 +44,7 @@ public:
         r.ExcessSeconds = seconds - r.InitialSeconds;
         const int64_t unit = p.UnitMinutes * 60;
         r.BillableUnits = r.ExcessSeconds / unit;
-        if (p.BillingRule == model::TimedBillingRule::kCeil && r.ExcessSeconds % unit != 0) ++r.BillableUnits;
+        if (p.Rule == model::TimedBillingRule::kCeil && r.ExcessSeconds % unit != 0) ++r.BillableUnits;
         r.InitialAmount = p.InitialFee;
         r.OvertimeAmount = r.BillableUnits * p.UnitMinutes * p.OvertimePrice / 60;
         r.TotalAmount = r.InitialAmount + r.OvertimeAmount;

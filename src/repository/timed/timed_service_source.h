@@ -6,33 +6,15 @@
 
 #include "base/error.h"
 #include "model/enums.h"
+#include "model/timed_billing.h"
 #include "model/timed_service.h"
 
 namespace tellam::repository {
 
-// The billing of a timed service worked out from its effective seconds.
-struct TimedBillingResult {
-    int64_t TotalSeconds = 0;
-    int64_t InitialSeconds = 0;
-    int64_t ExcessSeconds = 0;
-    int64_t BillableUnits = 0;
-    int64_t InitialAmount = 0;
-    int64_t OvertimeAmount = 0;
-    int64_t TotalAmount = 0;
-};
-
-// The billing parameters a service froze when it was started.
-struct TimedBillingParams {
-    int64_t InitialMinutes = 0;
-    int64_t InitialFee = 0;
-    int64_t UnitMinutes = 0;
-    int64_t OvertimePrice = 0;
-    model::TimedBillingRule BillingRule;
-
-    static TimedBillingParams Of(const model::TimedService& s) {
-        return {s.InitialMinutes, s.InitialFee, s.UnitMinutes, s.OvertimePrice, s.BillingRule};
-    }
-};
+// The billing of a timed service and the parameters it froze when it was
+// started (model/timed_billing.h).
+using TimedBillingResult = model::TimedBillingResult;
+using TimedBillingParams = model::TimedBillingParams;
 
 // What the checkout needs of the timed services: the services of a member
 // that can be settled now, and the billing calculation that a frozen amount
@@ -54,6 +36,12 @@ public:
     [[nodiscard]] virtual Result<TimedBillingResult> ComputeTimedBilling(int64_t effectiveSeconds,
                                                                          const TimedBillingParams& params) const = 0;
 };
+
+class TimedServiceRepository;
+
+// The source over the timed-services store: the settleable services come
+// from `repo`, the billing is ComputeTimedBilling of the model.
+std::shared_ptr<TimedServiceSource> NewTimedServiceSource(std::shared_ptr<const TimedServiceRepository> repo);
 
 // What a build without the timed-services area answers: no service can be
 // settled, so a cart naming one is refused as not settleable, and there is

@@ -112,7 +112,7 @@ Result<BillService::TimedLines> BillService::snapshotTimedServices(uint64_t memb
         if (s.FinalAmount <= 0) return Fail(ErrTimedNotSettleable);
         // The amount frozen at the end is settled only while the billing
         // rules still give it; anything else means the service changed.
-        auto billed = timed_->ComputeTimedBilling(s.FinalSeconds, repository::TimedBillingParams::Of(s));
+        auto billed = timed_->ComputeTimedBilling(s.FinalSeconds, s.BillingParams());
         if (!billed || billed->TotalAmount != s.FinalAmount) return Fail(ErrTimedNotSettleable);
 
         model::BillItem line;

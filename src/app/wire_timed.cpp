@@ -1,0 +1,55 @@
+#include "app/wire_timed.h"
+
+#include <chrono>
+
+#include "app/wire_core.h"
+#include "app/wire_members.h"
+
+namespace tellam::app {
+
+Result<std::shared_ptr<repository::TimedServiceRepository>> TimedArea::Repository() {
+    return repo_.Get(c_.TraceLog(), "TimedServiceRepository",
+                     [this]() -> Result<std::shared_ptr<repository::TimedServiceRepository>> {
+                         return repository::NewTimedServiceRepository(TL_TRY(c_.Area<CoreArea>().Database()),
+                                                                      c_.Clock());
+                     });
+}
+
+Result<std::shared_ptr<repository::TimedServiceSource>> TimedArea::Source() {
+    return source_.Get(c_.TraceLog(), "TimedServiceSource",
+                       [this]() -> Result<std::shared_ptr<repository::TimedServiceSource>> {
+                           return repository::NewTimedServiceSource(TL_TRY(Repository()));
+                       });
+}
+
+Result<std::shared_ptr<service::TimedServiceService>> TimedArea::Service() {
+    return service_.Get(c_.TraceLog(), "TimedServiceService",
+                        [this]() -> Result<std::shared_ptr<service::TimedServiceService>> {
+                            // One after the other, so the build order is the same on every compiler.
+                            auto repo = TL_TRY(Repository());
+                            auto members = TL_TRY(c_.Area<MembersArea>().MemberRepository());
+                            // FIXME: the billing templates' store answers this once it is built;
+                            // until then no template can be found, so a start naming one is refused
+                            // with "计费方案不存在或已删除" and a start without one works.
+                            c_.Absent("NewTimedServiceTemplateRepository");
+                            service::TimedTemplateFinder templates =
+                                [](uint64_t) -> Result<std::optional<model::TimedServiceTemplate>> {
+                                return std::optional<model::TimedServiceTemplate>();
+                            };
+                            return service::NewTimedServiceService(repo, members, std::move(templates));
+                        });
+}
+
+Status TimedArea::RecoverAll() {
+    auto timed = TL_TRY(Service());
+    auto log = TL_TRY(c_.Area<CoreArea>().Logger());
+    // Whole milliseconds, as MySQL keeps them: the intervals closed here
+    // then count the same seconds on both engines.
+    const auto now = std::chrono::floor<std::chrono::milliseconds>(c_.Clock().Now());
+    if (auto st = timed->RecoverAll(now); !st) {
+        log->Warn("计时服务启动自检修复未全部完成", {{"error", st.error().LogText()}});
+    }
+    return Ok();
+}
+
+}  // namespace tellam::app

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "repository/timed/timed_service_repository.h"
+#include "repository/timed/timed_service_source.h"
+#include "service/timed/timed_service_service.h"
+
+namespace tellam::app {
+
+// Timed services: the store of services and their intervals, the rules, and
+// what the checkout settles through.
+class TimedArea final : public AreaBase {
+public:
+    explicit TimedArea(Container& c) : c_(c) {}
+
+    [[nodiscard]] Result<std::shared_ptr<repository::TimedServiceRepository>> Repository();
+    // The checkout's view of the store.
+    [[nodiscard]] Result<std::shared_ptr<repository::TimedServiceSource>> Source();
+    [[nodiscard]] Result<std::shared_ptr<service::TimedServiceService>> Service();
+
+    // Start-up call "RecoverAll": the repair of services a crash left half
+    // changed. A failure is logged as a warning and does not stop the start:
+    // the services it could not repair stay as they were, and the others
+    // are repaired.
+    [[nodiscard]] Status RecoverAll();
+
+private:
+    Container& c_;
+    Lazy<repository::TimedServiceRepository> repo_;
+    Lazy<repository::TimedServiceSource> source_;
+    Lazy<service::TimedServiceService> service_;
+};
+
+}  // namespace tellam::app
