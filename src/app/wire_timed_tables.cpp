@@ -15,13 +15,15 @@ namespace {
 // FIXME: the timed-service store answers which services run on which tables;
 // until it is in this build, this reads the same rows the same way.
 service::ActiveServicesOnTables ActiveServicesOf(std::shared_ptr<platform::sql::DB> db) {
-    return [db = std::move(db)](const std::vector<uint64_t>& tableIDs) -> Result<std::vector<model::TimedService>> {
+    return [db = std::move(db)](
+               const std::vector<uint64_t>& tableIDs) -> Result<std::vector<model::TimedService>> {
         if (tableIDs.empty()) return std::vector<model::TimedService>();
         platform::sql::Args args;
         const std::string tables = repository::InMarks(tableIDs, args);
-        const std::string statuses = repository::InMarks(
-            std::vector<std::string_view>{model::TimedServiceStatus::kRunning, model::TimedServiceStatus::kPaused},
-            args);
+        const std::string statuses =
+            repository::InMarks(std::vector<std::string_view>{model::TimedServiceStatus::kRunning,
+                                                              model::TimedServiceStatus::kPaused},
+                                args);
         return model::Select<model::TimedService>(
             *db, "`table_id` IN (" + tables + ") AND `status` IN (" + statuses + ")", args);
     };
@@ -65,14 +67,14 @@ Result<std::shared_ptr<service::TimedServiceTemplateService>> TimedTablesArea::T
 }
 
 Result<std::shared_ptr<controller::TimedServiceTableController>> TimedTablesArea::TableController() {
-    return tableController_.Get(c_.TraceLog(), "TimedServiceTable",
-                                [this]() -> Result<std::shared_ptr<controller::TimedServiceTableController>> {
-                                    auto tables = TL_TRY(TableService());
-                                    auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
-                                    auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
-                                    return controller::NewTimedServiceTable(
-                                        {tables, guard, validator, c_.Area<HostArea>().Events()});
-                                });
+    return tableController_.Get(
+        c_.TraceLog(), "TimedServiceTable",
+        [this]() -> Result<std::shared_ptr<controller::TimedServiceTableController>> {
+            auto tables = TL_TRY(TableService());
+            auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+            auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+            return controller::NewTimedServiceTable({tables, guard, validator, c_.Area<HostArea>().Events()});
+        });
 }
 
 Result<std::shared_ptr<controller::TimedServiceTemplateController>> TimedTablesArea::TemplateController() {
@@ -82,7 +84,8 @@ Result<std::shared_ptr<controller::TimedServiceTemplateController>> TimedTablesA
             auto templates = TL_TRY(TemplateService());
             auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
             auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
-            return controller::NewTimedServiceTemplate({templates, guard, validator, c_.Area<HostArea>().Events()});
+            return controller::NewTimedServiceTemplate(
+                {templates, guard, validator, c_.Area<HostArea>().Events()});
         });
 }
 
@@ -93,7 +96,8 @@ controller::ServiceProvider TimedTablesArea::TableProvider() {
 
 controller::ServiceProvider TimedTablesArea::TemplateProvider() {
     return controller::ProvideService<controller::TimedServiceTemplateController>(
-        "TimedServiceTemplate", [this] { return TemplateController(); }, controller::BindTimedServiceTemplate);
+        "TimedServiceTemplate", [this] { return TemplateController(); },
+        controller::BindTimedServiceTemplate);
 }
 
 }  // namespace tellam::app

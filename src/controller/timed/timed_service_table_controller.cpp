@@ -28,7 +28,8 @@ TimedServiceTableResponse TimedServiceTableController::toResponse(const service:
     return r;
 }
 
-Result<TimedServiceTableListResponse> TimedServiceTableController::List(TimedServiceTableListRequest req) const {
+Result<TimedServiceTableListResponse> TimedServiceTableController::List(
+    TimedServiceTableListRequest req) const {
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));

@@ -10,14 +10,9 @@ namespace {
 constexpr const char* kChanged = "timed-service-template-changed";
 
 service::TimedServiceTemplateInput InputOf(const TimedServiceTemplateSaveRequest& req) {
-    return {req.Name,
-            req.InitialMinutes,
-            req.InitialFee,
-            req.UnitMinutes,
-            req.OvertimePrice,
-            model::TimedBillingRule(req.BillingRule),
-            req.DefaultTableID,
-            req.Remark};
+    return {req.Name,           req.InitialMinutes, req.InitialFee,
+            req.UnitMinutes,    req.OvertimePrice,  model::TimedBillingRule(req.BillingRule),
+            req.DefaultTableID, req.Remark};
 }
 
 }  // namespace
@@ -26,7 +21,8 @@ void TimedServiceTemplateController::changed() const {
     if (d_.events) d_.events->Emit(kChanged, true);
 }
 
-TimedServiceTemplateResponse TimedServiceTemplateController::toResponse(const model::TimedServiceTemplate& t) {
+TimedServiceTemplateResponse TimedServiceTemplateController::toResponse(
+    const model::TimedServiceTemplate& t) {
     TimedServiceTemplateResponse r;
     r.ID = t.ID;
     r.Name = t.Name;

@@ -32,8 +32,9 @@ protected:
             FAIL();
         }
         auto tableRepo = repository::NewTimedServiceTableRepository(s_.tdb.db);
-        auto tables = service::NewTimedServiceTableService(
-            tableRepo, [](const std::vector<uint64_t>&) { return Result<std::vector<model::TimedService>>(); });
+        auto tables = service::NewTimedServiceTableService(tableRepo, [](const std::vector<uint64_t>&) {
+            return Result<std::vector<model::TimedService>>();
+        });
         auto templates = service::NewTimedServiceTemplateService(
             repository::NewTimedServiceTemplateRepository(s_.tdb.db), tableRepo);
         tables_ = NewTimedServiceTable({tables, s_.guard, s_.validator, s_.events});
@@ -108,7 +109,8 @@ TEST_P(TimedTablesControllersTest, RequestsAreRefusedOnTheirFields) {
               (Fields{{"name", "桌台名称长度不能超过50个字符"}}));
     EXPECT_EQ(FieldErrors(tables_->Reorder({std::vector<uint64_t>{}})),
               (Fields{{"ids", "排序顺序必须至少包含1项"}}));
-    EXPECT_EQ(FieldErrors(tables_->List({0, 201, ""}).error()), (Fields{{"pageSize", "每页条数必须小于或等于200"}}));
+    EXPECT_EQ(FieldErrors(tables_->List({0, 201, ""}).error()),
+              (Fields{{"pageSize", "每页条数必须小于或等于200"}}));
     EXPECT_TRUE(tables_->Get(0).error().Is(service::ErrTimedServiceTableIDRequired));
     EXPECT_TRUE(tables_->Delete(0).error().Is(service::ErrTimedServiceTableIDRequired));
 
@@ -116,9 +118,10 @@ TEST_P(TimedTablesControllersTest, RequestsAreRefusedOnTheirFields) {
     bad.UnitMinutes = 0;
     bad.OvertimePrice = -1;
     bad.BillingRule = "round";
-    EXPECT_EQ(FieldErrors(templates_->Create(bad)), (Fields{{"unitMinutes", "最小单位为必填字段"},
-                                                            {"overtimePrice", "超时单价最小只能为0"},
-                                                            {"billingRule", "计费临界规则必须是[floor ceil]中的一个"}}));
+    EXPECT_EQ(FieldErrors(templates_->Create(bad)),
+              (Fields{{"unitMinutes", "最小单位为必填字段"},
+                      {"overtimePrice", "超时单价最小只能为0"},
+                      {"billingRule", "计费临界规则必须是[floor ceil]中的一个"}}));
     TimedServiceTemplateUpdateRequest noID;
     static_cast<TimedServiceTemplateSaveRequest&>(noID) = Template("台球");
     EXPECT_EQ(FieldErrors(templates_->Update(noID)), (Fields{{"id", "计费方案为必填字段"}}));

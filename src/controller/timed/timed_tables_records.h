@@ -12,18 +12,41 @@
 
 namespace tellam::controller {
 
-struct TimedServiceTableListRequest {
+// The filter both lists take: the screens and the start window read every
+// row, the connector a page at a time.
+struct TimedNamedListRequest {
     int64_t Page = 0;      // 0 with a page size: the first page
-    int64_t PageSize = 0;  // 0: every table
+    int64_t PageSize = 0;  // 0: every row
     std::string Keyword;
 
     static constexpr auto Schema() {
-        using R = TimedServiceTableListRequest;
+        using R = TimedNamedListRequest;
         namespace v = infra::validator;
-        return v::Record<R>("TimedServiceTableListRequest",
-                            v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
-                            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=200", "每页条数"),
-                            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "关键词"));
+        return v::Record<R>(
+            "TimedNamedListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=200", "每页条数"),
+            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "关键词"));
+    }
+};
+
+// The whole new order of the rows a screen shows.
+struct TimedNamedReorderRequest {
+    std::optional<std::vector<uint64_t>> IDs;
+
+    static constexpr auto Schema() {
+        using R = TimedNamedReorderRequest;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "TimedNamedReorderRequest",
+            v::Field("IDs", &R::IDs, "ids", "required,min=1,unique,dive,required", "排序顺序"));
+    }
+};
+
+struct TimedServiceTableListRequest : TimedNamedListRequest {
+    static constexpr auto Schema() {
+        namespace v = infra::validator;
+        return v::Record<TimedServiceTableListRequest>(
+            "TimedServiceTableListRequest", v::Embed<TimedNamedListRequest>("TimedNamedListRequest"));
     }
 };
 
@@ -52,14 +75,12 @@ struct TimedServiceTableUpdateRequest : TimedServiceTableSaveRequest {
     }
 };
 
-struct TimedServiceTableReorderRequest {
-    std::optional<std::vector<uint64_t>> IDs;
-
+struct TimedServiceTableReorderRequest : TimedNamedReorderRequest {
     static constexpr auto Schema() {
-        using R = TimedServiceTableReorderRequest;
         namespace v = infra::validator;
-        return v::Record<R>("TimedServiceTableReorderRequest",
-                            v::Field("IDs", &R::IDs, "ids", "required,min=1,unique,dive,required", "排序顺序"));
+        return v::Record<TimedServiceTableReorderRequest>(
+            "TimedServiceTableReorderRequest",
+            v::Embed<TimedNamedReorderRequest>("TimedNamedReorderRequest"));
     }
 };
 
@@ -76,12 +97,12 @@ struct TimedServiceTableResponse {
     static constexpr auto Schema() {
         using R = TimedServiceTableResponse;
         namespace v = infra::validator;
-        return v::Record<R>("TimedServiceTableResponse", v::Field("ID", &R::ID, "id"),
-                            v::Field("Name", &R::Name, "name"), v::Field("Remark", &R::Remark, "remark"),
-                            v::Field("InUse", &R::InUse, "inUse"),
-                            v::Field("CurrentServiceID", &R::CurrentServiceID, "currentServiceId"),
-                            v::Field("Sort", &R::Sort, "sort"), v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
-                            v::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"));
+        return v::Record<R>(
+            "TimedServiceTableResponse", v::Field("ID", &R::ID, "id"), v::Field("Name", &R::Name, "name"),
+            v::Field("Remark", &R::Remark, "remark"), v::Field("InUse", &R::InUse, "inUse"),
+            v::Field("CurrentServiceID", &R::CurrentServiceID, "currentServiceId"),
+            v::Field("Sort", &R::Sort, "sort"), v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
+            v::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"));
     }
 };
 
@@ -97,18 +118,11 @@ struct TimedServiceTableListResponse {
     }
 };
 
-struct TimedServiceTemplateListRequest {
-    int64_t Page = 0;      // 0 with a page size: the first page
-    int64_t PageSize = 0;  // 0: every template
-    std::string Keyword;
-
+struct TimedServiceTemplateListRequest : TimedNamedListRequest {
     static constexpr auto Schema() {
-        using R = TimedServiceTemplateListRequest;
         namespace v = infra::validator;
-        return v::Record<R>("TimedServiceTemplateListRequest",
-                            v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
-                            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=200", "每页条数"),
-                            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "关键词"));
+        return v::Record<TimedServiceTemplateListRequest>(
+            "TimedServiceTemplateListRequest", v::Embed<TimedNamedListRequest>("TimedNamedListRequest"));
     }
 };
 
@@ -127,12 +141,14 @@ struct TimedServiceTemplateSaveRequest {
         using R = TimedServiceTemplateSaveRequest;
         namespace v = infra::validator;
         return v::Record<R>(
-            "TimedServiceTemplateSaveRequest", v::Field("Name", &R::Name, "name", "required,max=50", "方案名称"),
+            "TimedServiceTemplateSaveRequest",
+            v::Field("Name", &R::Name, "name", "required,max=50", "方案名称"),
             v::Field("InitialMinutes", &R::InitialMinutes, "initialMinutes", "min=0,max=10080", "初始时段"),
             v::Field("InitialFee", &R::InitialFee, "initialFee", "min=0,max=10000000", "初始费用"),
             v::Field("UnitMinutes", &R::UnitMinutes, "unitMinutes", "required,min=1,max=1440", "最小单位"),
             v::Field("OvertimePrice", &R::OvertimePrice, "overtimePrice", "min=0,max=10000000", "超时单价"),
-            v::Field("BillingRule", &R::BillingRule, "billingRule", "required,oneof=floor ceil", "计费临界规则"),
+            v::Field("BillingRule", &R::BillingRule, "billingRule", "required,oneof=floor ceil",
+                     "计费临界规则"),
             v::Field("DefaultTableID", &R::DefaultTableID, "defaultTableId", "", "默认桌台"),
             v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"));
     }
@@ -150,14 +166,12 @@ struct TimedServiceTemplateUpdateRequest : TimedServiceTemplateSaveRequest {
     }
 };
 
-struct TimedServiceTemplateReorderRequest {
-    std::optional<std::vector<uint64_t>> IDs;
-
+struct TimedServiceTemplateReorderRequest : TimedNamedReorderRequest {
     static constexpr auto Schema() {
-        using R = TimedServiceTemplateReorderRequest;
         namespace v = infra::validator;
-        return v::Record<R>("TimedServiceTemplateReorderRequest",
-                            v::Field("IDs", &R::IDs, "ids", "required,min=1,unique,dive,required", "排序顺序"));
+        return v::Record<TimedServiceTemplateReorderRequest>(
+            "TimedServiceTemplateReorderRequest",
+            v::Embed<TimedNamedReorderRequest>("TimedNamedReorderRequest"));
     }
 };
 
@@ -178,16 +192,17 @@ struct TimedServiceTemplateResponse {
     static constexpr auto Schema() {
         using R = TimedServiceTemplateResponse;
         namespace v = infra::validator;
-        return v::Record<R>(
-            "TimedServiceTemplateResponse", v::Field("ID", &R::ID, "id"), v::Field("Name", &R::Name, "name"),
-            v::Field("InitialMinutes", &R::InitialMinutes, "initialMinutes"),
-            v::Field("InitialFee", &R::InitialFee, "initialFee"),
-            v::Field("UnitMinutes", &R::UnitMinutes, "unitMinutes"),
-            v::Field("OvertimePrice", &R::OvertimePrice, "overtimePrice"),
-            v::Field("BillingRule", &R::BillingRule, "billingRule"),
-            v::Field("DefaultTableID", &R::DefaultTableID, "defaultTableId"), v::Field("Remark", &R::Remark, "remark"),
-            v::Field("Sort", &R::Sort, "sort"), v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
-            v::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"));
+        return v::Record<R>("TimedServiceTemplateResponse", v::Field("ID", &R::ID, "id"),
+                            v::Field("Name", &R::Name, "name"),
+                            v::Field("InitialMinutes", &R::InitialMinutes, "initialMinutes"),
+                            v::Field("InitialFee", &R::InitialFee, "initialFee"),
+                            v::Field("UnitMinutes", &R::UnitMinutes, "unitMinutes"),
+                            v::Field("OvertimePrice", &R::OvertimePrice, "overtimePrice"),
+                            v::Field("BillingRule", &R::BillingRule, "billingRule"),
+                            v::Field("DefaultTableID", &R::DefaultTableID, "defaultTableId"),
+                            v::Field("Remark", &R::Remark, "remark"), v::Field("Sort", &R::Sort, "sort"),
+                            v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
+                            v::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"));
     }
 };
 

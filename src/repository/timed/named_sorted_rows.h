@@ -85,9 +85,8 @@ Result<int64_t> NextSortOf(platform::sql::Executor& db) {
 // failure rolls every change back.
 template <class R>
 Status ReorderSorted(platform::sql::DB& db, const std::vector<uint64_t>& ids, model::TimePoint now) {
-    const std::string sql =
-        "UPDATE " + model::QuoteIdent(R::Layout().table().name) +
-        " SET `sort` = ?, `updated_at` = ? WHERE `id` = ? AND `deleted_at` = 0";
+    const std::string sql = "UPDATE " + model::QuoteIdent(R::Layout().table().name) +
+                            " SET `sort` = ?, `updated_at` = ? WHERE `id` = ? AND `deleted_at` = 0";
     return db.WithTx([&](platform::sql::Tx& tx) -> Status {
         for (size_t i = 0; i < ids.size(); ++i) {
             TL_TRY(tx.Exec(sql, {static_cast<int64_t>(i), now, ids[i]}));

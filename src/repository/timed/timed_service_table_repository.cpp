@@ -23,11 +23,13 @@ Result<std::optional<TimedServiceTable>> TimedServiceTableRepository::FindByID(u
     return model::FindByID<TimedServiceTable>(*db_, id);
 }
 
-Result<std::optional<TimedServiceTable>> TimedServiceTableRepository::FindByName(std::string_view name) const {
+Result<std::optional<TimedServiceTable>> TimedServiceTableRepository::FindByName(
+    std::string_view name) const {
     return FindSortedByName<TimedServiceTable>(*db_, name);
 }
 
-Result<std::vector<TimedServiceTable>> TimedServiceTableRepository::FindByIDs(const std::vector<uint64_t>& ids) const {
+Result<std::vector<TimedServiceTable>> TimedServiceTableRepository::FindByIDs(
+    const std::vector<uint64_t>& ids) const {
     return FindSortedByIDs<TimedServiceTable>(*db_, ids);
 }
 
@@ -39,9 +41,10 @@ Status TimedServiceTableRepository::Create(TimedServiceTable& table) const {
 
 Result<int64_t> TimedServiceTableRepository::Update(uint64_t id, std::string_view name,
                                                     std::string_view remark) const {
-    auto res = TL_TRY(db_->Exec("UPDATE `timed_service_tables` SET `name` = ?, `remark` = ?, `updated_at` = ? "
-                                "WHERE `id` = ? AND `deleted_at` = 0",
-                                {name, remark, clock_.Now(), id}));
+    auto res =
+        TL_TRY(db_->Exec("UPDATE `timed_service_tables` SET `name` = ?, `remark` = ?, `updated_at` = ? "
+                         "WHERE `id` = ? AND `deleted_at` = 0",
+                         {name, remark, clock_.Now(), id}));
     return res.changed;
 }
 
@@ -60,8 +63,8 @@ Result<int64_t> TimedServiceTableRepository::Delete(uint64_t id) const {
         const std::vector<std::string_view> active{model::TimedServiceStatus::kRunning,
                                                    model::TimedServiceStatus::kPaused};
         const std::string marks = InMarks(active, args);
-        const int64_t busy =
-            TL_TRY(model::Count<model::TimedService>(tx, "`table_id` = ? AND `status` IN (" + marks + ")", args));
+        const int64_t busy = TL_TRY(
+            model::Count<model::TimedService>(tx, "`table_id` = ? AND `status` IN (" + marks + ")", args));
         if (busy > 0) return Fail(ErrTimedServiceTableBusy);
         changed = TL_TRY(model::SoftDeleteByID<TimedServiceTable>(tx, id, now));
         return Ok();
@@ -69,8 +72,8 @@ Result<int64_t> TimedServiceTableRepository::Delete(uint64_t id) const {
     return changed;
 }
 
-std::shared_ptr<TimedServiceTableRepository> NewTimedServiceTableRepository(std::shared_ptr<platform::sql::DB> db,
-                                                                            const base::Clock& clock) {
+std::shared_ptr<TimedServiceTableRepository> NewTimedServiceTableRepository(
+    std::shared_ptr<platform::sql::DB> db, const base::Clock& clock) {
     return std::make_shared<TimedServiceTableRepository>(std::move(db), clock);
 }
 

@@ -45,7 +45,8 @@ public:
     [[nodiscard]] Result<std::optional<model::TimedServiceTable>> FindByName(std::string_view name) const;
     // Every live table among `ids`; unknown ids are absent. No ids: none,
     // without asking the database.
-    [[nodiscard]] Result<std::vector<model::TimedServiceTable>> FindByIDs(const std::vector<uint64_t>& ids) const;
+    [[nodiscard]] Result<std::vector<model::TimedServiceTable>> FindByIDs(
+        const std::vector<uint64_t>& ids) const;
     // The sort that puts a new table last: the highest live sort + 1, 0 when
     // there is no live table.
     [[nodiscard]] Result<int64_t> NextSort() const;

@@ -59,7 +59,8 @@ TEST_P(TimedServiceTableRepositoryTest, ListsInDisplayOrderWithAnUnescapedKeywor
     ASSERT_EQ(repo_->Delete(c).value(), 1);
 
     EXPECT_EQ(Names({}), (std::vector<std::string>{"D4", "B%2", "A_1"}));
-    EXPECT_EQ(Names({0, 0, "%"}), (std::vector<std::string>{"D4", "B%2", "A_1"})) << "\"%\" matches every table";
+    EXPECT_EQ(Names({0, 0, "%"}), (std::vector<std::string>{"D4", "B%2", "A_1"}))
+        << "\"%\" matches every table";
     EXPECT_EQ(Names({0, 0, "_1"}), (std::vector<std::string>{"A_1"}));
     EXPECT_EQ(Names({0, 0, "4"}), (std::vector<std::string>{"D4"}));
 

@@ -7,7 +7,8 @@ namespace tellam::repository {
 
 using model::TimedServiceTemplate;
 
-Result<TimedServiceTemplatePage> TimedServiceTemplateRepository::List(const TimedServiceTemplateQuery& q) const {
+Result<TimedServiceTemplatePage> TimedServiceTemplateRepository::List(
+    const TimedServiceTemplateQuery& q) const {
     auto page = TL_TRY(ListSorted<TimedServiceTemplate>(*db_, {q.Page, q.PageSize, q.Keyword}));
     return TimedServiceTemplatePage{std::move(page.Rows), page.Total};
 }
@@ -16,7 +17,8 @@ Result<std::optional<TimedServiceTemplate>> TimedServiceTemplateRepository::Find
     return model::FindByID<TimedServiceTemplate>(*db_, id);
 }
 
-Result<std::optional<TimedServiceTemplate>> TimedServiceTemplateRepository::FindByName(std::string_view name) const {
+Result<std::optional<TimedServiceTemplate>> TimedServiceTemplateRepository::FindByName(
+    std::string_view name) const {
     return FindSortedByName<TimedServiceTemplate>(*db_, name);
 }
 
@@ -25,13 +27,16 @@ Result<std::vector<TimedServiceTemplate>> TimedServiceTemplateRepository::FindBy
     return FindSortedByIDs<TimedServiceTemplate>(*db_, ids);
 }
 
-Result<int64_t> TimedServiceTemplateRepository::NextSort() const { return NextSortOf<TimedServiceTemplate>(*db_); }
+Result<int64_t> TimedServiceTemplateRepository::NextSort() const {
+    return NextSortOf<TimedServiceTemplate>(*db_);
+}
 
 Status TimedServiceTemplateRepository::Create(TimedServiceTemplate& tpl) const {
     return model::Insert(*db_, tpl, clock_.Now());
 }
 
-Result<int64_t> TimedServiceTemplateRepository::Update(uint64_t id, const TimedServiceTemplateUpdate& u) const {
+Result<int64_t> TimedServiceTemplateRepository::Update(uint64_t id,
+                                                       const TimedServiceTemplateUpdate& u) const {
     auto res = TL_TRY(db_->Exec(
         "UPDATE `timed_service_templates` SET `name` = ?, `initial_minutes` = ?, `initial_fee` = ?, "
         "`unit_minutes` = ?, `overtime_price` = ?, `billing_rule` = ?, `default_table_id` = ?, `remark` = ?, "

@@ -56,7 +56,8 @@ public:
     [[nodiscard]] Result<std::optional<model::TimedServiceTemplate>> FindByName(std::string_view name) const;
     // Every live template among `ids`; unknown ids are absent. No ids: none,
     // without asking the database.
-    [[nodiscard]] Result<std::vector<model::TimedServiceTemplate>> FindByIDs(const std::vector<uint64_t>& ids) const;
+    [[nodiscard]] Result<std::vector<model::TimedServiceTemplate>> FindByIDs(
+        const std::vector<uint64_t>& ids) const;
     // The highest live sort + 1, 0 when there is no live template.
     [[nodiscard]] Result<int64_t> NextSort() const;
     // Inserts `tpl`, setting its id and times.

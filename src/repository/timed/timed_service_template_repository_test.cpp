@@ -30,7 +30,8 @@ TEST_P(TimedServiceTemplateRepositoryTest, UpdateWritesEveryColumnOfALiveTemplat
     ASSERT_TRUE(repo_->Create(tpl));
 
     clock_.Advance(std::chrono::minutes(5));
-    const TimedServiceTemplateUpdate u{"台球夜场", 60, 3000, 30, 2000, model::TimedBillingRule("ceil"), 4, "22点后"};
+    const TimedServiceTemplateUpdate u{"台球夜场", 60,      3000, 30, 2000, model::TimedBillingRule("ceil"),
+                                       4,          "22点后"};
     ASSERT_EQ(repo_->Update(tpl.ID, u).value(), 1);
     const auto got = repo_->FindByID(tpl.ID).value().value();
     EXPECT_EQ(got.Name, "台球夜场");

@@ -31,7 +31,8 @@ Result<std::unordered_map<uint64_t, uint64_t>> Occupants(const ActiveServicesOnT
     return out;
 }
 
-TimedServiceTableView ViewOf(TimedServiceTable table, const std::unordered_map<uint64_t, uint64_t>& occupants) {
+TimedServiceTableView ViewOf(TimedServiceTable table,
+                             const std::unordered_map<uint64_t, uint64_t>& occupants) {
     TimedServiceTableView v;
     if (auto it = occupants.find(table.ID); it != occupants.end()) {
         v.InUse = true;
@@ -68,7 +69,8 @@ Status TimedServiceTableService::EnsureNameFree(const std::string& name) const {
     return Ok();
 }
 
-Result<TimedServiceTable> TimedServiceTableService::Create(const std::string& name, const std::string& remark) const {
+Result<TimedServiceTable> TimedServiceTableService::Create(const std::string& name,
+                                                           const std::string& remark) const {
     TimedServiceTable table;
     table.Name = base::TrimSpace(name);
     if (table.Name.empty()) return Fail(ErrTimedServiceTableNameRequired);
@@ -79,7 +81,8 @@ Result<TimedServiceTable> TimedServiceTableService::Create(const std::string& na
     return table;
 }
 
-Status TimedServiceTableService::Update(uint64_t id, const std::string& name, const std::string& remark) const {
+Status TimedServiceTableService::Update(uint64_t id, const std::string& name,
+                                        const std::string& remark) const {
     auto stored = TL_TRY(tables_->FindByID(id));
     if (!stored) return Fail(ErrTimedServiceTableNotFound);
     const std::string trimmed = base::TrimSpace(name);
@@ -91,15 +94,16 @@ Status TimedServiceTableService::Update(uint64_t id, const std::string& name, co
 }
 
 Status TimedServiceTableService::Reorder(const std::vector<uint64_t>& ids) const {
-    TL_CHECK(CheckReorderIDs(
-        ids, {ErrTimedServiceTableReorderEmpty, ErrTimedServiceTableIDRequired, ErrTimedServiceTableIDRepeated}));
+    TL_CHECK(CheckReorderIDs(ids, {ErrTimedServiceTableReorderEmpty, ErrTimedServiceTableIDRequired,
+                                   ErrTimedServiceTableIDRepeated}));
     if (TL_TRY(tables_->FindByIDs(ids)).size() != ids.size()) return Fail(ErrTimedServiceTableNotFound);
     return tables_->Reorder(ids);
 }
 
 Status TimedServiceTableService::Delete(uint64_t id) const {
     auto changed = tables_->Delete(id);
-    if (!changed && changed.error().Is(repository::ErrTimedServiceTableBusy)) return Fail(ErrTimedServiceTableInUse);
+    if (!changed && changed.error().Is(repository::ErrTimedServiceTableBusy))
+        return Fail(ErrTimedServiceTableInUse);
     if (TL_TRY(std::move(changed)) == 0) return Fail(ErrTimedServiceTableNotFound);
     return Ok();
 }

@@ -57,7 +57,8 @@ public:
     // page, none for an empty page.
     [[nodiscard]] Result<TimedServiceTableViewPage> List(const TimedServiceTableListQuery& q) const;
     [[nodiscard]] Result<TimedServiceTableView> GetByID(uint64_t id) const;
-    [[nodiscard]] Result<model::TimedServiceTable> Create(const std::string& name, const std::string& remark) const;
+    [[nodiscard]] Result<model::TimedServiceTable> Create(const std::string& name,
+                                                          const std::string& remark) const;
     [[nodiscard]] Status Update(uint64_t id, const std::string& name, const std::string& remark) const;
     [[nodiscard]] Status Reorder(const std::vector<uint64_t>& ids) const;
     [[nodiscard]] Status Delete(uint64_t id) const;

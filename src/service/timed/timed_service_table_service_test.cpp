@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "model/record_store.h"
 #include "testing/migrated_database.h"
+#include "testing/name_race.h"
 
 namespace tellam::service {
 namespace {
@@ -170,30 +168,17 @@ TEST_P(TimedServiceTableServiceTest, DeleteIsRefusedWhileAServiceRunsAndReportsA
     EXPECT_TRUE(refused.error().Is(ErrTimedServiceTableInUse));
     EXPECT_EQ(refused.error().Text(), "桌台仍有进行中的计时服务，不能删除");
 
-    ASSERT_TRUE(model::UpdateColumns<model::TimedService>(*tdb_.db, s.ID, {{"status", std::string("ended")}}));
+    ASSERT_TRUE(
+        model::UpdateColumns<model::TimedService>(*tdb_.db, s.ID, {{"status", std::string("ended")}}));
     ASSERT_TRUE(tables_->Delete(busy)) << "an ended service no longer holds the table";
     EXPECT_TRUE(tables_->Delete(busy).error().Is(ErrTimedServiceTableNotFound));
 }
 
 TEST_P(TimedServiceTableServiceTest, CreatesRacingForOneNameLeaveOneTableAndTheRestRefused) {
-    constexpr int kRacers = 6;
-    std::atomic<int> made{0}, taken{0};
-    std::vector<std::thread> racers;
-    for (int i = 0; i < kRacers; ++i) {
-        racers.emplace_back([&] {
-            auto r = tables_->Create("同名桌", "");
-            if (r) {
-                ++made;
-            } else if (r.error().SameIdentity(ErrTimedServiceTableNameTaken)) {
-                ++taken;
-            } else {
-                ADD_FAILURE() << r.error().LogText();
-            }
-        });
-    }
-    for (auto& t : racers) t.join();
-    EXPECT_EQ(made.load(), 1);
-    EXPECT_EQ(taken.load(), kRacers - 1) << "a lost race reads as the name being taken";
+    const auto race = testing::RaceForOneName(
+        6, [&] { return tables_->Create("同名桌", ""); }, ErrTimedServiceTableNameTaken);
+    EXPECT_EQ(race.made, 1);
+    EXPECT_EQ(race.taken, 5) << "a lost race reads as the name being taken";
 }
 
 TL_INSTANTIATE_FOR_ENGINES(TimedServiceTableServiceTest);

@@ -46,7 +46,8 @@ Result<TimedServiceTemplate> TimedServiceTemplateService::GetByID(uint64_t id) c
     return std::move(*found);
 }
 
-Result<TimedServiceTemplateUpdate> TimedServiceTemplateService::Build(const TimedServiceTemplateInput& in) const {
+Result<TimedServiceTemplateUpdate> TimedServiceTemplateService::Build(
+    const TimedServiceTemplateInput& in) const {
     TimedServiceTemplateUpdate u;
     u.Name = base::TrimSpace(in.Name);
     if (u.Name.empty()) return Fail(ErrTimedServiceTemplateNameRequired);

@@ -48,7 +48,8 @@ public:
                                 std::shared_ptr<repository::TimedServiceTableRepository> tables)
         : templates_(std::move(templates)), tables_(std::move(tables)) {}
 
-    [[nodiscard]] Result<repository::TimedServiceTemplatePage> List(const TimedServiceTemplateListQuery& q) const;
+    [[nodiscard]] Result<repository::TimedServiceTemplatePage> List(
+        const TimedServiceTemplateListQuery& q) const;
     [[nodiscard]] Result<model::TimedServiceTemplate> GetByID(uint64_t id) const;
     [[nodiscard]] Result<model::TimedServiceTemplate> Create(const TimedServiceTemplateInput& in) const;
     [[nodiscard]] Status Update(uint64_t id, const TimedServiceTemplateInput& in) const;
@@ -58,7 +59,8 @@ public:
 private:
     // The columns of a template made from `in`, checked in the order name,
     // parameters, default table.
-    [[nodiscard]] Result<repository::TimedServiceTemplateUpdate> Build(const TimedServiceTemplateInput& in) const;
+    [[nodiscard]] Result<repository::TimedServiceTemplateUpdate> Build(
+        const TimedServiceTemplateInput& in) const;
     [[nodiscard]] Status EnsureNameFree(const std::string& name) const;
 
     std::shared_ptr<repository::TimedServiceTemplateRepository> templates_;

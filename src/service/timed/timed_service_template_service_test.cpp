@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
-#include <thread>
 
 #include "model/record_store.h"
 #include "service/timed/timed_service_table_service.h"
 #include "testing/migrated_database.h"
+#include "testing/name_race.h"
 
 namespace tellam::service {
 namespace {
@@ -59,7 +58,9 @@ protected:
 
 TEST_P(TimedServiceTemplateServiceTest, TheBuildChecksNameThenParametersThenTheDefaultTable) {
     using Edit = std::function<void(TimedServiceTemplateInput&)>;
-    const auto withTable = [](uint64_t id) { return [id](TimedServiceTemplateInput& in) { in.DefaultTableID = id; }; };
+    const auto withTable = [](uint64_t id) {
+        return [id](TimedServiceTemplateInput& in) { in.DefaultTableID = id; };
+    };
     struct Case {
         const char* what;
         Edit edit;
@@ -190,24 +191,10 @@ TEST_P(TimedServiceTemplateServiceTest, ReorderUsesTheTemplatesOwnTexts) {
 }
 
 TEST_P(TimedServiceTemplateServiceTest, CreatesRacingForOneNameLeaveOneTemplateAndTheRestRefused) {
-    constexpr int kRacers = 6;
-    std::atomic<int> made{0}, taken{0};
-    std::vector<std::thread> racers;
-    for (int i = 0; i < kRacers; ++i) {
-        racers.emplace_back([&] {
-            auto r = templates_->Create(Input("同名方案"));
-            if (r) {
-                ++made;
-            } else if (r.error().SameIdentity(ErrTimedServiceTemplateNameTaken)) {
-                ++taken;
-            } else {
-                ADD_FAILURE() << r.error().LogText();
-            }
-        });
-    }
-    for (auto& t : racers) t.join();
-    EXPECT_EQ(made.load(), 1);
-    EXPECT_EQ(taken.load(), kRacers - 1) << "a lost race reads as the name being taken";
+    const auto race = testing::RaceForOneName(
+        6, [&] { return templates_->Create(Input("同名方案")); }, ErrTimedServiceTemplateNameTaken);
+    EXPECT_EQ(race.made, 1);
+    EXPECT_EQ(race.taken, 5) << "a lost race reads as the name being taken";
 }
 
 TL_INSTANTIATE_FOR_ENGINES(TimedServiceTemplateServiceTest);
