@@ -81,6 +81,19 @@ Result<int64_t> NextSortOf(platform::sql::Executor& db) {
     return last.front().Sort + 1;
 }
 
+// Stamps the live row `id` deleted with `now` in Unix seconds; rows changed.
+// A plain statement: g++ 12 sees a false uninitialised read through the
+// generic column list.
+template <class R>
+Result<int64_t> SoftDeleteSorted(platform::sql::Executor& db, uint64_t id, model::TimePoint now) {
+    const auto stamp =
+        static_cast<uint64_t>(std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count());
+    auto res = TL_TRY(db.Exec("UPDATE " + model::QuoteIdent(R::Layout().table().name) +
+                                  " SET `deleted_at` = ? WHERE `id` = ? AND `deleted_at` = 0",
+                              {stamp, id}));
+    return res.changed;
+}
+
 // Each id in turn gets the sort 0, 1, 2 … in one transaction; the first
 // failure rolls every change back.
 template <class R>

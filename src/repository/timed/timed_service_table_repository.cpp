@@ -66,7 +66,7 @@ Result<int64_t> TimedServiceTableRepository::Delete(uint64_t id) const {
         const int64_t busy = TL_TRY(
             model::Count<model::TimedService>(tx, "`table_id` = ? AND `status` IN (" + marks + ")", args));
         if (busy > 0) return Fail(ErrTimedServiceTableBusy);
-        changed = TL_TRY(model::SoftDeleteByID<TimedServiceTable>(tx, id, now));
+        changed = TL_TRY(SoftDeleteSorted<TimedServiceTable>(tx, id, now));
         return Ok();
     }));
     return changed;

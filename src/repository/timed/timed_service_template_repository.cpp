@@ -51,7 +51,7 @@ Status TimedServiceTemplateRepository::Reorder(const std::vector<uint64_t>& ids)
 }
 
 Result<int64_t> TimedServiceTemplateRepository::Delete(uint64_t id) const {
-    return model::SoftDeleteByID<TimedServiceTemplate>(*db_, id, clock_.Now());
+    return SoftDeleteSorted<TimedServiceTemplate>(*db_, id, clock_.Now());
 }
 
 std::shared_ptr<TimedServiceTemplateRepository> NewTimedServiceTemplateRepository(

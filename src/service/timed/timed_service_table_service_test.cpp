@@ -168,8 +168,7 @@ TEST_P(TimedServiceTableServiceTest, DeleteIsRefusedWhileAServiceRunsAndReportsA
     EXPECT_TRUE(refused.error().Is(ErrTimedServiceTableInUse));
     EXPECT_EQ(refused.error().Text(), "桌台仍有进行中的计时服务，不能删除");
 
-    ASSERT_TRUE(
-        model::UpdateColumns<model::TimedService>(*tdb_.db, s.ID, {{"status", std::string("ended")}}));
+    ASSERT_TRUE(tdb_.db->Exec("UPDATE `timed_services` SET `status` = 'ended' WHERE `id` = ?", {s.ID}));
     ASSERT_TRUE(tables_->Delete(busy)) << "an ended service no longer holds the table";
     EXPECT_TRUE(tables_->Delete(busy).error().Is(ErrTimedServiceTableNotFound));
 }
