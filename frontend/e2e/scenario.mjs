@@ -11,12 +11,13 @@ import items from "./screens/items.mjs";
 import itemPicker from "./screens/item-picker.mjs";
 import employees from "./screens/employees.mjs";
 import employeePicker from "./screens/employee-picker.mjs";
+import timedTables from "./screens/timed-tables.mjs";
 import settings from "./screens/settings.mjs";
 import wechat from "./screens/wechat.mjs";
 import cashier from "./screens/cashier.mjs";
 import messageCentre from "./screens/message-centre.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, itemPicker, employees, employeePicker, settings, wechat, cashier, messageCentre];
+const screens = [login, mainWindow, accounts, levels, items, itemPicker, employees, employeePicker, timedTables, settings, wechat, cashier, messageCentre];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

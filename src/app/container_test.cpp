@@ -79,8 +79,10 @@ const std::vector<std::string> kBuildOrder = {
     "build windowpool",  // the item picker opens its window through the pool
     "build ConsumeItemPicker",
     "absent MemberPicker", "build EmployeePicker", "absent Bill", "absent TimesCard",
-    "absent TimesCardTemplate", "absent TimedService", "absent TimedServiceTable",
-    "absent TimedServiceTemplate", "absent Trade", "absent Dashboard", "absent BalanceStats",
+    "absent TimesCardTemplate", "absent TimedService",
+    "build TimedServiceTableRepository", "build TimedServiceTableService", "build TimedServiceTable",
+    "build TimedServiceTemplateRepository", "build TimedServiceTemplateService", "build TimedServiceTemplate",
+    "absent Trade", "absent Dashboard", "absent BalanceStats",
     "absent CashStats", "absent Updater", "absent About",
     "build wxchat",
     "build NewWechatAutoPosRunner",
@@ -199,7 +201,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
-                                                                    "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee"));
+                                                                    "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
+                                                                    "TimedServiceTable", "TimedServiceTemplate"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

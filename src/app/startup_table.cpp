@@ -31,6 +31,7 @@
 #include "app/wire_wechat.h"
 #include "app/wire_staff.h"
 #include "app/wire_timed.h"
+#include "app/wire_timed_tables.h"
 #include "app/wire_window.h"
 
 namespace tellam::app {
@@ -143,8 +144,8 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         AbsentService("TimesCard"),
         AbsentService("TimesCardTemplate"),
         AbsentService("TimedService"),
-        AbsentService("TimedServiceTable"),
-        AbsentService("TimedServiceTemplate"),
+        c.Area<TimedTablesArea>().TableProvider(),
+        c.Area<TimedTablesArea>().TemplateProvider(),
         AbsentService("Trade"),
         AbsentService("Dashboard"),
         AbsentService("BalanceStats"),

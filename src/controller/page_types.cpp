@@ -11,6 +11,7 @@
 #include "controller/speech/speech_records.h"
 #include "controller/staff/staff_records.h"
 #include "controller/store/store_records.h"
+#include "controller/timed/timed_tables_records.h"
 #include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
 #include "infra/validator/typescript.h"
@@ -124,6 +125,20 @@ std::string PageTypes() {
     ts.Request<EmployeeUpdateRequest>();
     ts.Request<EmployeeUpdateStatusRequest>();
     ts.Request<EmployeePickerOpenRequest>();
+
+    // TimedServiceTable and TimedServiceTemplate
+    ts.Answer<TimedServiceTableResponse>();
+    ts.Answer<TimedServiceTableListResponse>();
+    ts.Request<TimedServiceTableListRequest>();
+    ts.Request<TimedServiceTableSaveRequest>();
+    ts.Request<TimedServiceTableUpdateRequest>();
+    ts.Request<TimedServiceTableReorderRequest>();
+    ts.Answer<TimedServiceTemplateResponse>();
+    ts.Answer<TimedServiceTemplateListResponse>();
+    ts.Request<TimedServiceTemplateListRequest>();
+    ts.Request<TimedServiceTemplateSaveRequest>();
+    ts.Request<TimedServiceTemplateUpdateRequest>();
+    ts.Request<TimedServiceTemplateReorderRequest>();
 
     // Distribution
     ts.Answer<DistributionInfoResponse>();

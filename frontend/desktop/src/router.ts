@@ -16,6 +16,8 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "items", component: () => import("./views/main/ItemsView.vue") },
       { path: "employees", component: () => import("./views/main/EmployeesView.vue") },
       { path: "employee-levels", component: () => import("./views/main/EmployeeLevelsView.vue") },
+      { path: "timed-service-tables", component: () => import("./views/main/TimedServiceTablesView.vue") },
+      { path: "timed-service-templates", component: () => import("./views/main/TimedServiceTemplatesView.vue") },
       { path: "about", component: () => import("./views/main/AboutView.vue") },
       { path: ":rest(.*)*", component: () => import("./components/NotOpen.vue") },
     ],

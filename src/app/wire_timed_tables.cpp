@@ -1,0 +1,103 @@
+#include "app/wire_timed_tables.h"
+
+#include "app/wire_admin.h"
+#include "app/wire_core.h"
+#include "app/wire_host.h"
+#include "model/enums.h"
+#include "model/record_store.h"
+#include "model/timed_service.h"
+#include "repository/in_list.h"
+
+namespace tellam::app {
+
+namespace {
+
+// FIXME: the timed-service store answers which services run on which tables;
+// until it is in this build, this reads the same rows the same way.
+service::ActiveServicesOnTables ActiveServicesOf(std::shared_ptr<platform::sql::DB> db) {
+    return [db = std::move(db)](
+               const std::vector<uint64_t>& tableIDs) -> Result<std::vector<model::TimedService>> {
+        if (tableIDs.empty()) return std::vector<model::TimedService>();
+        platform::sql::Args args;
+        const std::string tables = repository::InMarks(tableIDs, args);
+        const std::string statuses =
+            repository::InMarks(std::vector<std::string_view>{model::TimedServiceStatus::kRunning,
+                                                              model::TimedServiceStatus::kPaused},
+                                args);
+        return model::Select<model::TimedService>(
+            *db, "`table_id` IN (" + tables + ") AND `status` IN (" + statuses + ")", args);
+    };
+}
+
+}  // namespace
+
+Result<std::shared_ptr<repository::TimedServiceTableRepository>> TimedTablesArea::TableRepository() {
+    return tableRepo_.Get(c_.TraceLog(), "TimedServiceTableRepository",
+                          [this]() -> Result<std::shared_ptr<repository::TimedServiceTableRepository>> {
+                              return repository::NewTimedServiceTableRepository(
+                                  TL_TRY(c_.Area<CoreArea>().Database()), c_.Clock());
+                          });
+}
+
+Result<std::shared_ptr<repository::TimedServiceTemplateRepository>> TimedTablesArea::TemplateRepository() {
+    return templateRepo_.Get(c_.TraceLog(), "TimedServiceTemplateRepository",
+                             [this]() -> Result<std::shared_ptr<repository::TimedServiceTemplateRepository>> {
+                                 return repository::NewTimedServiceTemplateRepository(
+                                     TL_TRY(c_.Area<CoreArea>().Database()), c_.Clock());
+                             });
+}
+
+Result<std::shared_ptr<service::TimedServiceTableService>> TimedTablesArea::TableService() {
+    return tables_.Get(c_.TraceLog(), "TimedServiceTableService",
+                       [this]() -> Result<std::shared_ptr<service::TimedServiceTableService>> {
+                           auto tables = TL_TRY(TableRepository());
+                           auto db = TL_TRY(c_.Area<CoreArea>().Database());
+                           return service::NewTimedServiceTableService(tables, ActiveServicesOf(db));
+                       });
+}
+
+Result<std::shared_ptr<service::TimedServiceTemplateService>> TimedTablesArea::TemplateService() {
+    return templates_.Get(c_.TraceLog(), "TimedServiceTemplateService",
+                          [this]() -> Result<std::shared_ptr<service::TimedServiceTemplateService>> {
+                              // One after the other, so the build order is the same on every compiler.
+                              auto templates = TL_TRY(TemplateRepository());
+                              auto tables = TL_TRY(TableRepository());
+                              return service::NewTimedServiceTemplateService(templates, tables);
+                          });
+}
+
+Result<std::shared_ptr<controller::TimedServiceTableController>> TimedTablesArea::TableController() {
+    return tableController_.Get(
+        c_.TraceLog(), "TimedServiceTable",
+        [this]() -> Result<std::shared_ptr<controller::TimedServiceTableController>> {
+            auto tables = TL_TRY(TableService());
+            auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+            auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+            return controller::NewTimedServiceTable({tables, guard, validator, c_.Area<HostArea>().Events()});
+        });
+}
+
+Result<std::shared_ptr<controller::TimedServiceTemplateController>> TimedTablesArea::TemplateController() {
+    return templateController_.Get(
+        c_.TraceLog(), "TimedServiceTemplate",
+        [this]() -> Result<std::shared_ptr<controller::TimedServiceTemplateController>> {
+            auto templates = TL_TRY(TemplateService());
+            auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+            auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+            return controller::NewTimedServiceTemplate(
+                {templates, guard, validator, c_.Area<HostArea>().Events()});
+        });
+}
+
+controller::ServiceProvider TimedTablesArea::TableProvider() {
+    return controller::ProvideService<controller::TimedServiceTableController>(
+        "TimedServiceTable", [this] { return TableController(); }, controller::BindTimedServiceTable);
+}
+
+controller::ServiceProvider TimedTablesArea::TemplateProvider() {
+    return controller::ProvideService<controller::TimedServiceTemplateController>(
+        "TimedServiceTemplate", [this] { return TemplateController(); },
+        controller::BindTimedServiceTemplate);
+}
+
+}  // namespace tellam::app

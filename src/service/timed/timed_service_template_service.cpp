@@ -1,0 +1,117 @@
+#include "service/timed/timed_service_template_service.h"
+
+#include "base/text.h"
+#include "platform/sql/errors.h"
+#include "service/timed/reorder_check.h"
+#include "service/timed/timed_service_table_service.h"
+
+namespace tellam::service {
+
+using model::TimedServiceTemplate;
+using repository::TimedServiceTemplateUpdate;
+
+namespace {
+
+// FIXME: the one limit rule of billing parameters belongs to the billing
+// calculation; this stands in for it until that lands, with the same limits
+// and text.
+inline const Error ErrTimedBillingParamsInvalid = Error::New("计费参数不合法");
+
+Status validateTimedBillingParams(const TimedServiceTemplateInput& in) {
+    const bool ok = in.InitialMinutes >= 0 && in.InitialMinutes <= 10080 && in.InitialFee >= 0 &&
+                    in.InitialFee <= 10'000'000 && in.UnitMinutes >= 1 && in.UnitMinutes <= 1440 &&
+                    in.OvertimePrice >= 0 && in.OvertimePrice <= 10'000'000 && in.BillingRule.Valid();
+    if (!ok) return Fail(ErrTimedBillingParamsInvalid);
+    return Ok();
+}
+
+// See NameClash of the table service: a write that loses a race for a name
+// reads as the check would have.
+template <class T>
+Result<T> NameClash(Result<T> r) {
+    if (!r && r.error().Is(platform::sql::ErrDuplicateKey)) return Fail(ErrTimedServiceTemplateNameTaken);
+    return r;
+}
+
+}  // namespace
+
+Result<repository::TimedServiceTemplatePage> TimedServiceTemplateService::List(
+    const TimedServiceTemplateListQuery& q) const {
+    return templates_->List({q.Page, q.PageSize, q.Keyword});
+}
+
+Result<TimedServiceTemplate> TimedServiceTemplateService::GetByID(uint64_t id) const {
+    auto found = TL_TRY(templates_->FindByID(id));
+    if (!found) return Fail(ErrTimedServiceTemplateNotFound);
+    return std::move(*found);
+}
+
+Result<TimedServiceTemplateUpdate> TimedServiceTemplateService::Build(
+    const TimedServiceTemplateInput& in) const {
+    TimedServiceTemplateUpdate u;
+    u.Name = base::TrimSpace(in.Name);
+    if (u.Name.empty()) return Fail(ErrTimedServiceTemplateNameRequired);
+    TL_CHECK(validateTimedBillingParams(in));
+    if (in.DefaultTableID != 0 && !TL_TRY(tables_->FindByID(in.DefaultTableID))) {
+        return Fail(ErrTimedServiceTableNotFound);
+    }
+    u.InitialMinutes = in.InitialMinutes;
+    u.InitialFee = in.InitialFee;
+    u.UnitMinutes = in.UnitMinutes;
+    u.OvertimePrice = in.OvertimePrice;
+    u.BillingRule = in.BillingRule;
+    u.DefaultTableID = in.DefaultTableID;
+    u.Remark = base::TrimSpace(in.Remark);
+    return u;
+}
+
+Status TimedServiceTemplateService::EnsureNameFree(const std::string& name) const {
+    if (TL_TRY(templates_->FindByName(name))) return Fail(ErrTimedServiceTemplateNameTaken);
+    return Ok();
+}
+
+Result<TimedServiceTemplate> TimedServiceTemplateService::Create(const TimedServiceTemplateInput& in) const {
+    auto u = TL_TRY(Build(in));
+    TL_CHECK(EnsureNameFree(u.Name));
+    TimedServiceTemplate tpl;
+    tpl.Name = std::move(u.Name);
+    tpl.InitialMinutes = u.InitialMinutes;
+    tpl.InitialFee = u.InitialFee;
+    tpl.UnitMinutes = u.UnitMinutes;
+    tpl.OvertimePrice = u.OvertimePrice;
+    tpl.BillingRule = u.BillingRule;
+    tpl.DefaultTableID = u.DefaultTableID;
+    tpl.Remark = std::move(u.Remark);
+    tpl.Sort = TL_TRY(templates_->NextSort());
+    TL_CHECK(NameClash(templates_->Create(tpl)));
+    return tpl;
+}
+
+Status TimedServiceTemplateService::Update(uint64_t id, const TimedServiceTemplateInput& in) const {
+    const auto stored = TL_TRY(GetByID(id));
+    auto u = TL_TRY(Build(in));
+    if (u.Name != stored.Name) TL_CHECK(EnsureNameFree(u.Name));
+    if (TL_TRY(NameClash(templates_->Update(id, u))) == 0) return Fail(ErrTimedServiceTemplateNotFound);
+    return Ok();
+}
+
+Status TimedServiceTemplateService::Reorder(const std::vector<uint64_t>& ids) const {
+    TL_CHECK(CheckReorderIDs(ids, {ErrTimedServiceTemplateReorderEmpty, ErrTimedServiceTemplateIDRequired,
+                                   ErrTimedServiceTemplateIDRepeated}));
+    if (TL_TRY(templates_->FindByIDs(ids)).size() != ids.size()) return Fail(ErrTimedServiceTemplateNotFound);
+    return templates_->Reorder(ids);
+}
+
+Status TimedServiceTemplateService::Delete(uint64_t id) const {
+    TL_TRY(GetByID(id));
+    if (TL_TRY(templates_->Delete(id)) == 0) return Fail(ErrTimedServiceTemplateNotFound);
+    return Ok();
+}
+
+std::shared_ptr<TimedServiceTemplateService> NewTimedServiceTemplateService(
+    std::shared_ptr<repository::TimedServiceTemplateRepository> templates,
+    std::shared_ptr<repository::TimedServiceTableRepository> tables) {
+    return std::make_shared<TimedServiceTemplateService>(std::move(templates), std::move(tables));
+}
+
+}  // namespace tellam::service
