@@ -74,6 +74,8 @@ Trade BillTrade(std::string_view type, uint64_t bill, int64_t balance, int64_t c
 // (employee id, share, commission) of each row, by employee id.
 using Part = std::tuple<uint64_t, int64_t, int64_t>;
 using Parts = std::vector<Part>;
+// (performance, total) of a commission.
+using Totals = std::pair<int64_t, int64_t>;
 
 class TradeCommissionRepositoryTest : public testing::MigratedDatabaseTest {
 protected:
@@ -127,11 +129,10 @@ protected:
         if (rows.empty()) return std::nullopt;
         return rows.front();
     }
-    // (performance, total) of the trade's commission.
-    std::pair<int64_t, int64_t> Totals(uint64_t trade) {
+    Totals TotalsOf(uint64_t trade) {
         auto c = CommissionOf(trade);
         EXPECT_TRUE(c) << "trade " << trade << " has no commission";
-        return c ? std::pair(c->PerformanceAmount, c->CommissionAmount) : std::pair<int64_t, int64_t>(0, 0);
+        return c ? Totals(c->PerformanceAmount, c->CommissionAmount) : Totals(0, 0);
     }
 
     base::FakeClock clock_{kEdit};
@@ -157,9 +158,9 @@ protected:
 
 TEST_P(TradeCommissionWorkedExampleTest, ASaveReDerivesTheRefundAndTheCancelAndAClearEmptiesThem) {
     EXPECT_EQ(PartsOf(refund_.ID), (Parts{{3, 5000, -225}, {7, 5000, -225}}));
-    EXPECT_EQ(Totals(refund_.ID), std::pair<int64_t, int64_t>(-3000, -450));
+    EXPECT_EQ(TotalsOf(refund_.ID), Totals(-3000, -450));
     EXPECT_EQ(PartsOf(cancel_.ID), (Parts{{3, 5000, -750}, {7, 5000, -750}}));
-    EXPECT_EQ(Totals(cancel_.ID), std::pair<int64_t, int64_t>(-10000, -1500));
+    EXPECT_EQ(TotalsOf(cancel_.ID), Totals(-10000, -1500));
 
     // The manager sets 15.05 on both sales.
     const std::vector<TradeEmployee> rows = {Row(3, "阿三", 5000, 753), Row(7, "小七", 5000, 752)};
@@ -169,9 +170,9 @@ TEST_P(TradeCommissionWorkedExampleTest, ASaveReDerivesTheRefundAndTheCancelAndA
     }
     // 3000 bp of 1505 is 451.5, away from zero.
     EXPECT_EQ(PartsOf(refund_.ID), (Parts{{3, 5000, -226}, {7, 5000, -226}}));
-    EXPECT_EQ(Totals(refund_.ID), std::pair<int64_t, int64_t>(-3000, -452));
+    EXPECT_EQ(TotalsOf(refund_.ID), Totals(-3000, -452));
     EXPECT_EQ(PartsOf(cancel_.ID), (Parts{{3, 5000, -753}, {7, 5000, -752}}));
-    EXPECT_EQ(Totals(cancel_.ID), std::pair<int64_t, int64_t>(-10000, -1505));
+    EXPECT_EQ(TotalsOf(cancel_.ID), Totals(-10000, -1505));
     auto derived = CommissionOf(refund_.ID).value();
     EXPECT_EQ(derived.CommissionMode, "ratio");
     EXPECT_EQ(derived.CommissionRateBp, 1505);
@@ -302,7 +303,7 @@ TEST_P(TradeCommissionRepositoryTest, ARefundOfASaleWorthNothingGetsZeroes) {
     const Trade refund = Reverse(BillTrade(TradeAction::kRefund, 70, 0, -100));
     ASSERT_TRUE(Save(sale, Commission("fixed", 0, 0, 800), {Row(1, "甲", 10000, 800)}));
     EXPECT_EQ(PartsOf(refund.ID), (Parts{{1, 10000, 0}}));
-    EXPECT_EQ(Totals(refund.ID), std::pair<int64_t, int64_t>(0, 0));
+    EXPECT_EQ(TotalsOf(refund.ID), Totals(0, 0));
 }
 
 TEST_P(TradeCommissionRepositoryTest, FindByTradeIDReadsTheCommissionOrSaysThereIsNone) {
@@ -413,8 +414,9 @@ TEST_P(TradeCommissionRepositoryTest, RandomSequencesKeepEveryReversalInStepWith
                 EXPECT_EQ(std::get<0>(parts[i]), std::get<0>(sourceParts[i]));
                 EXPECT_EQ(std::get<1>(parts[i]), std::get<1>(sourceParts[i]));
                 sum += std::get<2>(parts[i]);
-                if (r.Type == TradeAction::kConsumeCancel)
+                if (r.Type == TradeAction::kConsumeCancel) {
                     EXPECT_EQ(std::get<2>(parts[i]), -std::get<2>(sourceParts[i])) << "cancel " << r.ID;
+                }
             }
             ASSERT_EQ(commission.has_value(), sourceCommission.has_value()) << "reversal " << r.ID;
             if (!commission) {
@@ -505,7 +507,7 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             auto row = db().QueryRow(
                 "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE `DB` = DATABASE() "
-                "AND `ID` <> CONNECTION_ID() AND `COMMAND` = 'Query' AND `INFO` LIKE '%FOR UPDATE'");
+                "AND `ID` <> CONNECTION_ID() AND `INFO` LIKE '%FOR UPDATE'");
             if (!row) {
                 ADD_FAILURE() << row.error().Text();
                 return false;
@@ -538,7 +540,7 @@ TEST_P(TradeCommissionRaceTest, ARefundHeldBeforeItsLockReadsTheSettingsSavedMea
     ASSERT_TRUE(refunded) << refunded.error().Text();
 
     EXPECT_EQ(PartsOf(refund.ID), (Parts{{3, 5000, -226}, {7, 5000, -226}}));
-    EXPECT_EQ(Totals(refund.ID), std::pair<int64_t, int64_t>(-3000, -452));
+    EXPECT_EQ(TotalsOf(refund.ID), Totals(-3000, -452));
     EXPECT_EQ(CommissionOf(refund.ID)->SetAt, kReversal) << "written by the refund itself";
 }
 
@@ -563,7 +565,7 @@ TEST_P(TradeCommissionRaceTest, ASaveWaitingForARefundsLockReDerivesTheCommitted
     ASSERT_TRUE(st) << "no deadlock, no lock timeout: " << st.error().Text();
 
     EXPECT_EQ(PartsOf(refund.ID), (Parts{{3, 5000, -226}, {7, 5000, -226}}));
-    EXPECT_EQ(Totals(refund.ID), std::pair<int64_t, int64_t>(-3000, -452));
+    EXPECT_EQ(TotalsOf(refund.ID), Totals(-3000, -452));
     EXPECT_EQ(CommissionOf(refund.ID)->SetAt, kEdit) << "derived again by the save";
 }
 
