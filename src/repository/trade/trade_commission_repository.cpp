@@ -22,13 +22,15 @@ bool Names(const std::optional<uint64_t>& id) { return id && *id != 0; }
 }  // namespace
 
 Result<TradeCommission> TradeCommissionRepository::FindByTradeID(uint64_t tradeID) const {
-    auto rows = TL_TRY(model::Select<TradeCommission>(*db_, "`trade_id` = ?", {tradeID}, "ORDER BY `id` LIMIT 1"));
+    auto rows =
+        TL_TRY(model::Select<TradeCommission>(*db_, "`trade_id` = ?", {tradeID}, "ORDER BY `id` LIMIT 1"));
     if (rows.empty()) return Fail(platform::sql::ErrRecordNotFound);
     return std::move(rows.front());
 }
 
 Status TradeCommissionRepository::Save(const Trade* trade, const std::optional<TradeCommission>& commission,
-                                       const std::vector<TradeEmployee>& employees, uint64_t operatorID) const {
+                                       const std::vector<TradeEmployee>& employees,
+                                       uint64_t operatorID) const {
     if (trade == nullptr) return Fail(ErrSaveNoTrade);
     const uint64_t tradeID = trade->ID;
     return db_->WithTx([&](Tx& tx) -> Status {
@@ -60,11 +62,13 @@ std::shared_ptr<TradeCommissionRepository> NewTradeCommissionRepository(std::sha
     return std::make_shared<TradeCommissionRepository>(std::move(db), clock);
 }
 
-Status replaceTradeEmployeesTx(Tx& tx, TimePoint at, uint64_t tradeID, const std::vector<TradeEmployee>& rows) {
+Status replaceTradeEmployeesTx(Tx& tx, TimePoint at, uint64_t tradeID,
+                               const std::vector<TradeEmployee>& rows) {
     TL_CHECK(tx.Exec("DELETE FROM `trade_employees` WHERE `trade_id` = ?", {tradeID}));
     std::vector<TradeEmployeeInput> copies;
     copies.reserve(rows.size());
-    for (const auto& r : rows) copies.push_back({r.EmployeeID, r.EmployeeName, r.ShareBp, r.CommissionAmount});
+    for (const auto& r : rows)
+        copies.push_back({r.EmployeeID, r.EmployeeName, r.ShareBp, r.CommissionAmount});
     return insertTradeEmployees(tx, at, tradeID, copies);
 }
 

@@ -43,7 +43,8 @@ public:
     // running waits for the lock and reads the new settings itself. A list
     // taken before the lock could miss it and leave it derived from the old
     // commission for good.
-    [[nodiscard]] Status Save(const model::Trade* trade, const std::optional<model::TradeCommission>& commission,
+    [[nodiscard]] Status Save(const model::Trade* trade,
+                              const std::optional<model::TradeCommission>& commission,
                               const std::vector<model::TradeEmployee>& employees, uint64_t operatorID) const;
 
 private:
@@ -59,8 +60,8 @@ std::shared_ptr<TradeCommissionRepository> NewTradeCommissionRepository(
 // Deletes every attribution row of `tradeID` and inserts copies of `rows`
 // for it in one statement, each with a new id and `at` as its creation and
 // update time. No rows: the trade is left without attribution.
-[[nodiscard]] Status replaceTradeEmployeesTx(platform::sql::Tx& tx, platform::sql::TimePoint at, uint64_t tradeID,
-                                             const std::vector<model::TradeEmployee>& rows);
+[[nodiscard]] Status replaceTradeEmployeesTx(platform::sql::Tx& tx, platform::sql::TimePoint at,
+                                             uint64_t tradeID, const std::vector<model::TradeEmployee>& rows);
 
 // Deletes the commission row of `tradeID`, if any.
 [[nodiscard]] Status deleteTradeCommissionTx(platform::sql::Tx& tx, uint64_t tradeID);

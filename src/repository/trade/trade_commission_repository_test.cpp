@@ -16,6 +16,7 @@
 #include "model/trade_rules.h"
 #include "repository/trade/trade_ledger.h"
 #include "testing/migrated_database.h"
+#include "testing/trade_rows.h"
 
 namespace tellam::repository {
 namespace {
@@ -72,8 +73,7 @@ Trade BillTrade(std::string_view type, uint64_t bill, int64_t balance, int64_t c
 }
 
 // (employee id, share, commission) of each row, by employee id.
-using Part = std::tuple<uint64_t, int64_t, int64_t>;
-using Parts = std::vector<Part>;
+using Parts = std::vector<testing::TradePart>;
 // (performance, total) of a commission.
 using Totals = std::pair<int64_t, int64_t>;
 
@@ -116,18 +116,13 @@ protected:
     }
 
     std::vector<TradeEmployee> EmployeesOf(uint64_t trade) {
-        return model::Select<TradeEmployee>(db(), "`trade_id` = ?", {trade}, "ORDER BY `employee_id`").value();
+        return testing::TradeEmployeesOf(db(), trade, testing::RowOrder::ByEmployee);
     }
     Parts PartsOf(uint64_t trade) {
-        Parts out;
-        for (const auto& e : EmployeesOf(trade)) out.emplace_back(e.EmployeeID, e.ShareBp, e.CommissionAmount);
-        return out;
+        return testing::TradePartsOf(db(), trade, testing::RowOrder::ByEmployee);
     }
     std::optional<TradeCommission> CommissionOf(uint64_t trade) {
-        auto rows = model::Select<TradeCommission>(db(), "`trade_id` = ?", {trade}).value();
-        EXPECT_LE(rows.size(), 1u) << "trade " << trade;
-        if (rows.empty()) return std::nullopt;
-        return rows.front();
+        return testing::TradeCommissionOf(db(), trade);
     }
     Totals TotalsOf(uint64_t trade) {
         auto c = CommissionOf(trade);
@@ -147,8 +142,10 @@ protected:
         TradeCommissionRepositoryTest::SetUp();
         if (!Ready()) return;
         const std::vector<TradeEmployeeInput> staff = {{7, "小七", 5000, 750}, {3, "阿三", 5000, 750}};
-        refunded_ = Sell(BillTrade(TradeAction::kConsume, 40, 0, 10000), staff, Commission("ratio", 10000, 1500, 1500));
-        canceled_ = Sell(BillTrade(TradeAction::kConsume, 41, 0, 10000), staff, Commission("ratio", 10000, 1500, 1500));
+        refunded_ = Sell(BillTrade(TradeAction::kConsume, 40, 0, 10000), staff,
+                         Commission("ratio", 10000, 1500, 1500));
+        canceled_ = Sell(BillTrade(TradeAction::kConsume, 41, 0, 10000), staff,
+                         Commission("ratio", 10000, 1500, 1500));
         refund_ = Reverse(BillTrade(TradeAction::kRefund, 40, 0, -3000));
         cancel_ = Reverse(BillTrade(TradeAction::kConsumeCancel, 41, 0, -10000));
     }
@@ -198,7 +195,8 @@ TEST_P(TradeCommissionWorkedExampleTest, EverySaveWritesNewRowsStampedWithOneTim
     clock_.Advance(std::chrono::minutes(5));
     const TimePoint second = clock_.Now();
     ASSERT_TRUE(Save(refunded_, Commission("ratio", 10000, 1500, 1500), rows));
-    EXPECT_EQ(PartsOf(refunded_.ID), (Parts{{3, 5000, 750}, {7, 5000, 750}})) << "the same settings, the same amounts";
+    EXPECT_EQ(PartsOf(refunded_.ID), (Parts{{3, 5000, 750}, {7, 5000, 750}}))
+        << "the same settings, the same amounts";
     EXPECT_EQ(PartsOf(refund_.ID), (Parts{{3, 5000, -225}, {7, 5000, -225}}));
 
     const auto again = CommissionOf(refunded_.ID).value();
@@ -245,7 +243,8 @@ TEST_P(TradeCommissionRepositoryTest, ARefusedOrFailedSaveWritesNothing) {
 
     // An employee named twice breaks the unique index after the old rows
     // were deleted: the rollback brings them back.
-    auto broken = Save(sale, Commission("fixed", 2000, 0, 100), {Row(4, "丁", 5000, 50), Row(4, "丁", 5000, 50)});
+    auto broken =
+        Save(sale, Commission("fixed", 2000, 0, 100), {Row(4, "丁", 5000, 50), Row(4, "丁", 5000, 50)});
     EXPECT_FALSE(broken);
     EXPECT_EQ(PartsOf(sale.ID), (Parts{{4, 10000, 100}}));
     EXPECT_EQ(CommissionOf(sale.ID)->SetAt, kSale);
@@ -321,7 +320,8 @@ TEST_P(TradeCommissionRepositoryTest, FindByTradeIDReadsTheCommissionOrSaysThere
 // are derived by. The seed is printed; TELLAM_TEST_SEED repeats a run.
 TEST_P(TradeCommissionRepositoryTest, RandomSequencesKeepEveryReversalInStepWithItsSource) {
     uint64_t seed = std::random_device{}();
-    if (const char* s = std::getenv("TELLAM_TEST_SEED"); s != nullptr && *s != '\0') seed = std::strtoull(s, nullptr, 10);
+    if (const char* s = std::getenv("TELLAM_TEST_SEED"); s != nullptr && *s != '\0')
+        seed = std::strtoull(s, nullptr, 10);
     std::cout << "seed " << seed << " (TELLAM_TEST_SEED)\n";
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937_64 rng(seed);
@@ -356,13 +356,16 @@ TEST_P(TradeCommissionRepositoryTest, RandomSequencesKeepEveryReversalInStepWith
         const auto amounts = model::SplitCommission(c.CommissionAmount, ids, shares);
         std::vector<TradeEmployee> rows;
         for (size_t i = 0; i < ids.size(); ++i)
-            rows.push_back(Row(ids[i], "员工" + std::to_string(ids[i]), mode == 2 ? 0 : shares[i], amounts[i]));
+            rows.push_back(
+                Row(ids[i], "员工" + std::to_string(ids[i]), mode == 2 ? 0 : shares[i], amounts[i]));
         return std::pair(c, rows);
     };
 
     for (int step = 0; step < 60; ++step) {
         const int op = sales.empty() ? 0 : static_cast<int>(pick(0, 4));
-        Sale* s = sales.empty() ? nullptr : &sales[static_cast<size_t>(pick(0, static_cast<int64_t>(sales.size()) - 1))];
+        Sale* s = sales.empty()
+                      ? nullptr
+                      : &sales[static_cast<size_t>(pick(0, static_cast<int64_t>(sales.size()) - 1))];
         if (op == 0) {
             const int64_t balance = pick(0, 30000), cash = pick(0, 30000), gift = pick(0, 1) * pick(0, 5000);
             Trade t = BillTrade(TradeAction::kConsume, nextBill++, -balance, cash);
@@ -380,7 +383,8 @@ TEST_P(TradeCommissionRepositoryTest, RandomSequencesKeepEveryReversalInStepWith
             ASSERT_TRUE(Save(s->trade, c, rows));
         } else if (op == 2) {
             std::vector<TradeEmployee> rows;
-            for (const auto& r : EmployeesOf(s->trade.ID)) rows.push_back(Row(r.EmployeeID, r.EmployeeName, 0, 0));
+            for (const auto& r : EmployeesOf(s->trade.ID))
+                rows.push_back(Row(r.EmployeeID, r.EmployeeName, 0, 0));
             ASSERT_TRUE(Save(s->trade, std::nullopt, rows));
         } else if (op == 3 && !s->canceled && !s->refunded) {
             s->canceled = true;
@@ -400,7 +404,8 @@ TEST_P(TradeCommissionRepositoryTest, RandomSequencesKeepEveryReversalInStepWith
         auto reversals = listTradeReversals(db(), source).value();
         int64_t sourceSum = 0;
         for (const auto& [id, share, amount] : sourceParts) sourceSum += amount;
-        EXPECT_EQ(sourceSum, sourceCommission ? sourceCommission->CommissionAmount : 0) << "sale " << source.ID;
+        EXPECT_EQ(sourceSum, sourceCommission ? sourceCommission->CommissionAmount : 0)
+            << "sale " << source.ID;
         if (sourceCommission && sourceCommission->CommissionMode == CommissionMode::kNone) {
             EXPECT_EQ(sourceCommission->CommissionAmount, 0) << "sale " << source.ID;
             for (const auto& [id, share, amount] : sourceParts) EXPECT_EQ(amount, 0) << "sale " << source.ID;
@@ -425,7 +430,8 @@ TEST_P(TradeCommissionRepositoryTest, RandomSequencesKeepEveryReversalInStepWith
             }
             EXPECT_EQ(sum, commission->CommissionAmount) << "reversal " << r.ID;
             const int64_t ratio = model::ReversalRatioBp(&source, &r);
-            EXPECT_EQ(commission->CommissionAmount, -model::ScaleByBp(sourceCommission->CommissionAmount, ratio))
+            EXPECT_EQ(commission->CommissionAmount,
+                      -model::ScaleByBp(sourceCommission->CommissionAmount, ratio))
                 << "reversal " << r.ID;
             EXPECT_EQ(commission->CommissionMode, sourceCommission->CommissionMode);
             if (sourceCommission->CommissionMode == CommissionMode::kNone) {
@@ -479,25 +485,43 @@ protected:
         if (GetParam() != Engine::MySQL) GTEST_SKIP() << "SQLite lets one writer in at a time";
         TradeCommissionRepositoryTest::SetUp();
         if (!Ready()) return;
-        sale_ = Sell(BillTrade(TradeAction::kConsume, 90, 0, 10000), {{3, "阿三", 5000, 750}, {7, "小七", 5000, 750}},
-                     Commission("ratio", 10000, 1500, 1500));
+        sale_ =
+            Sell(BillTrade(TradeAction::kConsume, 90, 0, 10000),
+                 {{3, "阿三", 5000, 750}, {7, "小七", 5000, 750}}, Commission("ratio", 10000, 1500, 1500));
     }
 
-    // The refund's transaction on a thread of its own: it writes its trade,
-    // reads the bill's source (on MySQL the read that fixes its snapshot)
-    // and reverses the source's commission.
-    std::thread StartRefund(Trade& refund, Status& result) {
-        return std::thread([this, &refund, &result] {
+    // Refunds 30.00 of the bill on a thread of its own, holding the refund
+    // at `stage` of its reversal while `whileHeld` runs. The refund writes
+    // its trade, reads the bill's source (on MySQL the read that fixes its
+    // snapshot) and reverses the source's commission. Its result.
+    Status RefundHeldAt(ReversalStage stage, Trade& refund, const std::function<void()>& whileHeld) {
+        Signal held, released;
+        ReversalHookScope hook(stage, [&] {
+            held.Raise();
+            EXPECT_TRUE(released.Wait()) << "the refund was held for too long";
+        });
+        refund = BillTrade(TradeAction::kRefund, 90, 0, -3000);
+        Status result;
+        std::thread refunding([&] {
             tHeldThread = true;
             result = db().WithTx([&](Tx& tx) -> Status {
                 TL_CHECK(createTrade(tx, kReversal, refund));
                 return copyTradeEmployeesFromBill(tx, kReversal, refund, 90, kCashier);
             });
         });
+        if (held.Wait()) {
+            whileHeld();
+        } else {
+            ADD_FAILURE() << "the refund never came to its reversal";
+        }
+        released.Raise();
+        refunding.join();
+        return result;
     }
 
     Status SaveNewSettings() {
-        return Save(sale_, Commission("ratio", 10000, 1505, 1505), {Row(3, "阿三", 5000, 753), Row(7, "小七", 5000, 752)});
+        return Save(sale_, Commission("ratio", 10000, 1505, 1505),
+                    {Row(3, "阿三", 5000, 753), Row(7, "小七", 5000, 752)});
     }
 
     // Whether another connection of this database is waiting in a locking
@@ -522,21 +546,13 @@ protected:
 };
 
 TEST_P(TradeCommissionRaceTest, ARefundHeldBeforeItsLockReadsTheSettingsSavedMeanwhile) {
-    Signal held, saved;
-    ReversalHookScope hook(ReversalStage::BeforeSourceLock, [&] {
-        held.Raise();
-        EXPECT_TRUE(saved.Wait()) << "the save did not finish while the refund was held";
-    });
-    Trade refund = BillTrade(TradeAction::kRefund, 90, 0, -3000);
-    Status refunded;
-    std::thread refunding = StartRefund(refund, refunded);
-    ASSERT_TRUE(held.Wait());
+    Trade refund;
+    Status saved;
     // The refund's trade is written but not committed: the save neither
     // sees it nor waits for it.
-    Status st = SaveNewSettings();
-    saved.Raise();
-    refunding.join();
-    ASSERT_TRUE(st) << st.error().Text();
+    Status refunded =
+        RefundHeldAt(ReversalStage::BeforeSourceLock, refund, [&] { saved = SaveNewSettings(); });
+    ASSERT_TRUE(saved) << saved.error().Text();
     ASSERT_TRUE(refunded) << refunded.error().Text();
 
     EXPECT_EQ(PartsOf(refund.ID), (Parts{{3, 5000, -226}, {7, 5000, -226}}));
@@ -545,24 +561,16 @@ TEST_P(TradeCommissionRaceTest, ARefundHeldBeforeItsLockReadsTheSettingsSavedMea
 }
 
 TEST_P(TradeCommissionRaceTest, ASaveWaitingForARefundsLockReDerivesTheCommittedRefund) {
-    Signal locked, waiting;
-    ReversalHookScope hook(ReversalStage::SourceLocked, [&] {
-        locked.Raise();
-        EXPECT_TRUE(waiting.Wait()) << "the save never came to wait for the trade";
+    Trade refund;
+    Status saved;
+    std::thread saving;
+    Status refunded = RefundHeldAt(ReversalStage::SourceLocked, refund, [&] {
+        saving = std::thread([&] { saved = SaveNewSettings(); });
+        EXPECT_TRUE(AwaitLockWaiter()) << "the save should wait for the refund's lock on the trade";
     });
-    Trade refund = BillTrade(TradeAction::kRefund, 90, 0, -3000);
-    Status refunded;
-    std::thread refunding = StartRefund(refund, refunded);
-    ASSERT_TRUE(locked.Wait());
-
-    Status st;
-    std::thread saving([&] { st = SaveNewSettings(); });
-    EXPECT_TRUE(AwaitLockWaiter()) << "the save should wait for the refund's lock on the trade";
-    waiting.Raise();
-    refunding.join();
-    saving.join();
+    if (saving.joinable()) saving.join();
     ASSERT_TRUE(refunded) << refunded.error().Text();
-    ASSERT_TRUE(st) << "no deadlock, no lock timeout: " << st.error().Text();
+    ASSERT_TRUE(saved) << "no deadlock, no lock timeout: " << saved.error().Text();
 
     EXPECT_EQ(PartsOf(refund.ID), (Parts{{3, 5000, -226}, {7, 5000, -226}}));
     EXPECT_EQ(TotalsOf(refund.ID), Totals(-3000, -452));
