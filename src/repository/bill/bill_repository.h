@@ -109,6 +109,11 @@ struct BillRefundTx {
     uint64_t OperatorID = 0;
 };
 
+// A cancel or refund found the bill's member deleted since the checkout:
+// nothing is written, since a balance part cannot go back to a member who
+// is gone, and the operator is told so rather than of a missing record.
+inline const Error ErrAfterSaleMemberGone = Error::New("会员不存在");
+
 struct BillCancelOutcome {
     bool Changed = false;   // false: the bill was no longer "normal" inside the transaction
     bool Reopened = false;  // at least one settled timed service became unsettled again

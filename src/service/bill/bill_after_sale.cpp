@@ -1,16 +1,70 @@
+// Cancel, refund and delete of bills, within the after-sale windows.
+#include "infra/config/settings.h"
+#include "platform/sql/errors.h"
 #include "service/bill/bill_service.h"
 
-// Stand-ins until the after-sale operations are in the build.
 namespace tellam::service {
 
 namespace {
-const Error ErrAfterSaleAbsent = Error::New("账单售后功能尚未开放");
+
+// Whether a bill created at `created` is still inside `window` at `now`. A
+// bill exactly as old as the window still is.
+bool WithinWindow(model::TimePoint created, model::TimePoint now, std::chrono::hours window) {
+    return now - created <= window;
 }
 
-Result<bool> BillService::Cancel(const BillCancelInput&) const { return Fail(ErrAfterSaleAbsent); }
+// The transactions' failures in the operator's words: the bill or its
+// member gone since the checks before the transaction.
+Error AfterSaleFailure(const Error& err) {
+    if (err.Is(repository::ErrAfterSaleMemberGone)) return ErrMemberNotFound;
+    if (err.Is(platform::sql::ErrRecordNotFound)) return ErrBillNotFound;
+    return err;
+}
 
-Status BillService::Refund(const BillRefundInput&) const { return Fail(ErrAfterSaleAbsent); }
+}  // namespace
 
-Status BillService::Delete(uint64_t) const { return Fail(ErrAfterSaleAbsent); }
+Result<bool> BillService::Cancel(const BillCancelInput& in) const {
+    const model::Bill bill = TL_TRY(GetByID(in.ID));
+    if (bill.Status == model::BillStatus::kRefund) return Fail(ErrBillRefundedNoCancel);
+    if (bill.Status == model::BillStatus::kCanceled) return Fail(ErrBillAlreadyCanceled);
+    // Read at every call, so a changed setting holds for the next cancel.
+    if (!WithinWindow(bill.CreatedAt, clock_.Now(), infra::config::AftersaleCancelWindow(*config_))) {
+        return Fail(ErrCancelWindowPassed);
+    }
+    auto outcome = bills_->CancelWithBalance({in.ID, in.Remark, in.OperatorID});
+    if (!outcome) return Fail(AfterSaleFailure(outcome.error()));
+    // Another cancel (or a refund) got to the bill between the read above
+    // and the transaction's lock on it.
+    if (!outcome->Changed) return Fail(ErrBillAlreadyCanceled);
+    return outcome->Reopened;
+}
+
+Status BillService::Refund(const BillRefundInput& in) const {
+    const model::Bill bill = TL_TRY(GetByID(in.ID));
+    if (bill.Status == model::BillStatus::kRefund) return Fail(ErrBillAlreadyRefunded);
+    if (bill.Status == model::BillStatus::kCanceled) return Fail(ErrBillCanceledNoRefund);
+    if (!WithinWindow(bill.CreatedAt, clock_.Now(), infra::config::AftersaleRefundWindow(*config_))) {
+        return Fail(ErrRefundWindowPassed);
+    }
+    if (bill.TimesCardID != 0) return Fail(ErrRefundCardBill);
+    if (in.RefundBalance < 0 || in.RefundCash < 0 || (in.RefundBalance == 0 && in.RefundCash == 0)) {
+        return Fail(ErrRefundAmountsEmpty);
+    }
+    if (in.RefundBalance > bill.PaidAmount - bill.CashPay) return Fail(ErrRefundBalanceTooLarge);
+    if (in.RefundCash > bill.CashPay) return Fail(ErrRefundCashTooLarge);
+
+    auto changed = bills_->RefundWithBalance({in.ID, in.RefundBalance, in.RefundCash, in.OperatorID});
+    if (!changed) return Fail(AfterSaleFailure(changed.error()));
+    if (!*changed) return Fail(ErrBillAlreadyRefunded);
+    return Ok();
+}
+
+Status BillService::Delete(uint64_t id) const {
+    const model::Bill bill = TL_TRY(GetByID(id));
+    if (bill.Status != model::BillStatus::kCanceled) return Fail(ErrDeleteNotCanceled);
+    auto st = bills_->Delete(id);
+    if (!st) return Fail(AfterSaleFailure(st.error()));
+    return Ok();
+}
 
 }  // namespace tellam::service

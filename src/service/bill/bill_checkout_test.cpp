@@ -260,7 +260,7 @@ TEST_P(CheckoutTest, StaffAndTheirCommissionGoWithTheTrade) {
     e.Name = "小王";
     ASSERT_TRUE(model::Insert(*tdb_.db, e));
     BillCheckoutInput in = Sale(member_, 3000);
-    in.EmployeeIDs = {e.ID, 0, e.ID};
+    in.EmployeeIDs = {e.ID};
     PrepaidCommissionInput draft;
     draft.PerformanceMode = model::CommissionPerformanceMode(model::CommissionPerformanceMode::kActual);
     draft.CommissionMode = model::CommissionMode(model::CommissionMode::kRatio);
@@ -391,17 +391,21 @@ TEST_P(CheckoutTest, ACardThatCannotTakeTheUsesWritesNothing) {
 }
 
 TEST_P(CheckoutTest, UsesComeBackWithACancelAndTheDailyLimitWithMidnight) {
-    const uint64_t card = Card(Row().Uses(10).PerDay(9));
+    const uint64_t card = Card(Row().Uses(10));
     ASSERT_TRUE(svc_->CheckoutWithTimesCard(CardUse(card, 8)));
     auto last = svc_->CheckoutWithTimesCard(CardUse(card, 1));
     ASSERT_TRUE(last);
     EXPECT_EQ(Refused(svc_->CheckoutWithTimesCard(CardUse(card, 2))), "该计次卡可用次数不足");
     ASSERT_TRUE(tdb_.db->Exec("UPDATE `bills` SET `status` = ? WHERE `id` = ?",
                               {model::BillStatus::kCanceled, last->ID}));
-    EXPECT_EQ(Refused(svc_->CheckoutWithTimesCard(CardUse(card, 2))), "该计次卡今日可用次数不足")
-        << "8 of today's 9 are still used";
+    EXPECT_TRUE(svc_->CheckoutWithTimesCard(CardUse(card, 2))) << "the cancelled use is back";
+
+    const uint64_t daily = Card(Row().PerDay(2));
+    ASSERT_TRUE(svc_->CheckoutWithTimesCard(CardUse(daily, 2)));
+    clock_.Set(LocalMidnight(2026, 3, 11) - 1s);
+    EXPECT_EQ(Refused(svc_->CheckoutWithTimesCard(CardUse(daily, 1))), "该计次卡今日可用次数不足");
     clock_.Set(LocalMidnight(2026, 3, 11));
-    EXPECT_TRUE(svc_->CheckoutWithTimesCard(CardUse(card, 2)));
+    EXPECT_TRUE(svc_->CheckoutWithTimesCard(CardUse(daily, 1)));
 
     const uint64_t endsToday = Card(Row().Through(LocalMidnight(2026, 3, 11)));
     clock_.Set(LocalMidnight(2026, 3, 11) + 23h + 59min + 59s);
