@@ -14,7 +14,9 @@
 
 #include "model/record_store.h"
 #include "model/trade_rules.h"
+#include "repository/bill/bill_repository.h"
 #include "repository/trade/trade_ledger.h"
+#include "testing/gift_rows.h"
 #include "testing/migrated_database.h"
 #include "testing/trade_rows.h"
 
@@ -130,24 +132,72 @@ protected:
         return c ? Totals(c->PerformanceAmount, c->CommissionAmount) : Totals(0, 0);
     }
 
+    // A walk-in bill of 100.00 in cash through the till's checkout, with a
+    // commission of 15 % shared half and half by employees 3 and 7; its
+    // consume trade.
+    Trade Checkout() {
+        if (!bills_) {
+            bills_ = NewBillRepository(tdb_.db, tillClock_);
+            item_ = testing::InsertItem(db(), "洗车", 10000, 10000);
+        }
+        BillCreateTx in;
+        in.TotalAmount = in.PaidAmount = in.CashPay = 10000;
+        in.PayChannel = model::PayChannel(model::PayChannel::kCash);
+        in.AdminID = kCashier;
+        model::BillItem line;
+        line.ConsumeItemID = item_;
+        line.ItemName = "洗车";
+        line.UnitPrice = 10000;
+        line.Quantity = 1;
+        in.Items.push_back(line);
+        in.Employees = {{7, "小七", 5000, 750}, {3, "阿三", 5000, 750}};
+        in.Commission = Commission("ratio", 10000, 1500, 1500);
+        auto bill = bills_->CreateWithBalance(in);
+        EXPECT_TRUE(bill) << bill.error().Text();
+        if (!bill) return {};
+        auto trades = model::Select<Trade>(db(), "`bill_id` = ?", {bill->ID}).value();
+        EXPECT_EQ(trades.size(), 1u);
+        return trades.empty() ? Trade() : trades.front();
+    }
+
+    // The one reversal of the sale's bill.
+    Trade ReversalOf(const Trade& sale) {
+        auto reversals = listTradeReversals(db(), sale).value();
+        EXPECT_EQ(reversals.size(), 1u) << "bill " << sale.BillID.value_or(0);
+        return reversals.empty() ? Trade() : reversals.front();
+    }
+
+    Status Refund(const Trade& sale) {
+        auto done = bills_->RefundWithBalance({*sale.BillID, 0, 3000, kCashier});
+        if (!done) return Fail(done.error());
+        EXPECT_TRUE(*done) << "the bill was refunded before";
+        return Ok();
+    }
+
     base::FakeClock clock_{kEdit};
     std::shared_ptr<TradeCommissionRepository> repo_;
+    base::FakeClock tillClock_{kSale};
+    std::shared_ptr<BillRepository> bills_;
+    uint64_t item_ = 0;
 };
 
-// A bill of 100.00 in cash with a commission of 15 % shared half and half by
-// employees 3 and 7: one bill is refunded 30.00, another like it cancelled.
+// Two bills of 100.00 from the till: one refunded 30.00, the other cancelled,
+// both by the after-sale transactions.
 class TradeCommissionWorkedExampleTest : public TradeCommissionRepositoryTest {
 protected:
     void SetUp() override {
         TradeCommissionRepositoryTest::SetUp();
         if (!Ready()) return;
-        const std::vector<TradeEmployeeInput> staff = {{7, "小七", 5000, 750}, {3, "阿三", 5000, 750}};
-        refunded_ = Sell(BillTrade(TradeAction::kConsume, 40, 0, 10000), staff,
-                         Commission("ratio", 10000, 1500, 1500));
-        canceled_ = Sell(BillTrade(TradeAction::kConsume, 41, 0, 10000), staff,
-                         Commission("ratio", 10000, 1500, 1500));
-        refund_ = Reverse(BillTrade(TradeAction::kRefund, 40, 0, -3000));
-        cancel_ = Reverse(BillTrade(TradeAction::kConsumeCancel, 41, 0, -10000));
+        refunded_ = Checkout();
+        canceled_ = Checkout();
+        tillClock_.Set(kReversal);
+        ASSERT_TRUE(Refund(refunded_));
+        auto canceled = bills_->CancelWithBalance({*canceled_.BillID, "顾客不要了", kCashier});
+        ASSERT_TRUE(canceled && canceled->Changed);
+        refund_ = ReversalOf(refunded_);
+        cancel_ = ReversalOf(canceled_);
+        ASSERT_EQ(refund_.Type, TradeAction::kRefund);
+        ASSERT_EQ(cancel_.Type, TradeAction::kConsumeCancel);
     }
 
     Trade refunded_, canceled_, refund_, cancel_;
@@ -485,29 +535,25 @@ protected:
         if (GetParam() != Engine::MySQL) GTEST_SKIP() << "SQLite lets one writer in at a time";
         TradeCommissionRepositoryTest::SetUp();
         if (!Ready()) return;
-        sale_ =
-            Sell(BillTrade(TradeAction::kConsume, 90, 0, 10000),
-                 {{3, "阿三", 5000, 750}, {7, "小七", 5000, 750}}, Commission("ratio", 10000, 1500, 1500));
+        sale_ = Checkout();
+        tillClock_.Set(kReversal);
     }
 
-    // Refunds 30.00 of the bill on a thread of its own, holding the refund
-    // at `stage` of its reversal while `whileHeld` runs. The refund writes
-    // its trade, reads the bill's source (on MySQL the read that fixes its
-    // snapshot) and reverses the source's commission. Its result.
+    // Refunds 30.00 of the bill through the after-sale transaction on a
+    // thread of its own, holding it at `stage` of its reversal while
+    // `whileHeld` runs. By then the refund has locked the bill, written its
+    // trade and read the bill's source trade (on MySQL the plain read that
+    // fixes its snapshot). Its result; `refund` is the refund's trade.
     Status RefundHeldAt(ReversalStage stage, Trade& refund, const std::function<void()>& whileHeld) {
         Signal held, released;
         ReversalHookScope hook(stage, [&] {
             held.Raise();
             EXPECT_TRUE(released.Wait()) << "the refund was held for too long";
         });
-        refund = BillTrade(TradeAction::kRefund, 90, 0, -3000);
         Status result;
         std::thread refunding([&] {
             tHeldThread = true;
-            result = db().WithTx([&](Tx& tx) -> Status {
-                TL_CHECK(createTrade(tx, kReversal, refund));
-                return copyTradeEmployeesFromBill(tx, kReversal, refund, 90, kCashier);
-            });
+            result = Refund(sale_);
         });
         if (held.Wait()) {
             whileHeld();
@@ -516,6 +562,7 @@ protected:
         }
         released.Raise();
         refunding.join();
+        if (result) refund = ReversalOf(sale_);
         return result;
     }
 
