@@ -1,10 +1,13 @@
 #include "repository/trade/trade_ledger.h"
 
 #include <limits>
+#include <mutex>
+#include <utility>
 
 #include "model/record_store.h"
 #include "model/trade_employee.h"
 #include "model/trade_rules.h"
+#include "repository/trade/trade_commission_repository.h"
 
 namespace tellam::repository {
 
@@ -31,6 +34,18 @@ int64_t Negated(int64_t v) {
     return v == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -v;
 }
 
+std::mutex g_hookMu;
+ReversalHook g_hook;
+
+void RunReversalHook(ReversalStage stage, const Trade& source) {
+    ReversalHook hook;
+    {
+        std::lock_guard lock(g_hookMu);
+        hook = g_hook;
+    }
+    if (hook) hook(stage, source);
+}
+
 Result<std::optional<Trade>> FirstTrade(Tx& tx, std::string_view cond, const platform::sql::Args& args) {
     auto rows = TL_TRY(model::Select<Trade>(tx, cond, args, "ORDER BY `id` ASC LIMIT 1"));
     if (rows.empty()) return std::optional<Trade>();
@@ -38,6 +53,11 @@ Result<std::optional<Trade>> FirstTrade(Tx& tx, std::string_view cond, const pla
 }
 
 }  // namespace
+
+void SetReversalHookForTesting(ReversalHook hook) {
+    std::lock_guard lock(g_hookMu);
+    g_hook = std::move(hook);
+}
 
 Status createTrade(Tx& tx, TimePoint at, Trade& trade) {
     trade.CreatedAt = at;
@@ -94,9 +114,11 @@ Status copyTradeEmployeesFromRecharge(Tx& tx, TimePoint at, const Trade& reversa
 
 Status applyReversalCommissionTx(Tx& tx, TimePoint at, const Trade& source, const Trade& reversal,
                                  uint64_t operatorID) {
+    RunReversalHook(ReversalStage::BeforeSourceLock, source);
     if (tx.dialect() == Dialect::MySQL) {
         TL_CHECK(tx.Query("SELECT `id` FROM `trades` WHERE `id` = ? FOR UPDATE", {source.ID}));
     }
+    RunReversalHook(ReversalStage::SourceLocked, source);
     const std::string current = CurrentRead(tx);
     auto rows = TL_TRY(model::Select<TradeEmployee>(tx, "`trade_id` = ?", {source.ID},
                                                     "ORDER BY `employee_id` ASC" + current));
@@ -105,9 +127,15 @@ Status applyReversalCommissionTx(Tx& tx, TimePoint at, const Trade& source, cons
     const TradeCommission* commission = commissions.empty() ? nullptr : &commissions.front();
 
     const int64_t ratio = model::ReversalRatioBp(&source, &reversal);
-    std::vector<TradeEmployeeInput> copies;
+    std::vector<TradeEmployee> copies;
     copies.reserve(rows.size());
-    for (const auto& r : rows) copies.push_back({r.EmployeeID, r.EmployeeName, r.ShareBp, 0});
+    for (const auto& r : rows) {
+        TradeEmployee copy;
+        copy.EmployeeID = r.EmployeeID;
+        copy.EmployeeName = r.EmployeeName;
+        copy.ShareBp = r.ShareBp;
+        copies.push_back(std::move(copy));
+    }
     int64_t total = 0;
     if (commission != nullptr) {
         total = Negated(model::ScaleByBp(commission->CommissionAmount, ratio));
@@ -121,9 +149,8 @@ Status applyReversalCommissionTx(Tx& tx, TimePoint at, const Trade& source, cons
         for (size_t i = 0; i < parts.size(); ++i) copies[i].CommissionAmount = parts[i];
     }
 
-    TL_CHECK(tx.Exec("DELETE FROM `trade_employees` WHERE `trade_id` = ?", {reversal.ID}));
-    TL_CHECK(insertTradeEmployees(tx, at, reversal.ID, copies));
-    TL_CHECK(tx.Exec("DELETE FROM `trade_commissions` WHERE `trade_id` = ?", {reversal.ID}));
+    TL_CHECK(replaceTradeEmployeesTx(tx, at, reversal.ID, copies));
+    TL_CHECK(deleteTradeCommissionTx(tx, reversal.ID));
     if (commission == nullptr) return Ok();
 
     TradeCommission copy;

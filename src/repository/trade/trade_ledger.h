@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,5 +77,13 @@ struct TradeEmployeeInput {
 [[nodiscard]] Status applyReversalCommissionTx(platform::sql::Tx& tx, platform::sql::TimePoint at,
                                                const model::Trade& source, const model::Trade& reversal,
                                                uint64_t operatorID);
+
+// Test hook: called by applyReversalCommissionTx on the thread of the
+// reversal's transaction just before it locks the source trade and just
+// after, so that a test can hold a cancel or refund at either point while
+// another transaction runs. An empty hook clears it.
+enum class ReversalStage { BeforeSourceLock, SourceLocked };
+using ReversalHook = std::function<void(ReversalStage stage, const model::Trade& source)>;
+void SetReversalHookForTesting(ReversalHook hook);
 
 }  // namespace tellam::repository

@@ -7,6 +7,7 @@
 #include "model/record_store.h"
 #include "model/trade_employee.h"
 #include "testing/migrated_database.h"
+#include "testing/trade_rows.h"
 
 namespace tellam::repository {
 namespace {
@@ -64,23 +65,12 @@ protected:
 
     Status InTx(const std::function<Status(Tx&)>& fn) { return db().WithTx(fn); }
 
-    std::vector<TradeEmployee> EmployeesOf(uint64_t trade) {
-        return model::Select<TradeEmployee>(db(), "`trade_id` = ?", {trade}, "ORDER BY `id`").value();
-    }
-    std::optional<TradeCommission> CommissionOf(uint64_t trade) {
-        auto rows = model::Select<TradeCommission>(db(), "`trade_id` = ?", {trade}).value();
-        EXPECT_LE(rows.size(), 1u);
-        if (rows.empty()) return std::nullopt;
-        return rows.front();
-    }
+    std::vector<TradeEmployee> EmployeesOf(uint64_t trade) { return testing::TradeEmployeesOf(db(), trade); }
+    std::optional<TradeCommission> CommissionOf(uint64_t trade) { return testing::TradeCommissionOf(db(), trade); }
 
     // (employee id, share, commission) of each row in written order.
-    using Part = std::tuple<uint64_t, int64_t, int64_t>;
-    std::vector<Part> Parts(uint64_t trade) {
-        std::vector<Part> out;
-        for (const auto& e : EmployeesOf(trade)) out.emplace_back(e.EmployeeID, e.ShareBp, e.CommissionAmount);
-        return out;
-    }
+    using Part = testing::TradePart;
+    std::vector<Part> Parts(uint64_t trade) { return testing::TradePartsOf(db(), trade); }
 };
 
 TEST_P(TradeLedgerTest, ANewTradeIsWrittenWithItsAttributionAndCommission) {
