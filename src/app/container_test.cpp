@@ -140,7 +140,6 @@ const std::vector<std::string> kBuildOrder = {
     "call 17 RechargePackService.BackfillPinyin",
     "absent NewRechargePackService",
     "call 18 RecoverAll",
-    "absent NewTimedServiceTemplateRepository",
     "build TimedServiceService",
     "call 19 reminder.Register",
     "absent NewTimesCardExpiringScanner",

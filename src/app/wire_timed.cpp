@@ -4,6 +4,7 @@
 
 #include "app/wire_core.h"
 #include "app/wire_members.h"
+#include "app/wire_timed_tables.h"
 
 namespace tellam::app {
 
@@ -28,13 +29,9 @@ Result<std::shared_ptr<service::TimedServiceService>> TimedArea::Service() {
                             // One after the other, so the build order is the same on every compiler.
                             auto repo = TL_TRY(Repository());
                             auto members = TL_TRY(c_.Area<MembersArea>().MemberRepository());
-                            // FIXME: the billing templates' store answers this once it is built;
-                            // until then no template can be found, so a start naming one is refused
-                            // with "计费方案不存在或已删除" and a start without one works.
-                            c_.Absent("NewTimedServiceTemplateRepository");
-                            service::TimedTemplateFinder templates =
-                                [](uint64_t) -> Result<std::optional<model::TimedServiceTemplate>> {
-                                return std::optional<model::TimedServiceTemplate>();
+                            auto tpls = TL_TRY(c_.Area<TimedTablesArea>().TemplateRepository());
+                            service::TimedTemplateFinder templates = [tpls](uint64_t id) {
+                                return tpls->FindByID(id);
                             };
                             return service::NewTimedServiceService(repo, members, std::move(templates));
                         });

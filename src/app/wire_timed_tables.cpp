@@ -3,33 +3,9 @@
 #include "app/wire_admin.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
-#include "model/enums.h"
-#include "model/record_store.h"
-#include "model/timed_service.h"
-#include "repository/in_list.h"
+#include "app/wire_timed.h"
 
 namespace tellam::app {
-
-namespace {
-
-// FIXME: the timed-service store answers which services run on which tables;
-// until it is in this build, this reads the same rows the same way.
-service::ActiveServicesOnTables ActiveServicesOf(std::shared_ptr<platform::sql::DB> db) {
-    return [db = std::move(db)](
-               const std::vector<uint64_t>& tableIDs) -> Result<std::vector<model::TimedService>> {
-        if (tableIDs.empty()) return std::vector<model::TimedService>();
-        platform::sql::Args args;
-        const std::string tables = repository::InMarks(tableIDs, args);
-        const std::string statuses =
-            repository::InMarks(std::vector<std::string_view>{model::TimedServiceStatus::kRunning,
-                                                              model::TimedServiceStatus::kPaused},
-                                args);
-        return model::Select<model::TimedService>(
-            *db, "`table_id` IN (" + tables + ") AND `status` IN (" + statuses + ")", args);
-    };
-}
-
-}  // namespace
 
 Result<std::shared_ptr<repository::TimedServiceTableRepository>> TimedTablesArea::TableRepository() {
     return tableRepo_.Get(c_.TraceLog(), "TimedServiceTableRepository",
@@ -50,9 +26,13 @@ Result<std::shared_ptr<repository::TimedServiceTemplateRepository>> TimedTablesA
 Result<std::shared_ptr<service::TimedServiceTableService>> TimedTablesArea::TableService() {
     return tables_.Get(c_.TraceLog(), "TimedServiceTableService",
                        [this]() -> Result<std::shared_ptr<service::TimedServiceTableService>> {
+                           // One after the other, so the build order is the same on every compiler.
                            auto tables = TL_TRY(TableRepository());
-                           auto db = TL_TRY(c_.Area<CoreArea>().Database());
-                           return service::NewTimedServiceTableService(tables, ActiveServicesOf(db));
+                           auto timed = TL_TRY(c_.Area<TimedArea>().Repository());
+                           return service::NewTimedServiceTableService(
+                               tables, [timed](const std::vector<uint64_t>& tableIDs) {
+                                   return timed->FindActiveByTableIDs(tableIDs);
+                               });
                        });
 }
 

@@ -1,6 +1,7 @@
 #include "service/timed/timed_service_template_service.h"
 
 #include "base/text.h"
+#include "model/timed_billing.h"
 #include "platform/sql/errors.h"
 #include "service/timed/reorder_check.h"
 #include "service/timed/timed_service_table_service.h"
@@ -11,19 +12,6 @@ using model::TimedServiceTemplate;
 using repository::TimedServiceTemplateUpdate;
 
 namespace {
-
-// FIXME: the one limit rule of billing parameters belongs to the billing
-// calculation; this stands in for it until that lands, with the same limits
-// and text.
-inline const Error ErrTimedBillingParamsInvalid = Error::New("计费参数不合法");
-
-Status validateTimedBillingParams(const TimedServiceTemplateInput& in) {
-    const bool ok = in.InitialMinutes >= 0 && in.InitialMinutes <= 10080 && in.InitialFee >= 0 &&
-                    in.InitialFee <= 10'000'000 && in.UnitMinutes >= 1 && in.UnitMinutes <= 1440 &&
-                    in.OvertimePrice >= 0 && in.OvertimePrice <= 10'000'000 && in.BillingRule.Valid();
-    if (!ok) return Fail(ErrTimedBillingParamsInvalid);
-    return Ok();
-}
 
 // See NameClash of the table service: a write that loses a race for a name
 // reads as the check would have.
@@ -51,7 +39,8 @@ Result<TimedServiceTemplateUpdate> TimedServiceTemplateService::Build(
     TimedServiceTemplateUpdate u;
     u.Name = base::TrimSpace(in.Name);
     if (u.Name.empty()) return Fail(ErrTimedServiceTemplateNameRequired);
-    TL_CHECK(validateTimedBillingParams(in));
+    TL_CHECK(model::validateTimedBillingParams(
+        {in.InitialMinutes, in.InitialFee, in.UnitMinutes, in.OvertimePrice, in.BillingRule}));
     if (in.DefaultTableID != 0 && !TL_TRY(tables_->FindByID(in.DefaultTableID))) {
         return Fail(ErrTimedServiceTableNotFound);
     }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "model/record_store.h"
+#include "model/timed_billing.h"
 #include "service/timed/timed_service_table_service.h"
 #include "testing/migrated_database.h"
 #include "testing/name_race.h"
@@ -66,7 +67,7 @@ TEST_P(TimedServiceTemplateServiceTest, TheBuildChecksNameThenParametersThenTheD
         Edit edit;
         const Error* want;  // null: accepted
     };
-    const Error& invalid = Error::New("计费参数不合法");
+    const Error& invalid = model::ErrTimedBillingParamsInvalid;
     const Case cases[] = {
         {"blank name before bad parameters",
          [](auto& in) {
@@ -115,7 +116,7 @@ TEST_P(TimedServiceTemplateServiceTest, TheBuildChecksNameThenParametersThenTheD
             continue;
         }
         ASSERT_FALSE(made) << c.what;
-        EXPECT_EQ(made.error().Text(), c.want->Text()) << c.what;
+        EXPECT_TRUE(made.error().Is(*c.want)) << c.what << ": " << made.error().Text();
     }
 }
 
