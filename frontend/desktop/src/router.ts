@@ -16,6 +16,7 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "items", component: () => import("./views/main/ItemsView.vue") },
       { path: "employees", component: () => import("./views/main/EmployeesView.vue") },
       { path: "employee-levels", component: () => import("./views/main/EmployeeLevelsView.vue") },
+      { path: "bills", component: () => import("./views/main/BillsView.vue") },
       { path: "about", component: () => import("./views/main/AboutView.vue") },
       { path: ":rest(.*)*", component: () => import("./components/NotOpen.vue") },
     ],
