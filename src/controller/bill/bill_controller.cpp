@@ -29,9 +29,7 @@ std::string BillController::currentOperatorName(const infra::session::Session& s
 Result<BillCalculateResponse> BillController::Calculate(const BillCalculateRequest& req) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
-    auto priced = TL_TRY(bills_->Calculate(
-        {req.MemberID, ToItemInputs(req.Items), req.TimedServiceIDs, req.TotalAmount, req.ReductionAmt, req.RoundingType}));
-    return BillCalculateResponse::Of(priced);
+    return BillCalculateResponse::Of(TL_TRY(bills_->Calculate(req.Cart())));
 }
 
 Result<BillResponse> BillController::Checkout(const BillCheckoutRequest& req) const {
@@ -39,15 +37,16 @@ Result<BillResponse> BillController::Checkout(const BillCheckoutRequest& req) co
     TL_CHECK(validator_->Validate(req));
     // Staff may be named by anyone; what they are paid only by a manager.
     if (req.Commission) TL_CHECK(requirePrepaidCommissionAccess(*guard_));
+    service::BillCalculateInput cart = req.Cart();
     service::BillCheckoutInput in;
-    in.MemberID = req.MemberID;
-    in.Items = ToItemInputs(req.Items);
-    in.TimedServiceIDs = req.TimedServiceIDs;
-    in.TotalAmount = req.TotalAmount;
-    in.ReductionAmt = req.ReductionAmt;
+    in.MemberID = cart.MemberID;
+    in.Items = std::move(cart.Items);
+    in.TimedServiceIDs = std::move(cart.TimedServiceIDs);
+    in.TotalAmount = cart.TotalAmount;
+    in.ReductionAmt = cart.ReductionAmt;
+    in.RoundingType = std::move(cart.RoundingType);
     in.CashPay = req.CashPay;
     in.PayChannel = req.PayChannel;
-    in.RoundingType = req.RoundingType;
     in.OperatorID = session.AdminID;
     in.PendingOrderID = req.PendingOrderID;
     in.EmployeeIDs = req.EmployeeIDs;
@@ -172,14 +171,15 @@ Status BillController::Delete(uint64_t id) const {
 Result<PendingOrderResponse> BillController::SavePendingOrder(const PendingOrderSaveRequest& req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
+    service::BillCalculateInput cart = req.Cart();
     service::PendingOrderSaveInput in;
     in.ID = req.ID;
-    in.MemberID = req.MemberID;
-    in.Items = ToItemInputs(req.Items);
-    in.TimedServiceIDs = req.TimedServiceIDs;
-    in.TotalAmount = req.TotalAmount;
-    in.ReductionAmt = req.ReductionAmt;
-    in.RoundingType = req.RoundingType;
+    in.MemberID = cart.MemberID;
+    in.Items = std::move(cart.Items);
+    in.TimedServiceIDs = std::move(cart.TimedServiceIDs);
+    in.TotalAmount = cart.TotalAmount;
+    in.ReductionAmt = cart.ReductionAmt;
+    in.RoundingType = std::move(cart.RoundingType);
     in.OperatorID = session.AdminID;
     in.OperatorName = currentOperatorName(session);
     return PendingOrderResponse::Of(TL_TRY(bills_->SavePendingOrder(in)));

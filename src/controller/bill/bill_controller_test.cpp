@@ -147,6 +147,13 @@ protected:
         r.PayChannel = "wechat";
         return r;
     }
+    static PendingOrderSaveRequest Held(uint64_t id, std::vector<BillCheckoutItemInput> lines, int64_t total) {
+        PendingOrderSaveRequest r;
+        r.ID = id;
+        r.Items = std::move(lines);
+        r.TotalAmount = total;
+        return r;
+    }
     int64_t Bills() const { return model::Count<model::Bill>(*db_).value_or(-1); }
     std::vector<std::string> Copied() const {
         std::vector<std::string> out;
@@ -184,7 +191,7 @@ TEST_P(BillControllerTest, EveryMethodRefusesWithoutALoginBeforeLookingAtTheRequ
         {"Cancel", [&] { return c_->Cancel({}); }},
         {"Refund", [&] { return c_->Refund({}); }},
         {"Delete", [&] { return c_->Delete(0); }},
-        {"SavePendingOrder", [&] { return Outcome(c_->SavePendingOrder({order, 0, {}, {}, 100, 0, ""})); }},
+        {"SavePendingOrder", [&] { return Outcome(c_->SavePendingOrder(Held(order, {}, 100))); }},
         {"ListPendingOrders", [&] { return Outcome(c_->ListPendingOrders()); }},
         {"CancelPendingOrder", [&] { return c_->CancelPendingOrder({order}); }},
     };
@@ -355,7 +362,7 @@ TEST_P(BillControllerTest, HeldOrdersCarryTheOperatorsDisplayName) {
     const uint64_t cashier = s_.AddAccount("cashier1", "cashier");
     ASSERT_TRUE(db_->Exec("UPDATE `admins` SET `nickname` = ? WHERE `id` = ?", {std::string("小李"), cashier}));
     s_.LogIn(cashier);
-    auto saved = c_->SavePendingOrder({0, 0, {{item_, 2, std::nullopt}}, {}, 0, 0, ""});
+    auto saved = c_->SavePendingOrder(Held(0, {{item_, 2, std::nullopt}}, 0));
     ASSERT_TRUE(saved) << saved.error().Text();
     EXPECT_EQ(saved->AdminName, "小李");
     EXPECT_EQ(saved->Status, "pending");
@@ -364,7 +371,7 @@ TEST_P(BillControllerTest, HeldOrdersCarryTheOperatorsDisplayName) {
     EXPECT_EQ(infra::validator::Encode(*saved)["timedServiceIds"], json::array());
 
     s_.LogIn(1);  // account 1 has no nickname: its user name
-    auto other = c_->SavePendingOrder({0, 0, {}, {}, 5000, 0, ""});
+    auto other = c_->SavePendingOrder(Held(0, {}, 5000));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->AdminName, "admin");
     EXPECT_EQ(other->Mode, "amount");

@@ -66,11 +66,11 @@ service::PrepaidCommissionInput PrepaidCommissionInput::ToService() const {
     return out;
 }
 
-std::vector<service::BillItemInput> ToItemInputs(const std::vector<BillCheckoutItemInput>& lines) {
-    std::vector<service::BillItemInput> out;
-    out.reserve(lines.size());
-    for (const auto& l : lines) out.push_back({l.ItemID, l.Quantity, l.GiftTimes});
-    return out;
+service::BillCalculateInput BillCalculateRequest::Cart() const {
+    service::BillCalculateInput in{MemberID, {}, TimedServiceIDs, TotalAmount, ReductionAmt, RoundingType};
+    in.Items.reserve(Items.size());
+    for (const auto& l : Items) in.Items.push_back({l.ItemID, l.Quantity, l.GiftTimes});
+    return in;
 }
 
 BillCalculateResponse BillCalculateResponse::Of(const service::BillPricing& p) {

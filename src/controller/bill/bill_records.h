@@ -171,6 +171,9 @@ struct BillCalculateRequest {
     int64_t ReductionAmt = 0;
     std::string RoundingType;
 
+    // The service's pricing input: the lines in order, every field as sent.
+    service::BillCalculateInput Cart() const;
+
     static constexpr auto Schema() {
         using R = BillCalculateRequest;
         namespace v = infra::validator;
@@ -229,14 +232,9 @@ struct PrepaidCommissionInput {
     }
 };
 
-// A balance and outside-channel checkout.
-struct BillCheckoutRequest {
-    uint64_t MemberID = 0;
-    std::vector<BillCheckoutItemInput> Items;
-    std::vector<uint64_t> TimedServiceIDs;
-    int64_t TotalAmount = 0;
-    int64_t ReductionAmt = 0;
-    std::string RoundingType;
+// A balance and outside-channel checkout: the cart, then how it is paid
+// and who served.
+struct BillCheckoutRequest : BillCalculateRequest {
     int64_t CashPay = 0;  // fen paid through the outside channel
     std::string PayChannel;
     uint64_t PendingOrderID = 0;  // 0: no held order
@@ -247,14 +245,7 @@ struct BillCheckoutRequest {
         using R = BillCheckoutRequest;
         namespace v = infra::validator;
         return v::Record<R>(
-            "BillCheckoutRequest", v::Field("MemberID", &R::MemberID, "memberId"),
-            v::Field("Items", &R::Items, "items", "omitempty,dive"),
-            v::Field("TimedServiceIDs", &R::TimedServiceIDs, "timedServiceIds", "omitempty,max=100,dive,min=1",
-                     "计时服务"),
-            v::Field("TotalAmount", &R::TotalAmount, "totalAmount", "omitempty,min=1,max=10000000", "应付金额"),
-            v::Field("ReductionAmt", &R::ReductionAmt, "reductionAmt", "omitempty,min=1", "减免金额"),
-            v::Field("RoundingType", &R::RoundingType, "roundingType", "omitempty,oneof=ten yuan jiao fen",
-                     "抹零类型"),
+            "BillCheckoutRequest", v::Embed<BillCalculateRequest>("BillCalculateRequest"),
             v::Field("CashPay", &R::CashPay, "cashPay", "omitempty,min=1", "外部收款"),
             v::Field("PayChannel", &R::PayChannel, "payChannel", "omitempty,oneof=cash wechat alipay bank",
                      "收款方式"),
@@ -408,27 +399,14 @@ struct BillListResponse {
 };
 
 // The till's cart, held for later.
-struct PendingOrderSaveRequest {
+struct PendingOrderSaveRequest : BillCalculateRequest {
     uint64_t ID = 0;  // 0: a new held order
-    uint64_t MemberID = 0;
-    std::vector<BillCheckoutItemInput> Items;
-    std::vector<uint64_t> TimedServiceIDs;
-    int64_t TotalAmount = 0;
-    int64_t ReductionAmt = 0;
-    std::string RoundingType;
 
     static constexpr auto Schema() {
         using R = PendingOrderSaveRequest;
         namespace v = infra::validator;
-        return v::Record<R>(
-            "PendingOrderSaveRequest", v::Field("ID", &R::ID, "id"), v::Field("MemberID", &R::MemberID, "memberId"),
-            v::Field("Items", &R::Items, "items", "omitempty,dive"),
-            v::Field("TimedServiceIDs", &R::TimedServiceIDs, "timedServiceIds", "omitempty,max=100,dive,min=1",
-                     "计时服务"),
-            v::Field("TotalAmount", &R::TotalAmount, "totalAmount", "omitempty,min=1,max=10000000", "应付金额"),
-            v::Field("ReductionAmt", &R::ReductionAmt, "reductionAmt", "omitempty,min=1", "减免金额"),
-            v::Field("RoundingType", &R::RoundingType, "roundingType", "omitempty,oneof=ten yuan jiao fen",
-                     "抹零类型"));
+        return v::Record<R>("PendingOrderSaveRequest", v::Field("ID", &R::ID, "id"),
+                            v::Embed<BillCalculateRequest>("BillCalculateRequest"));
     }
 };
 
@@ -489,8 +467,5 @@ struct PendingOrderResponse {
             v::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"));
     }
 };
-
-// The service's item inputs for the cart lines, in order, fields unchanged.
-std::vector<service::BillItemInput> ToItemInputs(const std::vector<BillCheckoutItemInput>& lines);
 
 }  // namespace tellam::controller
