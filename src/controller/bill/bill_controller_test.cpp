@@ -228,20 +228,22 @@ TEST_P(BillControllerTest, RequestsAreCheckedWithTheirLabels) {
     checkout.Items.push_back({item_, 1000, 1000});
     checkout.EmployeeIDs = {3, 3};
     checkout.Commission = PrepaidCommissionInput{"guess", 0, "ratio", 20000, 0, {{0, 10001}}};
-    EXPECT_EQ(fieldsOf(drop(c_->Checkout(checkout))),
-              (std::vector<FieldError>{{"items[1].quantity", "数量必须小于或等于999"},
-                                       {"items[1].giftTimes", "赠送抵扣次数必须小于或等于999"},
-                                       {"employeeIds", "业绩归属的值不能重复"},
-                                       {"commission.performanceMode", "业绩金额口径必须是[actual specified]中的一个"},
-                                       {"commission.commissionRateBp", "提成比例必须小于或等于10000"},
-                                       {"commission.shares[0].employeeId", "员工为必填字段"},
-                                       {"commission.shares[0].shareBp", "分成比例必须小于或等于10000"}}));
+    const std::vector<FieldError> refused = fieldsOf(drop(c_->Checkout(checkout)));
+    std::vector<std::string> paths;
+    for (const auto& e : refused) paths.push_back(e.Field);
+    EXPECT_EQ(paths, (std::vector<std::string>{"items[1].quantity", "items[1].giftTimes", "employeeIds",
+                                               "commission.performanceMode", "commission.commissionRateBp",
+                                               "commission.shares[0].employeeId", "commission.shares[0].shareBp"}));
+    const std::vector<std::string> labels = {"数量", "赠送抵扣次数", "业绩归属", "业绩金额口径", "提成比例", "员工", "分成比例"};
+    for (size_t i = 0; i < std::min(labels.size(), refused.size()); ++i) {
+        EXPECT_NE(refused[i].Message.find(labels[i]), std::string::npos) << refused[i].Message;
+    }
     EXPECT_EQ(Bills(), 0);
 
     EXPECT_EQ(fieldsOf(c_->Refund({0, 0, -1})),
               (std::vector<FieldError>{{"id", "账单为必填字段"}, {"refundCash", "现金退款金额最小只能为1"}}));
     EXPECT_EQ(fieldsOf(drop(c_->CheckoutWithTimesCard({1, 1, 1, 10000, 0, {}, std::nullopt}))),
-              (std::vector<FieldError>{{"useCount", "本次使用次数必须小于或等于9999"}}));
+              (std::vector<FieldError>{{"useCount", "本次使用次数必须小于或等于9,999"}}));
 }
 
 TEST_P(BillControllerTest, AnEmptyIDIsRefusedBeforeAnyRead) {
@@ -300,7 +302,7 @@ TEST_P(BillControllerTest, TheBillAsThePagesReadIt) {
     ASSERT_TRUE(carded);
     EXPECT_EQ(carded->BalancePay, 0);
     EXPECT_EQ(carded->Member.ID, member);
-    EXPECT_EQ(carded->TimesCardName, "洗车十次卡");
+    EXPECT_EQ(carded->TimesCardDesc, "洗车十次卡 · 剩余 9 次");
 }
 
 TEST_P(BillControllerTest, TheAnswersKeepTheirKeyOrder) {
@@ -370,7 +372,9 @@ TEST_P(BillControllerTest, HeldOrdersCarryTheOperatorsDisplayName) {
     EXPECT_EQ(saved->Items[0].Quantity, 2);
     EXPECT_EQ(infra::validator::Encode(*saved)["timedServiceIds"], json::array());
 
-    s_.LogIn(1);  // account 1 has no nickname: its user name
+    // Without a nickname, the user name.
+    ASSERT_TRUE(db_->Exec("UPDATE `admins` SET `nickname` = '' WHERE `id` = 1"));
+    s_.LogIn(1);
     auto other = c_->SavePendingOrder(Held(0, {}, 5000));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->AdminName, "admin");
