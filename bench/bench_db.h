@@ -3,11 +3,16 @@
 // What the database benchmarks share: a stop on the first failed step, and
 // a database of each engine the benchmarks compare.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "base/error.h"
 #include "platform/sql/db.h"
@@ -57,6 +62,32 @@ inline BenchDB OpenBenchDB(const std::string& kind, const std::filesystem::path&
         out.db = std::move(*db);
     }
     return out;
+}
+
+// The sample at rank `p` (0 to 1) of `v`, nearest rank.
+inline double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+// The p50 and p99 in milliseconds of each named series under `title`; the
+// series on encrypted SQLite (named ".../encrypted") are held against the
+// goal for their p99.
+inline void PrintPercentiles(const char* title, const std::vector<std::string>& names,
+                             const std::map<std::string, std::vector<double>>& samples, double goalP99Ms) {
+    std::printf("\n%-44s %9s %9s   goal p99 <= %.0f ms (encrypted SQLite)\n", title, "p50 ms", "p99 ms", goalP99Ms);
+    for (const auto& name : names) {
+        auto it = samples.find(name);
+        if (it == samples.end() || it->second.empty()) continue;
+        const double p99 = Percentile(it->second, 0.99);
+        std::string verdict;
+        if (name.ends_with("/encrypted")) {
+            verdict = p99 <= goalP99Ms ? "meets" : fmt::format("misses by {:.2f} ms", p99 - goalP99Ms);
+        }
+        std::printf("%-44s %9.2f %9.2f   %s\n", name.c_str(), Percentile(it->second, 0.50), p99, verdict.c_str());
+    }
 }
 
 }  // namespace tellam::bench

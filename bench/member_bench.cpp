@@ -149,13 +149,6 @@ void Search(benchmark::State& state, std::string kind, KeywordOf keyword, std::s
     }
 }
 
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-    return v[i];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,16 +171,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-44s %9s %9s   goal p99 <= %.0f ms (encrypted SQLite)\n", "member search, 100,000 members", "p50 ms",
-                "p99 ms", kGoalP99Ms);
-    for (const auto& name : names) {
-        const auto& v = Samples()[name];
-        if (v.empty()) continue;
-        double p99 = Percentile(v, 0.99);
-        bool sqlite = name.ends_with("/encrypted");
-        std::printf("%-44s %9.2f %9.2f   %s\n", name.c_str(), Percentile(v, 0.50), p99,
-                    !sqlite ? "" : p99 <= kGoalP99Ms ? "meets" : fmt::format("misses by {:.2f} ms", p99 - kGoalP99Ms).c_str());
-    }
+    bench::PrintPercentiles("member search, 100,000 members", names, Samples(), kGoalP99Ms);
     benchmark::Shutdown();
     return 0;
 }

@@ -143,6 +143,9 @@ void ConditionalUpdate(benchmark::State& state, std::string kind) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// What encryption may cost over the plain file, per operation.
+constexpr double kRatioGoal = 1.10;
+
 // Keeps the times of the runs to print the encryption cost at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -156,7 +159,9 @@ public:
         for (const auto& op : ops) {
             auto enc = times_.find(op + "/encrypted"), plain = times_.find(op + "/plain");
             if (enc == times_.end() || plain == times_.end() || plain->second <= 0) continue;
-            std::printf("%-24s encrypted/plain = %.2f\n", op.c_str(), enc->second / plain->second);
+            const double ratio = enc->second / plain->second;
+            std::printf("%-24s encrypted/plain = %.2f   goal <= %.2f: %s\n", op.c_str(), ratio, kRatioGoal,
+                        ratio <= kRatioGoal ? "met" : "MISSED");
         }
     }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/member.h"
 #include "model/record_store.h"
@@ -37,6 +38,28 @@ inline uint64_t InsertMember(platform::sql::Executor& db, std::string phone, int
 inline void DeleteMember(platform::sql::Executor& db, uint64_t id) {
     auto changed = model::SoftDeleteByID<model::Member>(db, id);
     EXPECT_TRUE(changed && *changed == 1) << "delete member " << id;
+}
+
+// A live member with that phone and stored balance; its id.
+inline uint64_t InsertMemberWithBalance(platform::sql::Executor& db, std::string phone, int64_t balance) {
+    const uint64_t id = InsertMember(db, std::move(phone));
+    EXPECT_TRUE(db.Exec("UPDATE `members` SET `balance` = ? WHERE `id` = ?", {balance, id})) << "member balance";
+    return id;
+}
+
+// The live member as stored (an empty record, failing the test, when there
+// is none).
+inline model::Member StoredMember(platform::sql::Executor& db, uint64_t id) {
+    auto m = model::FindByID<model::Member>(db, id);
+    EXPECT_TRUE(m && *m) << "member " << id;
+    return m && *m ? **m : model::Member{};
+}
+
+// The number of rows of `table`, deleted ones included.
+inline int64_t CountRows(platform::sql::Executor& db, std::string_view table) {
+    auto row = db.QueryRow("SELECT COUNT(*) FROM `" + std::string(table) + "`");
+    EXPECT_TRUE(row && *row) << "count " << table;
+    return row && *row ? (*row)->Get<int64_t>(0) : -1;
 }
 
 // The member's stored points balance.

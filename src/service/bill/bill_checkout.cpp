@@ -1,16 +1,169 @@
+// The two checkouts of BillService: a bill paid from the member's balance
+// and an outside channel, and a bill paid with a count card.
+#include <fmt/format.h>
+
+#include "model/money.h"
+#include "platform/sql/errors.h"
+#include "repository/gift/gift_grant_repository.h"
 #include "service/bill/bill_service.h"
 
-// Stand-ins until the checkouts are in the build.
 namespace tellam::service {
 
 namespace {
-const Error ErrCheckoutAbsent = Error::New("结账功能尚未开放");
+
+struct Translation {
+    const Error& from;
+    const Error& to;
+};
+
+// The fixed failures of a checkout transaction in the operator's words,
+// matched by identity; anything else goes back as it came.
+Error Translate(const Error& err, std::initializer_list<Translation> table) {
+    for (const auto& t : table) {
+        if (err.Is(t.from)) return t.to;
+    }
+    // The mapper's not-found inside a checkout can only be the member row:
+    // the member was deleted after the cart was priced.
+    if (err.Is(platform::sql::ErrRecordNotFound)) return ErrMemberNotFound;
+    return err;
 }
 
-Result<model::Bill> BillService::Checkout(const BillCheckoutInput&) const { return Fail(ErrCheckoutAbsent); }
+// The attributed employees with their shares and commission when the sale
+// brings a commission draft; without one they keep shares and amounts of 0
+// and no commission is written.
+struct Staff {
+    std::vector<repository::TradeEmployeeInput> employees;
+    std::optional<model::TradeCommission> commission;
+};
 
-Result<model::Bill> BillService::CheckoutWithTimesCard(const TimesCardCheckoutInput&) const {
-    return Fail(ErrCheckoutAbsent);
+Result<Staff> PlanStaff(const repository::EmployeeRepository& repo, const std::vector<uint64_t>& employeeIDs,
+                        const std::optional<PrepaidCommissionInput>& draft, const model::Trade& draftTrade) {
+    Staff out;
+    out.employees = TL_TRY(resolveTradeEmployees(repo, employeeIDs));
+    if (!draft) return out;
+    auto plan = TL_TRY(
+        PlanCommissionForEmployees(&draftTrade, CommissionInput::FromPrepaid(employeeIDs, *draft), out.employees));
+    out.employees = std::move(plan.Employees);
+    out.commission = std::move(plan.Commission);
+    return out;
+}
+
+// The bill as stored, with its relations. The sale has been committed, so a
+// read that fails now answers the bill as the transaction inserted it
+// rather than a failure the operator would take for a lost sale.
+model::Bill ReadBack(const repository::BillRepository& bills, model::Bill inserted) {
+    auto found = bills.FindByID(inserted.ID);
+    if (found && *found) return std::move(**found);
+    return inserted;
+}
+
+}  // namespace
+
+Result<model::Bill> BillService::Checkout(const BillCheckoutInput& in) const {
+    auto cart = TL_TRY(quoteCart(in.MemberID, in.Items, in.TotalAmount, in.TimedServiceIDs));
+    auto pricing = TL_TRY(computePricing(cart, in.ReductionAmt, in.RoundingType));
+
+    int64_t outside = 0;
+    if (in.MemberID != 0) {
+        if (in.CashPay < 0 || in.CashPay > pricing.PaidAmount) return Fail(ErrCashPayRange);
+        outside = in.CashPay;
+    } else {
+        if (in.CashPay != pricing.PaidAmount) {
+            return Fail(Error::WithCause(
+                fmt::format("散客不可使用余额，外部收款金额须为实付金额 {} 分", pricing.PaidAmount),
+                ErrWalkInCashMismatch));
+        }
+        outside = pricing.PaidAmount;
+    }
+    const int64_t balancePart = pricing.PaidAmount - outside;
+
+    model::PayChannel channel = model::PayChannel(in.PayChannel).Normalize();
+    if (!channel.Valid()) return Fail(ErrPayChannelInvalid);
+    // Only money that came in from outside has a channel.
+    if (outside == 0) channel = model::PayChannel(model::PayChannel::kCash);
+
+    model::Trade draft;
+    draft.Type = model::TradeAction(model::TradeAction::kConsume);
+    draft.CashDelta = outside;
+    draft.BalanceDelta = -balancePart;
+    draft.GiftDelta = pricing.GiftDeductAmt;
+    auto staff = TL_TRY(PlanStaff(*employees_, in.EmployeeIDs, in.Commission, draft));
+
+    repository::BillCreateTx tx;
+    tx.MemberID = in.MemberID;
+    tx.TotalAmount = pricing.TotalAmount;
+    tx.PaidAmount = pricing.PaidAmount;
+    tx.DiscountRate = pricing.DiscountRate;
+    tx.DiscountAmt = pricing.DiscountAmt;
+    tx.ReductionAmt = pricing.ReductionAmt;
+    tx.RoundingType = pricing.RoundingType;
+    tx.RoundingAmt = pricing.RoundingAmt;
+    tx.BalancePay = balancePart;
+    tx.CashPay = outside;
+    tx.GiftDeductAmt = pricing.GiftDeductAmt;
+    tx.GiftAllocations = std::move(cart.giftAllocs);
+    tx.PayChannel = channel;
+    tx.AdminID = in.OperatorID;
+    tx.Employees = std::move(staff.employees);
+    tx.Commission = std::move(staff.commission);
+    tx.Items = std::move(cart.items);
+    tx.TimedServices = std::move(cart.timedSettlements);
+    tx.PendingOrderID = in.PendingOrderID;
+
+    auto bill = bills_->CreateWithBalance(tx);
+    if (!bill) {
+        return Fail(Translate(bill.error(), {
+                                                {repository::ErrInsufficientBalance, ErrCheckoutBalanceShort},
+                                                {repository::ErrTimedSettleConflict, ErrCheckoutTimedTaken},
+                                                {repository::ErrPendingOrderGone, ErrCheckoutPendingGone},
+                                                {repository::ErrGiftGrantUnavailable, ErrCheckoutGiftChanged},
+                                                {repository::ErrGiftTimesShort, ErrCheckoutGiftChanged},
+                                            }));
+    }
+    return ReadBack(*bills_, std::move(*bill));
+}
+
+Result<model::Bill> BillService::CheckoutWithTimesCard(const TimesCardCheckoutInput& in) const {
+    if (in.MemberID == 0) return Fail(ErrMemberNotFound);
+    if (in.UseCount <= 0) return Fail(ErrUseCountPositive);
+    // An item id of 0 would price to no line at all and write a bill
+    // without a use; the till never sends one.
+    if (in.ItemID == 0) return Fail(ErrBillItemNotFound);
+
+    auto member = TL_TRY(members_->FindByID(in.MemberID));
+    if (!member) return Fail(ErrMemberNotFound);
+
+    auto lines = TL_TRY(snapshotItems({{in.ItemID, in.UseCount, std::nullopt}}, true));
+    if (lines.items.size() != 1) return Fail(ErrBillItemNotFound);
+
+    model::Trade draft;
+    draft.Type = model::TradeAction(model::TradeAction::kTimesCardConsume);
+    draft.CardDelta = lines.gross;
+    auto staff = TL_TRY(PlanStaff(*employees_, in.EmployeeIDs, in.Commission, draft));
+
+    repository::BillTimesCardCreateTx tx;
+    tx.MemberID = in.MemberID;
+    tx.TimesCardID = in.TimesCardID;
+    tx.ConsumeItemID = in.ItemID;
+    tx.UseCount = in.UseCount;
+    tx.TotalAmount = lines.gross;
+    tx.AdminID = in.OperatorID;
+    tx.Item = std::move(lines.items.front());
+    tx.Employees = std::move(staff.employees);
+    tx.Commission = std::move(staff.commission);
+    tx.PendingOrderID = in.PendingOrderID;
+
+    auto bill = bills_->CreateWithTimesCard(tx);
+    if (!bill) {
+        return Fail(Translate(bill.error(), {
+                                                {repository::ErrTimesCardNotUsable, ErrCardNotUsable},
+                                                {repository::ErrTimesCardItemScope, ErrCardItemScope},
+                                                {repository::ErrTimesCardTotalExhausted, ErrCardTotalShort},
+                                                {repository::ErrTimesCardDailyExhausted, ErrCardDailyShort},
+                                                {repository::ErrPendingOrderGone, ErrCheckoutPendingGone},
+                                            }));
+    }
+    return ReadBack(*bills_, std::move(*bill));
 }
 
 }  // namespace tellam::service

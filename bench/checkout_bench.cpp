@@ -1,0 +1,259 @@
+// The balance checkout of the till: BillService.Checkout (pricing, the
+// transaction and the read-back of the bill) for a random member paying two
+// items partly from the balance, over a shop of 100,000 members and
+// 1,000,000 bills (each with one line) and trades. Runs on the encrypted
+// SQLite file and, when TELLAM_TEST_MYSQL_DSN is set (scripts/with-mariadb),
+// on MariaDB. Seeding the SQLite file takes a while, so the seeded file is
+// kept in "bench-cache" beside this program and used again by later runs.
+// At the end the p50 and p99 of each engine are printed beside the goal
+// (p99 at most 2 ms on encrypted SQLite).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/clock.h"
+#include "bench_db.h"
+#include "infra/logger/logger.h"
+#include "model/bill.h"
+#include "model/bill_item.h"
+#include "model/consume_item.h"
+#include "model/member.h"
+#include "model/migrate.h"
+#include "model/record_store.h"
+#include "model/trade.h"
+#include "platform/sql/db.h"
+#include "repository/bill/bill_repository.h"
+#include "repository/catalogue/consume_item_repository.h"
+#include "repository/member/member_repository.h"
+#include "repository/staff/employee_repository.h"
+#include "service/bill/bill_service.h"
+#include "testing/mysql_test_db.h"
+
+namespace {
+
+using namespace tellam;
+namespace tt = tellam::testing;
+using platform::sql::Args;
+using platform::sql::DB;
+using platform::sql::Tx;
+
+constexpr int kMembers = 100'000;
+constexpr int kBills = 1'000'000;
+constexpr int kItems = 20;
+constexpr int kCheckouts = 2000;
+constexpr double kGoalP99Ms = 2.0;
+// Each member can pay every checkout of the run from the balance.
+constexpr int64_t kBalance = 1'000'000'000;
+
+void Check(const Status& s) { bench::Check(s, "checkout_bench"); }
+
+// Inserts `rows` in statements of `batch` rows each, the statement built
+// from the record's layout as a single insert would be.
+template <model::Record R>
+Status InsertBatched(Tx& tx, const std::vector<R>& rows, size_t batch) {
+    for (size_t first = 0; first < rows.size(); first += batch) {
+        const size_t end = std::min(rows.size(), first + batch);
+        auto [sql, args] = model::detail::InsertStatement(rows[first]);
+        const std::string marks = sql.substr(sql.rfind(" VALUES ") + 8);
+        for (size_t i = first + 1; i < end; ++i) {
+            auto [_, more] = model::detail::InsertStatement(rows[i]);
+            sql += ", " + marks;
+            args.insert(args.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        }
+        TL_CHECK(tx.Exec(sql, args));
+    }
+    return Ok();
+}
+
+// The shop: the schema, the catalogue, the members, and the bills with
+// their lines and trades spread over the past year. Ids are given, so the
+// lines and trades can name their bills without reading them back.
+Status Seed(DB& db) {
+    model::MigrateOptions options;
+    options.initial_password = "bench-pass-1";
+    TL_CHECK(model::AutoMigrate(db, infra::logger::NewDiscard(), options));
+    const auto start = std::chrono::system_clock::now() - std::chrono::hours(24 * 365);
+    std::mt19937 rng(7);
+    return db.WithTx([&](Tx& tx) -> Status {
+        std::vector<model::ConsumeItem> items(kItems);
+        for (int i = 0; i < kItems; ++i) {
+            items[i].ID = static_cast<uint64_t>(i + 1);
+            items[i].Name = fmt::format("服务项目{}", i + 1);
+            items[i].NormalPrice = 1000 + 500 * i;
+            items[i].MemberPrice = 900 + 450 * i;
+        }
+        TL_CHECK(InsertBatched(tx, items, 100));
+
+        std::vector<model::Member> members;
+        members.reserve(kMembers);
+        for (int i = 1; i <= kMembers; ++i) {
+            model::Member m;
+            m.ID = static_cast<uint64_t>(i);
+            m.Nickname = fmt::format("会员{}", i);
+            m.Phone = fmt::format("13{:09d}", i);
+            m.Balance = kBalance;
+            m.AdminID = 1;
+            m.CreatedAt = start + std::chrono::minutes(i);
+            members.push_back(std::move(m));
+        }
+        TL_CHECK(InsertBatched(tx, members, 500));
+
+        constexpr int kChunk = 50'000;
+        for (int first = 1; first <= kBills; first += kChunk) {
+            std::vector<model::Bill> bills;
+            std::vector<model::BillItem> lines;
+            std::vector<model::Trade> trades;
+            for (int i = first; i < first + kChunk && i <= kBills; ++i) {
+                const auto at = start + std::chrono::seconds(i * 31);
+                const auto& item = items[rng() % kItems];
+                model::Bill b;
+                b.ID = static_cast<uint64_t>(i);
+                b.Status = model::BillStatus(model::BillStatus::kNormal);
+                b.MemberID = 1 + rng() % kMembers;
+                b.TotalAmount = b.PaidAmount = item.MemberPrice;
+                b.PreBalance = kBalance;
+                b.PostBalance = kBalance - item.MemberPrice;
+                b.AdminID = 1;
+                b.CreatedAt = b.UpdatedAt = at;
+                model::BillItem line;
+                line.BillID = b.ID;
+                line.ConsumeItemID = item.ID;
+                line.ItemName = item.Name;
+                line.UnitPrice = item.MemberPrice;
+                line.PriceType = model::PriceType(model::PriceType::kMember);
+                line.CreatedAt = at;
+                model::Trade t;
+                t.Type = model::TradeAction(model::TradeAction::kConsume);
+                t.MemberID = b.MemberID;
+                t.BalanceDelta = -item.MemberPrice;
+                t.PreBalance = b.PreBalance;
+                t.PostBalance = b.PostBalance;
+                t.BillID = b.ID;
+                t.AdminID = 1;
+                t.CreatedAt = t.UpdatedAt = at;
+                bills.push_back(std::move(b));
+                lines.push_back(std::move(line));
+                trades.push_back(std::move(t));
+            }
+            TL_CHECK(InsertBatched(tx, bills, 500));
+            TL_CHECK(InsertBatched(tx, lines, 1000));
+            TL_CHECK(InsertBatched(tx, trades, 500));
+        }
+        return Ok();
+    });
+}
+
+struct Engine {
+    std::shared_ptr<DB> db;
+    std::unique_ptr<tt::MySQLTestDatabase> mysql;
+    std::shared_ptr<service::BillService> bills;
+};
+
+std::filesystem::path& CacheDir() {
+    static std::filesystem::path dir;
+    return dir;
+}
+
+// Whether the cached SQLite file holds the whole shop: the seeding
+// transaction commits everything or nothing, so the last bill tells.
+bool Seeded(DB& db) {
+    auto row = db.QueryRow("SELECT COUNT(*) FROM `bills` WHERE `id` = ?", {uint64_t{kBills}});
+    return row && *row && (*row)->Get<int64_t>(0) == 1;
+}
+
+Engine& Get(const std::string& kind) {
+    static std::map<std::string, std::unique_ptr<Engine>> engines;
+    auto& e = engines[kind];
+    if (e) return *e;
+    e = std::make_unique<Engine>();
+    if (kind != "mysql") std::filesystem::create_directories(CacheDir());
+    auto opened = bench::OpenBenchDB(kind, CacheDir(), "checkout_bench");
+    e->db = std::move(opened.db);
+    e->mysql = std::move(opened.mysql);
+    if (kind == "mysql" || !Seeded(*e->db)) {
+        std::printf("checkout_bench: seeding %s (%d members, %d bills and trades)...\n", kind.c_str(), kMembers,
+                    kBills);
+        std::fflush(stdout);
+        Check(Seed(*e->db));
+    }
+    const base::Clock& clock = base::SystemClock();
+    auto items = repository::NewConsumeItemRepository(e->db, clock);
+    // No gift switch, timed services or gift grants in these carts: the
+    // service never reaches for them.
+    e->bills = service::NewBillService(repository::NewBillRepository(e->db, clock),
+                                       repository::NewMemberRepository(e->db, clock), items, nullptr,
+                                       repository::NewEmployeeRepository(e->db), nullptr, nullptr, clock);
+    return *e;
+}
+
+service::BillCheckoutInput Cart(std::mt19937& rng) {
+    service::BillCheckoutInput in;
+    in.MemberID = 1 + rng() % kMembers;
+    in.Items = {{1 + rng() % kItems, 1 + static_cast<int64_t>(rng() % 3), std::nullopt},
+                {1 + rng() % kItems, 1, std::nullopt}};
+    in.CashPay = 100;
+    in.PayChannel = "wechat";
+    in.OperatorID = 1;
+    return in;
+}
+
+std::map<std::string, std::vector<double>>& Samples() {
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
+}
+
+void CheckoutBench(benchmark::State& state, std::string kind, std::string name) {
+    Engine& e = Get(kind);
+    std::mt19937 rng(42);
+    // Every connection of the pool opened and warm before the clock runs.
+    for (int i = 0; i < 20; ++i) {
+        auto warm = e.bills->Checkout(Cart(rng));
+        if (!warm) Check(Fail(warm.error()));
+    }
+    auto& samples = Samples()[name];
+    for (auto _ : state) {
+        auto in = Cart(rng);
+        auto t0 = std::chrono::steady_clock::now();
+        auto bill = e.bills->Checkout(in);
+        auto t1 = std::chrono::steady_clock::now();
+        if (!bill) Check(Fail(bill.error()));
+        benchmark::DoNotOptimize(bill);
+        samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CacheDir() = std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path() / "bench-cache";
+    std::vector<std::string> engines = {"encrypted"};
+    if (tt::MySQLTestDSN()) {
+        engines.push_back("mysql");
+    } else {
+        std::printf("checkout_bench: MariaDB skipped (TELLAM_TEST_MYSQL_DSN is not set)\n");
+    }
+    std::vector<std::string> names;
+    for (const auto& engine : engines) {
+        std::string name = "balance_checkout/" + engine;
+        names.push_back(name);
+        benchmark::RegisterBenchmark(name.c_str(), CheckoutBench, engine, name)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kCheckouts);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    bench::PrintPercentiles("balance checkout, 100,000 members, 1M bills", names, Samples(), kGoalP99Ms);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// Header only: it reaches up to the data model, which the testing library
+// itself does not link.
+//
+// Count cards and their items written straight into their tables, for the
+// tests of the count-card checkout and the use counting before cards can be
+// opened through their own service.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/dates.h"
+#include "model/record_store.h"
+#include "model/times_card.h"
+#include "model/times_card_item.h"
+#include "platform/sql/db.h"
+
+namespace tellam::testing {
+
+// What a test says about a card; the rest is filled as an opening would.
+struct TimesCardRow {
+    uint64_t MemberID = 0;
+    int64_t TotalTimes = 10;
+    model::TimePoint StartDate{};
+    std::optional<model::TimePoint> ExpireDate;  // none: a permanent card
+    int64_t DailyLimit = 0;
+    std::vector<uint64_t> ItemIDs;  // none: every item
+    std::string Name = "洗车卡";
+
+    TimesCardRow& Of(uint64_t member) { return MemberID = member, *this; }
+    TimesCardRow& Uses(int64_t total) { return TotalTimes = total, *this; }
+    TimesCardRow& From(model::TimePoint start) { return StartDate = start, *this; }
+    TimesCardRow& Through(model::TimePoint last) { return ExpireDate = last, *this; }
+    TimesCardRow& PerDay(int64_t limit) { return DailyLimit = limit, *this; }
+    TimesCardRow& For(std::vector<uint64_t> items) { return ItemIDs = std::move(items), *this; }
+};
+
+// A live card as described, with one item row per listed item; its id. A
+// card that expires is written as a "custom" card lasting from its start
+// through its expiry day.
+inline uint64_t InsertTimesCard(platform::sql::Executor& db, const TimesCardRow& row) {
+    model::TimesCard c;
+    c.Name = row.Name;
+    c.MemberID = row.MemberID;
+    c.StartDate = row.StartDate;
+    c.ExpireDate = row.ExpireDate;
+    if (row.ExpireDate) {
+        c.Duration = model::TimesCardDuration(model::TimesCardDuration::kCustom);
+        c.CustomDays = model::CalendarDaysBetween(row.StartDate, *row.ExpireDate) + 1;
+    } else {
+        c.Duration = model::TimesCardDuration(model::TimesCardDuration::kPermanent);
+    }
+    c.TotalTimes = row.TotalTimes;
+    c.DailyLimit = row.DailyLimit;
+    c.AllItems = row.ItemIDs.empty();
+    c.OpenAmount = 10000;
+    c.CashPay = 10000;
+    c.AdminID = 1;
+    if (auto st = model::Insert(db, c); !st) {
+        ADD_FAILURE() << "insert times card: " << st.error().Text();
+        return 0;
+    }
+    for (uint64_t item : row.ItemIDs) {
+        model::TimesCardItem ci;
+        ci.TimesCardID = c.ID;
+        ci.ConsumeItemID = item;
+        ci.ItemName = "项目 " + std::to_string(item);
+        if (auto st = model::Insert(db, ci); !st) ADD_FAILURE() << "insert times card item: " << st.error().Text();
+    }
+    return c.ID;
+}
+
+// Voids the card, as voiding it in the program marks it.
+inline void VoidTimesCard(platform::sql::Executor& db, uint64_t id) {
+    auto changed = model::SoftDeleteByID<model::TimesCard>(db, id);
+    EXPECT_TRUE(changed && *changed == 1) << "void times card " << id;
+}
+
+}  // namespace tellam::testing
