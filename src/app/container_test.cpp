@@ -77,18 +77,26 @@ const std::vector<std::string> kBuildOrder = {
     "absent Withdrawal", "build ConsumeItem",
     "build windowpool",  // the item picker opens its window through the pool
     "build ConsumeItemPicker",
-    "absent MemberPicker", "build EmployeePicker", "absent Bill", "absent TimesCard",
+    "absent MemberPicker", "build EmployeePicker",
+    // The bills' follow-ups: the message, the WeChat notice, the receipt, the voice.
+    "build CheckoutMessage",
+    "build NewWechatNameMapper",
+    "build wxchat",
+    "build wxchat clipboard",
+    "build NewWechatNotifier",
+    "build spooler.CupsSpooler",
+    "build ReceiptPrinter",
+    "build SpeechAnnouncer",
+    "build Bill",
+    "absent TimesCard",
     "absent TimesCardTemplate", "absent TimedService", "absent TimedServiceTable",
     "absent TimedServiceTemplate", "absent Trade", "absent Dashboard", "absent BalanceStats",
     "absent CashStats", "absent Updater", "absent About",
-    "build wxchat",
     "build NewWechatAutoPosRunner",
     "absent updater.NewManager",
     "absent reminder.New",
     "build Settings",
     "absent Contact", "build Speech",
-    "build spooler.CupsSpooler",
-    "build ReceiptPrinter",
     "build Print",
     "absent Database",
     "build Window",
@@ -123,7 +131,6 @@ const std::vector<std::string> kBuildOrder = {
     "call 9 RegisterTimesCardRowContextMenu",
     "absent times-card-row-menu",
     "call 10 BindWechatAutoPos",
-    "build NewWechatNameMapper",
     "build wechat auto-open",
     "call 11 distribution.Bind",
     "call 12 SetUpdateNotifier",
@@ -197,7 +204,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
-                                                                    "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee"));
+                                                                    "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee", "Bill"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -23,9 +23,8 @@ protected:
         for (auto [name, price] : {std::pair{"洗车", 4000}, std::pair{"打蜡", 2550}}) {
             p_.Ok("ConsumeItem", "Create", json::array({{{"name", name}, {"normalPrice", price}}}));
         }
-        for (const auto& it : p_.Ok("ConsumeItem", "List", json::array({json::object()}))["list"]) {
-            items_.push_back(it["id"].get<uint64_t>());
-        }
+        const json listed = p_.Ok("ConsumeItem", "List", json::array({json::object()}));
+        for (const auto& it : listed["list"]) items_.push_back(it["id"].get<uint64_t>());
         ASSERT_EQ(items_.size(), 2u);
     }
 
@@ -48,7 +47,8 @@ protected:
             ADD_FAILURE() << "clipboard aid: " << (r ? std::to_string(r->status) : httplib::to_string(r.error()));
             return out;
         }
-        for (const auto& t : json::parse(r->body)["texts"]) out.push_back(t["text"]);
+        const json answer = json::parse(r->body);
+        for (const auto& t : answer["texts"]) out.push_back(t["text"]);
         return out;
     }
 
