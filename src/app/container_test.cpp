@@ -78,20 +78,28 @@ const std::vector<std::string> kBuildOrder = {
     "absent Withdrawal", "build ConsumeItem",
     "build windowpool",  // the item picker opens its window through the pool
     "build ConsumeItemPicker",
-    "absent MemberPicker", "build EmployeePicker", "absent Bill", "absent TimesCard",
+    "absent MemberPicker", "build EmployeePicker",
+    // The bills' follow-ups: the message, the WeChat notice, the receipt, the voice.
+    "build CheckoutMessage",
+    "build NewWechatNameMapper",
+    "build wxchat",
+    "build wxchat clipboard",
+    "build NewWechatNotifier",
+    "build spooler.CupsSpooler",
+    "build ReceiptPrinter",
+    "build SpeechAnnouncer",
+    "build Bill",
+    "absent TimesCard",
     "absent TimesCardTemplate", "absent TimedService",
     "build TimedServiceTableRepository", "build TimedServiceTableService", "build TimedServiceTable",
     "build TimedServiceTemplateRepository", "build TimedServiceTemplateService", "build TimedServiceTemplate",
     "absent Trade", "absent Dashboard", "absent BalanceStats",
     "absent CashStats", "absent Updater", "absent About",
-    "build wxchat",
     "build NewWechatAutoPosRunner",
     "absent updater.NewManager",
     "absent reminder.New",
     "build Settings",
     "absent Contact", "build Speech",
-    "build spooler.CupsSpooler",
-    "build ReceiptPrinter",
     "build Print",
     "absent Database",
     "build Window",
@@ -126,7 +134,6 @@ const std::vector<std::string> kBuildOrder = {
     "call 9 RegisterTimesCardRowContextMenu",
     "absent times-card-row-menu",
     "call 10 BindWechatAutoPos",
-    "build NewWechatNameMapper",
     "build wechat auto-open",
     "call 11 distribution.Bind",
     "call 12 SetUpdateNotifier",
@@ -201,7 +208,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "ConsumeItemPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
-                                                                    "TimedServiceTable", "TimedServiceTemplate"));
+                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

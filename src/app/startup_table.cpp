@@ -140,7 +140,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<CatalogueArea>().ConsumeItemPickerProvider(),
         AbsentService("MemberPicker"),
         c.Area<StaffArea>().EmployeePickerProvider(),
-        AbsentService("Bill"),
+        c.Area<BillsArea>().BillProvider(),
         AbsentService("TimesCard"),
         AbsentService("TimesCardTemplate"),
         AbsentService("TimedService"),

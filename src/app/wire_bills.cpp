@@ -3,9 +3,13 @@
 #include "app/wire_admin.h"
 #include "app/wire_catalogue.h"
 #include "app/wire_core.h"
+#include "app/wire_host.h"
 #include "app/wire_members.h"
+#include "app/wire_print.h"
+#include "app/wire_speech.h"
 #include "app/wire_staff.h"
 #include "app/wire_timed.h"
+#include "app/wire_wechat.h"
 
 namespace tellam::app {
 
@@ -50,6 +54,42 @@ Result<std::shared_ptr<controller::GiftController>> BillsArea::GiftController() 
         auto gifts = TL_TRY(GiftGrantService());
         return controller::NewGiftController(gifts, TL_TRY(c_.Area<AdminArea>().Guard()));
     });
+}
+
+namespace {
+
+// A follow-up of the checkout that cannot be built is left out: the sale
+// goes on without its message, receipt or voice.
+template <class T>
+std::shared_ptr<T> FollowUp(Result<std::shared_ptr<T>> built, const std::shared_ptr<infra::logger::Logger>& log,
+                            std::string_view what) {
+    if (built) return std::move(*built);
+    log->Warn("结账后续功能不可用", {{"component", what}, {"error", built.error().Text()}});
+    return nullptr;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<controller::BillController>> BillsArea::BillController() {
+    return billController_.Get(c_.TraceLog(), "Bill", [this]() -> Result<std::shared_ptr<controller::BillController>> {
+        CoreArea& core = c_.Area<CoreArea>();
+        auto bills = TL_TRY(BillService());
+        auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+        auto validator = TL_TRY(core.Validator());
+        auto log = TL_TRY(core.Logger());
+        controller::BillFollowUps follow;
+        follow.message = FollowUp(c_.Area<PrintArea>().CheckoutMessage(), log, "CheckoutMessage");
+        follow.wechat = FollowUp(c_.Area<WechatArea>().Notifier(), log, "WechatNotifier");
+        follow.receipts = FollowUp(c_.Area<PrintArea>().ReceiptPrinter(), log, "ReceiptPrinter");
+        follow.speech = FollowUp(c_.Area<SpeechArea>().Announcer(), log, "SpeechAnnouncer");
+        return controller::NewBillController(bills, guard, validator, c_.Area<HostArea>().Events(), std::move(follow),
+                                             log);
+    });
+}
+
+controller::ServiceProvider BillsArea::BillProvider() {
+    return controller::ProvideService<controller::BillController>(
+        "Bill", [this] { return BillController(); }, controller::BindBill);
 }
 
 controller::ServiceProvider BillsArea::GiftProvider() {

@@ -5,6 +5,7 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
+#include "controller/bill/bill_controller.h"
 #include "controller/gift/gift_controller.h"
 #include "controller/provide.h"
 #include "repository/gift/gift_grant_repository.h"
@@ -16,7 +17,7 @@
 namespace tellam::app {
 
 // Bills and gift grants: the pricing of carts, held orders, the gift grant
-// ledger and the bound service "Gift".
+// ledger and the bound services "Bill" and "Gift".
 class BillsArea final : public AreaBase {
 public:
     explicit BillsArea(Container& c) : c_(c) {}
@@ -27,9 +28,12 @@ public:
     [[nodiscard]] Result<std::shared_ptr<service::GiftGrantService>> GiftGrantService();
     [[nodiscard]] Result<std::shared_ptr<service::BillService>> BillService();
     [[nodiscard]] Result<std::shared_ptr<controller::GiftController>> GiftController();
+    [[nodiscard]] Result<std::shared_ptr<controller::BillController>> BillController();
 
     // Bound service "Gift".
     controller::ServiceProvider GiftProvider();
+    // Bound service "Bill".
+    controller::ServiceProvider BillProvider();
 
 private:
     Container& c_;
@@ -37,6 +41,7 @@ private:
     Lazy<service::GiftGrantService> grants_;
     Lazy<service::BillService> bills_;
     Lazy<controller::GiftController> giftController_;
+    Lazy<controller::BillController> billController_;
 };
 
 }  // namespace tellam::app

@@ -52,7 +52,7 @@ Result<std::shared_ptr<controller::CheckoutMessage>> PrintArea::CheckoutMessage(
         auto stores = TL_TRY(c_.Area<AdminArea>().StoreService());
         HostArea& host = c_.Area<HostArea>();
         return std::make_shared<controller::CheckoutMessage>(
-            config, log, [stores] { return stores->Get(); }, noTimesCards(), base::SystemClock(),
+            config, log, [stores] { return stores->Get(); }, noTimesCards(), c_.Clock(),
             [&host]() -> platform::shell::Clipboard* {
                 auto app = host.Shell();
                 return app ? &app->GetClipboard() : nullptr;

@@ -1,6 +1,7 @@
 #include "controller/page_types.h"
 
 #include "controller/admin/admin_records.h"
+#include "controller/bill/bill_records.h"
 #include "controller/catalogue/consume_item_records.h"
 #include "controller/distribution/distribution_records.h"
 #include "controller/gift/gift_records.h"
@@ -103,6 +104,20 @@ std::string PageTypes() {
     // Gift
     ts.Answer<GiftAvailableResponse>();
     ts.Answer<GiftGrantResponse>();
+
+    // Bill
+    ts.Answer<BillResponse>();
+    ts.Answer<BillCalculateResponse>();
+    ts.Answer<BillListResponse>();
+    ts.Answer<PendingOrderResponse>();
+    ts.Request<BillCalculateRequest>();
+    ts.Request<BillCheckoutRequest>();
+    ts.Request<TimesCardCheckoutRequest>();
+    ts.Request<BillListRequest>();
+    ts.Request<BillCancelRequest>();
+    ts.Request<BillRefundRequest>();
+    ts.Request<PendingOrderSaveRequest>();
+    ts.Request<PendingOrderCancelRequest>();
 
     // ConsumeItem and ConsumeItemPicker
     ts.Answer<ConsumeItemResponse>();

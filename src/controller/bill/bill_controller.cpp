@@ -1,0 +1,229 @@
+#include "controller/bill/bill_controller.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+
+#include "base/text.h"
+#include "controller/binding.h"
+#include "controller/commission_access.h"
+#include "service/wechat/wechat_paste_lock.h"
+
+namespace tellam::controller {
+
+BillController::BillController(std::shared_ptr<service::BillService> bills, std::shared_ptr<const Guard> guard,
+                               std::shared_ptr<const infra::validator::Validator> validator,
+                               std::shared_ptr<const Events> events, BillFollowUps followUps,
+                               std::shared_ptr<infra::logger::Logger> log)
+    : bills_(std::move(bills)),
+      guard_(std::move(guard)),
+      validator_(std::move(validator)),
+      events_(std::move(events)),
+      followUps_(std::move(followUps)),
+      log_(log ? std::move(log) : infra::logger::NewDiscard()) {}
+
+std::string BillController::currentOperatorName(const infra::session::Session& s) {
+    return s.Nickname.empty() ? s.Username : s.Nickname;
+}
+
+Result<BillCalculateResponse> BillController::Calculate(const BillCalculateRequest& req) const {
+    TL_TRY(guard_->RequireLogin());
+    TL_CHECK(validator_->Validate(req));
+    return BillCalculateResponse::Of(TL_TRY(bills_->Calculate(req.Cart())));
+}
+
+Result<BillResponse> BillController::Checkout(const BillCheckoutRequest& req) const {
+    auto session = TL_TRY(guard_->RequireLogin());
+    TL_CHECK(validator_->Validate(req));
+    // Staff may be named by anyone; what they are paid only by a manager.
+    if (req.Commission) TL_CHECK(requirePrepaidCommissionAccess(*guard_));
+    service::BillCalculateInput cart = req.Cart();
+    service::BillCheckoutInput in;
+    in.MemberID = cart.MemberID;
+    in.Items = std::move(cart.Items);
+    in.TimedServiceIDs = std::move(cart.TimedServiceIDs);
+    in.TotalAmount = cart.TotalAmount;
+    in.ReductionAmt = cart.ReductionAmt;
+    in.RoundingType = std::move(cart.RoundingType);
+    in.CashPay = req.CashPay;
+    in.PayChannel = req.PayChannel;
+    in.OperatorID = session.AdminID;
+    in.PendingOrderID = req.PendingOrderID;
+    in.EmployeeIDs = req.EmployeeIDs;
+    if (req.Commission) in.Commission = req.Commission->ToService();
+    auto bill = TL_TRY(bills_->Checkout(in));
+    BillResponse out = BillResponse::Of(bill);
+    const bool settledTimed = std::any_of(out.Items.begin(), out.Items.end(), [](const BillItemResponse& it) {
+        return it.SourceType == model::BillItemSource::kTimedService;
+    });
+    if (settledTimed) events_->Emit(std::string(kTimedServiceChanged), true);
+    afterCheckout(out, CheckoutKind::Ordinary);
+    return out;
+}
+
+Result<BillResponse> BillController::CheckoutWithTimesCard(const TimesCardCheckoutRequest& req) const {
+    auto session = TL_TRY(guard_->RequireLogin());
+    TL_CHECK(validator_->Validate(req));
+    if (req.Commission) TL_CHECK(requirePrepaidCommissionAccess(*guard_));
+    service::TimesCardCheckoutInput in;
+    in.MemberID = req.MemberID;
+    in.ItemID = req.ItemID;
+    in.TimesCardID = req.TimesCardID;
+    in.UseCount = req.UseCount;
+    in.OperatorID = session.AdminID;
+    in.EmployeeIDs = req.EmployeeIDs;
+    if (req.Commission) in.Commission = req.Commission->ToService();
+    in.PendingOrderID = req.PendingOrderID;
+    auto bill = TL_TRY(bills_->CheckoutWithTimesCard(in));
+    BillResponse out = BillResponse::Of(bill);
+    afterCheckout(out, CheckoutKind::TimesCard);
+    return out;
+}
+
+std::string BillController::messageOf(const BillResponse& bill, CheckoutKind kind) const {
+    if (!followUps_.message) return {};
+    return kind == CheckoutKind::TimesCard ? followUps_.message->BuildTimesCard(bill) : followUps_.message->Build(bill);
+}
+
+bool BillController::copy(const BillResponse& bill, const std::string& text) const {
+    if (!followUps_.message) return false;
+    // The WeChat link pastes through the same clipboard; one writer at a
+    // time, or a member's message could land in another member's chat.
+    std::lock_guard paste(service::WechatPasteMu());
+    return followUps_.message->CopyDetailWithWechat(bill.Member.WechatID, text);
+}
+
+void BillController::afterCheckout(const BillResponse& bill, CheckoutKind kind) const {
+    // The sale is written; whatever goes wrong from here on must not make
+    // the till believe it was not.
+    try {
+        const std::string text = messageOf(bill, kind);
+        copy(bill, text);
+        if (followUps_.wechat) followUps_.wechat->NotifyCheckout(bill.MemberID, text);
+        if (followUps_.receipts) followUps_.receipts->PrintCheckout(bill, kind);
+        if (followUps_.speech) followUps_.speech->NotifyCheckout(kind, bill.PaidAmount);
+    } catch (const std::exception& e) {
+        log_->Error("结账后续处理失败", {{"billId", bill.ID}, {"error", e.what()}});
+    } catch (...) {
+        log_->Error("结账后续处理失败", {{"billId", bill.ID}});
+    }
+}
+
+Result<BillListResponse> BillController::List(BillListRequest req) const {
+    TL_TRY(guard_->RequireLogin());
+    if (req.Page == 0) req.Page = 1;
+    if (req.PageSize == 0) req.PageSize = 10;
+    TL_CHECK(validator_->Validate(req));
+    service::BillListQuery q;
+    q.Page = req.Page;
+    q.PageSize = req.PageSize;
+    q.MemberID = req.MemberID;
+    q.Status = req.Status;
+    q.PayChannel = req.PayChannel;
+    q.Keyword = base::TrimSpace(req.Keyword);
+    q.StartDate = req.StartDate;
+    q.EndDate = req.EndDate;
+    q.TimesCardID = req.TimesCardID;
+    auto page = TL_TRY(bills_->List(q));
+    BillListResponse out;
+    out.Total = page.Total;
+    out.List.reserve(page.Rows.size());
+    for (const auto& b : page.Rows) out.List.push_back(BillResponse::Of(b));
+    return out;
+}
+
+Result<BillResponse> BillController::Get(uint64_t id) const {
+    TL_TRY(guard_->RequireLogin());
+    if (id == 0) return Fail(ErrBillIDRequired);
+    return BillResponse::Of(TL_TRY(bills_->GetByID(id)));
+}
+
+Result<std::string> BillController::CopyMessage(uint64_t id) const {
+    TL_TRY(guard_->RequireLogin());
+    if (id == 0) return Fail(ErrBillIDRequired);
+    BillResponse bill = BillResponse::Of(TL_TRY(bills_->GetByID(id)));
+    if (bill.Status == model::BillStatus::kCanceled) return Fail(ErrCanceledBillNoCopy);
+    std::string text = messageOf(bill, bill.TimesCardID != 0 ? CheckoutKind::TimesCard : CheckoutKind::Ordinary);
+    if (!copy(bill, text)) return Fail(ErrClipboardWriteFailed);
+    return text;
+}
+
+Status BillController::Cancel(BillCancelRequest req) const {
+    auto session = TL_TRY(guard_->RequireLogin());
+    TL_CHECK(validator_->Validate(req));
+    const bool reopened = TL_TRY(bills_->Cancel({req.ID, base::TrimSpace(req.Remark), session.AdminID}));
+    if (reopened) events_->Emit(std::string(kTimedServiceChanged), true);
+    return Ok();
+}
+
+Status BillController::Refund(const BillRefundRequest& req) const {
+    auto session = TL_TRY(guard_->RequireLogin());
+    TL_CHECK(validator_->Validate(req));
+    return bills_->Refund({req.ID, req.RefundBalance, req.RefundCash, session.AdminID});
+}
+
+Status BillController::Delete(uint64_t id) const {
+    TL_TRY(guard_->RequireLogin());
+    if (id == 0) return Fail(ErrBillIDRequired);
+    return bills_->Delete(id);
+}
+
+Result<PendingOrderResponse> BillController::SavePendingOrder(const PendingOrderSaveRequest& req) const {
+    auto session = TL_TRY(guard_->RequireLogin());
+    TL_CHECK(validator_->Validate(req));
+    service::BillCalculateInput cart = req.Cart();
+    service::PendingOrderSaveInput in;
+    in.ID = req.ID;
+    in.MemberID = cart.MemberID;
+    in.Items = std::move(cart.Items);
+    in.TimedServiceIDs = std::move(cart.TimedServiceIDs);
+    in.TotalAmount = cart.TotalAmount;
+    in.ReductionAmt = cart.ReductionAmt;
+    in.RoundingType = std::move(cart.RoundingType);
+    in.OperatorID = session.AdminID;
+    in.OperatorName = currentOperatorName(session);
+    return PendingOrderResponse::Of(TL_TRY(bills_->SavePendingOrder(in)));
+}
+
+Result<std::vector<PendingOrderResponse>> BillController::ListPendingOrders() const {
+    TL_TRY(guard_->RequireLogin());
+    auto orders = TL_TRY(bills_->ListPendingOrders());
+    std::vector<PendingOrderResponse> out;
+    out.reserve(orders.size());
+    for (const auto& o : orders) out.push_back(PendingOrderResponse::Of(o));
+    return out;
+}
+
+Status BillController::CancelPendingOrder(const PendingOrderCancelRequest& req) const {
+    auto session = TL_TRY(guard_->RequireLogin());
+    TL_CHECK(validator_->Validate(req));
+    return bills_->CancelPendingOrder(req.ID, session.AdminID);
+}
+
+std::shared_ptr<BillController> NewBillController(std::shared_ptr<service::BillService> bills,
+                                                  std::shared_ptr<const Guard> guard,
+                                                  std::shared_ptr<const infra::validator::Validator> validator,
+                                                  std::shared_ptr<const Events> events, BillFollowUps followUps,
+                                                  std::shared_ptr<infra::logger::Logger> log) {
+    return std::make_shared<BillController>(std::move(bills), std::move(guard), std::move(validator),
+                                            std::move(events), std::move(followUps), std::move(log));
+}
+
+platform::shell::BoundService BindBill(std::shared_ptr<BillController> c) {
+    platform::shell::BoundService s("Bill");
+    BindMethod(s, "Calculate", c, &BillController::Calculate);
+    BindMethod(s, "Checkout", c, &BillController::Checkout);
+    BindMethod(s, "CheckoutWithTimesCard", c, &BillController::CheckoutWithTimesCard);
+    BindMethod(s, "List", c, &BillController::List);
+    BindMethod(s, "Get", c, &BillController::Get);
+    BindMethod(s, "CopyMessage", c, &BillController::CopyMessage);
+    BindMethod(s, "Cancel", c, &BillController::Cancel);
+    BindMethod(s, "Refund", c, &BillController::Refund);
+    BindMethod(s, "Delete", c, &BillController::Delete);
+    BindMethod(s, "SavePendingOrder", c, &BillController::SavePendingOrder);
+    BindMethod(s, "ListPendingOrders", c, &BillController::ListPendingOrders);
+    BindMethod(s, "CancelPendingOrder", c, &BillController::CancelPendingOrder);
+    return s;
+}
+
+}  // namespace tellam::controller

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "controller/bill/bill_records.h"
+#include "controller/events.h"
+#include "controller/guard.h"
+#include "controller/message/checkout_message.h"
+#include "controller/print/receipt_printer.h"
+#include "controller/speech/speech_announcer.h"
+#include "infra/logger/logger.h"
+#include "infra/session/session.h"
+#include "infra/validator/validator.h"
+#include "platform/shell/bound_service.h"
+#include "service/bill/bill_service.h"
+#include "service/wechat/wechat_notifier.h"
+
+namespace tellam::controller {
+
+inline const Error ErrBillIDRequired = Error::New("账单ID不能为空");
+inline const Error ErrCanceledBillNoCopy = Error::New("已撤销的账单不支持复制");
+inline const Error ErrClipboardWriteFailed = Error::New("写入剪贴板失败");
+
+inline constexpr std::string_view kTimedServiceChanged = "timed-service-changed";
+
+// What a finished checkout hands its bill to. Any of them may be missing in
+// a build without that area; a missing one does nothing.
+struct BillFollowUps {
+    std::shared_ptr<const CheckoutMessage> message;
+    std::shared_ptr<const service::WechatNotifier> wechat;
+    std::shared_ptr<ReceiptPrinter> receipts;
+    std::shared_ptr<const SpeechAnnouncer> speech;
+};
+
+// The bound service "Bill": pricing, the two checkouts, the bill list and
+// details, the message copy, the after-sale operations and the held orders.
+// Any logged-in operator may use them; the operator of every write is the
+// logged-in account. A commission drafted at the till needs a manager.
+class BillController {
+public:
+    BillController(std::shared_ptr<service::BillService> bills, std::shared_ptr<const Guard> guard,
+                   std::shared_ptr<const infra::validator::Validator> validator, std::shared_ptr<const Events> events,
+                   BillFollowUps followUps, std::shared_ptr<infra::logger::Logger> log);
+
+    [[nodiscard]] Result<BillCalculateResponse> Calculate(const BillCalculateRequest& req) const;
+    // After the sale: the timed-service event, the message on the
+    // clipboard, the WeChat notice, the receipt and the voice. None of these
+    // can fail or undo the sale.
+    [[nodiscard]] Result<BillResponse> Checkout(const BillCheckoutRequest& req) const;
+    [[nodiscard]] Result<BillResponse> CheckoutWithTimesCard(const TimesCardCheckoutRequest& req) const;
+    [[nodiscard]] Result<BillListResponse> List(BillListRequest req) const;
+    [[nodiscard]] Result<BillResponse> Get(uint64_t id) const;
+    // The bill's message, put on the clipboard behind the member's WeChat ID.
+    [[nodiscard]] Result<std::string> CopyMessage(uint64_t id) const;
+    [[nodiscard]] Status Cancel(BillCancelRequest req) const;
+    [[nodiscard]] Status Refund(const BillRefundRequest& req) const;
+    [[nodiscard]] Status Delete(uint64_t id) const;
+
+    [[nodiscard]] Result<PendingOrderResponse> SavePendingOrder(const PendingOrderSaveRequest& req) const;
+    [[nodiscard]] Result<std::vector<PendingOrderResponse>> ListPendingOrders() const;
+    [[nodiscard]] Status CancelPendingOrder(const PendingOrderCancelRequest& req) const;
+
+    // The session's nickname, else its user name.
+    static std::string currentOperatorName(const infra::session::Session& s);
+
+private:
+    void afterCheckout(const BillResponse& bill, CheckoutKind kind) const;
+    // The clipboard copy under the WeChat paste lock; whether the message
+    // reached the clipboard.
+    bool copy(const BillResponse& bill, const std::string& text) const;
+    std::string messageOf(const BillResponse& bill, CheckoutKind kind) const;
+
+    std::shared_ptr<service::BillService> bills_;
+    std::shared_ptr<const Guard> guard_;
+    std::shared_ptr<const infra::validator::Validator> validator_;
+    std::shared_ptr<const Events> events_;
+    BillFollowUps followUps_;
+    std::shared_ptr<infra::logger::Logger> log_;
+};
+
+std::shared_ptr<BillController> NewBillController(std::shared_ptr<service::BillService> bills,
+                                                  std::shared_ptr<const Guard> guard,
+                                                  std::shared_ptr<const infra::validator::Validator> validator,
+                                                  std::shared_ptr<const Events> events, BillFollowUps followUps,
+                                                  std::shared_ptr<infra::logger::Logger> log);
+
+platform::shell::BoundService BindBill(std::shared_ptr<BillController> c);
+
+}  // namespace tellam::controller
