@@ -43,7 +43,7 @@ export default async function bills(s) {
     assert.equal(await detail.locator(".bill-lines .el-table__body tr").count(), 1);
     await assertText(detail.locator(".bill-lines"), "3");
     await mp.screenshot({ path: shot("main-window-bill-detail.png") });
-    await detail.getByRole("button", { name: "关闭" }).click();
+    await detail.getByRole("button", { name: "关闭", exact: true }).click();
     await detail.waitFor({ state: "hidden" });
   });
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/clock.h"
-#include "controller/bill/bill_records.h"
+#include "controller/bill_response/bill_response.h"
 #include "controller/message/times_card_info.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"

@@ -15,7 +15,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
-#include "controller/bill/bill_records.h"
+#include "controller/bill_response/bill_response.h"
 #include "controller/events.h"
 #include "controller/message/times_card_info.h"
 #include "infra/config/config.h"

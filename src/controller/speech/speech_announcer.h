@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "controller/bill/bill_records.h"
+#include "controller/bill_response/bill_response.h"
 #include "infra/config/config.h"
 #include "infra/speech/speaker.h"
 
