@@ -90,7 +90,7 @@ TEST_F(ProgramBill, AWalkInBillIsRefundedOnceAndThenNeitherRefundedNorCancelled)
 
     EXPECT_EQ(p_.Err("Bill", "Get", json::array({0}))["message"], "账单ID不能为空");
     const json page = p_.Ok("Bill", "List", json::array({{{"page", 0}, {"pageSize", 0}, {"status", "refund"}}}));
-    EXPECT_EQ(page["total"], 1);
+    ASSERT_EQ(page["list"].size(), 1u);
     EXPECT_EQ(page["list"][0]["id"], id);
 }
 
