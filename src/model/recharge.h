@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "model/admin.h"
 #include "model/enums.h"
+#include "model/member.h"
+#include "model/recharge_pack.h"
 #include "model/record_layout.h"
 
 namespace tellam::model {
@@ -28,6 +31,13 @@ struct Recharge {
     std::string CancelRemark;
     uint64_t AdminID = 0;
     uint64_t CancelAdminID = 0;
+
+    // Relations, filled by the readers that say so; a relation that is not
+    // loaded (or whose row is deleted) keeps id 0, the pack stays absent.
+    model::Member Member;
+    std::optional<model::RechargePack> Pack;
+    model::Admin Admin;
+    model::Admin CancelAdmin;
 
     static const RecordLayout<Recharge>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }

@@ -1,0 +1,49 @@
+#include "app/wire_stored_value.h"
+
+#include "app/wire_bills.h"
+#include "app/wire_core.h"
+#include "app/wire_members.h"
+#include "app/wire_points.h"
+#include "app/wire_staff.h"
+
+namespace tellam::app {
+
+// --- recharge packs ---
+
+Result<std::shared_ptr<repository::RechargePackRepository>> StoredValueArea::RechargePackRepository() {
+    return packRepo_.Get(c_.TraceLog(), "RechargePackRepository",
+                         [this]() -> Result<std::shared_ptr<repository::RechargePackRepository>> {
+                             return repository::NewRechargePackRepository(TL_TRY(c_.Area<CoreArea>().Database()),
+                                                                          c_.Clock());
+                         });
+}
+
+// --- recharges ---
+
+Result<std::shared_ptr<repository::RechargeRepository>> StoredValueArea::RechargeRepository() {
+    return rechargeRepo_.Get(c_.TraceLog(), "RechargeRepository",
+                             [this]() -> Result<std::shared_ptr<repository::RechargeRepository>> {
+                                 return repository::NewRechargeRepository(TL_TRY(c_.Area<CoreArea>().Database()),
+                                                                          c_.Clock());
+                             });
+}
+
+Result<std::shared_ptr<service::RechargeService>> StoredValueArea::RechargeService() {
+    return recharges_.Get(c_.TraceLog(), "NewRechargeService",
+                          [this]() -> Result<std::shared_ptr<service::RechargeService>> {
+                              // One after the other, so the build order is the same on every compiler.
+                              service::RechargeService::Deps d;
+                              d.recharges = TL_TRY(RechargeRepository());
+                              d.members = TL_TRY(c_.Area<MembersArea>().MemberRepository());
+                              d.packs = TL_TRY(RechargePackRepository());
+                              d.employees = TL_TRY(c_.Area<StaffArea>().EmployeeRepository());
+                              d.points = TL_TRY(c_.Area<PointsArea>().Registry());
+                              d.gifts = TL_TRY(c_.Area<BillsArea>().GiftGrantService());
+                              d.config = TL_TRY(c_.Area<CoreArea>().Config());
+                              return service::NewRechargeService(std::move(d), c_.Clock());
+                          });
+}
+
+// --- withdrawals ---
+
+}  // namespace tellam::app

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "model/enums.h"
+#include "model/recharge.h"
+#include "model/trade_commission.h"
+#include "platform/sql/db.h"
+#include "repository/gift/gift_grant_repository.h"
+#include "repository/points/point_ledger.h"
+#include "repository/trade/trade_ledger.h"
+
+namespace tellam::repository {
+
+// What one recharge transaction writes: the recharge, its gift grants, its
+// point awards and its "recharge" trade with attribution and commission.
+struct RechargeCreateTx {
+    uint64_t MemberID = 0;
+    uint64_t PackID = 0;
+    int64_t RechargeAmt = 0;
+    int64_t GiftAmt = 0;
+    model::PayChannel PayChannel;
+    std::string Remark;
+    uint64_t AdminID = 0;
+    std::vector<TradeEmployeeInput> Employees;
+    std::optional<model::TradeCommission> Commission;
+    std::vector<PointAwardInput> Points;
+    std::vector<GiftGrantCreateInput> Gifts;
+};
+
+struct RechargeCancelTx {
+    uint64_t ID = 0;
+    std::string Remark;
+    uint64_t OperatorID = 0;
+};
+
+// The filters of the recharge list; every field left empty or 0 is no filter.
+// The dates are local "YYYY-MM-DD" days, the end day included.
+struct RechargeQuery {
+    int64_t Page = 0;
+    int64_t PageSize = 0;
+    uint64_t MemberID = 0;
+    std::string Status;
+    std::string Keyword;
+    std::string StartDate;
+    std::string EndDate;
+};
+
+struct RechargePage {
+    std::vector<model::Recharge> Rows;
+    int64_t Total = 0;
+};
+
+// Recharges and their cancel. Both transactions lock the member row before
+// they read the balance they write; the cancel locks the recharge row first
+// and runs under GiftGrantMu.
+class RechargeRepository {
+public:
+    // `clock` stamps every row the transactions write and must outlive the repository.
+    RechargeRepository(std::shared_ptr<platform::sql::DB> db, const base::Clock& clock)
+        : db_(std::move(db)), clock_(clock) {}
+
+    // The new recharge with its id. The member gone: ErrRecordNotFound.
+    [[nodiscard]] Result<model::Recharge> CreateWithBalance(const RechargeCreateTx& in) const;
+    // False, with nothing written, when the recharge was no longer "normal"
+    // once locked.
+    [[nodiscard]] Result<bool> CancelWithBalance(const RechargeCancelTx& in) const;
+    // The recharge with its member, pack, operator and cancelling account.
+    [[nodiscard]] Result<std::optional<model::Recharge>> FindByID(uint64_t id) const;
+    // Newest first, always paged; the same relations as FindByID.
+    [[nodiscard]] Result<RechargePage> List(const RechargeQuery& q) const;
+
+private:
+    std::shared_ptr<platform::sql::DB> db_;
+    const base::Clock& clock_;
+};
+
+std::shared_ptr<RechargeRepository> NewRechargeRepository(std::shared_ptr<platform::sql::DB> db,
+                                                          const base::Clock& clock);
+
+}  // namespace tellam::repository

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "infra/config/config.h"
+#include "model/enums.h"
+#include "model/gift_grant.h"
+#include "model/recharge.h"
+#include "repository/member/member_repository.h"
+#include "repository/recharge/recharge_pack_repository.h"
+#include "repository/recharge/recharge_repository.h"
+#include "repository/staff/employee_repository.h"
+#include "service/gift/gift_grant_service.h"
+#include "service/pointrule/registry.h"
+#include "service/staff/commission_plan.h"
+
+namespace tellam::service {
+
+// Fixed failures of a recharge; the phone API tells them apart by identity.
+inline const Error ErrRechargeMemberNotFound = Error::New("会员不存在");
+inline const Error ErrRechargePackNotFound = Error::New("充值套餐不存在");
+inline const Error ErrRechargePackDisabled = Error::New("所选充值套餐已停用");
+inline const Error ErrRechargeAmountRequired = Error::New("自定义充值须填写充值金额");
+inline const Error ErrRechargePayChannelInvalid = Error::New("收款方式不合法");
+// A custom recharge's amounts are bounded, so a balance never overflows.
+inline const Error ErrRechargeAmountTooLarge = Error::New("充值金额必须小于或等于10,000,000");
+inline const Error ErrRechargeGiftNegative = Error::New("赠送金额最小只能为0");
+inline const Error ErrRechargeGiftTooLarge = Error::New("赠送金额必须小于或等于10,000,000");
+inline constexpr int64_t kRechargeAmountMax = 10'000'000;
+
+inline const Error ErrRechargeNotFound = Error::New("充值记录不存在");
+inline const Error ErrRechargeAlreadyCanceled = Error::New("该笔充值已撤销");
+inline const Error ErrRechargeCancelWindowPassed = Error::New("已超出可撤销时限，无法撤销该笔充值");
+
+struct RechargeCreateInput {
+    uint64_t MemberID = 0;
+    uint64_t PackID = 0;      // 0: a custom recharge with the amounts below
+    int64_t RechargeAmt = 0;  // fen; ignored with a pack
+    int64_t GiftAmt = 0;      // fen; ignored with a pack
+    std::string PayChannel;   // empty: "cash"
+    std::string Remark;
+    uint64_t OperatorID = 0;
+    std::vector<uint64_t> EmployeeIDs;
+    std::optional<PrepaidCommissionInput> Commission;
+    std::vector<GiftItemInput> GiftItems;
+};
+
+struct RechargeCreateResult {
+    int64_t PointsAwarded = 0;
+    model::Recharge Record;  // as written, without relations
+    std::string MemberNickname;
+    std::string MemberPhone;
+    std::vector<model::GiftGrant> GiftItems;  // empty when the request had no gift lines
+};
+
+struct RechargeCancelInput {
+    uint64_t ID = 0;
+    std::string Remark;
+    uint64_t OperatorID = 0;
+};
+
+using RechargeListQuery = repository::RechargeQuery;
+
+// Recharges: creation, cancel within the after-sale window, the list.
+class RechargeService {
+public:
+    struct Deps {
+        std::shared_ptr<repository::RechargeRepository> recharges;
+        std::shared_ptr<repository::MemberRepository> members;
+        std::shared_ptr<repository::RechargePackRepository> packs;
+        std::shared_ptr<repository::EmployeeRepository> employees;
+        std::shared_ptr<const pointrule::Registry> points;
+        std::shared_ptr<GiftGrantService> gifts;
+        std::shared_ptr<infra::config::Config> config;
+    };
+    // `clock` decides "now" for the point rules and the cancel window and
+    // must outlive the service.
+    RechargeService(Deps deps, const base::Clock& clock) : d_(std::move(deps)), clock_(clock) {}
+
+    [[nodiscard]] Result<RechargeCreateResult> Create(const RechargeCreateInput& in) const;
+    // ErrRechargeNotFound when there is none.
+    [[nodiscard]] Result<model::Recharge> GetByID(uint64_t id) const;
+    [[nodiscard]] Status Cancel(const RechargeCancelInput& in) const;
+
+    [[nodiscard]] Result<repository::RechargePage> List(const RechargeListQuery& q) const;
+    // The recharge's grants; none (no list) when the gift switch is off,
+    // an empty list for id 0.
+    [[nodiscard]] Result<std::optional<std::vector<model::GiftGrant>>> GiftItems(uint64_t rechargeID) const;
+
+private:
+    Deps d_;
+    const base::Clock& clock_;
+};
+
+std::shared_ptr<RechargeService> NewRechargeService(RechargeService::Deps deps, const base::Clock& clock);
+
+}  // namespace tellam::service
