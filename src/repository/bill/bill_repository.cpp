@@ -7,54 +7,13 @@
 #include "model/dates.h"
 #include "model/record_store.h"
 #include "repository/in_list.h"
+#include "repository/list_query.h"
 
 namespace tellam::repository {
 
 using model::Bill;
 using platform::sql::Args;
 
-namespace {
-
-constexpr std::string_view kNewestFirst = "ORDER BY `created_at` DESC, `id` DESC";
-
-// The conditions of the list, joined with AND.
-class Conditions {
-public:
-    void Add(std::string_view cond) {
-        if (!text_.empty()) text_ += " AND ";
-        text_ += cond;
-    }
-    const std::string& Text() const { return text_; }
-    Args args;
-
-private:
-    std::string text_;
-};
-
-// The distinct non-zero ids that `pick` gives for the bills.
-template <class Pick>
-std::vector<uint64_t> IdsOf(const std::vector<Bill>& bills, Pick pick) {
-    std::set<uint64_t> seen;
-    for (const auto& b : bills) pick(b, seen);
-    seen.erase(0);
-    return {seen.begin(), seen.end()};
-}
-
-template <model::Record R>
-Result<std::unordered_map<uint64_t, R>> LiveByID(platform::sql::Executor& db, const std::vector<uint64_t>& ids) {
-    std::unordered_map<uint64_t, R> out;
-    if (ids.empty()) return out;
-    Args args;
-    std::string marks = InMarks(ids, args);
-    auto rows = TL_TRY(model::Select<R>(db, "`id` IN (" + marks + ")", args));
-    for (auto& r : rows) {
-        uint64_t id = r.ID;
-        out.emplace(id, std::move(r));
-    }
-    return out;
-}
-
-}  // namespace
 
 Result<BillPage> BillRepository::List(const BillQuery& q) const {
     Conditions c;
@@ -82,18 +41,7 @@ Result<BillPage> BillRepository::List(const BillQuery& q) const {
         c.args.emplace_back(q.TimesCardID);
     }
     if (q.CardPaidOnly) c.Add("COALESCE(`times_card_id`, 0) > 0");
-    if (!q.StartDate.empty()) {
-        auto start = TL_TRY(model::ParseDate(q.StartDate));
-        c.Add("`created_at` >= ?");
-        c.args.emplace_back(start);
-    }
-    if (!q.EndDate.empty()) {
-        auto end = TL_TRY(model::ParseDate(q.EndDate));
-        // The midnight after the last day: 36 hours on lands inside the next
-        // day whatever a clock change does to the length of this one.
-        c.Add("`created_at` < ?");
-        c.args.emplace_back(model::NormalizeDate(end + std::chrono::hours(36)));
-    }
+    TL_CHECK(AddDayRange(c, "created_at", q.StartDate, q.EndDate));
     if (!q.Keyword.empty()) {
         std::string p = "%" + q.Keyword + "%";
         c.Add(
@@ -104,12 +52,8 @@ Result<BillPage> BillRepository::List(const BillQuery& q) const {
 
     BillPage page;
     page.Total = TL_TRY(model::Count<Bill>(*db_, c.Text(), c.args));
-    const int64_t pageNo = q.Page < 1 ? 1 : q.Page;
-    const int64_t size = q.PageSize < 0 ? 0 : q.PageSize;
-    Args args = c.args;
-    args.emplace_back(size);
-    args.emplace_back((pageNo - 1) * size);
-    page.Rows = TL_TRY(model::Select<Bill>(*db_, c.Text(), args, std::string(kNewestFirst) + " LIMIT ? OFFSET ?"));
+    page.Rows = TL_TRY(model::Select<Bill>(*db_, c.Text(), PageArgs(c, q.Page, q.PageSize),
+                                           std::string(kNewestFirst) + " LIMIT ? OFFSET ?"));
     TL_CHECK(LoadRelations(page.Rows));
     return page;
 }

@@ -6,6 +6,7 @@
 #include "model/dates.h"
 #include "model/member.h"
 #include "model/record_store.h"
+#include "repository/list_query.h"
 #include "repository/points/point_ledger.h"
 
 namespace tellam::repository {
@@ -40,30 +41,16 @@ Result<PointBalances> PointRepository::Deduct(const PointDeductTx& in) {
 }
 
 Result<PointPage> PointRepository::List(const PointQuery& q) {
-    std::string cond;
-    Args args;
-    auto where = [&](std::string c, platform::sql::Value v) {
-        cond += (cond.empty() ? "" : " AND ") + c;
-        args.push_back(std::move(v));
-    };
-    if (q.MemberID != 0) where("`member_id` = ?", q.MemberID);
-    if (!q.Type.empty()) where("`type` = ?", q.Type);
-    if (!q.StartDate.empty()) where("`created_at` >= ?", TL_TRY(model::ParseDate(q.StartDate)));
-    if (!q.EndDate.empty()) {
-        // The local midnight after the end day: a day is 23 to 25 hours long.
-        auto end = TL_TRY(model::ParseDate(q.EndDate));
-        where("`created_at` < ?", model::NormalizeDate(end + std::chrono::hours(36)));
-    }
+    Conditions c;
+    if (q.MemberID != 0) c.Add("`member_id` = ?", {q.MemberID});
+    if (!q.Type.empty()) c.Add("`type` = ?", {q.Type});
+    TL_CHECK(AddDayRange(c, "created_at", q.StartDate, q.EndDate));
 
     PointPage page;
-    page.Total = TL_TRY(model::Count<PointRecord>(*db_, cond, args));
-    int64_t offset = 0;
-    // A page so far out that its offset does not fit is past the end.
-    if (q.Page < 1 || q.PageSize < 1 || __builtin_mul_overflow(q.Page - 1, q.PageSize, &offset)) return page;
-    args.emplace_back(q.PageSize);
-    args.emplace_back(offset);
-    auto records =
-        TL_TRY(model::Select<PointRecord>(*db_, cond, args, "ORDER BY `created_at` DESC, `id` DESC LIMIT ? OFFSET ?"));
+    page.Total = TL_TRY(model::Count<PointRecord>(*db_, c.Text(), c.args));
+    if (q.Page < 1 || q.PageSize < 1) return page;
+    auto records = TL_TRY(model::Select<PointRecord>(*db_, c.Text(), PageArgs(c, q.Page, q.PageSize),
+                                                     std::string(kNewestFirst) + " LIMIT ? OFFSET ?"));
 
     // The accounts of the page in one query, never one per row.
     std::map<uint64_t, model::Admin> admins;

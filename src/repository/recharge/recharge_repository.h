@@ -77,6 +77,10 @@ public:
     [[nodiscard]] Result<RechargePage> List(const RechargeQuery& q) const;
 
 private:
+    // Member, pack, operator and cancelling account of each row, one query
+    // per relation; a deleted member or pack stays empty.
+    [[nodiscard]] Status LoadRelations(std::vector<model::Recharge>& rows) const;
+
     std::shared_ptr<platform::sql::DB> db_;
     const base::Clock& clock_;
 };

@@ -11,6 +11,7 @@
 #include "model/timed_billing.h"
 #include "model/timed_service_table.h"
 #include "repository/in_list.h"
+#include "repository/list_query.h"
 #include "repository/locks.h"
 
 namespace tellam::repository {
@@ -25,23 +26,7 @@ using Settle = model::TimedSettleStatus;
 
 namespace {
 
-constexpr std::string_view kNewestFirst = "ORDER BY `created_at` DESC, `id` DESC";
 constexpr std::string_view kIntervalOrder = "ORDER BY `started_at` ASC, `id` ASC";
-
-// The conditions of the list, joined with AND.
-class Conditions {
-public:
-    void Add(std::string_view cond, Args values = {}) {
-        if (!text_.empty()) text_ += " AND ";
-        text_ += cond;
-        args.insert(args.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
-    }
-    const std::string& Text() const { return text_; }
-    Args args;
-
-private:
-    std::string text_;
-};
 
 // Takes TimedSettleMu, runs `steps` in one transaction and gives back the
 // rows they report changed. The lock is released only after the

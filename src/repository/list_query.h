@@ -1,0 +1,101 @@
+#pragma once
+
+#include <chrono>
+#include <iterator>
+#include <cstdint>
+#include <climits>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/error.h"
+#include "model/dates.h"
+#include "model/record_store.h"
+#include "platform/sql/value.h"
+#include "repository/in_list.h"
+
+// What the paged record lists (bills, recharges, withdrawals, trades, cards)
+// have in common: conditions joined with AND, the local-day range filter,
+// the page window, and loading the rows a page refers to with one query
+// per relation.
+namespace tellam::repository {
+
+inline constexpr std::string_view kNewestFirst = "ORDER BY `created_at` DESC, `id` DESC";
+
+// The conditions of a list, joined with AND; `args` holds their values in order.
+class Conditions {
+public:
+    void Add(std::string_view cond, platform::sql::Args values = {}) {
+        if (!text_.empty()) text_ += " AND ";
+        text_ += cond;
+        args.insert(args.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    }
+    const std::string& Text() const { return text_; }
+    platform::sql::Args args;
+
+private:
+    std::string text_;
+};
+
+// "`column` >= local midnight of `startDate`" and "< the midnight after
+// `endDate`" (the end day is included), each only when its date is given. A
+// date that does not parse as YYYY-MM-DD fails.
+[[nodiscard]] inline Status AddDayRange(Conditions& c, std::string_view column, const std::string& startDate,
+                                        const std::string& endDate) {
+    const std::string col = "`" + std::string(column) + "`";
+    if (!startDate.empty()) {
+        auto start = TL_TRY(model::ParseDate(startDate));
+        c.Add(col + " >= ?");
+        c.args.emplace_back(start);
+    }
+    if (!endDate.empty()) {
+        auto end = TL_TRY(model::ParseDate(endDate));
+        // The midnight after the last day: 36 hours on lands inside the next
+        // day whatever a clock change does to the length of this one.
+        c.Add(col + " < ?");
+        c.args.emplace_back(model::NormalizeDate(end + std::chrono::hours(36)));
+    }
+    return Ok();
+}
+
+// The LIMIT/OFFSET values of page `page` (below 1: the first) of `pageSize`
+// rows (below 0: none), appended to a copy of the conditions' values.
+inline platform::sql::Args PageArgs(const Conditions& c, int64_t page, int64_t pageSize) {
+    const int64_t pageNo = page < 1 ? 1 : page;
+    const int64_t size = pageSize < 0 ? 0 : pageSize;
+    int64_t offset = 0;
+    // A page so far out that its offset does not fit is past the end.
+    if (__builtin_mul_overflow(pageNo - 1, size, &offset)) offset = INT64_MAX;
+    platform::sql::Args args = c.args;
+    args.emplace_back(size);
+    args.emplace_back(offset);
+    return args;
+}
+
+// The distinct non-zero ids that `pick` gives for the rows.
+template <class Row, class Pick>
+std::vector<uint64_t> IdsOf(const std::vector<Row>& rows, Pick pick) {
+    std::set<uint64_t> seen;
+    for (const auto& r : rows) pick(r, seen);
+    seen.erase(0);
+    return {seen.begin(), seen.end()};
+}
+
+// The live rows of `ids` by id; ids without a live row are absent.
+template <model::Record R>
+Result<std::unordered_map<uint64_t, R>> LiveByID(platform::sql::Executor& db, const std::vector<uint64_t>& ids) {
+    std::unordered_map<uint64_t, R> out;
+    if (ids.empty()) return out;
+    platform::sql::Args args;
+    std::string marks = InMarks(ids, args);
+    auto rows = TL_TRY(model::Select<R>(db, "`id` IN (" + marks + ")", args));
+    for (auto& r : rows) {
+        uint64_t id = r.ID;
+        out.emplace(id, std::move(r));
+    }
+    return out;
+}
+
+}  // namespace tellam::repository
