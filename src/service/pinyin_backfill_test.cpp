@@ -15,8 +15,10 @@ struct Row {
 
 // Rows in memory whose writes fail from a given id on.
 struct FakeRepo {
+    explicit FakeRepo(Result<std::vector<Row>> r, uint64_t from = 0) : rows(std::move(r)), failFrom(from) {}
+
     Result<std::vector<Row>> rows;
-    uint64_t failFrom = 0;  // 0: never
+    uint64_t failFrom;  // 0: never
     mutable std::vector<std::pair<uint64_t, std::string>> written;
 
     Result<std::vector<Row>> ListMissingPinyin() const { return rows; }

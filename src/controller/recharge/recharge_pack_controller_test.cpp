@@ -141,7 +141,9 @@ TEST_P(RechargePackControllerTest, EveryWriteIsAnnouncedAndListsPageFromOne) {
     for (int i = 0; i < 4; ++i) ids.push_back(Create(Pack("套餐" + std::to_string(i), 10000 * (i + 1))));
     ASSERT_TRUE(ctl_->SetEnabled({ids[1], false}));
     ASSERT_TRUE(ctl_->Reorder({std::vector<uint64_t>{ids[3], ids[1]}}));
-    ASSERT_TRUE(ctl_->Update(Edit(ids[0], "套餐0", 20000)));
+    auto edit = Edit(ids[0], "套餐0", 20000);
+    edit.Sort = 5;
+    ASSERT_TRUE(ctl_->Update(edit));
     ASSERT_TRUE(ctl_->Delete(ids[2]));
     auto dup = ctl_->Create(Pack("套餐0"));
     ASSERT_FALSE(dup);

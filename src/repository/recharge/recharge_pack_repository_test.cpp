@@ -85,7 +85,7 @@ TEST_P(RechargePackRepositoryTest, DeletedPacksVanishFromEveryReadAndFreeTheirNa
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].ID, live);
     EXPECT_TRUE(repo_->FindByIDs({}).value().empty());
-    EXPECT_TRUE(repo_->ListMissingPinyin().value().size() == 1) << "only the live pack lacks keys";
+    EXPECT_EQ(repo_->ListMissingPinyin().value().size(), 1u) << "only the live pack lacks keys";
 
     const uint64_t again = Add("充200送30");
     EXPECT_EQ(repo_->FindByName("充200送30").value()->ID, again);
@@ -133,7 +133,8 @@ TEST_P(RechargePackRepositoryTest, MissingPinyinListsNamedPacksWithoutKeysByID) 
     Add("");
     ASSERT_TRUE(repo_->UpdatePinyin(keyed, "bing", "b"));
     std::vector<uint64_t> got;
-    for (const auto& p : repo_->ListMissingPinyin().value()) got.push_back(p.ID);
+    auto missing = repo_->ListMissingPinyin().value();
+    for (const auto& p : missing) got.push_back(p.ID);
     EXPECT_EQ(got, (std::vector<uint64_t>{b, a}));
 }
 
