@@ -15,6 +15,7 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "members", component: () => import("./views/main/MembersView.vue") },
       { path: "levels", component: () => import("./views/main/LevelsView.vue") },
       { path: "items", component: () => import("./views/main/ItemsView.vue") },
+      { path: "packs", component: () => import("./views/main/PacksView.vue") },
       { path: "employees", component: () => import("./views/main/EmployeesView.vue") },
       { path: "employee-levels", component: () => import("./views/main/EmployeeLevelsView.vue") },
       { path: "timed-service-tables", component: () => import("./views/main/TimedServiceTablesView.vue") },
