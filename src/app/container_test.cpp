@@ -93,7 +93,8 @@ const std::vector<std::string> kBuildOrder = {
     "absent TimesCardTemplate", "absent TimedService",
     "build TimedServiceTableRepository", "build TimedServiceTableService", "build TimedServiceTable",
     "build TimedServiceTemplateRepository", "build TimedServiceTemplateService", "build TimedServiceTemplate",
-    "absent Trade", "absent Dashboard", "absent BalanceStats",
+    "build TradeRepository", "build TradeService", "build Trade",
+    "absent Dashboard", "absent BalanceStats",
     "absent CashStats", "absent Updater", "absent About",
     "build NewWechatAutoPosRunner",
     "absent updater.NewManager",
@@ -208,7 +209,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "ConsumeItemPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
-                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill"));
+                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill", "Trade"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());
