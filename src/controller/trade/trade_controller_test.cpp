@@ -76,7 +76,9 @@ protected:
         t.BillID = ++bills_;
         t.AdminID = 1;
         EXPECT_TRUE(model::Insert(*db_, t, model::LocalMidnight(2026, 3, 10) + std::chrono::hours(bills_)));
-        if (channel.empty()) EXPECT_TRUE(db_->Exec("UPDATE `trades` SET `pay_channel` = '' WHERE `id` = ?", {t.ID}));
+        if (channel.empty()) {
+            EXPECT_TRUE(db_->Exec("UPDATE `trades` SET `pay_channel` = '' WHERE `id` = ?", {t.ID}));
+        }
         return t.ID;
     }
 
@@ -212,7 +214,7 @@ TEST_P(TradeControllerTest, ListFiltersAndChecksItsRequest) {
               }));
 }
 
-TEST_P(TradeControllerTest, TheDetailWindowIsOneATradeForAnExistingTrade) {
+TEST_P(TradeControllerTest, TheDetailWindowIsOneATradeAndOnlyForAnExistingTrade) {
     ASSERT_TRUE(c_->OpenDetailWindow(sold_));
     ASSERT_EQ(windows_->requests.size(), 1u);
     WindowRequest want = PopupRequest("trade-detail-" + std::to_string(sold_), "/trade-detail/" + std::to_string(sold_),
