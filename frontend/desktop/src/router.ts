@@ -19,6 +19,7 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "timed-service-tables", component: () => import("./views/main/TimedServiceTablesView.vue") },
       { path: "timed-service-templates", component: () => import("./views/main/TimedServiceTemplatesView.vue") },
       { path: "bills", component: () => import("./views/main/BillsView.vue") },
+      { path: "trade-records", component: () => import("./views/main/TradeRecordsView.vue") },
       { path: "about", component: () => import("./views/main/AboutView.vue") },
       { path: ":rest(.*)*", component: () => import("./components/NotOpen.vue") },
     ],
@@ -33,6 +34,7 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/settings", component: () => import("./views/settings/SettingsView.vue") },
   { path: "/consume-item-picker", component: () => import("./views/ConsumeItemPicker.vue") },
   { path: "/employee-picker", component: () => import("./views/EmployeePicker.vue") },
+  { path: "/trade-detail/:id(\\d+)", component: () => import("./views/TradeDetail.vue"), props: true },
   { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
 ];
 
