@@ -80,7 +80,7 @@ export default async function trades(s) {
     await assertText(dp.locator(".td-figures"), `账单 #${refund.billId}`);
     assert.equal(await dp.locator(".td-commission").count(), 0, "a sale without commission shows none");
     await dp.screenshot({ path: shot("trade-detail.png") });
-    await dp.getByRole("button", { name: "关闭", exact: true }).click();
+    await dp.locator(".td-actions").getByRole("button", { name: "关闭" }).click();
     await waitUntil(() => detail.ops.includes("close"), "the window closed itself");
     await waitUntil(
       async () => !((await openWindows()) ?? []).some((w) => w.title === title),

@@ -10,6 +10,7 @@
 #include "testing/controller_stack.h"
 #include "testing/field_errors.h"
 #include "testing/member_rows.h"
+#include "testing/trade_rows.h"
 #include "testing/window_fakes.h"
 
 namespace tellam::controller {
@@ -48,8 +49,8 @@ protected:
         member_ = testing::InsertMember(*db_, "13800001111", 0, "张三");
         // The member's checkout, with two employees and a commission.
         sold_ = AddTrade("consume", member_, "wechat");
-        AddEmployee(sold_, 8, "小八", 4000, 400);
-        AddEmployee(sold_, 2, "小二", 6000, 600);
+        testing::InsertTradeEmployee(*db_, sold_, 8, "小八", 4000, 400);
+        testing::InsertTradeEmployee(*db_, sold_, 2, "小二", 6000, 600);
         model::TradeCommission cm;
         cm.TradeID = sold_;
         cm.CommissionMode = model::CommissionMode("ratio");
@@ -63,7 +64,7 @@ protected:
         // A walk-in sale with attribution but no commission, stored without
         // a channel as old rows are.
         walkIn_ = AddTrade("consume", 0, "");
-        AddEmployee(walkIn_, 5, "小五", 10000, 0);
+        testing::InsertTradeEmployee(*db_, walkIn_, 5, "小五", 10000, 0);
         s_.LogIn(1);
     }
 
@@ -80,16 +81,6 @@ protected:
             EXPECT_TRUE(db_->Exec("UPDATE `trades` SET `pay_channel` = '' WHERE `id` = ?", {t.ID}));
         }
         return t.ID;
-    }
-
-    void AddEmployee(uint64_t trade, uint64_t employee, std::string name, int64_t share, int64_t amount) {
-        model::TradeEmployee e;
-        e.TradeID = trade;
-        e.EmployeeID = employee;
-        e.EmployeeName = std::move(name);
-        e.ShareBp = share;
-        e.CommissionAmount = amount;
-        EXPECT_TRUE(model::Insert(*db_, e));
     }
 
     // The page's JSON of every listed trade by id.

@@ -6,6 +6,7 @@
 #include "model/record_store.h"
 #include "testing/member_rows.h"
 #include "testing/migrated_database.h"
+#include "testing/trade_rows.h"
 
 namespace tellam::repository {
 namespace {
@@ -66,16 +67,6 @@ protected:
             EXPECT_TRUE(tdb_.db->Exec("UPDATE `trades` SET `pay_channel` = '' WHERE `id` = ?", {t.ID}));
         }
         return t.ID;
-    }
-
-    void AddEmployee(uint64_t trade, uint64_t employee, std::string name, int64_t share, int64_t amount) {
-        model::TradeEmployee e;
-        e.TradeID = trade;
-        e.EmployeeID = employee;
-        e.EmployeeName = std::move(name);
-        e.ShareBp = share;
-        e.CommissionAmount = amount;
-        EXPECT_TRUE(model::Insert(*tdb_.db, e));
     }
 
     void AddCommission(uint64_t trade, int64_t amount) {
@@ -187,11 +178,11 @@ TEST_P(TradeRepositoryTest, RelationsComeWithEveryTrade) {
     const uint64_t m = testing::InsertMember(*tdb_.db, "13800000001", 0, "张三");
     const uint64_t gone = testing::InsertMember(*tdb_.db, "13800000002", 0, "李四");
     const uint64_t withAll = AddTrade(Spec().Member(m));
-    AddEmployee(withAll, 9, "小九", 4000, 400);
-    AddEmployee(withAll, 3, "小三", 6000, 600);
+    testing::InsertTradeEmployee(*tdb_.db, withAll, 9, "小九", 4000, 400);
+    testing::InsertTradeEmployee(*tdb_.db, withAll, 3, "小三", 6000, 600);
     AddCommission(withAll, 1000);
     const uint64_t bare = AddTrade(Spec().Member(gone).Admin(777));
-    AddEmployee(bare, 5, "小五", 10000, 0);
+    testing::InsertTradeEmployee(*tdb_.db, bare, 5, "小五", 10000, 0);
     testing::DeleteMember(*tdb_.db, gone);
 
     auto page = repo_->List({});
