@@ -75,7 +75,9 @@ const std::vector<std::string> kBuildOrder = {
     "build MemberLevelService",
     "build MemberLevel",
     // The member windows open through the pool; the detail window counts
-    // the member's bills and points.
+    // the member's bills, trades and points.
+    "build TradeRepository",
+    "build TradeService",
     "build PointRepository",
     "build PointsService",
     "build windowpool",
@@ -99,7 +101,8 @@ const std::vector<std::string> kBuildOrder = {
     "absent TimesCardTemplate", "absent TimedService",
     "build TimedServiceTableRepository", "build TimedServiceTableService", "build TimedServiceTable",
     "build TimedServiceTemplateRepository", "build TimedServiceTemplateService", "build TimedServiceTemplate",
-    "absent Trade", "absent Dashboard", "absent BalanceStats",
+    "build Trade",
+    "absent Dashboard", "absent BalanceStats",
     "absent CashStats", "absent Updater", "absent About",
     "build NewWechatAutoPosRunner",
     "absent updater.NewManager",
@@ -214,7 +217,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
-                                                                    "RechargePack"));
+                                                                    "RechargePack", "Trade"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -147,7 +147,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         AbsentService("TimedService"),
         c.Area<TimedTablesArea>().TableProvider(),
         c.Area<TimedTablesArea>().TemplateProvider(),
-        AbsentService("Trade"),
+        c.Area<BillsArea>().TradeProvider(),
         AbsentService("Dashboard"),
         AbsentService("BalanceStats"),
         AbsentService("CashStats"),

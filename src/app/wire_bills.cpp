@@ -10,6 +10,7 @@
 #include "app/wire_staff.h"
 #include "app/wire_timed.h"
 #include "app/wire_wechat.h"
+#include "app/wire_window.h"
 
 namespace tellam::app {
 
@@ -90,6 +91,35 @@ Result<std::shared_ptr<controller::BillController>> BillsArea::BillController() 
 controller::ServiceProvider BillsArea::BillProvider() {
     return controller::ProvideService<controller::BillController>(
         "Bill", [this] { return BillController(); }, controller::BindBill);
+}
+
+Result<std::shared_ptr<repository::TradeRepository>> BillsArea::TradeRepository() {
+    return tradeRepo_.Get(c_.TraceLog(), "TradeRepository",
+                          [this]() -> Result<std::shared_ptr<repository::TradeRepository>> {
+                              return repository::NewTradeRepository(TL_TRY(c_.Area<CoreArea>().Database()));
+                          });
+}
+
+Result<std::shared_ptr<service::TradeService>> BillsArea::TradeService() {
+    return trades_.Get(c_.TraceLog(), "TradeService", [this]() -> Result<std::shared_ptr<service::TradeService>> {
+        return service::NewTradeService(TL_TRY(TradeRepository()));
+    });
+}
+
+Result<std::shared_ptr<controller::TradeController>> BillsArea::TradeController() {
+    return tradeController_.Get(c_.TraceLog(), "Trade",
+                                [this]() -> Result<std::shared_ptr<controller::TradeController>> {
+                                    auto trades = TL_TRY(TradeService());
+                                    auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+                                    auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+                                    auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
+                                    return controller::NewTradeController(trades, guard, validator, windows);
+                                });
+}
+
+controller::ServiceProvider BillsArea::TradeProvider() {
+    return controller::ProvideService<controller::TradeController>(
+        "Trade", [this] { return TradeController(); }, controller::BindTrade);
 }
 
 controller::ServiceProvider BillsArea::GiftProvider() {

@@ -8,16 +8,20 @@
 #include "controller/bill/bill_controller.h"
 #include "controller/gift/gift_controller.h"
 #include "controller/provide.h"
+#include "controller/trade/trade_controller.h"
 #include "repository/gift/gift_grant_repository.h"
 #include "repository/staff/employee_repository.h"
 #include "repository/timed/timed_service_source.h"
+#include "repository/trade/trade_repository.h"
 #include "service/bill/bill_service.h"
 #include "service/gift/gift_grant_service.h"
+#include "service/trade/trade_service.h"
 
 namespace tellam::app {
 
-// Bills and gift grants: the pricing of carts, held orders, the gift grant
-// ledger and the bound services "Bill" and "Gift".
+// Bills, trades and gift grants: the pricing of carts, held orders, the
+// trade ledger's reads, the gift grant ledger and the bound services "Bill",
+// "Trade" and "Gift".
 class BillsArea final : public AreaBase {
 public:
     explicit BillsArea(Container& c) : c_(c) {}
@@ -29,11 +33,16 @@ public:
     [[nodiscard]] Result<std::shared_ptr<service::BillService>> BillService();
     [[nodiscard]] Result<std::shared_ptr<controller::GiftController>> GiftController();
     [[nodiscard]] Result<std::shared_ptr<controller::BillController>> BillController();
+    [[nodiscard]] Result<std::shared_ptr<repository::TradeRepository>> TradeRepository();
+    [[nodiscard]] Result<std::shared_ptr<service::TradeService>> TradeService();
+    [[nodiscard]] Result<std::shared_ptr<controller::TradeController>> TradeController();
 
     // Bound service "Gift".
     controller::ServiceProvider GiftProvider();
     // Bound service "Bill".
     controller::ServiceProvider BillProvider();
+    // Bound service "Trade".
+    controller::ServiceProvider TradeProvider();
 
 private:
     Container& c_;
@@ -42,6 +51,9 @@ private:
     Lazy<service::BillService> bills_;
     Lazy<controller::GiftController> giftController_;
     Lazy<controller::BillController> billController_;
+    Lazy<repository::TradeRepository> tradeRepo_;
+    Lazy<service::TradeService> trades_;
+    Lazy<controller::TradeController> tradeController_;
 };
 
 }  // namespace tellam::app

@@ -1,5 +1,7 @@
 #include "app/wire_members.h"
 
+#include <functional>
+
 #include "app/wire_admin.h"
 #include "app/wire_bills.h"
 #include "app/wire_core.h"
@@ -57,31 +59,35 @@ Result<std::shared_ptr<controller::MemberLevelController>> MembersArea::MemberLe
                                 });
 }
 
-Result<controller::MemberRecordCounters> MembersArea::RecordCounters() {
-    auto bills = TL_TRY(c_.Area<BillsArea>().BillService());
-    auto points = TL_TRY(c_.Area<PointsArea>().Service());
-    controller::MemberRecordCounters counters;
-    // Each count is the total of the member's list, asked for one row.
-    counters.bills = [bills](uint64_t id) -> Result<int64_t> {
-        service::BillListQuery q;
+namespace {
+
+// A count is the total of the member's list, asked for one row.
+template <class Query, class Service>
+std::function<Result<int64_t>(uint64_t)> CountOf(std::shared_ptr<Service> service) {
+    return [service](uint64_t memberID) -> Result<int64_t> {
+        Query q;
         q.Page = 1;
         q.PageSize = 1;
-        q.MemberID = id;
-        return TL_TRY(bills->List(q)).Total;
+        q.MemberID = memberID;
+        return TL_TRY(service->List(q)).Total;
     };
+}
+
+}  // namespace
+
+Result<controller::MemberRecordCounters> MembersArea::RecordCounters() {
+    // One after the other, so the build order is the same on every compiler.
+    auto bills = TL_TRY(c_.Area<BillsArea>().BillService());
+    auto trades = TL_TRY(c_.Area<BillsArea>().TradeService());
+    auto points = TL_TRY(c_.Area<PointsArea>().Service());
+    controller::MemberRecordCounters counters;
+    counters.bills = CountOf<service::BillListQuery>(bills);
     // FIXME(lead): real counters when the area lands.
     counters.recharges = [](uint64_t) -> Result<int64_t> { return int64_t{0}; };
     // FIXME(lead): real counters when the area lands.
     counters.withdrawals = [](uint64_t) -> Result<int64_t> { return int64_t{0}; };
-    // FIXME(lead): real counters when the area lands.
-    counters.trades = [](uint64_t) -> Result<int64_t> { return int64_t{0}; };
-    counters.points = [points](uint64_t id) -> Result<int64_t> {
-        service::PointListQuery q;
-        q.Page = 1;
-        q.PageSize = 1;
-        q.MemberID = id;
-        return TL_TRY(points->List(q)).Total;
-    };
+    counters.trades = CountOf<service::TradeListQuery>(trades);
+    counters.points = CountOf<service::PointListQuery>(points);
     return counters;
 }
 

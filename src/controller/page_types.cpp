@@ -15,6 +15,7 @@
 #include "controller/staff/staff_records.h"
 #include "controller/store/store_records.h"
 #include "controller/timed/timed_tables_records.h"
+#include "controller/trade/trade_records.h"
 #include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
 #include "infra/validator/typescript.h"
@@ -130,6 +131,11 @@ std::string PageTypes() {
     ts.Request<BillRefundRequest>();
     ts.Request<PendingOrderSaveRequest>();
     ts.Request<PendingOrderCancelRequest>();
+
+    // Trade
+    ts.Answer<TradeResponse>();
+    ts.Answer<TradeListResponse>();
+    ts.Request<TradeListRequest>();
 
     // ConsumeItem and ConsumeItemPicker
     ts.Answer<ConsumeItemResponse>();

@@ -4,9 +4,14 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "model/admin.h"
 #include "model/enums.h"
+#include "model/member.h"
 #include "model/record_layout.h"
+#include "model/trade_commission.h"
+#include "model/trade_employee.h"
 
 namespace tellam::model {
 
@@ -33,6 +38,14 @@ struct Trade {
     std::optional<int64_t> RechargeAmt;
     std::optional<int64_t> GiftAmt;
     uint64_t AdminID = 0;
+
+    // Relations, filled by the readers that say so; a relation that is not
+    // loaded (or whose row is deleted) keeps id 0. Employees are in employee
+    // id order; a trade without a commission row has no Commission.
+    model::Member Member;
+    model::Admin Admin;
+    std::vector<model::TradeEmployee> Employees;
+    std::optional<model::TradeCommission> Commission;
 
     static const RecordLayout<Trade>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -39,6 +40,18 @@ inline std::optional<model::TradeCommission> TradeCommissionOf(platform::sql::Ex
     if (!rows || rows->empty()) return std::nullopt;
     EXPECT_EQ(rows->size(), 1u) << "trade " << trade;
     return rows->front();
+}
+
+// Writes one attribution row of `trade` as the ledger would.
+inline void InsertTradeEmployee(platform::sql::Executor& db, uint64_t trade, uint64_t employee, std::string name,
+                                int64_t shareBp, int64_t commission) {
+    model::TradeEmployee e;
+    e.TradeID = trade;
+    e.EmployeeID = employee;
+    e.EmployeeName = std::move(name);
+    e.ShareBp = shareBp;
+    e.CommissionAmount = commission;
+    EXPECT_TRUE(model::Insert(db, e)) << "trade employee " << employee;
 }
 
 // (employee id, share, commission) of each row.

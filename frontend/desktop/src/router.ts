@@ -21,6 +21,7 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "timed-service-tables", component: () => import("./views/main/TimedServiceTablesView.vue") },
       { path: "timed-service-templates", component: () => import("./views/main/TimedServiceTemplatesView.vue") },
       { path: "bills", component: () => import("./views/main/BillsView.vue") },
+      { path: "trade-records", component: () => import("./views/main/TradeRecordsView.vue") },
       { path: "about", component: () => import("./views/main/AboutView.vue") },
       { path: ":rest(.*)*", component: () => import("./components/NotOpen.vue") },
     ],
@@ -38,6 +39,7 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/member-create", component: () => import("./views/MemberCreate.vue") },
   { path: "/member-edit/:id(\\d+)", component: () => import("./views/MemberEdit.vue"), props: true },
   { path: "/member-detail/:id(\\d+)", component: () => import("./views/MemberDetail.vue"), props: true },
+  { path: "/trade-detail/:id(\\d+)", component: () => import("./views/TradeDetail.vue"), props: true },
   { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
 ];
 

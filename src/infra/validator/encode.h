@@ -30,7 +30,11 @@ void PutField(nlohmann::json& j, const R& r, const EmbedSpec<B>&) {
 template <class R, class B, class M>
 void PutField(nlohmann::json& j, const R& r, const FieldSpec<B, M>& f) {
     if (f.key == "-") return;
-    j[JsonKey(f.name, f.key)] = Encode(static_cast<const B&>(r).*f.member);
+    const M& value = static_cast<const B&>(r).*f.member;
+    if constexpr (Optional<M>) {
+        if (f.omitWhenEmpty && !value) return;
+    }
+    j[JsonKey(f.name, f.key)] = Encode(value);
 }
 
 }  // namespace detail

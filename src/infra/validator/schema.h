@@ -237,6 +237,7 @@ struct FieldSpec {
     std::string_view key;    // the JSON key; empty or "-": the name in lower case
     RuleList rules;
     std::string_view label;  // the Chinese display label
+    bool omitWhenEmpty = false;  // an empty optional is left out of the JSON, not null
 
     constexpr std::string_view DisplayName() const { return label.empty() ? name : label; }
 };
@@ -267,6 +268,17 @@ consteval FieldSpec<B, M> Field(std::string_view name, M B::*member, std::string
     detail::CheckRulesFor<M>(parsed.begin(), parsed.end());
     detail::FillEnumValues<M>(parsed.items.data(), parsed.items.data() + parsed.size);
     return FieldSpec<B, M>{name, member, key, parsed, label};
+}
+
+// An answer's optional field that is left out of the JSON when empty rather
+// than sent as null: for a key whose mere presence tells the page something.
+// The pages' type marks it as a property that may be missing.
+template <class B, class M>
+    requires Optional<M> && FieldType<M>
+consteval FieldSpec<B, M> FieldOmittedWhenEmpty(std::string_view name, M B::*member, std::string_view key) {
+    FieldSpec<B, M> f = Field(name, member, key);
+    f.omitWhenEmpty = true;
+    return f;
 }
 
 template <Described B>

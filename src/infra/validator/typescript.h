@@ -119,6 +119,12 @@ private:
     template <class B, class M>
     void Field(Side side, const FieldSpec<B, M>& f, std::string& body) {
         if (f.key == "-") return;
+        if constexpr (Optional<M>) {
+            if (f.omitWhenEmpty) {
+                body += Property(JsonKey(f.name, f.key), true, TypeOf<typename M::value_type>(side));
+                return;
+            }
+        }
         bool required = false;
         for (const Rule& r : f.rules) {
             if (r.kind == RuleKind::Dive) break;

@@ -115,6 +115,20 @@ export interface Item {
 )") << "an answer that reaches a request's record writes it as an answer";
 }
 
+struct Badge {
+    std::optional<Tag> Award;
+
+    static constexpr auto Schema() {
+        return Record<Badge>("Badge", FieldOmittedWhenEmpty("Award", &Badge::Award, "award"));
+    }
+};
+
+TEST(TypeScriptTypes, AFieldLeftOutWhenEmptyMayBeMissingRatherThanNull) {
+    TypeScriptTypes ts;
+    ts.Answer<Badge>();
+    EXPECT_NE(ts.Text().find("export interface Badge {\n  award?: Tag;\n}"), std::string::npos) << ts.Text();
+}
+
 struct OtherTag {
     std::string Text;
 

@@ -509,5 +509,25 @@ TEST(Encode, AnAnswerIsItsDeclaredKeys) {
     EXPECT_EQ(json(std::vector<PaintAnswer>{a}), json::array({full}));
 }
 
+// A key whose presence means something to the page: left out when empty.
+struct BadgeAnswer {
+    std::uint64_t ID = 0;
+    std::optional<Swatch> Award;
+
+    static constexpr auto Schema() {
+        using R = BadgeAnswer;
+        return Record<R>("BadgeAnswer", Field("ID", &R::ID, "id"),
+                         FieldOmittedWhenEmpty("Award", &R::Award, "award"));
+    }
+};
+
+TEST(Encode, AFieldDeclaredOmittedIsLeftOutWhenEmpty) {
+    BadgeAnswer a;
+    a.ID = 4;
+    EXPECT_EQ(Encode(a), json::parse(R"({"id":4})"));
+    a.Award = Swatch{"金"};
+    EXPECT_EQ(Encode(a), json::parse(R"({"id":4,"award":{"name":"金"}})"));
+}
+
 }  // namespace
 }  // namespace tellam::infra::validator

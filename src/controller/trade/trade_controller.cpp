@@ -1,0 +1,93 @@
+#include "controller/trade/trade_controller.h"
+
+#include <string>
+
+#include "base/text.h"
+#include "controller/binding.h"
+#include "controller/commission_access.h"
+
+namespace tellam::controller {
+
+namespace {
+
+constexpr WindowSize kDetailSize{720, 700, 640, 600};
+
+// One window per trade; all of them share one remembered size.
+WindowRequest DetailWindow(uint64_t id) {
+    const std::string n = std::to_string(id);
+    return PopupRequest("trade-detail-" + n, "/trade-detail/" + n, "交易详情 · #" + n, kDetailSize, "trade-detail");
+}
+
+}  // namespace
+
+TradeController::TradeController(std::shared_ptr<service::TradeService> trades, std::shared_ptr<const Guard> guard,
+                                 std::shared_ptr<const infra::validator::Validator> validator,
+                                 std::shared_ptr<WindowOpener> windows)
+    : trades_(std::move(trades)),
+      guard_(std::move(guard)),
+      validator_(std::move(validator)),
+      windows_(std::move(windows)) {}
+
+CommissionView TradeController::commissionView() const {
+    return canViewCommission(*guard_) ? CommissionView::Shown : CommissionView::Hidden;
+}
+
+Result<TradeListResponse> TradeController::List(TradeListRequest req) const {
+    TL_TRY(guard_->RequireLogin());
+    if (req.Page == 0) req.Page = 1;
+    if (req.PageSize == 0) req.PageSize = 10;
+    TL_CHECK(validator_->Validate(req));
+    service::TradeListQuery q;
+    q.Page = req.Page;
+    q.PageSize = req.PageSize;
+    q.Type = base::TrimSpace(req.Type);
+    q.PayChannel = req.PayChannel;
+    q.MemberID = req.MemberID;
+    q.Keyword = base::TrimSpace(req.Keyword);
+    q.StartDate = req.StartDate;
+    q.EndDate = req.EndDate;
+    auto page = TL_TRY(trades_->List(q));
+    // Read once for the page, so that every row of it agrees.
+    const CommissionView view = commissionView();
+    TradeListResponse out;
+    out.Total = page.Total;
+    out.List.reserve(page.Rows.size());
+    for (const auto& t : page.Rows) out.List.push_back(TradeResponse::Of(t, view));
+    return out;
+}
+
+Result<TradeResponse> TradeController::Get(uint64_t id) const {
+    TL_TRY(guard_->RequireLogin());
+    if (id == 0) return Fail(ErrTradeIDRequired);
+    auto trade = TL_TRY(trades_->GetByID(id));
+    return TradeResponse::Of(trade, commissionView());
+}
+
+Status TradeController::OpenDetailWindow(uint64_t id) const {
+    TL_TRY(guard_->RequireLogin());
+    if (id == 0) return Fail(ErrTradeIDRequired);
+    TL_TRY(trades_->GetByID(id));
+    if (!windows_ || !windows_->AppExists()) return Fail(ErrAppNotReady);
+    // A detail window that could not be shown loses nothing: the pool has
+    // logged why, and the operator may ask again.
+    windows_->Acquire(DetailWindow(id));
+    return Ok();
+}
+
+std::shared_ptr<TradeController> NewTradeController(std::shared_ptr<service::TradeService> trades,
+                                                    std::shared_ptr<const Guard> guard,
+                                                    std::shared_ptr<const infra::validator::Validator> validator,
+                                                    std::shared_ptr<WindowOpener> windows) {
+    return std::make_shared<TradeController>(std::move(trades), std::move(guard), std::move(validator),
+                                             std::move(windows));
+}
+
+platform::shell::BoundService BindTrade(std::shared_ptr<TradeController> c) {
+    platform::shell::BoundService s("Trade");
+    BindMethod(s, "List", c, &TradeController::List);
+    BindMethod(s, "Get", c, &TradeController::Get);
+    BindMethod(s, "OpenDetailWindow", c, &TradeController::OpenDetailWindow);
+    return s;
+}
+
+}  // namespace tellam::controller

@@ -1,0 +1,57 @@
+#include "controller/trade/trade_records.h"
+
+#include "model/times_card_rules.h"
+
+namespace tellam::controller {
+
+namespace {
+
+std::optional<TradeCommissionSummaryResponse> CommissionOf(const model::Trade& t) {
+    if (!t.Commission) return std::nullopt;
+    const model::TradeCommission& c = *t.Commission;
+    TradeCommissionSummaryResponse r;
+    r.CommissionMode = c.CommissionMode.str();
+    r.PerformanceMode = c.PerformanceMode.str();
+    r.PerformanceAmount = c.PerformanceAmount;
+    r.CommissionRateBp = c.CommissionRateBp;
+    r.CommissionAmount = c.CommissionAmount;
+    r.SetAt = c.SetAt;
+    r.Employees.reserve(t.Employees.size());
+    for (const auto& e : t.Employees)
+        r.Employees.push_back({e.EmployeeID, e.EmployeeName, e.ShareBp, e.CommissionAmount});
+    return r;
+}
+
+}  // namespace
+
+TradeResponse TradeResponse::Of(const model::Trade& t, CommissionView view) {
+    TradeResponse r;
+    r.ID = t.ID;
+    r.CreatedAt = t.CreatedAt;
+    r.Type = t.Type.str();
+    r.MemberID = t.MemberID;
+    if (t.Member.ID != 0) r.Member = {t.Member.ID, t.Member.Nickname, t.Member.Phone};
+    r.BalanceDelta = t.BalanceDelta;
+    r.CashDelta = t.CashDelta;
+    r.CardDelta = t.CardDelta;
+    r.GiftDelta = t.GiftDelta;
+    r.PayChannel = t.PayChannel.str().empty() ? std::string(model::PayChannel::kCash) : t.PayChannel.str();
+    r.PreBalance = t.PreBalance;
+    r.PostBalance = t.PostBalance;
+    r.BillID = t.BillID;
+    r.RechargeID = t.RechargeID;
+    r.WithdrawalID = t.WithdrawalID;
+    r.TimesCardID = t.TimesCardID;
+    r.CardDesc = t.CardDesc;
+    auto parts = model::timesCardDisplayParts(t.TimesCardID.value_or(0), t.CardDesc);
+    r.CardName = std::move(parts.Name);
+    r.CardDetail = std::move(parts.Detail);
+    r.AdminID = t.AdminID;
+    if (t.Admin.ID != 0) r.Admin = {t.Admin.ID, t.Admin.Username, t.Admin.Nickname};
+    r.Employees.reserve(t.Employees.size());
+    for (const auto& e : t.Employees) r.Employees.push_back({e.EmployeeID, e.EmployeeName});
+    if (view == CommissionView::Shown) r.Commission = CommissionOf(t);
+    return r;
+}
+
+}  // namespace tellam::controller
