@@ -28,6 +28,7 @@
 #include "app/wire_print.h"
 #include "app/wire_settings.h"
 #include "app/wire_speech.h"
+#include "app/wire_stored_value.h"
 #include "app/wire_wechat.h"
 #include "app/wire_staff.h"
 #include "app/wire_timed.h"
@@ -63,7 +64,7 @@ Status BindPhoneRoutes(Container& c) {
     TL_CHECK(Need(admin.StoreService()));
     TL_CHECK(Need(c.Area<MembersArea>().MemberService()));
     TL_CHECK(Need(c.Area<PointsArea>().Registry()));
-    c.Absent("NewRechargeService");
+    TL_CHECK(Need(c.Area<StoredValueArea>().RechargeService()));
     c.Absent("NewRechargePackService");
     TL_CHECK(Need(c.Area<CatalogueArea>().Service()));
     TL_CHECK(Need(c.Area<BillsArea>().BillService()));
