@@ -8,6 +8,7 @@ import mainWindow from "./screens/main-window.mjs";
 import accounts from "./screens/accounts.mjs";
 import levels from "./screens/levels.mjs";
 import items from "./screens/items.mjs";
+import packs from "./screens/packs.mjs";
 import itemPicker from "./screens/item-picker.mjs";
 import employees from "./screens/employees.mjs";
 import employeePicker from "./screens/employee-picker.mjs";
@@ -17,8 +18,9 @@ import wechat from "./screens/wechat.mjs";
 import cashier from "./screens/cashier.mjs";
 import bills from "./screens/bills.mjs";
 import messageCentre from "./screens/message-centre.mjs";
+import members from "./screens/members.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, itemPicker, employees, employeePicker, timedTables, settings, wechat, cashier, bills, messageCentre];
+const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, employees, employeePicker, timedTables, settings, wechat, cashier, bills, messageCentre, members];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

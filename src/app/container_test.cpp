@@ -1,6 +1,7 @@
 #include "app/container.h"
 #include "app/wire_catalogue.h"
 #include "app/wire_notification.h"
+#include "app/wire_stored_value.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -54,7 +56,7 @@ const std::vector<std::string> kBuildOrder = {
     "build ConsumeItemRepository",
     "build GiftGrantService",
     "build NewRechargeService",
-    "absent NewRechargePackService",
+    "build NewRechargePackService",
     "build ConsumeItemService",
     "build TimedServiceRepository",
     "build TimedServiceSource",
@@ -79,7 +81,7 @@ const std::vector<std::string> kBuildOrder = {
     "build PointsService",
     "build windowpool",
     "build Member",
-    "absent RechargePack", "absent Recharge", "build Gift",
+    "build RechargePack", "absent Recharge", "build Gift",
     "build Points",
     "absent Withdrawal", "build ConsumeItem",
     "build ConsumeItemPicker",
@@ -150,7 +152,6 @@ const std::vector<std::string> kBuildOrder = {
     "call 15 database.Migrate",
     "call 16 ConsumeItemService.BackfillPinyin",
     "call 17 RechargePackService.BackfillPinyin",
-    "absent NewRechargePackService",
     "call 18 RecoverAll",
     "build TimedServiceService",
     "call 19 reminder.Register",
@@ -213,7 +214,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "ConsumeItemPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
-                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill"));
+                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
+                                                                    "RechargePack"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());
@@ -360,9 +362,9 @@ TEST(StopList, RunsOnceLastRegisteredFirstAndAThrowingStepStopsNoOther) {
     EXPECT_TRUE(stops.RunAll(infra::logger::NewDiscard()).empty());
 }
 
-// Items stored before the pinyin keys existed get them at the next start,
-// and the start says how many it filled.
-TEST_F(ContainerTest, ItemsWithoutPinyinKeysAreFilledAtTheNextStart) {
+// Items and packs stored before the pinyin keys existed get them at the next
+// start, and the start says how many of each it filled.
+TEST_F(ContainerTest, NamesWithoutPinyinKeysAreFilledAtTheNextStart) {
     {
         Container c(HeadlessOptions(runtime_.path()));
         ASSERT_TRUE(c.Build());
@@ -373,6 +375,10 @@ TEST_F(ContainerTest, ItemsWithoutPinyinKeysAreFilledAtTheNextStart) {
             item.NormalPrice = item.MemberPrice = 1000;
             ASSERT_TRUE(repo->Create(item));
         }
+        model::RechargePack pack;
+        pack.Name = "充100送10";
+        pack.RechargeAmt = 10000;
+        ASSERT_TRUE(c.Area<StoredValueArea>().RechargePackRepository().value()->Create(pack));
         c.Stop();
     }
     Container c(HeadlessOptions(runtime_.path()));
@@ -381,16 +387,23 @@ TEST_F(ContainerTest, ItemsWithoutPinyinKeysAreFilledAtTheNextStart) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].NamePinyin, "xijianchui");
     EXPECT_EQ(items[1].NameInitial, "tf");
+    auto packs = c.Area<StoredValueArea>().RechargePackService().value()->List({}).value().Rows;
+    ASSERT_EQ(packs.size(), 1u);
+    EXPECT_EQ(packs[0].NamePinyin, "chong100song10");
     c.Stop();
 
     std::ifstream log(data_.data_dir() / "logs" / "app.log");
-    std::vector<nlohmann::json> filled;
+    std::map<std::string, std::vector<nlohmann::json>> filled;
     for (std::string line; std::getline(log, line);) {
         auto rec = nlohmann::json::parse(line, nullptr, false);
-        if (rec.is_object() && rec["msg"] == "消费项目拼音列回填完成") filled.push_back(rec);
+        if (!rec.is_object() || !rec["msg"].is_string()) continue;
+        const std::string msg = rec["msg"];
+        if (msg == "消费项目拼音列回填完成" || msg == "充值套餐拼音列回填完成") filled[msg].push_back(rec);
     }
-    ASSERT_EQ(filled.size(), 1u) << "the first start had nothing to fill";
-    EXPECT_EQ(filled[0]["count"], 2);
+    ASSERT_EQ(filled["消费项目拼音列回填完成"].size(), 1u) << "the first start had nothing to fill";
+    EXPECT_EQ(filled["消费项目拼音列回填完成"][0]["count"], 2);
+    ASSERT_EQ(filled["充值套餐拼音列回填完成"].size(), 1u);
+    EXPECT_EQ(filled["充值套餐拼音列回填完成"][0]["count"], 1);
 }
 
 }  // namespace

@@ -28,9 +28,9 @@
 #include "app/wire_print.h"
 #include "app/wire_settings.h"
 #include "app/wire_speech.h"
-#include "app/wire_stored_value.h"
 #include "app/wire_wechat.h"
 #include "app/wire_staff.h"
+#include "app/wire_stored_value.h"
 #include "app/wire_timed.h"
 #include "app/wire_timed_tables.h"
 #include "app/wire_window.h"
@@ -65,7 +65,7 @@ Status BindPhoneRoutes(Container& c) {
     TL_CHECK(Need(c.Area<MembersArea>().MemberService()));
     TL_CHECK(Need(c.Area<PointsArea>().Registry()));
     TL_CHECK(Need(c.Area<StoredValueArea>().RechargeService()));
-    c.Absent("NewRechargePackService");
+    TL_CHECK(Need(c.Area<StoredValueArea>().RechargePackService()));
     TL_CHECK(Need(c.Area<CatalogueArea>().Service()));
     TL_CHECK(Need(c.Area<BillsArea>().BillService()));
     TL_CHECK(Need(c.Area<CoreArea>().Validator()));
@@ -110,7 +110,7 @@ const std::vector<StartupCall>& StartupCalls() {
         {16, "ConsumeItemService.BackfillPinyin",
          [](Container& c) { return c.Area<CatalogueArea>().BackfillPinyin(); }},
         {17, "RechargePackService.BackfillPinyin",
-         [](Container& c) { return AbsentOnly(c, "NewRechargePackService"); }},
+         [](Container& c) { return c.Area<StoredValueArea>().BackfillRechargePackPinyin(); }},
         {18, "RecoverAll", [](Container& c) { return c.Area<TimedArea>().RecoverAll(); }},
         {19, "reminder.Register", [](Container& c) { return AbsentOnly(c, "NewTimesCardExpiringScanner"); }},
         {20, "reminder.Bind", [](Container& c) { return AbsentOnly(c, "reminder.New"); }},
@@ -132,7 +132,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<AdminArea>().StoreProvider(),
         c.Area<MembersArea>().MemberLevelProvider(),
         c.Area<MembersArea>().MemberProvider(),
-        AbsentService("RechargePack"),
+        c.Area<StoredValueArea>().RechargePackProvider(),
         AbsentService("Recharge"),
         c.Area<BillsArea>().GiftProvider(),
         c.Area<PointsArea>().PointsProvider(),

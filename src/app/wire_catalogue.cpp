@@ -1,5 +1,6 @@
 #include "app/wire_catalogue.h"
 
+#include "app/pinyin_backfill_log.h"
 #include "app/wire_admin.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
@@ -58,12 +59,7 @@ controller::ServiceProvider CatalogueArea::ConsumeItemPickerProvider() {
 Status CatalogueArea::BackfillPinyin() {
     auto items = TL_TRY(Service());
     auto log = TL_TRY(c_.Area<CoreArea>().Logger());
-    auto run = items->BackfillPinyin();
-    if (!run.Outcome) {
-        log->Warn("消费项目拼音列回填未完成", {{"error", run.Outcome.error().Text()}, {"count", run.Count}});
-    } else if (run.Count > 0) {
-        log->Info("消费项目拼音列回填完成", {{"count", run.Count}});
-    }
+    LogPinyinBackfill(*log, items->BackfillPinyin(), "消费项目拼音列回填未完成", "消费项目拼音列回填完成");
     return Ok();
 }
 

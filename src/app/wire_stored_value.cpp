@@ -1,7 +1,10 @@
 #include "app/wire_stored_value.h"
 
+#include "app/pinyin_backfill_log.h"
+#include "app/wire_admin.h"
 #include "app/wire_bills.h"
 #include "app/wire_core.h"
+#include "app/wire_host.h"
 #include "app/wire_members.h"
 #include "app/wire_points.h"
 #include "app/wire_staff.h"
@@ -16,6 +19,35 @@ Result<std::shared_ptr<repository::RechargePackRepository>> StoredValueArea::Rec
                              return repository::NewRechargePackRepository(TL_TRY(c_.Area<CoreArea>().Database()),
                                                                           c_.Clock());
                          });
+}
+
+Result<std::shared_ptr<service::RechargePackService>> StoredValueArea::RechargePackService() {
+    return packs_.Get(c_.TraceLog(), "NewRechargePackService",
+                      [this]() -> Result<std::shared_ptr<service::RechargePackService>> {
+                          return service::NewRechargePackService(TL_TRY(RechargePackRepository()));
+                      });
+}
+
+Result<std::shared_ptr<controller::RechargePackController>> StoredValueArea::RechargePackController() {
+    return packController_.Get(
+        c_.TraceLog(), "RechargePack", [this]() -> Result<std::shared_ptr<controller::RechargePackController>> {
+            auto packs = TL_TRY(RechargePackService());
+            auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+            auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+            return controller::NewRechargePack({packs, guard, validator, c_.Area<HostArea>().Events()});
+        });
+}
+
+controller::ServiceProvider StoredValueArea::RechargePackProvider() {
+    return controller::ProvideService<controller::RechargePackController>(
+        "RechargePack", [this] { return RechargePackController(); }, controller::BindRechargePack);
+}
+
+Status StoredValueArea::BackfillRechargePackPinyin() {
+    auto packs = TL_TRY(RechargePackService());
+    auto log = TL_TRY(c_.Area<CoreArea>().Logger());
+    LogPinyinBackfill(*log, packs->BackfillPinyin(), "充值套餐拼音列回填未完成", "充值套餐拼音列回填完成");
+    return Ok();
 }
 
 // --- recharges ---

@@ -6,8 +6,10 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
+#include "controller/recharge/recharge_pack_controller.h"
 #include "repository/recharge/recharge_pack_repository.h"
 #include "repository/recharge/recharge_repository.h"
+#include "service/recharge/recharge_pack_service.h"
 #include "service/recharge/recharge_service.h"
 
 namespace tellam::app {
@@ -19,6 +21,13 @@ public:
 
     // --- recharge packs ---
     [[nodiscard]] Result<std::shared_ptr<repository::RechargePackRepository>> RechargePackRepository();
+    [[nodiscard]] Result<std::shared_ptr<service::RechargePackService>> RechargePackService();
+    [[nodiscard]] Result<std::shared_ptr<controller::RechargePackController>> RechargePackController();
+    // Bound service "RechargePack".
+    controller::ServiceProvider RechargePackProvider();
+    // Start-up call "RechargePackService.BackfillPinyin": a failure is logged
+    // and does not stop the start.
+    [[nodiscard]] Status BackfillRechargePackPinyin();
 
     // --- recharges ---
     [[nodiscard]] Result<std::shared_ptr<repository::RechargeRepository>> RechargeRepository();
@@ -31,6 +40,8 @@ private:
 
     // --- recharge packs ---
     Lazy<repository::RechargePackRepository> packRepo_;
+    Lazy<service::RechargePackService> packs_;
+    Lazy<controller::RechargePackController> packController_;
 
     // --- recharges ---
     Lazy<repository::RechargeRepository> rechargeRepo_;

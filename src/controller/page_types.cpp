@@ -10,6 +10,7 @@
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
 #include "controller/print/print_records.h"
+#include "controller/recharge/recharge_pack_records.h"
 #include "controller/speech/speech_records.h"
 #include "controller/staff/staff_records.h"
 #include "controller/store/store_records.h"
@@ -139,6 +140,15 @@ std::string PageTypes() {
     ts.Request<ConsumeItemReorderRequest>();
     ts.Request<ConsumeItemSetEnabledRequest>();
     ts.Request<ConsumeItemPickerOpenRequest>();
+
+    // RechargePack
+    ts.Answer<RechargePackResponse>();
+    ts.Answer<RechargePackListResponse>();
+    ts.Request<RechargePackListRequest>();
+    ts.Request<RechargePackCreateRequest>();
+    ts.Request<RechargePackUpdateRequest>();
+    ts.Request<RechargePackReorderRequest>();
+    ts.Request<RechargePackSetEnabledRequest>();
 
     // EmployeeLevel, Employee and EmployeePicker
     ts.Answer<EmployeeLevelResponse>();

@@ -1,9 +1,10 @@
 #pragma once
 
-// The mechanics the timed-service tables and billing templates share: live
-// rows with a name unique among them, a display order (`sort`, then id) that
-// the operator rearranges, and a name filter. Header only, over any record
-// whose layout has `name` and `sort` columns and a deletion stamp.
+// The mechanics the timed-service tables, billing templates and recharge
+// packs share: live rows with a name unique among them, a display order
+// (`sort`, then id) that the operator rearranges, and a name filter. Header
+// only, over any record whose layout has `name` and `sort` columns and a
+// deletion stamp.
 
 #include <chrono>
 #include <cstdint>

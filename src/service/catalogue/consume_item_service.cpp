@@ -82,20 +82,7 @@ Status ConsumeItemService::Delete(uint64_t id) const {
     return Ok();
 }
 
-PinyinBackfill ConsumeItemService::BackfillPinyin() const {
-    auto missing = items_->ListMissingPinyin();
-    if (!missing) return {0, Fail(missing.error())};
-    PinyinBackfill out;
-    for (const auto& item : *missing) {
-        const auto keys = infra::searchkeys::Index(item.Name);
-        if (auto st = items_->UpdatePinyin(item.ID, keys.full, keys.initials); !st) {
-            out.Outcome = std::move(st);
-            return out;
-        }
-        ++out.Count;
-    }
-    return out;
-}
+PinyinBackfill ConsumeItemService::BackfillPinyin() const { return BackfillNamePinyin(*items_); }
 
 Result<std::vector<uint64_t>> ConsumeItemService::OrderForMember(uint64_t memberID) const {
     constexpr int64_t kHabitBills = 3;

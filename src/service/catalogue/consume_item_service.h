@@ -11,6 +11,7 @@
 #include "model/consume_item.h"
 #include "repository/bill/bill_repository.h"
 #include "repository/catalogue/consume_item_repository.h"
+#include "service/pinyin_backfill.h"
 
 namespace tellam::service {
 
@@ -34,13 +35,6 @@ struct ConsumeItemInput {
     int64_t Sort = 0;
     std::string ColorKey;
     std::string Remark;
-};
-
-// The outcome of a pinyin backfill: the items written and, when the run
-// stopped early, why.
-struct [[nodiscard]] PinyinBackfill {
-    int64_t Count = 0;
-    Status Outcome = Ok();
 };
 
 // The rules of the consume item catalogue: names unique among live items,
