@@ -64,7 +64,7 @@ Status BindPhoneRoutes(Container& c) {
     TL_CHECK(Need(admin.StoreService()));
     TL_CHECK(Need(c.Area<MembersArea>().MemberService()));
     TL_CHECK(Need(c.Area<PointsArea>().Registry()));
-    c.Absent("NewRechargeService");
+    TL_CHECK(Need(c.Area<StoredValueArea>().RechargeService()));
     TL_CHECK(Need(c.Area<StoredValueArea>().RechargePackService()));
     TL_CHECK(Need(c.Area<CatalogueArea>().Service()));
     TL_CHECK(Need(c.Area<BillsArea>().BillService()));

@@ -40,6 +40,18 @@ Result<ValueColumns> MoveValue(const Member& m, int64_t rechargeMove, int64_t gi
     return out;
 }
 
+// Writes `value` and the last recharge time onto the member's row.
+Status WriteValue(Tx& tx, uint64_t memberID, const ValueColumns& value, std::optional<TimePoint> lastRecharge,
+                  TimePoint now) {
+    TL_CHECK(model::UpdateColumns<Member>(tx, memberID,
+                                          {{"balance", value.balance},
+                                           {"total_recharge", value.totalRecharge},
+                                           {"total_gift", value.totalGift},
+                                           {"last_recharge_at", lastRecharge}},
+                                          now));
+    return Ok();
+}
+
 // A trade of the recharge, filled with what a recharge and its cancel share.
 Trade TradeOf(const Recharge& r, std::string_view type, int64_t pre, int64_t post, uint64_t operatorID) {
     Trade t;
@@ -93,12 +105,7 @@ Result<Recharge> RechargeRepository::CreateWithBalance(const RechargeCreateTx& i
         Member member = TL_TRY(model::LockByID<Member>(tx, in.MemberID));
         const TimePoint now = clock_.Now();
         const ValueColumns after = TL_TRY(MoveValue(member, in.RechargeAmt, in.GiftAmt));
-        TL_CHECK(model::UpdateColumns<Member>(tx, member.ID,
-                                              {{"balance", after.balance},
-                                               {"total_recharge", after.totalRecharge},
-                                               {"total_gift", after.totalGift},
-                                               {"last_recharge_at", now}},
-                                              now));
+        TL_CHECK(WriteValue(tx, member.ID, after, now, now));
 
         r.Status = RechargeStatus(RechargeStatus::kNormal);
         r.MemberID = member.ID;
@@ -145,12 +152,7 @@ Result<bool> RechargeRepository::CancelWithBalance(const RechargeCancelTx& in) c
                          {RechargeStatus::kCanceled, in.Remark, in.OperatorID, now, r.ID}));
         // Read after the status change, so the cancelled recharge is left out.
         const auto last = TL_TRY(LastRechargeAfterCancel(tx, member.ID));
-        TL_CHECK(model::UpdateColumns<Member>(tx, member.ID,
-                                              {{"balance", after.balance},
-                                               {"total_recharge", after.totalRecharge},
-                                               {"total_gift", after.totalGift},
-                                               {"last_recharge_at", last}},
-                                              now));
+        TL_CHECK(WriteValue(tx, member.ID, after, last, now));
         TL_CHECK(applyPointAwards(tx, now, member, model::PointType(model::PointType::kAwardRevoke),
                                   TL_TRY(RevocationsOf(tx, r.ID)), r.ID, "", in.OperatorID));
         TL_CHECK(voidGiftGrantsByRechargeTx(tx, now, r.ID, in.OperatorID));
