@@ -15,6 +15,7 @@
 #include "controller/timed/timed_tables_records.h"
 #include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
+#include "controller/withdrawal/withdrawal_records.h"
 #include "infra/validator/typescript.h"
 #include "model/enums.h"
 #include "service/settings/settings_records.h"
@@ -118,6 +119,12 @@ std::string PageTypes() {
     ts.Request<BillRefundRequest>();
     ts.Request<PendingOrderSaveRequest>();
     ts.Request<PendingOrderCancelRequest>();
+
+    // Withdrawal
+    ts.Answer<WithdrawalResponse>();
+    ts.Answer<WithdrawalListResponse>();
+    ts.Request<WithdrawalCreateRequest>();
+    ts.Request<WithdrawalListRequest>();
 
     // ConsumeItem and ConsumeItemPicker
     ts.Answer<ConsumeItemResponse>();
