@@ -75,8 +75,10 @@ const std::vector<std::string> kBuildOrder = {
     "build PointRepository",
     "build PointsService",
     "build Points",
-    "absent Withdrawal", "build ConsumeItem",
-    "build windowpool",  // the item picker opens its window through the pool
+    "build WithdrawalRepository", "build WithdrawalService",
+    "build windowpool",  // the withdrawal windows open through the pool
+    "build Withdrawal",
+    "build ConsumeItem",
     "build ConsumeItemPicker",
     "absent MemberPicker", "build EmployeePicker",
     // The bills' follow-ups: the message, the WeChat notice, the receipt, the voice.

@@ -30,6 +30,7 @@
 #include "app/wire_speech.h"
 #include "app/wire_wechat.h"
 #include "app/wire_staff.h"
+#include "app/wire_stored_value.h"
 #include "app/wire_timed.h"
 #include "app/wire_timed_tables.h"
 #include "app/wire_window.h"
@@ -135,7 +136,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         AbsentService("Recharge"),
         c.Area<BillsArea>().GiftProvider(),
         c.Area<PointsArea>().PointsProvider(),
-        AbsentService("Withdrawal"),
+        c.Area<StoredValueArea>().WithdrawalProvider(),
         c.Area<CatalogueArea>().ConsumeItemProvider(),
         c.Area<CatalogueArea>().ConsumeItemPickerProvider(),
         AbsentService("MemberPicker"),
