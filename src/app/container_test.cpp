@@ -71,13 +71,15 @@ const std::vector<std::string> kBuildOrder = {
     "build Store",
     "build MemberLevelService",
     "build MemberLevel",
-    "absent Member", "absent RechargePack", "absent Recharge", "build Gift",
+    // The member windows open through the pool; the detail window counts
+    // the member's bills and points.
     "build PointRepository",
     "build PointsService",
+    "build windowpool",
+    "build Member",
+    "absent RechargePack", "absent Recharge", "build Gift",
     "build Points",
-    "build WithdrawalRepository", "build WithdrawalService",
-    "build windowpool",  // the withdrawal windows open through the pool
-    "build Withdrawal",
+    "build WithdrawalRepository", "build WithdrawalService", "build Withdrawal",
     "build ConsumeItem",
     "build ConsumeItemPicker",
     "absent MemberPicker", "build EmployeePicker",
