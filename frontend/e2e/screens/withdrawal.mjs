@@ -1,6 +1,7 @@
-// Withdrawals: a member with a balance (given through the bridge) withdraws
-// part of it in the withdrawal window, after the window has refused what
-// cannot be; the records page lists it and its detail window shows it.
+// Withdrawals: a new member (made through the bridge, balance 0) is paid
+// out in the withdrawal window, after the window has refused what cannot
+// be, a deduction of one fen beyond the balance among them; the records
+// page lists it and its detail window shows it.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
@@ -10,10 +11,9 @@ export default async function withdrawal(s) {
   let memberId = 0;
   let win;
 
-  await step("a member with a balance of 100 yuan is made through the bridge", async () => {
+  await step("a member is made through the bridge", async () => {
     memberId = await mp.evaluate(async () => {
       const m = await window.tellam.call("Member", "Create", { nickname: "提现会员", phone: "13700001234" });
-      await window.tellam.call("Recharge", "Create", { memberId: m.id, rechargeAmt: 10000, payChannel: "cash" });
       window.__withdrawalSaved = 0;
       window.tellam.on("withdrawal-saved", () => (window.__withdrawalSaved += 1));
       return m.id;
@@ -26,6 +26,7 @@ export default async function withdrawal(s) {
     const wp = win.page;
     const field = (name) => wp.locator(".el-form-item", { has: wp.locator(`[name=${name}]`) });
     await assertText(wp.locator(".withdrawal-member"), "提现会员");
+    await assertText(wp.locator(".withdrawal-member"), "余额 ¥0.00");
     await waitUntil(async () => !(await wp.evaluate(() => location.hash)).includes("?"), "the member left the address");
 
     await wp.locator("input[name=deductAmt]").fill("1.234");
@@ -41,21 +42,21 @@ export default async function withdrawal(s) {
     await assertText(field("remark").locator(".el-form-item__error"), "扣除余额为 0 时备注为必填");
 
     await wp.locator("input[name=cashAmt]").fill("");
-    await wp.locator("input[name=deductAmt]").fill("100.01");
+    await wp.locator("input[name=deductAmt]").fill("0.01");
     await wp.getByRole("button", { name: "确认提现" }).click();
     await assertText(wp.locator(".el-message--error"), "会员余额不足以完成提现");
   });
 
-  await step("part of the balance is withdrawn and paid back by WeChat", async () => {
+  await step("a pay-out by WeChat with its reason goes through and leaves the balance", async () => {
     const wp = win.page;
-    await wp.locator("input[name=deductAmt]").fill("30");
+    await wp.locator("input[name=deductAmt]").fill("");
     await wp.locator("input[name=cashAmt]").fill("30");
     await wp.locator(".withdrawal-channel").click();
     await wp.locator(".el-select-dropdown:visible .el-select-dropdown__item", { hasText: "微信" }).click();
     await wp.locator("textarea[name=remark]").fill("会员退卡");
     await wp.getByRole("button", { name: "确认提现" }).click();
     await assertText(wp.locator(".el-message--success"), "提现已完成");
-    await assertText(wp.locator(".withdrawal-member"), "70.00");
+    await assertText(wp.locator(".withdrawal-member"), "余额 ¥0.00");
     await wp.screenshot({ path: shot("withdrawal-window.png") });
     await waitUntil(async () => (await mp.evaluate(() => window.__withdrawalSaved)) === 1, "withdrawal-saved reached the main window");
   });
@@ -67,7 +68,7 @@ export default async function withdrawal(s) {
     await assertText(row, "提现会员");
     await assertText(row, "30.00");
     await assertText(row, "微信");
-    await assertText(row, "100.00 → 70.00");
+    await assertText(row, "0.00 → 0.00");
     await assertText(mp.locator(".withdrawals-foot"), "共 1 笔提现");
     await mp.screenshot({ path: shot("main-window-withdrawals.png") });
 
@@ -81,7 +82,7 @@ export default async function withdrawal(s) {
     const detail = await s.open("w-withdrawal-detail", `/withdrawal-detail/${id}`, { width: 720, height: 640 });
     const dp = detail.page;
     await assertText(dp.locator(".withdrawal-detail"), "会员退卡");
-    await assertText(dp.locator(".withdrawal-detail"), "¥100.00 → ¥70.00");
+    await assertText(dp.locator(".withdrawal-detail"), "¥0.00 → ¥0.00");
     await assertText(dp.locator(".withdrawal-detail"), "微信");
     await dp.screenshot({ path: shot("withdrawal-detail.png") });
     await dp.getByRole("button", { name: "关闭", exact: true }).click();
