@@ -212,7 +212,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "ConsumeItemPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
-                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill"));
+                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
+                                                                    "Withdrawal"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());
