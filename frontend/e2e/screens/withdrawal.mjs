@@ -13,7 +13,8 @@ export default async function withdrawal(s) {
 
   await step("a member is made through the bridge", async () => {
     memberId = await mp.evaluate(async () => {
-      const m = await window.tellam.call("Member", "Create", { nickname: "提现会员", phone: "13700001234" });
+      const [level] = await window.tellam.call("MemberLevel", "List");
+      const m = await window.tellam.call("Member", "Create", { nickname: "提现会员", phone: "13700001234", levelId: level.id });
       window.__withdrawalSaved = 0;
       window.tellam.on("withdrawal-saved", () => (window.__withdrawalSaved += 1));
       return m.id;
@@ -85,7 +86,7 @@ export default async function withdrawal(s) {
     await assertText(dp.locator(".withdrawal-detail"), "¥0.00 → ¥0.00");
     await assertText(dp.locator(".withdrawal-detail"), "微信");
     await dp.screenshot({ path: shot("withdrawal-detail.png") });
-    await dp.getByRole("button", { name: "关闭", exact: true }).click();
+    await dp.getByRole("main").getByRole("button", { name: "关闭" }).click();
     await waitUntil(() => detail.ops.includes("close"), "the detail window closed itself");
     await mp.evaluate(() => (location.hash = "#/"));
   });
