@@ -18,10 +18,11 @@ import wechat from "./screens/wechat.mjs";
 import cashier from "./screens/cashier.mjs";
 import bills from "./screens/bills.mjs";
 import trades from "./screens/trades.mjs";
+import withdrawal from "./screens/withdrawal.mjs";
 import messageCentre from "./screens/message-centre.mjs";
 import members from "./screens/members.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members];
+const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, withdrawal];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

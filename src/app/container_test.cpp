@@ -76,16 +76,19 @@ const std::vector<std::string> kBuildOrder = {
     "build MemberLevelService",
     "build MemberLevel",
     // The member windows open through the pool; the detail window counts
-    // the member's bills, trades and points.
+    // the member's bills, trades, withdrawals and points.
     "build TradeRepository",
     "build TradeService",
+    "build WithdrawalRepository",
+    "build WithdrawalService",
     "build PointRepository",
     "build PointsService",
     "build windowpool",
     "build Member",
     "build RechargePack", "absent Recharge", "build Gift",
     "build Points",
-    "absent Withdrawal", "build ConsumeItem",
+    "build Withdrawal",
+    "build ConsumeItem",
     "build ConsumeItemPicker",
     "absent MemberPicker", "build EmployeePicker",
     // The bills' follow-ups: the message, the WeChat notice, the receipt, the voice.
@@ -218,7 +221,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
-                                                                    "RechargePack", "Trade"));
+                                                                    "RechargePack", "Trade", "Withdrawal"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -136,7 +136,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         AbsentService("Recharge"),
         c.Area<BillsArea>().GiftProvider(),
         c.Area<PointsArea>().PointsProvider(),
-        AbsentService("Withdrawal"),
+        c.Area<StoredValueArea>().WithdrawalProvider(),
         c.Area<CatalogueArea>().ConsumeItemProvider(),
         c.Area<CatalogueArea>().ConsumeItemPickerProvider(),
         AbsentService("MemberPicker"),

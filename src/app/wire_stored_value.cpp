@@ -8,6 +8,7 @@
 #include "app/wire_members.h"
 #include "app/wire_points.h"
 #include "app/wire_staff.h"
+#include "app/wire_window.h"
 
 namespace tellam::app {
 
@@ -77,5 +78,38 @@ Result<std::shared_ptr<service::RechargeService>> StoredValueArea::RechargeServi
 }
 
 // --- withdrawals ---
+
+Result<std::shared_ptr<repository::WithdrawalRepository>> StoredValueArea::WithdrawalRepository() {
+    return withdrawalRepo_.Get(c_.TraceLog(), "WithdrawalRepository",
+                               [this]() -> Result<std::shared_ptr<repository::WithdrawalRepository>> {
+                                   return repository::NewWithdrawalRepository(TL_TRY(c_.Area<CoreArea>().Database()),
+                                                                              c_.Clock());
+                               });
+}
+
+Result<std::shared_ptr<service::WithdrawalService>> StoredValueArea::WithdrawalService() {
+    return withdrawals_.Get(c_.TraceLog(), "WithdrawalService",
+                            [this]() -> Result<std::shared_ptr<service::WithdrawalService>> {
+                                auto withdrawals = TL_TRY(WithdrawalRepository());
+                                auto members = TL_TRY(c_.Area<MembersArea>().MemberRepository());
+                                return service::NewWithdrawalService(withdrawals, members);
+                            });
+}
+
+Result<std::shared_ptr<controller::WithdrawalController>> StoredValueArea::WithdrawalController() {
+    return withdrawalController_.Get(c_.TraceLog(), "Withdrawal",
+                                     [this]() -> Result<std::shared_ptr<controller::WithdrawalController>> {
+                                         auto withdrawals = TL_TRY(WithdrawalService());
+                                         auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+                                         auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
+                                         auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+                                         return controller::NewWithdrawal(withdrawals, guard, windows, validator);
+                                     });
+}
+
+controller::ServiceProvider StoredValueArea::WithdrawalProvider() {
+    return controller::ProvideService<controller::WithdrawalController>(
+        "Withdrawal", [this] { return WithdrawalController(); }, controller::BindWithdrawal);
+}
 
 }  // namespace tellam::app

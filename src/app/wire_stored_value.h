@@ -7,10 +7,13 @@
 #include "base/error.h"
 #include "controller/provide.h"
 #include "controller/recharge/recharge_pack_controller.h"
+#include "controller/withdrawal/withdrawal_controller.h"
 #include "repository/recharge/recharge_pack_repository.h"
 #include "repository/recharge/recharge_repository.h"
+#include "repository/withdrawal/withdrawal_repository.h"
 #include "service/recharge/recharge_pack_service.h"
 #include "service/recharge/recharge_service.h"
+#include "service/withdrawal/withdrawal_service.h"
 
 namespace tellam::app {
 
@@ -34,6 +37,11 @@ public:
     [[nodiscard]] Result<std::shared_ptr<service::RechargeService>> RechargeService();
 
     // --- withdrawals ---
+    [[nodiscard]] Result<std::shared_ptr<repository::WithdrawalRepository>> WithdrawalRepository();
+    [[nodiscard]] Result<std::shared_ptr<service::WithdrawalService>> WithdrawalService();
+    [[nodiscard]] Result<std::shared_ptr<controller::WithdrawalController>> WithdrawalController();
+    // Bound service "Withdrawal".
+    controller::ServiceProvider WithdrawalProvider();
 
 private:
     Container& c_;
@@ -48,6 +56,9 @@ private:
     Lazy<service::RechargeService> recharges_;
 
     // --- withdrawals ---
+    Lazy<repository::WithdrawalRepository> withdrawalRepo_;
+    Lazy<service::WithdrawalService> withdrawals_;
+    Lazy<controller::WithdrawalController> withdrawalController_;
 };
 
 }  // namespace tellam::app

@@ -18,6 +18,7 @@
 #include "controller/trade/trade_records.h"
 #include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
+#include "controller/withdrawal/withdrawal_records.h"
 #include "infra/validator/typescript.h"
 #include "model/enums.h"
 #include "service/settings/settings_records.h"
@@ -136,6 +137,11 @@ std::string PageTypes() {
     ts.Answer<TradeResponse>();
     ts.Answer<TradeListResponse>();
     ts.Request<TradeListRequest>();
+    // Withdrawal
+    ts.Answer<WithdrawalResponse>();
+    ts.Answer<WithdrawalListResponse>();
+    ts.Request<WithdrawalCreateRequest>();
+    ts.Request<WithdrawalListRequest>();
 
     // ConsumeItem and ConsumeItemPicker
     ts.Answer<ConsumeItemResponse>();

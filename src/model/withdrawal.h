@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "model/admin.h"
 #include "model/enums.h"
+#include "model/member.h"
 #include "model/record_layout.h"
 
 namespace tellam::model {
@@ -24,6 +26,11 @@ struct Withdrawal {
     int64_t PostBalance = 0;
     std::string Remark;
     uint64_t AdminID = 0;
+
+    // Relations, filled by the readers that say so; one that is not loaded
+    // (or whose row is deleted) keeps id 0 and empty texts.
+    model::Member Member;
+    model::Admin Admin;
 
     static const RecordLayout<Withdrawal>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }

@@ -22,6 +22,7 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "timed-service-templates", component: () => import("./views/main/TimedServiceTemplatesView.vue") },
       { path: "bills", component: () => import("./views/main/BillsView.vue") },
       { path: "trade-records", component: () => import("./views/main/TradeRecordsView.vue") },
+      { path: "withdrawal-records", component: () => import("./views/main/WithdrawalRecordsView.vue") },
       { path: "about", component: () => import("./views/main/AboutView.vue") },
       { path: ":rest(.*)*", component: () => import("./components/NotOpen.vue") },
     ],
@@ -40,6 +41,8 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/member-edit/:id(\\d+)", component: () => import("./views/MemberEdit.vue"), props: true },
   { path: "/member-detail/:id(\\d+)", component: () => import("./views/MemberDetail.vue"), props: true },
   { path: "/trade-detail/:id(\\d+)", component: () => import("./views/TradeDetail.vue"), props: true },
+  { path: "/withdrawal", component: () => import("./views/WithdrawalWindow.vue") },
+  { path: "/withdrawal-detail/:id(\\d+)", component: () => import("./views/WithdrawalDetail.vue"), props: true },
   { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
 ];
 

@@ -1,4 +1,4 @@
-// A long random walk through recharges, checkouts and after-sales on one
+// A long random walk through recharges, withdrawals, checkouts and after-sales on one
 // shop, with the money and usage invariants checked after every step. The walk is seeded:
 // the seed is printed, and TELLAM_BILL_SEQUENCE_SEED replays a run.
 #include <gtest/gtest.h>
@@ -21,8 +21,10 @@
 #include "model/record_store.h"
 #include "model/times_card.h"
 #include "model/times_card_rules.h"
+#include "model/withdrawal.h"
 #include "service/bill/bill_service.h"
 #include "service/recharge/recharge_service.h"
+#include "service/withdrawal/withdrawal_service.h"
 #include "testing/bill_rows.h"
 #include "testing/gift_rows.h"
 #include "testing/member_rows.h"
@@ -54,7 +56,7 @@ int64_t EffectiveHours(int64_t setting, int64_t fallback) { return setting >= 1 
 // What a refused operation must leave as it was.
 struct Snapshot {
     int64_t bills = 0, deleted = 0, normal = 0, trades = 0, balances = 0, giftUses = 0, pending = 0;
-    int64_t recharges = 0, normalRecharges = 0, points = 0, grants = 0;
+    int64_t recharges = 0, normalRecharges = 0, points = 0, grants = 0, withdrawals = 0;
     bool operator==(const Snapshot&) const = default;
 };
 
@@ -62,7 +64,7 @@ std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
     return os << "{bills " << s.bills << ", deleted " << s.deleted << ", normal " << s.normal << ", trades "
               << s.trades << ", balances " << s.balances << ", gift uses " << s.giftUses << ", pending "
               << s.pending << ", recharges " << s.recharges << " (" << s.normalRecharges << " normal), points " << s.points
-              << ", grants " << s.grants << "}";
+              << ", grants " << s.grants << ", withdrawals " << s.withdrawals << "}";
 }
 
 struct Item {
@@ -89,6 +91,8 @@ protected:
                               std::make_shared<testing::FakeTimedServiceSource>(tdb_.db),
                               repository::NewEmployeeRepository(tdb_.db), gifts, config_.cfg, clock_);
         recharges_ = testing::NewRechargeStack(tdb_.db, clock_, config_.cfg);
+        withdrawals_ = NewWithdrawalService(repository::NewWithdrawalRepository(tdb_.db, clock_),
+                                            repository::NewMemberRepository(tdb_.db, clock_));
         SeedShop();
     }
 
@@ -169,6 +173,7 @@ protected:
         s.normalRecharges = count("SELECT COUNT(*) FROM `recharges` WHERE `status` = ?", {"normal"});
         s.points = count("SELECT COALESCE(SUM(`points`), 0) FROM `members`");
         s.grants = count("SELECT COUNT(*) FROM `gift_grants` WHERE `status` = ?", {"normal"});
+        s.withdrawals = count("SELECT COUNT(*) FROM `withdrawals`");
         return s;
     }
 
@@ -469,6 +474,33 @@ protected:
         Expect(recharges_->Cancel({id, "随机撤销", 1}), want, before);
     }
 
+    // Something always moves: the bound service refuses both amounts 0
+    // before the service is asked.
+    void Withdraw() {
+        WithdrawalCreateInput in;
+        in.MemberID = OneOf(members_);
+        in.OperatorID = 1;
+        const int64_t balance = StoredBalance(in.MemberID);
+        const int64_t most = balance > 0 ? balance : 0;
+        in.DeductAmt = OneOf(std::vector<int64_t>{0, Pick(0, most), most, most + 1});
+        in.CashAmt = in.DeductAmt == 0 || Chance(40) ? Pick(1, 300) * 100 : 0;
+        in.PayChannel = Chance(5) ? "card" : OneOf(std::vector<std::string>{"cash", "wechat", "alipay", "bank", ""});
+        in.Remark = "随机提现";
+        what_ = "withdrawal of member " + std::to_string(in.MemberID) + " (" + std::to_string(in.DeductAmt) + " of " +
+                std::to_string(balance) + ", " + std::to_string(in.CashAmt) + " out)";
+
+        const Error* want = nullptr;
+        if (in.PayChannel == "card") {
+            want = &ErrWithdrawalPayChannelInvalid;
+        } else if (balance < in.DeductAmt) {
+            want = &ErrWithdrawalBalanceShort;
+        }
+        const Snapshot before = Take();
+        Expect(withdrawals_->Create(in), want, before);
+        if (want != nullptr) return;
+        EXPECT_EQ(StoredBalance(in.MemberID), balance - in.DeductAmt) << what_;
+    }
+
     // The card's uses on live bills that are not cancelled: in all, and on
     // the local day of the clock.
     std::pair<int64_t, int64_t> CardUses(uint64_t cardID) {
@@ -509,6 +541,7 @@ protected:
             EXPECT_EQ(m.Balance, balanceSum[m.ID]) << "member " << m.ID;
         }
         CheckStoredValue(members, trades);
+        CheckWithdrawals(trades);
 
         std::map<uint64_t, const Bill*> billByID;
         for (const auto& b : bills) {
@@ -644,6 +677,33 @@ protected:
         }
     }
 
+    // Each withdrawal has its one trade, moving what it says and no more,
+    // and never took a balance below zero.
+    void CheckWithdrawals(const std::vector<model::Trade>& trades) {
+        std::map<uint64_t, std::vector<const model::Trade*>> byWithdrawal;
+        for (const auto& t : trades) {
+            if (t.WithdrawalID) byWithdrawal[*t.WithdrawalID].push_back(&t);
+        }
+        const auto withdrawals = model::Select<model::Withdrawal>(db(), "").value();
+        for (const auto& w : withdrawals) {
+            const std::string id = "withdrawal " + std::to_string(w.ID);
+            const auto& own = byWithdrawal[w.ID];
+            ASSERT_EQ(own.size(), 1u) << id;
+            const model::Trade& t = *own.front();
+            EXPECT_EQ(t.Type, model::TradeAction::kWithdrawal) << id;
+            EXPECT_EQ((std::array<int64_t, 4>{t.BalanceDelta, t.CashDelta, t.CardDelta, t.GiftDelta}),
+                      (std::array<int64_t, 4>{-w.DeductAmt, -w.CashAmt, 0, 0}))
+                << id;
+            EXPECT_EQ(t.PreBalance, w.PreBalance) << id;
+            EXPECT_EQ(t.PostBalance, w.PostBalance) << id;
+            EXPECT_GE(w.PostBalance, 0) << id;
+            EXPECT_NE(w.DeductAmt + w.CashAmt, 0) << id;
+            if (w.CashAmt == 0) {
+                EXPECT_EQ(w.PayChannel, "cash") << id;
+            }
+        }
+    }
+
     void PassTime() {
         clock_.Advance(std::chrono::minutes(Pick(1, 600)));
         what_ = "time passes";
@@ -657,6 +717,7 @@ protected:
     std::shared_ptr<repository::BillRepository> bills_;
     std::shared_ptr<BillService> svc_;
     std::shared_ptr<RechargeService> recharges_;
+    std::shared_ptr<WithdrawalService> withdrawals_;
     std::vector<uint64_t> packs_;  // enabled, gift only, disabled
     std::vector<uint64_t> recharges_made_;
     std::vector<uint64_t> members_;
@@ -685,6 +746,7 @@ void BillSequenceTest::Step() {
         {3, &BillSequenceTest::ChangeWindows},
         {9, &BillSequenceTest::Recharge},
         {6, &BillSequenceTest::CancelRecharge},
+        {6, &BillSequenceTest::Withdraw},
         {5, &BillSequenceTest::PassTime},
     };
     int total = 0;

@@ -1,29 +1,26 @@
+import type {
+  WithdrawalCreateRequest,
+  WithdrawalListRequest,
+  WithdrawalListResponse,
+  WithdrawalResponse,
+} from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-// A first shape of the withdrawal list, enough for the member screens; the
-// withdrawal screens give it the program's own types.
-export interface WithdrawalListRequest {
-  page?: number;
-  pageSize?: number;
-  memberId?: number;
-  keyword?: string;
-  startDate?: string;
-  endDate?: string;
-}
-export interface Withdrawal {
-  id: number;
-  createdAt: string;
-  memberId: number;
-  deductAmt: number;
-  cashAmt: number;
-  payChannel: string;
-  preBalance: number;
-  postBalance: number;
-  remark: string;
-}
+export type { WithdrawalCreateRequest, WithdrawalListRequest } from "@tellam/api-types";
+export type Withdrawal = WithdrawalResponse;
+
+// What the withdrawal window tells every other window after a withdrawal
+// went through; the bound service itself announces nothing.
+export const WITHDRAWAL_SAVED = "withdrawal-saved";
+// Sent by the program to the open withdrawal window with another member's id.
+export const WITHDRAWAL_MEMBER_SWITCH = "withdrawal-member-switch";
 
 const S = "Withdrawal";
 
 export const Withdrawals = {
-  list: (r: WithdrawalListRequest) => call<{ total: number; list: Withdrawal[] }>(S, "List", r),
+  create: (r: WithdrawalCreateRequest) => call(S, "Create", r),
+  list: (r: WithdrawalListRequest) => call<WithdrawalListResponse>(S, "List", r),
+  get: (id: number) => call<Withdrawal>(S, "Get", id),
+  openWindow: (memberId: number) => call(S, "OpenWithdrawalWindow", memberId),
+  openDetail: (id: number) => call(S, "OpenDetailWindow", id),
 };

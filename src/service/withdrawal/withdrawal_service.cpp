@@ -1,0 +1,49 @@
+#include "service/withdrawal/withdrawal_service.h"
+
+#include "model/enums.h"
+#include "platform/sql/errors.h"
+#include "repository/bill/bill_repository.h"
+
+namespace tellam::service {
+
+Result<repository::WithdrawalPage> WithdrawalService::List(const WithdrawalListQuery& q) const {
+    return withdrawals_->List(q);
+}
+
+Result<model::Withdrawal> WithdrawalService::GetByID(uint64_t id) const {
+    auto w = withdrawals_->FindByID(id);
+    if (!w && w.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrWithdrawalNotFound);
+    return w;
+}
+
+Status WithdrawalService::Create(const WithdrawalCreateInput& in) const {
+    // Checked again under the row lock; this read only spares a transaction
+    // for a member who is plainly gone.
+    auto member = TL_TRY(members_->FindByID(in.MemberID));
+    if (!member) return Fail(ErrWithdrawalMemberNotFound);
+
+    model::PayChannel channel = model::PayChannel(in.PayChannel).Normalize();
+    if (!channel.Valid()) return Fail(ErrWithdrawalPayChannelInvalid);
+    // Only money that goes out has a channel.
+    if (in.CashAmt == 0) channel = model::PayChannel(model::PayChannel::kCash);
+
+    repository::WithdrawalCreateTx tx;
+    tx.MemberID = in.MemberID;
+    tx.DeductAmt = in.DeductAmt;
+    tx.CashAmt = in.CashAmt;
+    tx.PayChannel = channel;
+    tx.Remark = in.Remark;
+    tx.AdminID = in.OperatorID;
+    auto written = withdrawals_->CreateWithBalance(tx);
+    if (written) return Ok();
+    if (written.error().Is(repository::ErrInsufficientBalance)) return Fail(ErrWithdrawalBalanceShort);
+    if (written.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrWithdrawalMemberNotFound);
+    return Fail(written.error());
+}
+
+std::shared_ptr<WithdrawalService> NewWithdrawalService(std::shared_ptr<repository::WithdrawalRepository> withdrawals,
+                                                        std::shared_ptr<repository::MemberRepository> members) {
+    return std::make_shared<WithdrawalService>(std::move(withdrawals), std::move(members));
+}
+
+}  // namespace tellam::service

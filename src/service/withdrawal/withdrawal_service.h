@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/error.h"
+#include "model/withdrawal.h"
+#include "repository/member/member_repository.h"
+#include "repository/withdrawal/withdrawal_repository.h"
+
+namespace tellam::service {
+
+// Fixed failures of a withdrawal, told apart by identity.
+inline const Error ErrWithdrawalMemberNotFound = Error::New("会员不存在");
+inline const Error ErrWithdrawalPayChannelInvalid = Error::New("收款方式不合法");
+inline const Error ErrWithdrawalBalanceShort = Error::New("会员余额不足以完成提现");
+inline const Error ErrWithdrawalNotFound = Error::New("提现记录不存在");
+
+struct WithdrawalCreateInput {
+    uint64_t MemberID = 0;
+    int64_t DeductAmt = 0;   // fen taken from the balance
+    int64_t CashAmt = 0;     // fen paid back to the member
+    std::string PayChannel;  // empty: "cash"
+    std::string Remark;      // trimmed
+    uint64_t OperatorID = 0;
+};
+
+using WithdrawalListQuery = repository::WithdrawalQuery;
+
+// Withdrawals: money taken out of a member's balance, paid back to the
+// member, or both at once.
+class WithdrawalService {
+public:
+    WithdrawalService(std::shared_ptr<repository::WithdrawalRepository> withdrawals,
+                      std::shared_ptr<repository::MemberRepository> members)
+        : withdrawals_(std::move(withdrawals)), members_(std::move(members)) {}
+
+    // The query goes to the repository as it is: Page and PageSize at least 1.
+    [[nodiscard]] Result<repository::WithdrawalPage> List(const WithdrawalListQuery& q) const;
+    // ErrWithdrawalNotFound when there is none.
+    [[nodiscard]] Result<model::Withdrawal> GetByID(uint64_t id) const;
+    // The channel counts only for money paid out: with no cash it is "cash".
+    // A balance below the deduction (or already negative) refuses it with
+    // ErrWithdrawalBalanceShort.
+    [[nodiscard]] Status Create(const WithdrawalCreateInput& in) const;
+
+private:
+    std::shared_ptr<repository::WithdrawalRepository> withdrawals_;
+    std::shared_ptr<repository::MemberRepository> members_;
+};
+
+std::shared_ptr<WithdrawalService> NewWithdrawalService(std::shared_ptr<repository::WithdrawalRepository> withdrawals,
+                                                        std::shared_ptr<repository::MemberRepository> members);
+
+}  // namespace tellam::service
