@@ -90,7 +90,8 @@ const std::vector<std::string> kBuildOrder = {
     "build SpeechAnnouncer",
     "build Bill",
     "absent TimesCard",
-    "absent TimesCardTemplate", "absent TimedService",
+    "build TimesCardTemplateRepository", "build TimesCardTemplateService", "build TimesCardTemplate",
+    "absent TimedService",
     "build TimedServiceTableRepository", "build TimedServiceTableService", "build TimedServiceTable",
     "build TimedServiceTemplateRepository", "build TimedServiceTemplateService", "build TimedServiceTemplate",
     "absent Trade", "absent Dashboard", "absent BalanceStats",
@@ -208,7 +209,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "ConsumeItemPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
-                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill"));
+                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill",
+                                                                    "TimesCardTemplate"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

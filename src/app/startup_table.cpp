@@ -32,6 +32,7 @@
 #include "app/wire_staff.h"
 #include "app/wire_timed.h"
 #include "app/wire_timed_tables.h"
+#include "app/wire_times_cards.h"
 #include "app/wire_window.h"
 
 namespace tellam::app {
@@ -142,7 +143,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<StaffArea>().EmployeePickerProvider(),
         c.Area<BillsArea>().BillProvider(),
         AbsentService("TimesCard"),
-        AbsentService("TimesCardTemplate"),
+        c.Area<TimesCardsArea>().TemplateProvider(),
         AbsentService("TimedService"),
         c.Area<TimedTablesArea>().TableProvider(),
         c.Area<TimedTablesArea>().TemplateProvider(),
