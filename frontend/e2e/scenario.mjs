@@ -9,6 +9,7 @@ import accounts from "./screens/accounts.mjs";
 import levels from "./screens/levels.mjs";
 import items from "./screens/items.mjs";
 import itemPicker from "./screens/item-picker.mjs";
+import timesCardTemplates from "./screens/times-card-templates.mjs";
 import employees from "./screens/employees.mjs";
 import employeePicker from "./screens/employee-picker.mjs";
 import timedTables from "./screens/timed-tables.mjs";
@@ -18,7 +19,7 @@ import cashier from "./screens/cashier.mjs";
 import bills from "./screens/bills.mjs";
 import messageCentre from "./screens/message-centre.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, itemPicker, employees, employeePicker, timedTables, settings, wechat, cashier, bills, messageCentre];
+const screens = [login, mainWindow, accounts, levels, items, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, messageCentre];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,
