@@ -71,12 +71,15 @@ const std::vector<std::string> kBuildOrder = {
     "build Store",
     "build MemberLevelService",
     "build MemberLevel",
-    "absent Member", "absent RechargePack", "absent Recharge", "build Gift",
+    // The member windows open through the pool; the detail window counts
+    // the member's bills and points.
     "build PointRepository",
     "build PointsService",
+    "build windowpool",
+    "build Member",
+    "absent RechargePack", "absent Recharge", "build Gift",
     "build Points",
     "absent Withdrawal", "build ConsumeItem",
-    "build windowpool",  // the item picker opens its window through the pool
     "build ConsumeItemPicker",
     "absent MemberPicker", "build EmployeePicker",
     // The bills' follow-ups: the message, the WeChat notice, the receipt, the voice.
