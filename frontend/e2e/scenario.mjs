@@ -18,8 +18,9 @@ import wechat from "./screens/wechat.mjs";
 import cashier from "./screens/cashier.mjs";
 import bills from "./screens/bills.mjs";
 import messageCentre from "./screens/message-centre.mjs";
+import members from "./screens/members.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, messageCentre];
+const screens = [login, mainWindow, accounts, levels, items, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, messageCentre, members];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

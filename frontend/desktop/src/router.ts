@@ -12,6 +12,7 @@ const mainRoutes: RouteRecordRaw[] = [
     children: [
       { path: "", component: () => import("./views/main/HomeView.vue") },
       { path: "admins", component: () => import("./views/main/AdminsView.vue") },
+      { path: "members", component: () => import("./views/main/MembersView.vue") },
       { path: "levels", component: () => import("./views/main/LevelsView.vue") },
       { path: "items", component: () => import("./views/main/ItemsView.vue") },
       { path: "employees", component: () => import("./views/main/EmployeesView.vue") },
@@ -34,6 +35,9 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/settings", component: () => import("./views/settings/SettingsView.vue") },
   { path: "/consume-item-picker", component: () => import("./views/ConsumeItemPicker.vue") },
   { path: "/employee-picker", component: () => import("./views/EmployeePicker.vue") },
+  { path: "/member-create", component: () => import("./views/MemberCreate.vue") },
+  { path: "/member-edit/:id(\\d+)", component: () => import("./views/MemberEdit.vue"), props: true },
+  { path: "/member-detail/:id(\\d+)", component: () => import("./views/MemberDetail.vue"), props: true },
   { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
 ];
 
