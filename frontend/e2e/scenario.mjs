@@ -10,6 +10,7 @@ import levels from "./screens/levels.mjs";
 import items from "./screens/items.mjs";
 import packs from "./screens/packs.mjs";
 import itemPicker from "./screens/item-picker.mjs";
+import timesCardTemplates from "./screens/times-card-templates.mjs";
 import employees from "./screens/employees.mjs";
 import employeePicker from "./screens/employee-picker.mjs";
 import timedTables from "./screens/timed-tables.mjs";
@@ -22,7 +23,7 @@ import withdrawal from "./screens/withdrawal.mjs";
 import messageCentre from "./screens/message-centre.mjs";
 import members from "./screens/members.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, withdrawal];
+const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, withdrawal];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

@@ -102,7 +102,8 @@ const std::vector<std::string> kBuildOrder = {
     "build SpeechAnnouncer",
     "build Bill",
     "absent TimesCard",
-    "absent TimesCardTemplate", "absent TimedService",
+    "build TimesCardTemplateRepository", "build TimesCardTemplateService", "build TimesCardTemplate",
+    "absent TimedService",
     "build TimedServiceTableRepository", "build TimedServiceTableService", "build TimedServiceTable",
     "build TimedServiceTemplateRepository", "build TimedServiceTemplateService", "build TimedServiceTemplate",
     "build Trade",
@@ -221,7 +222,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
-                                                                    "RechargePack", "Trade", "Withdrawal"));
+                                                                    "RechargePack", "Trade", "Withdrawal",
+                                                                    "TimesCardTemplate"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -33,6 +33,7 @@
 #include "app/wire_stored_value.h"
 #include "app/wire_timed.h"
 #include "app/wire_timed_tables.h"
+#include "app/wire_times_cards.h"
 #include "app/wire_window.h"
 
 namespace tellam::app {
@@ -143,7 +144,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<StaffArea>().EmployeePickerProvider(),
         c.Area<BillsArea>().BillProvider(),
         AbsentService("TimesCard"),
-        AbsentService("TimesCardTemplate"),
+        c.Area<TimesCardsArea>().TemplateProvider(),
         AbsentService("TimedService"),
         c.Area<TimedTablesArea>().TableProvider(),
         c.Area<TimedTablesArea>().TemplateProvider(),

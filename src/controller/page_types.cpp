@@ -15,6 +15,7 @@
 #include "controller/staff/staff_records.h"
 #include "controller/store/store_records.h"
 #include "controller/timed/timed_tables_records.h"
+#include "controller/timescard/times_card_template_records.h"
 #include "controller/trade/trade_records.h"
 #include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
@@ -187,6 +188,15 @@ std::string PageTypes() {
     ts.Request<TimedServiceTemplateSaveRequest>();
     ts.Request<TimedServiceTemplateUpdateRequest>();
     ts.Request<TimedServiceTemplateReorderRequest>();
+
+    // TimesCardTemplate
+    ts.Answer<TimesCardTemplateResponse>();
+    ts.Answer<TimesCardTemplateListResponse>();
+    ts.Request<TimesCardTemplateListRequest>();
+    ts.Request<TimesCardTemplateSaveRequest>();
+    ts.Request<TimesCardTemplateUpdateRequest>();
+    ts.Request<TimesCardTemplateReorderRequest>();
+    ts.Request<TimesCardTemplateSetEnabledRequest>();
 
     // Distribution
     ts.Answer<DistributionInfoResponse>();

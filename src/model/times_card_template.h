@@ -4,9 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/enums.h"
 #include "model/record_layout.h"
+#include "model/times_card_template_item.h"
 
 namespace tellam::model {
 
@@ -26,6 +28,10 @@ struct TimesCardTemplate {
     bool AllItems = false;
     bool Enabled = true;
     int64_t Sort = 0;
+
+    // Not a column: the covered items when AllItems is false, in stored
+    // order, filled by the readers that load them.
+    std::vector<TimesCardTemplateItem> Items;
 
     static const RecordLayout<TimesCardTemplate>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }

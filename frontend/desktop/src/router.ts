@@ -20,6 +20,7 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "employee-levels", component: () => import("./views/main/EmployeeLevelsView.vue") },
       { path: "timed-service-tables", component: () => import("./views/main/TimedServiceTablesView.vue") },
       { path: "timed-service-templates", component: () => import("./views/main/TimedServiceTemplatesView.vue") },
+      { path: "times-card-templates", component: () => import("./views/main/TimesCardTemplatesView.vue") },
       { path: "bills", component: () => import("./views/main/BillsView.vue") },
       { path: "trade-records", component: () => import("./views/main/TradeRecordsView.vue") },
       { path: "withdrawal-records", component: () => import("./views/main/WithdrawalRecordsView.vue") },

@@ -1,0 +1,28 @@
+import type {
+  TimesCardTemplateItemResponse,
+  TimesCardTemplateListRequest,
+  TimesCardTemplateListResponse,
+  TimesCardTemplateResponse,
+  TimesCardTemplateSaveRequest,
+  TimesCardTemplateUpdateRequest,
+} from "@tellam/api-types";
+import { call } from "../lib/bridge";
+
+export type { TimesCardTemplateSaveRequest, TimesCardTemplateUpdateRequest } from "@tellam/api-types";
+export type TimesCardTemplate = TimesCardTemplateResponse;
+export type TimesCardTemplateItem = TimesCardTemplateItemResponse;
+
+const S = "TimesCardTemplate";
+
+export const TimesCardTemplates = {
+  list: (r: TimesCardTemplateListRequest) => call<TimesCardTemplateListResponse>(S, "List", r),
+  // Every template (or every enabled one), in display order.
+  all: (enabledOnly = false) =>
+    call<TimesCardTemplateListResponse>(S, "List", { enabledOnly }).then((r) => r?.list ?? []),
+  get: (id: number) => call<TimesCardTemplate>(S, "Get", id),
+  create: (r: TimesCardTemplateSaveRequest) => call<TimesCardTemplate>(S, "Create", r),
+  update: (r: TimesCardTemplateUpdateRequest) => call(S, "Update", r),
+  reorder: (ids: number[]) => call(S, "Reorder", { ids }),
+  setEnabled: (id: number, enabled: boolean) => call(S, "SetEnabled", { id, enabled }),
+  remove: (id: number) => call(S, "Delete", id),
+};

@@ -1,0 +1,44 @@
+#include "app/wire_times_cards.h"
+
+#include "app/wire_admin.h"
+#include "app/wire_catalogue.h"
+#include "app/wire_core.h"
+#include "app/wire_host.h"
+
+namespace tellam::app {
+
+Result<std::shared_ptr<repository::TimesCardTemplateRepository>> TimesCardsArea::TemplateRepository() {
+    return templateRepo_.Get(c_.TraceLog(), "TimesCardTemplateRepository",
+                             [this]() -> Result<std::shared_ptr<repository::TimesCardTemplateRepository>> {
+                                 return repository::NewTimesCardTemplateRepository(
+                                     TL_TRY(c_.Area<CoreArea>().Database()), c_.Clock());
+                             });
+}
+
+Result<std::shared_ptr<service::TimesCardTemplateService>> TimesCardsArea::TemplateService() {
+    return templates_.Get(c_.TraceLog(), "TimesCardTemplateService",
+                          [this]() -> Result<std::shared_ptr<service::TimesCardTemplateService>> {
+                              // One after the other, so the build order is the same on every compiler.
+                              auto templates = TL_TRY(TemplateRepository());
+                              auto items = TL_TRY(c_.Area<CatalogueArea>().Repository());
+                              return service::NewTimesCardTemplateService(templates, items);
+                          });
+}
+
+Result<std::shared_ptr<controller::TimesCardTemplateController>> TimesCardsArea::TemplateController() {
+    return templateController_.Get(
+        c_.TraceLog(), "TimesCardTemplate",
+        [this]() -> Result<std::shared_ptr<controller::TimesCardTemplateController>> {
+            auto templates = TL_TRY(TemplateService());
+            auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+            auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+            return controller::NewTimesCardTemplate({templates, guard, validator, c_.Area<HostArea>().Events()});
+        });
+}
+
+controller::ServiceProvider TimesCardsArea::TemplateProvider() {
+    return controller::ProvideService<controller::TimesCardTemplateController>(
+        "TimesCardTemplate", [this] { return TemplateController(); }, controller::BindTimesCardTemplate);
+}
+
+}  // namespace tellam::app

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "controller/provide.h"
+#include "controller/timescard/times_card_template_controller.h"
+#include "repository/timescard/times_card_template_repository.h"
+#include "service/timescard/times_card_template_service.h"
+
+namespace tellam::app {
+
+// Count cards and their templates. Opening a card reads the template
+// repository.
+class TimesCardsArea final : public AreaBase {
+public:
+    explicit TimesCardsArea(Container& c) : c_(c) {}
+
+    // --- templates ---
+    [[nodiscard]] Result<std::shared_ptr<repository::TimesCardTemplateRepository>> TemplateRepository();
+    [[nodiscard]] Result<std::shared_ptr<service::TimesCardTemplateService>> TemplateService();
+    [[nodiscard]] Result<std::shared_ptr<controller::TimesCardTemplateController>> TemplateController();
+
+    // Bound service "TimesCardTemplate".
+    controller::ServiceProvider TemplateProvider();
+
+private:
+    Container& c_;
+
+    // --- templates ---
+    Lazy<repository::TimesCardTemplateRepository> templateRepo_;
+    Lazy<service::TimesCardTemplateService> templates_;
+    Lazy<controller::TimesCardTemplateController> templateController_;
+};
+
+}  // namespace tellam::app
