@@ -71,23 +71,29 @@ const std::vector<std::string> kBuildOrder = {
     "build Store",
     "build MemberLevelService",
     "build MemberLevel",
-    "absent Member", "absent RechargePack", "absent Recharge", "build Gift",
+    "absent Member", "absent RechargePack",
+    // Recharges with their follow-ups: the message, the receipt, the voice.
+    "build RechargeRepository",
+    "build RechargePackRepository",
+    "build NewRechargeService",
+    "build windowpool",
+    "build CheckoutMessage",
+    "build spooler.CupsSpooler",
+    "build ReceiptPrinter",
+    "build SpeechAnnouncer",
+    "build Recharge",
+    "build Gift",
     "build PointRepository",
     "build PointsService",
     "build Points",
     "absent Withdrawal", "build ConsumeItem",
-    "build windowpool",  // the item picker opens its window through the pool
     "build ConsumeItemPicker",
     "absent MemberPicker", "build EmployeePicker",
-    // The bills' follow-ups: the message, the WeChat notice, the receipt, the voice.
-    "build CheckoutMessage",
+    // The bills' follow-up of their own: the WeChat notice.
     "build NewWechatNameMapper",
     "build wxchat",
     "build wxchat clipboard",
     "build NewWechatNotifier",
-    "build spooler.CupsSpooler",
-    "build ReceiptPrinter",
-    "build SpeechAnnouncer",
     "build Bill",
     "absent TimesCard",
     "absent TimesCardTemplate", "absent TimedService",
@@ -130,7 +136,6 @@ const std::vector<std::string> kBuildOrder = {
     "call 7 RegisterMemberRowContextMenu",
     "absent member-row-menu",
     "call 8 RegisterRechargeRowContextMenu",
-    "absent recharge-row-menu",
     "call 9 RegisterTimesCardRowContextMenu",
     "absent times-card-row-menu",
     "call 10 BindWechatAutoPos",
@@ -208,7 +213,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "ConsumeItemPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
-                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill"));
+                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill",
+                                                                    "Recharge"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

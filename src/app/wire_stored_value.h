@@ -6,6 +6,7 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
+#include "controller/recharge/recharge_controller.h"
 #include "repository/recharge/recharge_pack_repository.h"
 #include "repository/recharge/recharge_repository.h"
 #include "service/recharge/recharge_service.h"
@@ -23,6 +24,12 @@ public:
     // --- recharges ---
     [[nodiscard]] Result<std::shared_ptr<repository::RechargeRepository>> RechargeRepository();
     [[nodiscard]] Result<std::shared_ptr<service::RechargeService>> RechargeService();
+    [[nodiscard]] Result<std::shared_ptr<controller::RechargeController>> RechargeController();
+    // Bound service "Recharge".
+    controller::ServiceProvider RechargeProvider();
+    // Start-up call "RegisterRechargeRowContextMenu": the recharge rows' menu,
+    // once the application exists.
+    [[nodiscard]] Status RegisterRechargeRowContextMenu();
 
     // --- withdrawals ---
 
@@ -35,6 +42,7 @@ private:
     // --- recharges ---
     Lazy<repository::RechargeRepository> rechargeRepo_;
     Lazy<service::RechargeService> recharges_;
+    Lazy<controller::RechargeController> rechargeController_;
 
     // --- withdrawals ---
 };

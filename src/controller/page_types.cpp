@@ -9,6 +9,7 @@
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
 #include "controller/print/print_records.h"
+#include "controller/recharge/recharge_records.h"
 #include "controller/speech/speech_records.h"
 #include "controller/staff/staff_records.h"
 #include "controller/store/store_records.h"
@@ -118,6 +119,14 @@ std::string PageTypes() {
     ts.Request<BillRefundRequest>();
     ts.Request<PendingOrderSaveRequest>();
     ts.Request<PendingOrderCancelRequest>();
+
+    // Recharge
+    ts.Answer<RechargeResponse>();
+    ts.Answer<RechargeListResponse>();
+    ts.Answer<RechargeCreateResponse>();
+    ts.Request<RechargeCreateRequest>();
+    ts.Request<RechargeListRequest>();
+    ts.Request<RechargeCancelRequest>();
 
     // ConsumeItem and ConsumeItemPicker
     ts.Answer<ConsumeItemResponse>();
