@@ -131,7 +131,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<AdminArea>().AdminProvider(),
         c.Area<AdminArea>().StoreProvider(),
         c.Area<MembersArea>().MemberLevelProvider(),
-        AbsentService("Member"),
+        c.Area<MembersArea>().MemberProvider(),
         AbsentService("RechargePack"),
         c.Area<StoredValueArea>().RechargeProvider(),
         c.Area<BillsArea>().GiftProvider(),

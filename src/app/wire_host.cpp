@@ -1,6 +1,7 @@
 #include "app/wire_host.h"
 
 #include "app/wire_core.h"
+#include "app/wire_members.h"
 #include "app/wire_window.h"
 #include "embedded/desktop_pages.h"
 #include "host/autostart_reconcile.h"
@@ -15,7 +16,9 @@ HostArea::HostArea(Container& c)
       events_(std::make_shared<controller::Events>()),
       dialogs_(std::make_shared<controller::ShellFileDialogs>([this] { return Shell(); })),
       hotkeys_(host::GlobalHotkeys::New()),
-      openers_(controller::UnavailableOpeners()) {}
+      openers_(controller::UnavailableOpeners()) {
+    openers_.member = c.Area<MembersArea>().DetailOpener();
+}
 
 std::shared_ptr<platform::shell::App> HostArea::Shell() const {
     auto app = app_.Value();

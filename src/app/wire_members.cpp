@@ -1,7 +1,10 @@
 #include "app/wire_members.h"
 
 #include "app/wire_admin.h"
+#include "app/wire_bills.h"
 #include "app/wire_core.h"
+#include "app/wire_points.h"
+#include "app/wire_window.h"
 
 namespace tellam::app {
 
@@ -52,6 +55,56 @@ Result<std::shared_ptr<controller::MemberLevelController>> MembersArea::MemberLe
                                     auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
                                     return controller::NewMemberLevelController(levels, guard, validator);
                                 });
+}
+
+Result<controller::MemberRecordCounters> MembersArea::RecordCounters() {
+    auto bills = TL_TRY(c_.Area<BillsArea>().BillService());
+    auto points = TL_TRY(c_.Area<PointsArea>().Service());
+    controller::MemberRecordCounters counters;
+    // Each count is the total of the member's list, asked for one row.
+    counters.bills = [bills](uint64_t id) -> Result<int64_t> {
+        service::BillListQuery q;
+        q.Page = 1;
+        q.PageSize = 1;
+        q.MemberID = id;
+        return TL_TRY(bills->List(q)).Total;
+    };
+    // FIXME(lead): real counters when the area lands.
+    counters.recharges = [](uint64_t) -> Result<int64_t> { return int64_t{0}; };
+    // FIXME(lead): real counters when the area lands.
+    counters.withdrawals = [](uint64_t) -> Result<int64_t> { return int64_t{0}; };
+    // FIXME(lead): real counters when the area lands.
+    counters.trades = [](uint64_t) -> Result<int64_t> { return int64_t{0}; };
+    counters.points = [points](uint64_t id) -> Result<int64_t> {
+        service::PointListQuery q;
+        q.Page = 1;
+        q.PageSize = 1;
+        q.MemberID = id;
+        return TL_TRY(points->List(q)).Total;
+    };
+    return counters;
+}
+
+Result<std::shared_ptr<controller::MemberController>> MembersArea::MemberController() {
+    return memberController_.Get(c_.TraceLog(), "Member",
+                                 [this]() -> Result<std::shared_ptr<controller::MemberController>> {
+                                     auto members = TL_TRY(MemberService());
+                                     auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+                                     auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+                                     auto counters = TL_TRY(RecordCounters());
+                                     auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
+                                     return controller::NewMemberController(members, guard, validator, windows,
+                                                                            std::move(counters));
+                                 });
+}
+
+std::shared_ptr<controller::MemberOpener> MembersArea::DetailOpener() {
+    return controller::NewMemberDetailOpener([this] { return MemberController(); });
+}
+
+controller::ServiceProvider MembersArea::MemberProvider() {
+    return controller::ProvideService<controller::MemberController>(
+        "Member", [this] { return MemberController(); }, controller::BindMember);
 }
 
 controller::ServiceProvider MembersArea::MemberLevelProvider() {

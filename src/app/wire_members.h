@@ -5,6 +5,7 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
+#include "controller/member/member_controller.h"
 #include "controller/member/member_level.h"
 #include "controller/provide.h"
 #include "repository/bill/bill_repository.h"
@@ -26,9 +27,16 @@ public:
     [[nodiscard]] Result<std::shared_ptr<service::MemberService>> MemberService();
     [[nodiscard]] Result<std::shared_ptr<service::MemberLevelService>> MemberLevelService();
     [[nodiscard]] Result<std::shared_ptr<controller::MemberLevelController>> MemberLevelController();
+    [[nodiscard]] Result<std::shared_ptr<controller::MemberController>> MemberController();
+    // The counts of a member's records on the detail window.
+    [[nodiscard]] Result<controller::MemberRecordCounters> RecordCounters();
+    // The member detail window as other areas open it (brought to the front).
+    std::shared_ptr<controller::MemberOpener> DetailOpener();
 
     // Bound service "MemberLevel".
     controller::ServiceProvider MemberLevelProvider();
+    // Bound service "Member".
+    controller::ServiceProvider MemberProvider();
 
 private:
     Container& c_;
@@ -38,6 +46,7 @@ private:
     Lazy<service::MemberService> members_;
     Lazy<service::MemberLevelService> levels_;
     Lazy<controller::MemberLevelController> levelController_;
+    Lazy<controller::MemberController> memberController_;
 };
 
 }  // namespace tellam::app

@@ -4,11 +4,6 @@ namespace tellam::controller {
 
 namespace {
 
-class NoMemberWindow final : public MemberOpener {
-public:
-    Status OpenDetailWindow(uint64_t) override { return Fail(ErrMemberWindowUnavailable); }
-};
-
 class NoTimesCardWindow final : public TimesCardOpener {
 public:
     Status OpenDetailWindow(uint64_t) override { return Fail(ErrTimesCardWindowUnavailable); }
@@ -22,8 +17,7 @@ public:
 }  // namespace
 
 Openers UnavailableOpeners() {
-    return {std::make_shared<NoMemberWindow>(), std::make_shared<NoTimesCardWindow>(),
-            std::make_shared<NoUpdateWindow>()};
+    return {nullptr, std::make_shared<NoTimesCardWindow>(), std::make_shared<NoUpdateWindow>()};
 }
 
 }  // namespace tellam::controller

@@ -12,7 +12,6 @@
 // opening anything.
 namespace tellam::controller {
 
-inline const Error ErrMemberWindowUnavailable = Error::New("会员功能尚未开放");
 inline const Error ErrTimesCardWindowUnavailable = Error::New("计次卡功能尚未开放");
 inline const Error ErrUpdateWindowUnavailable = Error::New("在线更新功能尚未开放");
 
@@ -43,7 +42,9 @@ struct Openers {
     std::shared_ptr<UpdateOpener> update;
 };
 
-// Openers for areas not in this build: each call fails with its "尚未开放" error.
+// Openers for areas not in this build: each call fails with its "尚未开放"
+// error. The member area is always built, so `member` is left for the
+// wiring to set.
 Openers UnavailableOpeners();
 
 }  // namespace tellam::controller

@@ -6,6 +6,7 @@
 #include "controller/distribution/distribution_records.h"
 #include "controller/gift/gift_records.h"
 #include "controller/member/member_level_records.h"
+#include "controller/member/member_records.h"
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
 #include "controller/print/print_records.h"
@@ -83,6 +84,16 @@ std::string PageTypes() {
     ts.Answer<MemberLevelResponse>();
     ts.Answer<MemberLevelSaveResponse>();
     ts.Request<MemberLevelSaveRequest>();
+
+    // Member
+    ts.Answer<MemberInfoResponse>();
+    ts.Answer<MemberListResponse>();
+    ts.Answer<MemberRecordCountsResponse>();
+    ts.Request<MemberListRequest>();
+    ts.Request<MemberCreateRequest>();
+    ts.Request<MemberUpdateProfileRequest>();
+    ts.Request<MemberUpdateRemarkRequest>();
+    ts.Request<MemberUpdateLevelRequest>();
 
     // Window
     ts.Answer<PopupWindow>();

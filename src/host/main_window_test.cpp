@@ -98,10 +98,13 @@ public:
         });
         ready.get_future().wait();
         EXPECT_TRUE(WaitFor([&] { return started_.load(); }));
-        // The restore's "session-changed" has been handled once the window
-        // it asks for is there (or, when it asks for none, soon after).
-        std::this_thread::sleep_for(50ms);
+        // The restore's "session-changed" and whatever it asked for.
+        Settle();
     }
+    // Everything handed to the UI thread and the event listeners so far has
+    // run: what has not happened by now will not happen on its own.
+    void Settle() { app_->Shell().WaitIdle(); }
+
     ~Desktop() {
         if (app_) app_->Shell().Quit();
         if (ui_.joinable()) ui_.join();
@@ -218,7 +221,7 @@ TEST(Windows, WithoutASessionTheLoginWindowOpensAndItsPageOrTheTimerShowsIt) {
     EXPECT_TRUE(d.Visible("login"));
     // The main page's readiness alone shows nothing.
     d.backend().SimulateRuntimeReady("main");
-    std::this_thread::sleep_for(50ms);
+    d.Settle();
     EXPECT_FALSE(d.Visible("main"));
 }
 
@@ -233,7 +236,7 @@ TEST(Windows, ARestoredSessionShowsTheMainWindowWhenItsPageIsReady) {
 TEST(Windows, HiddenWithASessionStaysInTheTrayUntilCalledUp) {
     Desktop d({.args = {"--hidden"}, .restoredSession = true});
     d.backend().SimulateRuntimeReady("main");
-    std::this_thread::sleep_for(100ms);
+    d.Settle();
     EXPECT_FALSE(d.Visible("main"));
     EXPECT_FALSE(d.Exists("login"));
     ensureMainUI(d.app(), d.session());
@@ -242,7 +245,7 @@ TEST(Windows, HiddenWithASessionStaysInTheTrayUntilCalledUp) {
 
 TEST(Windows, HiddenWithoutASessionOpensTheLoginWindowOnlyWhenCalledUp) {
     Desktop d({.args = {"--hidden"}});
-    std::this_thread::sleep_for(100ms);
+    d.Settle();
     EXPECT_FALSE(d.Exists("login"));
     ensureMainUI(d.app(), d.session());
     EXPECT_TRUE(d.Exists("login"));
@@ -252,7 +255,7 @@ TEST(Windows, HiddenWithoutASessionOpensTheLoginWindowOnlyWhenCalledUp) {
 TEST(Windows, ALoginBeforeTheMainPageIsReadyShowsTheMainWindowWhenItIs) {
     Desktop d({});
     d.Login();
-    std::this_thread::sleep_for(100ms);
+    d.Settle();
     EXPECT_FALSE(d.Visible("main"));
     d.backend().SimulateRuntimeReady("main");
     EXPECT_TRUE(WaitFor([&] { return d.Visible("main"); }));
@@ -262,19 +265,19 @@ TEST(Windows, OpenMainPageKeepsTheLastRouteUntilTheMainPageIsReady) {
     Desktop d({});
     ASSERT_TRUE(OpenMainPage(&d.app(), "/members"));
     ASSERT_TRUE(OpenMainPage(&d.app(), "/pos"));
-    std::this_thread::sleep_for(50ms);
+    d.Settle();
     EXPECT_TRUE(d.Navigations().empty());
     d.backend().SimulateRuntimeReady("main");
     ASSERT_TRUE(WaitFor([&] { return !d.Navigations().empty(); }));
     EXPECT_TRUE(WaitFor([&] { return d.Visible("main"); }));
-    std::this_thread::sleep_for(50ms);
+    d.Settle();
     EXPECT_EQ(d.Navigations(), std::vector<std::string>{"/pos"});
 
     // Ready now: a route goes at once; an empty one sends nothing.
     ASSERT_TRUE(OpenMainPage(&d.app(), "/dashboard"));
     ASSERT_TRUE(OpenMainPage(&d.app(), ""));
     ASSERT_TRUE(WaitFor([&] { return d.Navigations().size() == 2; }));
-    std::this_thread::sleep_for(50ms);
+    d.Settle();
     EXPECT_EQ(d.Navigations(), (std::vector<std::string>{"/pos", "/dashboard"}));
 }
 
@@ -332,7 +335,7 @@ TEST(Windows, ALoginWithinFourSecondsOfALogoutKeepsTheMainWindow) {
     ASSERT_TRUE(WaitFor([&] { return d.app().Flags().mainWanted.load(); }));
     d.app().Window("login")->Show();  // the login page comes up late
     d.timers().Advance(2000ms);
-    std::this_thread::sleep_for(100ms);
+    d.Settle();
     EXPECT_TRUE(d.Visible("main"));
 }
 
@@ -342,7 +345,7 @@ TEST(Windows, ALogoutWhileTheMainWindowIsHiddenOnlyOpensTheLoginWindow) {
     hideMain(d.app());
     d.Logout();
     ASSERT_TRUE(WaitFor([&] { return d.Exists("login"); }));
-    std::this_thread::sleep_for(50ms);
+    d.Settle();
     EXPECT_FALSE(d.Pending(4000ms));
     EXPECT_FALSE(d.Visible("main"));
 }

@@ -22,8 +22,9 @@ export default async function messageCentre(s) {
     await assertText(item.locator(".nc-content"), '<img src="x" onerror="window.__pwned=1"><b>剩余 2 次</b>');
     assert.equal(await item.locator(".nc-content img, .nc-content b").count(), 0, "no markup from a message");
     assert.equal(await cp.evaluate(() => window.__pwned), undefined);
+    // The stand-in's member 3 is no member of the program.
     await item.getByRole("button", { name: "查看会员" }).click();
-    await assertText(cp.locator(".el-message--error"), "该功能尚未开放");
+    await assertText(cp.locator(".el-message--error"), "会员不存在");
     assert.deepEqual(
       centre.calls.filter((c) => c.method === "MarkRead").map((c) => c.arg),
       [7],

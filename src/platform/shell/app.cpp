@@ -192,6 +192,17 @@ void App::Quit() {
 
 void App::Post(std::function<void()> fn) { ui_.Post(std::move(fn)); }
 
+void App::WaitIdle() {
+    // Either side may hand work to the other, so go round until one whole
+    // round finds both with nothing to do.
+    for (;;) {
+        events_.WaitIdle();
+        bool uiBusy = false;
+        if (!ui_.Invoke([&] { uiBusy = ui_.HasWork(); })) return;  // the loop has ended
+        if (!uiBusy && events_.Idle()) return;
+    }
+}
+
 // --- events ---------------------------------------------------------------------
 
 Status App::Emit(std::string name, nlohmann::json data) { return EmitFrom({}, std::move(name), std::move(data)); }

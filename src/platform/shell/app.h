@@ -73,6 +73,12 @@ public:
     // Queues `fn` for the UI thread without waiting.
     void Post(std::function<void()> fn);
     bool OnUiThread() const { return ui_.OnUiThread(); }
+    // Test aid, from a thread of the test: returns once the UI queue and
+    // every event listener have run what was given them, including what they
+    // gave each other meanwhile. A test that checks that something did NOT
+    // happen waits here instead of sleeping. Returns at once after the loop
+    // has ended.
+    void WaitIdle();
     bool Running() const { return running_.load(); }
     const AppOptions& Options() const override { return opts_; }
 

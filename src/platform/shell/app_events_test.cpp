@@ -76,7 +76,7 @@ TEST_F(AppEventsTest, WrongPayloadIsRefusedLoggedAndNotDelivered) {
     app->On("member-create-reopen", [&](const Event&) { ++got; });
     EXPECT_TRUE(app->Emit("member-create-reopen", nullptr));
     EXPECT_TRUE(WaitFor([&] { return got.load() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    app->WaitIdle();
     EXPECT_EQ(got.load(), 1);
     for (const auto& e : backend->PagePushes()) EXPECT_NE(e.name, "member-saved");
 }
@@ -148,7 +148,7 @@ TEST_F(AppEventsTest, OffStopsDelivery) {
     auto id = app->On("count", [&](const Event&) { ++calls; });
     app->Off(id);
     ASSERT_TRUE(app->Emit("count", 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    app->WaitIdle();
     EXPECT_EQ(calls.load(), 0);
 }
 

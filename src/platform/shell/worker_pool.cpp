@@ -19,9 +19,11 @@ struct WorkerPool::State {
     std::size_t max_threads = 1;
     std::mutex mu;
     std::condition_variable cv;
+    std::condition_variable idle_cv;  // signalled when the last running task ends with nothing queued
     std::deque<std::function<void()>> queue;
     std::vector<std::thread> threads;
     std::size_t idle = 0;
+    std::size_t running = 0;
     bool stopping = false;
 };
 
@@ -52,10 +54,12 @@ void Loop(const std::shared_ptr<WorkerPool::State>& s) {
         if (s->queue.empty()) return;  // stopping and drained
         auto task = std::move(s->queue.front());
         s->queue.pop_front();
+        ++s->running;
         lock.unlock();
         task();
         task = nullptr;
         lock.lock();
+        if (--s->running == 0 && s->queue.empty()) s->idle_cv.notify_all();
     }
 }
 
@@ -97,6 +101,17 @@ void WorkerPool::Stop() {
             t.join();
         }
     }
+}
+
+void WorkerPool::WaitIdle() {
+    if (OnPoolThread()) return;
+    std::unique_lock lock(state_->mu);
+    state_->idle_cv.wait(lock, [&] { return state_->queue.empty() && state_->running == 0; });
+}
+
+bool WorkerPool::Idle() const {
+    std::lock_guard lock(state_->mu);
+    return state_->queue.empty() && state_->running == 0;
 }
 
 bool WorkerPool::OnPoolThread() const { return tCurrentPool == state_.get(); }

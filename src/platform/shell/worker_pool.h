@@ -26,6 +26,12 @@ public:
     // its own.
     void Stop();
 
+    // Test aid: returns once nothing is queued and no task is running. Not
+    // from one of the pool's own threads, which would wait for itself.
+    void WaitIdle();
+    // Whether nothing is queued and no task is running, at this moment.
+    bool Idle() const;
+
     // Whether the calling thread is one of this pool's threads.
     bool OnPoolThread() const;
 

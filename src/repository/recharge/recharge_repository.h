@@ -34,6 +34,11 @@ struct RechargeCreateTx {
     std::vector<GiftGrantCreateInput> Gifts;
 };
 
+// A cancel found the recharge's member deleted since the recharge: nothing is
+// written, since the stored value cannot be taken back from a member who is
+// gone, and the operator is told so rather than of a missing record.
+inline const Error ErrRechargeCancelMemberGone = Error::New("会员不存在");
+
 struct RechargeCancelTx {
     uint64_t ID = 0;
     std::string Remark;

@@ -28,26 +28,6 @@ Error Translate(const Error& err, std::initializer_list<Translation> table) {
     return err;
 }
 
-// The attributed employees with their shares and commission when the sale
-// brings a commission draft; without one they keep shares and amounts of 0
-// and no commission is written.
-struct Staff {
-    std::vector<repository::TradeEmployeeInput> employees;
-    std::optional<model::TradeCommission> commission;
-};
-
-Result<Staff> PlanStaff(const repository::EmployeeRepository& repo, const std::vector<uint64_t>& employeeIDs,
-                        const std::optional<PrepaidCommissionInput>& draft, const model::Trade& draftTrade) {
-    Staff out;
-    out.employees = TL_TRY(resolveTradeEmployees(repo, employeeIDs));
-    if (!draft) return out;
-    auto plan = TL_TRY(
-        PlanCommissionForEmployees(&draftTrade, CommissionInput::FromPrepaid(employeeIDs, *draft), out.employees));
-    out.employees = std::move(plan.Employees);
-    out.commission = std::move(plan.Commission);
-    return out;
-}
-
 // The bill as stored, with its relations. The sale has been committed, so a
 // read that fails now answers the bill as the transaction inserted it
 // rather than a failure the operator would take for a lost sale.
@@ -87,7 +67,7 @@ Result<model::Bill> BillService::Checkout(const BillCheckoutInput& in) const {
     draft.CashDelta = outside;
     draft.BalanceDelta = -balancePart;
     draft.GiftDelta = pricing.GiftDeductAmt;
-    auto staff = TL_TRY(PlanStaff(*employees_, in.EmployeeIDs, in.Commission, draft));
+    auto staff = TL_TRY(PlanSaleStaff(*employees_, in.EmployeeIDs, in.Commission, draft));
 
     repository::BillCreateTx tx;
     tx.MemberID = in.MemberID;
@@ -104,8 +84,8 @@ Result<model::Bill> BillService::Checkout(const BillCheckoutInput& in) const {
     tx.GiftAllocations = std::move(cart.giftAllocs);
     tx.PayChannel = channel;
     tx.AdminID = in.OperatorID;
-    tx.Employees = std::move(staff.employees);
-    tx.Commission = std::move(staff.commission);
+    tx.Employees = std::move(staff.Employees);
+    tx.Commission = std::move(staff.Commission);
     tx.Items = std::move(cart.items);
     tx.TimedServices = std::move(cart.timedSettlements);
     tx.PendingOrderID = in.PendingOrderID;
@@ -139,7 +119,7 @@ Result<model::Bill> BillService::CheckoutWithTimesCard(const TimesCardCheckoutIn
     model::Trade draft;
     draft.Type = model::TradeAction(model::TradeAction::kTimesCardConsume);
     draft.CardDelta = lines.gross;
-    auto staff = TL_TRY(PlanStaff(*employees_, in.EmployeeIDs, in.Commission, draft));
+    auto staff = TL_TRY(PlanSaleStaff(*employees_, in.EmployeeIDs, in.Commission, draft));
 
     repository::BillTimesCardCreateTx tx;
     tx.MemberID = in.MemberID;
@@ -149,8 +129,8 @@ Result<model::Bill> BillService::CheckoutWithTimesCard(const TimesCardCheckoutIn
     tx.TotalAmount = lines.gross;
     tx.AdminID = in.OperatorID;
     tx.Item = std::move(lines.items.front());
-    tx.Employees = std::move(staff.employees);
-    tx.Commission = std::move(staff.commission);
+    tx.Employees = std::move(staff.Employees);
+    tx.Commission = std::move(staff.Commission);
     tx.PendingOrderID = in.PendingOrderID;
 
     auto bill = bills_->CreateWithTimesCard(tx);

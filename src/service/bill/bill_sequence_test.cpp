@@ -1,5 +1,5 @@
-// A long random walk through checkouts and after-sales on one shop, with the
-// money and usage invariants checked after every step. The walk is seeded:
+// A long random walk through recharges, checkouts and after-sales on one
+// shop, with the money and usage invariants checked after every step. The walk is seeded:
 // the seed is printed, and TELLAM_BILL_SEQUENCE_SEED replays a run.
 #include <gtest/gtest.h>
 
@@ -16,14 +16,18 @@
 #include "model/dates.h"
 #include "model/gift_grant.h"
 #include "model/pending_order.h"
+#include "model/point_record.h"
+#include "model/recharge.h"
 #include "model/record_store.h"
 #include "model/times_card.h"
 #include "model/times_card_rules.h"
 #include "service/bill/bill_service.h"
+#include "service/recharge/recharge_service.h"
 #include "testing/bill_rows.h"
 #include "testing/gift_rows.h"
 #include "testing/member_rows.h"
 #include "testing/migrated_database.h"
+#include "testing/recharge_rows.h"
 #include "testing/temp_config.h"
 #include "testing/timed_services_fake.h"
 #include "testing/times_card_rows.h"
@@ -50,13 +54,15 @@ int64_t EffectiveHours(int64_t setting, int64_t fallback) { return setting >= 1 
 // What a refused operation must leave as it was.
 struct Snapshot {
     int64_t bills = 0, deleted = 0, normal = 0, trades = 0, balances = 0, giftUses = 0, pending = 0;
+    int64_t recharges = 0, normalRecharges = 0, points = 0, grants = 0;
     bool operator==(const Snapshot&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
     return os << "{bills " << s.bills << ", deleted " << s.deleted << ", normal " << s.normal << ", trades "
               << s.trades << ", balances " << s.balances << ", gift uses " << s.giftUses << ", pending "
-              << s.pending << "}";
+              << s.pending << ", recharges " << s.recharges << " (" << s.normalRecharges << " normal), points " << s.points
+              << ", grants " << s.grants << "}";
 }
 
 struct Item {
@@ -82,6 +88,7 @@ protected:
         svc_ = NewBillService(bills_, repository::NewMemberRepository(tdb_.db, clock_), items,
                               std::make_shared<testing::FakeTimedServiceSource>(tdb_.db),
                               repository::NewEmployeeRepository(tdb_.db), gifts, config_.cfg, clock_);
+        recharges_ = testing::NewRechargeStack(tdb_.db, clock_, config_.cfg);
         SeedShop();
     }
 
@@ -114,6 +121,8 @@ protected:
             }
             AddCard(m, Today() - 24h, Today() + std::chrono::days(Pick(1, 3)));
         }
+        packs_ = {testing::InsertPack(db(), "充100送15", 10000, 1500), testing::InsertPack(db(), "纯赠送", 0, 800),
+                  testing::InsertPack(db(), "停用套餐", 50000, 5000, false)};
         AddCard(members_.front(), Today() + 24h, std::nullopt);  // not started yet
     }
 
@@ -156,6 +165,10 @@ protected:
         s.balances = count("SELECT COALESCE(SUM(`balance`), 0) FROM `members`");
         s.giftUses = count("SELECT COUNT(*) FROM `bill_item_gifts`");
         s.pending = count("SELECT COUNT(*) FROM `pending_orders` WHERE `status` = ?", {"pending"});
+        s.recharges = count("SELECT COUNT(*) FROM `recharges`");
+        s.normalRecharges = count("SELECT COUNT(*) FROM `recharges` WHERE `status` = ?", {"normal"});
+        s.points = count("SELECT COALESCE(SUM(`points`), 0) FROM `members`");
+        s.grants = count("SELECT COUNT(*) FROM `gift_grants` WHERE `status` = ?", {"normal"});
         return s;
     }
 
@@ -395,10 +408,65 @@ protected:
         config_.cfg->Set(infra::config::keys::AftersaleRefundWindowHours, refundHours_);
     }
 
-    void TopUp() {
-        const uint64_t m = OneOf(members_);
-        what_ = "recharge of member " + std::to_string(m);
-        testing::InsertRecharge(db(), m, Pick(1, 500) * 100, clock_.Now());
+    void Recharge() {
+        RechargeCreateInput in;
+        in.MemberID = OneOf(members_);
+        in.OperatorID = 1;
+        const int64_t kind = Pick(0, 9);
+        if (kind < 3) in.PackID = packs_[static_cast<size_t>(kind)];
+        in.RechargeAmt = OneOf(std::vector<int64_t>{0, -100, kRechargeAmountMax + 1, Pick(1, 500) * 100,
+                                                    Pick(1, 500) * 100 + Pick(0, 99)});
+        in.GiftAmt = OneOf(std::vector<int64_t>{0, 0, -1, kRechargeAmountMax + 1, Pick(1, 50) * 100});
+        in.PayChannel = Chance(5) ? "card" : OneOf(std::vector<std::string>{"cash", "wechat", "alipay", "bank", ""});
+        if (Chance(25)) in.GiftItems = {{OneOf(items_).id, Pick(1, 3), Today() + std::chrono::days(Pick(0, 2))}};
+        what_ = "recharge of member " + std::to_string(in.MemberID) + " (" +
+                (in.PackID != 0 ? "pack " + std::to_string(in.PackID)
+                                : std::to_string(in.RechargeAmt) + " + " + std::to_string(in.GiftAmt)) +
+                ")";
+
+        auto pack = in.PackID != 0 ? model::FindByID<model::RechargePack>(db(), in.PackID).value() : std::nullopt;
+        const int64_t amount = pack ? pack->RechargeAmt : in.RechargeAmt;
+        const int64_t gift = pack ? pack->GiftAmt : in.GiftAmt;
+        const Error* want = nullptr;
+        if (pack && !pack->Enabled) {
+            want = &ErrRechargePackDisabled;
+        } else if (!pack && amount <= 0) {
+            want = &ErrRechargeAmountRequired;
+        } else if (!pack && amount > kRechargeAmountMax) {
+            want = &ErrRechargeAmountTooLarge;
+        } else if (!pack && gift < 0) {
+            want = &ErrRechargeGiftNegative;
+        } else if (!pack && gift > kRechargeAmountMax) {
+            want = &ErrRechargeGiftTooLarge;
+        } else if (in.PayChannel == "card") {
+            want = &ErrRechargePayChannelInvalid;
+        }
+        const Snapshot before = Take();
+        auto out = recharges_->Create(in);
+        Expect(Plain(out), want, before);
+        if (!out || want != nullptr) return;
+        recharges_made_.push_back(out->Record.ID);
+        EXPECT_EQ(out->Record.RechargeAmt, amount) << what_;
+        EXPECT_EQ(out->Record.GiftAmt, gift) << what_;
+        EXPECT_EQ(out->PointsAwarded, amount / 100) << what_;
+        EXPECT_EQ(out->GiftItems.size(), in.GiftItems.size()) << what_;
+        const std::string channel = amount == 0 || in.PayChannel.empty() ? "cash" : in.PayChannel;
+        EXPECT_EQ(out->Record.PayChannel.str(), channel) << what_;
+    }
+
+    void CancelRecharge() {
+        if (recharges_made_.empty()) return;
+        const uint64_t id = OneOf(recharges_made_);
+        const model::Recharge r = model::FindByID<model::Recharge>(db(), id).value().value();
+        what_ = "recharge cancel of " + std::to_string(id) + " (" + r.Status.str() + ")";
+        const Error* want = nullptr;
+        if (r.Status == "canceled") {
+            want = &ErrRechargeAlreadyCanceled;
+        } else if (clock_.Now() - r.CreatedAt > std::chrono::hours(EffectiveHours(cancelHours_, kCancelDefaultHours))) {
+            want = &ErrRechargeCancelWindowPassed;
+        }
+        const Snapshot before = Take();
+        Expect(recharges_->Cancel({id, "随机撤销", 1}), want, before);
     }
 
     // The card's uses on live bills that are not cancelled: in all, and on
@@ -440,6 +508,7 @@ protected:
         for (const auto& m : members) {
             EXPECT_EQ(m.Balance, balanceSum[m.ID]) << "member " << m.ID;
         }
+        CheckStoredValue(members, trades);
 
         std::map<uint64_t, const Bill*> billByID;
         for (const auto& b : bills) {
@@ -524,12 +593,72 @@ protected:
         }
     }
 
+    // Totals, points and the last recharge of each member are what its
+    // standing recharges and its point rows say; each recharge has its one
+    // trade, and a cancelled one its one reversal and no grant left.
+    void CheckStoredValue(const std::vector<model::Member>& members, const std::vector<model::Trade>& trades) {
+        const auto recharges = model::Select<model::Recharge>(db(), "").value();
+        const auto points = model::Select<model::PointRecord>(db(), "").value();
+        struct Sums {
+            int64_t recharge = 0, gift = 0, points = 0;
+            std::optional<TimePoint> last;
+        };
+        std::map<uint64_t, Sums> sums;
+        for (const auto& r : recharges) {
+            if (r.Status != "normal") continue;
+            Sums& s = sums[r.MemberID];
+            s.recharge += r.RechargeAmt;
+            s.gift += r.GiftAmt;
+            if (!s.last || *s.last < r.CreatedAt) s.last = r.CreatedAt;
+        }
+        for (const auto& p : points) sums[p.MemberID].points += p.Delta;
+        for (const auto& m : members) {
+            const Sums& s = sums[m.ID];
+            EXPECT_EQ(m.TotalRecharge, s.recharge) << "total recharge of member " << m.ID;
+            EXPECT_EQ(m.TotalGift, s.gift) << "total gift of member " << m.ID;
+            EXPECT_EQ(m.Points, s.points) << "points of member " << m.ID;
+            EXPECT_EQ(m.LastRechargeAt, s.last) << "last recharge of member " << m.ID;
+        }
+
+        std::map<std::pair<uint64_t, std::string>, std::vector<const model::Trade*>> byRecharge;
+        for (const auto& t : trades) {
+            if (t.RechargeID) byRecharge[{*t.RechargeID, t.Type.str()}].push_back(&t);
+        }
+        for (const auto& r : recharges) {
+            const std::string id = "recharge " + std::to_string(r.ID);
+            const auto& sources = byRecharge[{r.ID, "recharge"}];
+            ASSERT_EQ(sources.size(), 1u) << id;
+            EXPECT_EQ(sources.front()->BalanceDelta, r.RechargeAmt + r.GiftAmt) << id;
+            EXPECT_EQ(sources.front()->CashDelta, r.RechargeAmt) << id;
+            const auto& reversals = byRecharge[{r.ID, "recharge_cancel"}];
+            ASSERT_EQ(reversals.size(), r.Status == "canceled" ? 1u : 0u) << id;
+            if (!reversals.empty()) {
+                EXPECT_EQ(reversals.front()->BalanceDelta, -(r.RechargeAmt + r.GiftAmt)) << id;
+                EXPECT_EQ(reversals.front()->CashDelta, -r.RechargeAmt) << id;
+                EXPECT_EQ(model::Count<model::GiftGrant>(db(), "`recharge_id` = ? AND `status` = ?",
+                                                         {r.ID, "normal"})
+                              .value(),
+                          0)
+                    << id << " keeps a usable grant";
+            }
+        }
+    }
+
+    void PassTime() {
+        clock_.Advance(std::chrono::minutes(Pick(1, 600)));
+        what_ = "time passes";
+    }
+    void Step();
+
     uint64_t seed_ = 0;
     std::mt19937_64 rng_;
     base::FakeClock clock_;
     testing::TempConfig config_;
     std::shared_ptr<repository::BillRepository> bills_;
     std::shared_ptr<BillService> svc_;
+    std::shared_ptr<RechargeService> recharges_;
+    std::vector<uint64_t> packs_;  // enabled, gift only, disabled
+    std::vector<uint64_t> recharges_made_;
     std::vector<uint64_t> members_;
     std::vector<Item> items_;
     std::vector<model::TimesCard> cards_;
@@ -540,32 +669,39 @@ protected:
     std::map<std::string, std::pair<int, int>> tally_;  // done, refused as foreseen
 };
 
-TEST_P(BillSequenceTest, RandomCheckoutsAndAfterSalesKeepTheLedgerWhole) {
+// One step of the walk, drawn by weight; a new operation is one more row.
+void BillSequenceTest::Step() {
+    struct Op {
+        int weight;
+        void (BillSequenceTest::*run)();
+    };
+    static const std::vector<Op> kOps = {
+        {28, &BillSequenceTest::BalanceCheckout},
+        {14, &BillSequenceTest::CardCheckout},
+        {12, &BillSequenceTest::Cancel},
+        {10, &BillSequenceTest::Refund},
+        {6, &BillSequenceTest::Delete},
+        {7, &BillSequenceTest::HoldOrder},
+        {3, &BillSequenceTest::ChangeWindows},
+        {9, &BillSequenceTest::Recharge},
+        {6, &BillSequenceTest::CancelRecharge},
+        {5, &BillSequenceTest::PassTime},
+    };
+    int total = 0;
+    for (const auto& op : kOps) total += op.weight;
+    int64_t roll = Pick(0, total - 1);
+    for (const auto& op : kOps) {
+        if (roll < op.weight) return (this->*op.run)();
+        roll -= op.weight;
+    }
+}
+
+TEST_P(BillSequenceTest, RandomRechargesCheckoutsAndAfterSalesKeepTheLedgerWhole) {
     SCOPED_TRACE("seed " + std::to_string(seed_));
     CheckInvariants();
     for (int step = 1; step <= kSteps && !HasFailure(); ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
-        const int64_t roll = Pick(0, 99);
-        if (roll < 32) {
-            BalanceCheckout();
-        } else if (roll < 48) {
-            CardCheckout();
-        } else if (roll < 62) {
-            Cancel();
-        } else if (roll < 74) {
-            Refund();
-        } else if (roll < 81) {
-            Delete();
-        } else if (roll < 88) {
-            HoldOrder();
-        } else if (roll < 91) {
-            ChangeWindows();
-        } else if (roll < 95) {
-            TopUp();
-        } else {
-            clock_.Advance(std::chrono::minutes(Pick(1, 600)));
-            what_ = "time passes";
-        }
+        Step();
         CheckInvariants();
         if (HasFailure()) std::cout << "failed at step " << step << ": " << what_ << "\n";
     }

@@ -166,4 +166,17 @@ Result<EmployeeCommissionPlan> PlanCommissionForEmployees(const model::Trade* tr
     return out;
 }
 
+Result<SaleStaff> PlanSaleStaff(const repository::EmployeeRepository& employees,
+                                const std::vector<uint64_t>& employeeIDs,
+                                const std::optional<PrepaidCommissionInput>& draft, const model::Trade& draftTrade) {
+    SaleStaff out;
+    out.Employees = TL_TRY(resolveTradeEmployees(employees, employeeIDs));
+    if (!draft) return out;
+    auto plan = TL_TRY(
+        PlanCommissionForEmployees(&draftTrade, CommissionInput::FromPrepaid(employeeIDs, *draft), out.Employees));
+    out.Employees = std::move(plan.Employees);
+    out.Commission = std::move(plan.Commission);
+    return out;
+}
+
 }  // namespace tellam::service

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/error.h"
@@ -96,5 +97,21 @@ struct EmployeeCommissionPlan {
 [[nodiscard]] Result<EmployeeCommissionPlan> PlanCommissionForEmployees(
     const model::Trade* trade, const CommissionInput& in,
     const std::vector<repository::TradeEmployeeInput>& resolved);
+
+// The attributed employees of a sale with their shares and commission when
+// the sale brings a commission draft; without one they keep shares and
+// amounts of 0 and no commission is written.
+struct SaleStaff {
+    std::vector<repository::TradeEmployeeInput> Employees;
+    std::optional<model::TradeCommission> Commission;
+};
+
+// resolveTradeEmployees, then, with a draft, PlanCommissionForEmployees
+// against `draftTrade`, the trade the sale is about to write. The first
+// failure is returned unchanged.
+[[nodiscard]] Result<SaleStaff> PlanSaleStaff(const repository::EmployeeRepository& employees,
+                                              const std::vector<uint64_t>& employeeIDs,
+                                              const std::optional<PrepaidCommissionInput>& draft,
+                                              const model::Trade& draftTrade);
 
 }  // namespace tellam::service

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/error.h"
+#include "controller/guard.h"
+#include "controller/member/member_records.h"
+#include "controller/openers.h"
+#include "controller/window/window_opener.h"
+#include "infra/validator/validator.h"
+#include "platform/shell/bound_service.h"
+#include "service/member/member_service.h"
+
+namespace tellam::controller {
+
+inline const Error ErrMemberIDRequired = Error::New("会员ID不能为空");
+
+// Whether an opened window is forced to the front: the AI connector and the
+// WeChat link do, the program's own pages and menus do not.
+enum class Present : bool { No = false, Yes = true };
+
+// What the new-member window may be opened with. `Prefill` is free text
+// typed into a search box; the page decides whether it is a phone number.
+struct MemberCreatePrefill {
+    std::string Phone;
+    std::string Nickname;
+    std::string Gender;
+    std::string Birthday;
+    uint64_t LevelID = 0;
+    std::string Remark;
+    std::string Prefill;
+};
+
+// How many records of each kind one member has; each counts for a member
+// id. The wiring gives them, so that the member screens need not hold the
+// five services.
+struct MemberRecordCounters {
+    using Count = std::function<Result<int64_t>(uint64_t memberID)>;
+    Count bills;
+    Count recharges;
+    Count withdrawals;
+    Count trades;
+    Count points;
+};
+
+// The new-member route: the set fields (trimmed; the level when not 0) as a
+// query with the names in alphabetical order, or the bare route.
+std::string memberCreateRoute(const MemberCreatePrefill& prefill);
+
+// The bound service "Member": the member list and lookup, the counts of a
+// member's records, create, the profile, remark and level changes, delete,
+// and the member windows. Any logged-in operator may use it. It emits no
+// event: the member pages announce their own changes.
+class MemberController {
+public:
+    MemberController(std::shared_ptr<service::MemberService> members, std::shared_ptr<const Guard> guard,
+                     std::shared_ptr<const infra::validator::Validator> validator,
+                     std::shared_ptr<WindowOpener> windows, MemberRecordCounters counters);
+
+    [[nodiscard]] Result<MemberListResponse> List(MemberListRequest req) const;
+    [[nodiscard]] Result<MemberInfoResponse> Get(uint64_t id) const;
+    // Bills, recharges, withdrawals, trades and point records, in that order;
+    // the first failure is the answer.
+    [[nodiscard]] Result<MemberRecordCountsResponse> RecordCounts(uint64_t id) const;
+    [[nodiscard]] Result<MemberInfoResponse> Create(const MemberCreateRequest& req) const;
+    [[nodiscard]] Status UpdateProfile(const MemberUpdateProfileRequest& req) const;
+    [[nodiscard]] Status UpdateRemark(const MemberUpdateRemarkRequest& req) const;
+    [[nodiscard]] Status UpdateLevel(const MemberUpdateLevelRequest& req) const;
+    [[nodiscard]] Status Delete(uint64_t id) const;
+
+    [[nodiscard]] Status OpenCreateWindow(std::string prefill) const;
+    [[nodiscard]] Status OpenDetailWindow(uint64_t id) const;
+    [[nodiscard]] Status OpenEditWindow(uint64_t id) const;
+    [[nodiscard]] Status OpenCardsWindow(uint64_t id) const;
+
+    // The openers the row menu, the WeChat link and the AI connector share.
+    [[nodiscard]] Status openCreateWindow(Present present, const MemberCreatePrefill& prefill) const;
+    [[nodiscard]] Status openDetailWindow(uint64_t id, Present present) const;
+    [[nodiscard]] Status openEditWindow(uint64_t id, Present present) const;
+
+private:
+    // One window of one member: the login, the id and the member first.
+    using MemberWindow = WindowRequest (*)(const model::Member&);
+    [[nodiscard]] Status openMemberWindow(uint64_t id, Present present, MemberWindow make) const;
+    [[nodiscard]] Status acquire(WindowRequest request, Present present) const;
+
+    std::shared_ptr<service::MemberService> members_;
+    std::shared_ptr<const Guard> guard_;
+    std::shared_ptr<const infra::validator::Validator> validator_;
+    std::shared_ptr<WindowOpener> windows_;
+    MemberRecordCounters counters_;
+};
+
+std::shared_ptr<MemberController> NewMemberController(std::shared_ptr<service::MemberService> members,
+                                                      std::shared_ptr<const Guard> guard,
+                                                      std::shared_ptr<const infra::validator::Validator> validator,
+                                                      std::shared_ptr<WindowOpener> windows,
+                                                      MemberRecordCounters counters);
+
+// The program's member window opener for other areas (the WeChat link):
+// the detail window, brought to the front. `controller` gives the member
+// controller when it is needed.
+std::shared_ptr<MemberOpener> NewMemberDetailOpener(
+    std::function<Result<std::shared_ptr<MemberController>>()> controller);
+
+// The bound service "Member".
+platform::shell::BoundService BindMember(std::shared_ptr<MemberController> c);
+
+}  // namespace tellam::controller
