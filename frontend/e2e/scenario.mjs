@@ -16,9 +16,10 @@ import settings from "./screens/settings.mjs";
 import wechat from "./screens/wechat.mjs";
 import cashier from "./screens/cashier.mjs";
 import bills from "./screens/bills.mjs";
+import recharge from "./screens/recharge.mjs";
 import messageCentre from "./screens/message-centre.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, itemPicker, employees, employeePicker, timedTables, settings, wechat, cashier, bills, messageCentre];
+const screens = [login, mainWindow, accounts, levels, items, itemPicker, employees, employeePicker, timedTables, settings, wechat, cashier, bills, recharge, messageCentre];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

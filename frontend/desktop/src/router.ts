@@ -19,6 +19,7 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "timed-service-tables", component: () => import("./views/main/TimedServiceTablesView.vue") },
       { path: "timed-service-templates", component: () => import("./views/main/TimedServiceTemplatesView.vue") },
       { path: "bills", component: () => import("./views/main/BillsView.vue") },
+      { path: "recharge-records", component: () => import("./views/main/RechargeRecordsView.vue") },
       { path: "about", component: () => import("./views/main/AboutView.vue") },
       { path: ":rest(.*)*", component: () => import("./components/NotOpen.vue") },
     ],
@@ -33,6 +34,8 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/settings", component: () => import("./views/settings/SettingsView.vue") },
   { path: "/consume-item-picker", component: () => import("./views/ConsumeItemPicker.vue") },
   { path: "/employee-picker", component: () => import("./views/EmployeePicker.vue") },
+  { path: "/recharge", component: () => import("./views/RechargeWindow.vue") },
+  { path: "/recharge-detail/:id(\\d+)", component: () => import("./views/RechargeDetail.vue"), props: true },
   { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
 ];
 
