@@ -216,7 +216,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "ConsumeItemPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
-                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill",
+                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
                                                                     "Recharge"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.

@@ -205,7 +205,7 @@ TEST_P(RechargeControllerTest, ACreatedRechargeIsCopiedBehindTheWechatIdAndEmits
     ASSERT_TRUE(done) << done.error().Text();
     EXPECT_NE(done->ID, 0u);
     EXPECT_TRUE(done->GiftItems.empty());
-    EXPECT_EQ(Copied(), (std::vector<std::string>{"wx_wang", "小王 +200.00 余额 270.00 by admin"}));
+    EXPECT_EQ(Copied(), (std::vector<std::string>{"wx_wang", "小王 +200.00 余额 270.00 by 管理员"}));
     EXPECT_TRUE(s_.Emitted(std::string(kRechargeSaved)).empty()) << "the recharge window tells the others itself";
 
     auto stored = c_->Get(done->ID);
