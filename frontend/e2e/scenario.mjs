@@ -20,10 +20,11 @@ import cashier from "./screens/cashier.mjs";
 import bills from "./screens/bills.mjs";
 import trades from "./screens/trades.mjs";
 import withdrawal from "./screens/withdrawal.mjs";
+import recharge from "./screens/recharge.mjs";
 import messageCentre from "./screens/message-centre.mjs";
 import members from "./screens/members.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, withdrawal];
+const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, recharge, withdrawal];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

@@ -76,7 +76,7 @@ const std::vector<std::string> kBuildOrder = {
     "build MemberLevelService",
     "build MemberLevel",
     // The member windows open through the pool; the detail window counts
-    // the member's bills, trades, withdrawals and points.
+    // the member's records of every kind.
     "build TradeRepository",
     "build TradeService",
     "build WithdrawalRepository",
@@ -85,21 +85,24 @@ const std::vector<std::string> kBuildOrder = {
     "build PointsService",
     "build windowpool",
     "build Member",
-    "build RechargePack", "absent Recharge", "build Gift",
+    "build RechargePack",
+    // Recharges with their follow-ups: the message, the receipt, the voice.
+    "build CheckoutMessage",
+    "build spooler.CupsSpooler",
+    "build ReceiptPrinter",
+    "build SpeechAnnouncer",
+    "build Recharge",
+    "build Gift",
     "build Points",
     "build Withdrawal",
     "build ConsumeItem",
     "build ConsumeItemPicker",
     "absent MemberPicker", "build EmployeePicker",
-    // The bills' follow-ups: the message, the WeChat notice, the receipt, the voice.
-    "build CheckoutMessage",
+    // The bills' follow-up of their own: the WeChat notice.
     "build NewWechatNameMapper",
     "build wxchat",
     "build wxchat clipboard",
     "build NewWechatNotifier",
-    "build spooler.CupsSpooler",
-    "build ReceiptPrinter",
-    "build SpeechAnnouncer",
     "build Bill",
     "absent TimesCard",
     "build TimesCardTemplateRepository", "build TimesCardTemplateService", "build TimesCardTemplate",
@@ -144,7 +147,6 @@ const std::vector<std::string> kBuildOrder = {
     "call 7 RegisterMemberRowContextMenu",
     "absent member-row-menu",
     "call 8 RegisterRechargeRowContextMenu",
-    "absent recharge-row-menu",
     "call 9 RegisterTimesCardRowContextMenu",
     "absent times-card-row-menu",
     "call 10 BindWechatAutoPos",
@@ -223,7 +225,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
                                                                     "RechargePack", "Trade", "Withdrawal",
-                                                                    "TimesCardTemplate"));
+                                                                    "TimesCardTemplate", "Recharge"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

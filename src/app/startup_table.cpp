@@ -28,6 +28,7 @@
 #include "app/wire_print.h"
 #include "app/wire_settings.h"
 #include "app/wire_speech.h"
+#include "app/wire_stored_value.h"
 #include "app/wire_wechat.h"
 #include "app/wire_staff.h"
 #include "app/wire_stored_value.h"
@@ -99,7 +100,7 @@ const std::vector<StartupCall>& StartupCalls() {
         {6, "RegisterBillRowContextMenu", [](Container& c) { return AbsentOnly(c, "bill-row-menu"); }},
         {7, "RegisterMemberRowContextMenu", [](Container& c) { return AbsentOnly(c, "member-row-menu"); }},
         {8, "RegisterRechargeRowContextMenu",
-         [](Container& c) { return AbsentOnly(c, "recharge-row-menu"); }},
+         [](Container& c) { return c.Area<StoredValueArea>().RegisterRechargeRowContextMenu(); }},
         {9, "RegisterTimesCardRowContextMenu",
          [](Container& c) { return AbsentOnly(c, "times-card-row-menu"); }},
         {10, "BindWechatAutoPos", [](Container& c) { return c.Area<WechatArea>().BindAutoPos(); }},
@@ -134,7 +135,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<MembersArea>().MemberLevelProvider(),
         c.Area<MembersArea>().MemberProvider(),
         c.Area<StoredValueArea>().RechargePackProvider(),
-        AbsentService("Recharge"),
+        c.Area<StoredValueArea>().RechargeProvider(),
         c.Area<BillsArea>().GiftProvider(),
         c.Area<PointsArea>().PointsProvider(),
         c.Area<StoredValueArea>().WithdrawalProvider(),

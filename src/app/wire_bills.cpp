@@ -1,5 +1,6 @@
 #include "app/wire_bills.h"
 
+#include "app/follow_up.h"
 #include "app/wire_admin.h"
 #include "app/wire_catalogue.h"
 #include "app/wire_core.h"
@@ -57,20 +58,6 @@ Result<std::shared_ptr<controller::GiftController>> BillsArea::GiftController() 
     });
 }
 
-namespace {
-
-// A follow-up of the checkout that cannot be built is left out: the sale
-// goes on without its message, receipt or voice.
-template <class T>
-std::shared_ptr<T> FollowUp(Result<std::shared_ptr<T>> built, const std::shared_ptr<infra::logger::Logger>& log,
-                            std::string_view what) {
-    if (built) return std::move(*built);
-    log->Warn("结账后续功能不可用", {{"component", what}, {"error", built.error().Text()}});
-    return nullptr;
-}
-
-}  // namespace
-
 Result<std::shared_ptr<controller::BillController>> BillsArea::BillController() {
     return billController_.Get(c_.TraceLog(), "Bill", [this]() -> Result<std::shared_ptr<controller::BillController>> {
         CoreArea& core = c_.Area<CoreArea>();
@@ -78,11 +65,12 @@ Result<std::shared_ptr<controller::BillController>> BillsArea::BillController() 
         auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
         auto validator = TL_TRY(core.Validator());
         auto log = TL_TRY(core.Logger());
+        constexpr std::string_view kUnavailable = "结账后续功能不可用";
         controller::BillFollowUps follow;
-        follow.message = FollowUp(c_.Area<PrintArea>().CheckoutMessage(), log, "CheckoutMessage");
-        follow.wechat = FollowUp(c_.Area<WechatArea>().Notifier(), log, "WechatNotifier");
-        follow.receipts = FollowUp(c_.Area<PrintArea>().ReceiptPrinter(), log, "ReceiptPrinter");
-        follow.speech = FollowUp(c_.Area<SpeechArea>().Announcer(), log, "SpeechAnnouncer");
+        follow.message = FollowUp(c_.Area<PrintArea>().CheckoutMessage(), log, "CheckoutMessage", kUnavailable);
+        follow.wechat = FollowUp(c_.Area<WechatArea>().Notifier(), log, "WechatNotifier", kUnavailable);
+        follow.receipts = FollowUp(c_.Area<PrintArea>().ReceiptPrinter(), log, "ReceiptPrinter", kUnavailable);
+        follow.speech = FollowUp(c_.Area<SpeechArea>().Announcer(), log, "SpeechAnnouncer", kUnavailable);
         return controller::NewBillController(bills, guard, validator, c_.Area<HostArea>().Events(), std::move(follow),
                                              log);
     });

@@ -80,12 +80,12 @@ Result<controller::MemberRecordCounters> MembersArea::RecordCounters() {
     // One after the other, so the build order is the same on every compiler.
     auto bills = TL_TRY(c_.Area<BillsArea>().BillService());
     auto trades = TL_TRY(c_.Area<BillsArea>().TradeService());
+    auto recharges = TL_TRY(c_.Area<StoredValueArea>().RechargeService());
     auto withdrawals = TL_TRY(c_.Area<StoredValueArea>().WithdrawalService());
     auto points = TL_TRY(c_.Area<PointsArea>().Service());
     controller::MemberRecordCounters counters;
     counters.bills = CountOf<service::BillListQuery>(bills);
-    // FIXME(lead): real counters when the area lands.
-    counters.recharges = [](uint64_t) -> Result<int64_t> { return int64_t{0}; };
+    counters.recharges = CountOf<service::RechargeListQuery>(recharges);
     counters.withdrawals = CountOf<service::WithdrawalListQuery>(withdrawals);
     counters.trades = CountOf<service::TradeListQuery>(trades);
     counters.points = CountOf<service::PointListQuery>(points);

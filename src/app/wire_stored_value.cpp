@@ -1,5 +1,6 @@
 #include "app/wire_stored_value.h"
 
+#include "app/follow_up.h"
 #include "app/pinyin_backfill_log.h"
 #include "app/wire_admin.h"
 #include "app/wire_bills.h"
@@ -7,6 +8,8 @@
 #include "app/wire_host.h"
 #include "app/wire_members.h"
 #include "app/wire_points.h"
+#include "app/wire_print.h"
+#include "app/wire_speech.h"
 #include "app/wire_staff.h"
 #include "app/wire_window.h"
 
@@ -75,6 +78,37 @@ Result<std::shared_ptr<service::RechargeService>> StoredValueArea::RechargeServi
                               d.config = TL_TRY(c_.Area<CoreArea>().Config());
                               return service::NewRechargeService(std::move(d), c_.Clock());
                           });
+}
+
+Result<std::shared_ptr<controller::RechargeController>> StoredValueArea::RechargeController() {
+    return rechargeController_.Get(
+        c_.TraceLog(), "Recharge", [this]() -> Result<std::shared_ptr<controller::RechargeController>> {
+            CoreArea& core = c_.Area<CoreArea>();
+            auto recharges = TL_TRY(RechargeService());
+            auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+            auto validator = TL_TRY(core.Validator());
+            auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
+            auto log = TL_TRY(core.Logger());
+            constexpr std::string_view kUnavailable = "充值后续功能不可用";
+            controller::RechargeFollowUps follow;
+            follow.message = FollowUp(c_.Area<PrintArea>().CheckoutMessage(), log, "CheckoutMessage", kUnavailable);
+            follow.receipts = FollowUp(c_.Area<PrintArea>().ReceiptPrinter(), log, "ReceiptPrinter", kUnavailable);
+            follow.speech = FollowUp(c_.Area<SpeechArea>().Announcer(), log, "SpeechAnnouncer", kUnavailable);
+            return controller::NewRecharge(recharges, guard, validator, c_.Area<HostArea>().Events(), windows,
+                                           std::move(follow), log);
+        });
+}
+
+controller::ServiceProvider StoredValueArea::RechargeProvider() {
+    return controller::ProvideService<controller::RechargeController>(
+        "Recharge", [this] { return RechargeController(); }, controller::BindRecharge);
+}
+
+Status StoredValueArea::RegisterRechargeRowContextMenu() {
+    // Without the application there is no page to show the menu in.
+    auto shell = c_.Area<HostArea>().Shell();
+    if (!shell) return Ok();
+    return controller::RegisterRechargeRowContextMenu(*shell, TL_TRY(c_.Area<CoreArea>().Logger()));
 }
 
 // --- withdrawals ---

@@ -6,6 +6,7 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
+#include "controller/recharge/recharge_controller.h"
 #include "controller/recharge/recharge_pack_controller.h"
 #include "controller/withdrawal/withdrawal_controller.h"
 #include "repository/recharge/recharge_pack_repository.h"
@@ -35,6 +36,12 @@ public:
     // --- recharges ---
     [[nodiscard]] Result<std::shared_ptr<repository::RechargeRepository>> RechargeRepository();
     [[nodiscard]] Result<std::shared_ptr<service::RechargeService>> RechargeService();
+    [[nodiscard]] Result<std::shared_ptr<controller::RechargeController>> RechargeController();
+    // Bound service "Recharge".
+    controller::ServiceProvider RechargeProvider();
+    // Start-up call "RegisterRechargeRowContextMenu": the recharge rows' menu,
+    // once the application exists.
+    [[nodiscard]] Status RegisterRechargeRowContextMenu();
 
     // --- withdrawals ---
     [[nodiscard]] Result<std::shared_ptr<repository::WithdrawalRepository>> WithdrawalRepository();
@@ -54,6 +61,7 @@ private:
     // --- recharges ---
     Lazy<repository::RechargeRepository> rechargeRepo_;
     Lazy<service::RechargeService> recharges_;
+    Lazy<controller::RechargeController> rechargeController_;
 
     // --- withdrawals ---
     Lazy<repository::WithdrawalRepository> withdrawalRepo_;

@@ -6,6 +6,7 @@
 #include "app/wire_core.h"
 #include "app/wire_host.h"
 #include "app/wire_members.h"
+#include "app/wire_stored_value.h"
 #include "base/clock.h"
 #include "platform/desktop/x11_client_desktop.h"
 #include "platform/desktop/x11_window_system.h"
@@ -88,10 +89,15 @@ Result<std::shared_ptr<controller::WechatAutoPos>> WechatArea::AutoPos() {
         auto mapper = TL_TRY(NameMapper());
         HostArea& host = c_.Area<HostArea>();
         controller::WechatContactWindows windows;
-        // FIXME: the till and the recharge window open here once their areas
-        // are in the build; until then their own "尚未开放" is logged.
+        // FIXME: the till opens here once its area is in the build; until
+        // then its own "尚未开放" is logged.
         windows.pos = [](uint64_t) -> Status { return Fail(Error::New("收银台功能尚未开放")); };
-        windows.recharge = [](uint64_t) -> Status { return Fail(Error::New("充值功能尚未开放")); };
+        // Built when a chat first asks for it, and brought to the front: the
+        // operator is looking at WeChat, not at the program.
+        windows.recharge = [this](uint64_t memberID) -> Status {
+            auto recharge = TL_TRY(c_.Area<StoredValueArea>().RechargeController());
+            return recharge->openRechargeWindow(memberID, true);
+        };
         windows.memberDetail = [&host](uint64_t id) { return host.Openers().member->OpenDetailWindow(id); };
         return std::make_shared<controller::WechatAutoPos>(cfg, log, guard, service::WechatMembersOf(members), mapper,
                                                            std::move(windows));

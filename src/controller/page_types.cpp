@@ -11,6 +11,7 @@
 #include "controller/points/points_records.h"
 #include "controller/print/print_records.h"
 #include "controller/recharge/recharge_pack_records.h"
+#include "controller/recharge/recharge_records.h"
 #include "controller/speech/speech_records.h"
 #include "controller/staff/staff_records.h"
 #include "controller/store/store_records.h"
@@ -143,6 +144,13 @@ std::string PageTypes() {
     ts.Answer<WithdrawalListResponse>();
     ts.Request<WithdrawalCreateRequest>();
     ts.Request<WithdrawalListRequest>();
+    // Recharge
+    ts.Answer<RechargeResponse>();
+    ts.Answer<RechargeListResponse>();
+    ts.Answer<RechargeCreateResponse>();
+    ts.Request<RechargeCreateRequest>();
+    ts.Request<RechargeListRequest>();
+    ts.Request<RechargeCancelRequest>();
 
     // ConsumeItem and ConsumeItemPicker
     ts.Answer<ConsumeItemResponse>();

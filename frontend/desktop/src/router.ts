@@ -24,6 +24,7 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "bills", component: () => import("./views/main/BillsView.vue") },
       { path: "trade-records", component: () => import("./views/main/TradeRecordsView.vue") },
       { path: "withdrawal-records", component: () => import("./views/main/WithdrawalRecordsView.vue") },
+      { path: "recharge-records", component: () => import("./views/main/RechargeRecordsView.vue") },
       { path: "about", component: () => import("./views/main/AboutView.vue") },
       { path: ":rest(.*)*", component: () => import("./components/NotOpen.vue") },
     ],
@@ -44,6 +45,8 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/trade-detail/:id(\\d+)", component: () => import("./views/TradeDetail.vue"), props: true },
   { path: "/withdrawal", component: () => import("./views/WithdrawalWindow.vue") },
   { path: "/withdrawal-detail/:id(\\d+)", component: () => import("./views/WithdrawalDetail.vue"), props: true },
+  { path: "/recharge", component: () => import("./views/RechargeWindow.vue") },
+  { path: "/recharge-detail/:id(\\d+)", component: () => import("./views/RechargeDetail.vue"), props: true },
   { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
 ];
 

@@ -23,7 +23,6 @@ namespace tellam::controller {
 
 inline const Error ErrBillIDRequired = Error::New("账单ID不能为空");
 inline const Error ErrCanceledBillNoCopy = Error::New("已撤销的账单不支持复制");
-inline const Error ErrClipboardWriteFailed = Error::New("写入剪贴板失败");
 
 inline constexpr std::string_view kTimedServiceChanged = "timed-service-changed";
 

@@ -9,12 +9,17 @@
 #include "base/clock.h"
 #include "controller/bill_response/bill_response.h"
 #include "controller/message/times_card_info.h"
+#include "controller/recharge_response/recharge_response.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
 #include "model/store.h"
 #include "platform/shell/clipboard.h"
 
 namespace tellam::controller {
+
+// What the copy actions tell the operator when the message did not reach
+// the clipboard.
+inline const Error ErrClipboardWriteFailed = Error::New("写入剪贴板失败");
 
 // The texts sent to a customer after a checkout or a recharge, and their way
 // to the clipboard: the member's WeChat ID first, so that the operator can
@@ -38,6 +43,9 @@ public:
     std::string Build(const BillResponse& bill) const;
     // The count-card checkout text, with the card's remaining uses and days.
     std::string BuildTimesCard(const BillResponse& bill) const;
+    // The recharge text, from the recharge as read back with its member and
+    // operator.
+    std::string BuildRecharge(const RechargeResponse& recharge) const;
 
     // The WeChat ID (trimmed; skipped when empty) and, after the pause, the
     // message. True when the message is on the clipboard. The pause blocks

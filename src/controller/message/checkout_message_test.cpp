@@ -291,5 +291,59 @@ TEST(CheckoutMessageTest, CardFiguresWithoutACardOrASource) {
     EXPECT_EQ(warnings[0]["msg"], "结账消息：读取计次卡失败，{剩余次数}{剩余天数} 留空");
 }
 
+
+// 小王 paid 200.00 by WeChat and got 20.00 on top of 50.00, recorded by 小李.
+RechargeResponse MemberRecharge() {
+    RechargeResponse r;
+    r.ID = 41;
+    r.CreatedAt = model::LocalMidnight(2024, 3, 7) + std::chrono::hours(18) + std::chrono::minutes(30);
+    r.Status = "normal";
+    r.MemberID = 12;
+    r.Member = {12, "小王", "13800000000", "wx_abc"};
+    r.RechargeAmt = 20000;
+    r.GiftAmt = 2000;
+    r.PayChannel = "wechat";
+    r.PreBalance = 5000;
+    r.PostBalance = 27000;
+    r.AdminID = 3;
+    r.Admin = {3, "cashier1", "小李"};
+    return r;
+}
+
+constexpr const char* kAllRecharge =
+    "{会员}|{手机号}|{充值金额}|{赠送金额}|{到账合计}|{收款方式}|{充值前余额}|{充值后余额}|{单号}|{时间}|{门店}|{操作员}|"
+    "{余额}";
+
+TEST(CheckoutMessageTest, RechargeTexts) {
+    struct Case {
+        const char* name;
+        std::string tpl;
+        std::function<void(RechargeResponse&)> edit;
+        std::string want;
+    } cases[] = {
+        {"default template", "", [](auto&) {}, "会员小王 充值 200.00 元 余额 270.00 元"},
+        {"blank template is the default", "\n  ", [](auto&) {}, "会员小王 充值 200.00 元 余额 270.00 元"},
+        {"every placeholder; another kind's stays", kAllRecharge, [](auto&) {},
+         "小王|13800000000|200.00|20.00|220.00|微信支付|50.00|270.00|41|2024-03-07 18:30|禾岚小店|小李|{余额}"},
+        {"an operator without nickname goes by user name", "{操作员}", [](auto& r) { r.Admin.Nickname.clear(); },
+         "cashier1"},
+        {"cash is always named, a balance below zero keeps its sign", "{收款方式} {充值前余额}",
+         [](auto& r) {
+             r.PayChannel = "cash";
+             r.PreBalance = -500;
+         },
+         "现金支付 -5.00"},
+        {"a deleted member leaves the member blank", "[{会员}][{手机号}]", [](auto& r) { r.Member = {}; }, "[][]"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.config.cfg->Set(keys::TemplateRecharge, c.tpl);
+        RechargeResponse r = MemberRecharge();
+        c.edit(r);
+        EXPECT_EQ(f.msg.BuildRecharge(r), c.want) << c.name;
+        EXPECT_TRUE(testing::Warnings(*f.sink).empty()) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tellam::controller

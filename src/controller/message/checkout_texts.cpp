@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::string_view kDefaultCheckout = "会员{会员} 本次消费 {金额} 元 余额 {余额} 元";
 constexpr std::string_view kDefaultTimesCardCheckout = "会员{会员} 本次消费 {项目} {次数} 次，剩余 {剩余次数} 次";
+constexpr std::string_view kDefaultRecharge = "会员{会员} 充值 {充值金额} 元 余额 {充值后余额} 元";
 
 // Each placeholder of one kind of message with the text it stands for.
 using Placeholders = std::vector<std::pair<std::string_view, std::string>>;
@@ -130,6 +131,26 @@ std::string CheckoutMessage::BuildTimesCard(const BillResponse& bill) const {
         {"{门店}", storeName()},
     };
     return renderMessage(templateText(keys::TemplateTimesCardCheckout, kDefaultTimesCardCheckout), values);
+}
+
+std::string CheckoutMessage::BuildRecharge(const RechargeResponse& r) const {
+    // The operator who recorded it, by nickname when the account has one.
+    const std::string& operatorName = r.Admin.Nickname.empty() ? r.Admin.Username : r.Admin.Nickname;
+    const Placeholders values = {
+        {"{会员}", r.Member.Nickname},
+        {"{手机号}", r.Member.Phone},
+        {"{充值金额}", base::FormatYuan(r.RechargeAmt)},
+        {"{赠送金额}", base::FormatYuan(r.GiftAmt)},
+        {"{到账合计}", base::FormatYuan(r.RechargeAmt + r.GiftAmt)},
+        {"{收款方式}", model::PayChannel(r.PayChannel).PaymentLabel()},
+        {"{充值前余额}", base::FormatYuan(r.PreBalance)},
+        {"{充值后余额}", base::FormatYuan(r.PostBalance)},
+        {"{单号}", std::to_string(r.ID)},
+        {"{时间}", base::FormatLocalMinute(r.CreatedAt)},
+        {"{门店}", storeName()},
+        {"{操作员}", operatorName},
+    };
+    return renderMessage(templateText(keys::TemplateRecharge, kDefaultRecharge), values);
 }
 
 }  // namespace tellam::controller

@@ -34,19 +34,7 @@ void RechargePackController::changed() const {
 }
 
 RechargePackResponse RechargePackController::toRechargePackResponse(const model::RechargePack& pack) {
-    RechargePackResponse r;
-    r.ID = pack.ID;
-    r.CreatedAt = base::FormatTimeText(pack.CreatedAt);
-    r.UpdatedAt = base::FormatTimeText(pack.UpdatedAt);
-    r.Name = pack.Name;
-    r.RechargeAmt = pack.RechargeAmt;
-    r.GiftAmt = pack.GiftAmt;
-    r.Sort = pack.Sort;
-    r.Enabled = pack.Enabled;
-    r.Remark = pack.Remark;
-    r.NamePinyin = pack.NamePinyin;
-    r.NameInitial = pack.NameInitial;
-    return r;
+    return RechargePackResponse::Of(pack);
 }
 
 Result<RechargePackListResponse> RechargePackController::List(RechargePackListRequest req) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/recharge_response/recharge_pack_response.h"
 #include "infra/validator/schema.h"
 
 namespace tellam::controller {
@@ -89,32 +90,6 @@ struct RechargePackSetEnabledRequest {
 };
 
 // Also the "pack" of a recharge in the recharge answers.
-struct RechargePackResponse {
-    uint64_t ID = 0;
-    std::string CreatedAt;  // RFC 3339
-    std::string UpdatedAt;
-    std::string Name;
-    int64_t RechargeAmt = 0;
-    int64_t GiftAmt = 0;
-    int64_t Sort = 0;
-    bool Enabled = true;
-    std::string Remark;
-    std::string NamePinyin;
-    std::string NameInitial;
-
-    static constexpr auto Schema() {
-        using R = RechargePackResponse;
-        namespace v = infra::validator;
-        return v::Record<R>(
-            "RechargePackResponse", v::Field("ID", &R::ID, "id"), v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
-            v::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"), v::Field("Name", &R::Name, "name"),
-            v::Field("RechargeAmt", &R::RechargeAmt, "rechargeAmt"), v::Field("GiftAmt", &R::GiftAmt, "giftAmt"),
-            v::Field("Sort", &R::Sort, "sort"), v::Field("Enabled", &R::Enabled, "enabled"),
-            v::Field("Remark", &R::Remark, "remark"), v::Field("NamePinyin", &R::NamePinyin, "namePinyin"),
-            v::Field("NameInitial", &R::NameInitial, "nameInitial"));
-    }
-};
-
 struct RechargePackListResponse {
     int64_t Total = 0;
     std::vector<RechargePackResponse> List;

@@ -1,31 +1,40 @@
+import type {
+  RechargeCancelRequest,
+  RechargeCreateRequest,
+  RechargeCreateResponse,
+  RechargeListRequest,
+  RechargeListResponse,
+  RechargeResponse,
+} from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-// A first shape of the recharge list, enough for the member screens; the
-// recharge screens give it the program's own types.
-export interface RechargeListRequest {
-  page?: number;
-  pageSize?: number;
-  memberId?: number;
-  status?: string;
-  keyword?: string;
-  startDate?: string;
-  endDate?: string;
-}
-export interface Recharge {
-  id: number;
-  createdAt: string;
-  status: string;
-  memberId: number;
-  rechargeAmt: number;
-  giftAmt: number;
-  payChannel: string;
-  preBalance: number;
-  postBalance: number;
-  remark: string;
-}
+export type { RechargeCreateRequest, RechargeListRequest } from "@tellam/api-types";
+export type Recharge = RechargeResponse;
+export type RechargeCreated = RechargeCreateResponse;
+export type RechargeStatus = "normal" | "canceled";
+
+export const rechargeStatusLabels: Record<RechargeStatus, string> = { normal: "正常", canceled: "已撤销" };
+
+// A finished recharge or cancel: the recharge screens and the member screens
+// reload on it. The recharge window raises it after a recharge; the program
+// raises it after a cancel.
+export const RECHARGE_SAVED = "recharge-saved";
+// Sent by the program to the recharge window (as its sender) with the member
+// to switch to.
+export const RECHARGE_MEMBER_SWITCH = "recharge-member-switch";
+// The row menu's "撤销充值", with the recharge id.
+export const RECHARGE_ROW_CANCEL = "recharge-row-cancel";
+export const RECHARGE_ROW_MENU = "recharge-row-menu";
+export const GIFT_ITEM_ENABLED_CHANGED = "gift-item-enabled-changed";
 
 const S = "Recharge";
 
 export const Recharges = {
-  list: (r: RechargeListRequest) => call<{ total: number; list: Recharge[] }>(S, "List", r),
+  create: (r: RechargeCreateRequest) => call<RechargeCreated>(S, "Create", r),
+  list: (r: RechargeListRequest) => call<RechargeListResponse>(S, "List", r),
+  get: (id: number) => call<Recharge>(S, "Get", id),
+  copyMessage: (id: number) => call<string>(S, "CopyMessage", id),
+  cancel: (r: RechargeCancelRequest) => call(S, "Cancel", r),
+  openRechargeWindow: (memberId = 0) => call(S, "OpenRechargeWindow", memberId),
+  openDetailWindow: (id: number) => call(S, "OpenDetailWindow", id),
 };

@@ -1,0 +1,92 @@
+#pragma once
+
+// The shape of a recharge as every page, the receipt printer and the message
+// texts read it, declared once. Kept apart from the bound service "Recharge"
+// so that the recharge message can read it without depending on it.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controller/gift/gift_records.h"
+#include "controller/recharge_response/recharge_pack_response.h"
+#include "infra/validator/schema.h"
+#include "model/recharge.h"
+
+namespace tellam::controller {
+
+struct RechargeMemberResponse {
+    uint64_t ID = 0;
+    std::string Nickname;
+    std::string Phone;  // in full; the pages mask it for accounts that may not see it
+    std::string WechatID;
+
+    static constexpr auto Schema() {
+        using R = RechargeMemberResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("RechargeMemberResponse", v::Field("ID", &R::ID, "id"),
+                            v::Field("Nickname", &R::Nickname, "nickname"), v::Field("Phone", &R::Phone, "phone"),
+                            v::Field("WechatID", &R::WechatID, "wechatId"));
+    }
+};
+
+struct RechargeAdminResponse {
+    uint64_t ID = 0;
+    std::string Username;
+    std::string Nickname;
+
+    static constexpr auto Schema() {
+        using R = RechargeAdminResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("RechargeAdminResponse", v::Field("ID", &R::ID, "id"),
+                            v::Field("Username", &R::Username, "username"),
+                            v::Field("Nickname", &R::Nickname, "nickname"));
+    }
+};
+
+// Money in fen. The member and operator blocks are zero and empty when their
+// rows are not loaded (a deleted member keeps its "memberId"); PayChannel is
+// "cash" for a recharge stored without one.
+struct RechargeResponse {
+    uint64_t ID = 0;
+    std::chrono::system_clock::time_point CreatedAt{};
+    std::string Status;
+    uint64_t MemberID = 0;
+    RechargeMemberResponse Member;
+    uint64_t PackID = 0;
+    std::optional<RechargePackResponse> Pack;  // null: a custom recharge, or the pack is gone
+    int64_t RechargeAmt = 0;
+    int64_t GiftAmt = 0;
+    std::string PayChannel;
+    int64_t PreBalance = 0;
+    int64_t PostBalance = 0;
+    std::string Remark;
+    std::string CancelRemark;
+    uint64_t AdminID = 0;
+    RechargeAdminResponse Admin;
+    std::optional<RechargeAdminResponse> CancelAdmin;       // null when not loaded
+    std::optional<std::vector<GiftGrantResponse>> GiftItems;  // null unless the detail read fills it
+
+    static constexpr auto Schema() {
+        using R = RechargeResponse;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "RechargeResponse", v::Field("ID", &R::ID, "id"), v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
+            v::Field("Status", &R::Status, "status"), v::Field("MemberID", &R::MemberID, "memberId"),
+            v::Field("Member", &R::Member, "member"), v::Field("PackID", &R::PackID, "packId"),
+            v::Field("Pack", &R::Pack, "pack"), v::Field("RechargeAmt", &R::RechargeAmt, "rechargeAmt"),
+            v::Field("GiftAmt", &R::GiftAmt, "giftAmt"), v::Field("PayChannel", &R::PayChannel, "payChannel"),
+            v::Field("PreBalance", &R::PreBalance, "preBalance"),
+            v::Field("PostBalance", &R::PostBalance, "postBalance"), v::Field("Remark", &R::Remark, "remark"),
+            v::Field("CancelRemark", &R::CancelRemark, "cancelRemark"), v::Field("AdminID", &R::AdminID, "adminId"),
+            v::Field("Admin", &R::Admin, "admin"), v::Field("CancelAdmin", &R::CancelAdmin, "cancelAdmin"),
+            v::Field("GiftItems", &R::GiftItems, "giftItems"));
+    }
+};
+
+// From a recharge with its relations loaded; "giftItems" stays null.
+RechargeResponse toRechargeResponse(const model::Recharge& r);
+
+}  // namespace tellam::controller
