@@ -74,9 +74,10 @@ add_test(NAME frontend_unit_tests
 set_tests_properties(frontend_unit_tests PROPERTIES LABELS unit)
 
 # The pages in Debian's Chromium against the real program (no display needed).
+# The time-out only catches a hung run: the scenario grows with every screen.
 add_test(NAME frontend_browser_scenario
   COMMAND ${TELLAM_NODE} ${TELLAM_FRONTEND_WORK}/e2e/run.mjs
   WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK})
 set_tests_properties(frontend_browser_scenario PROPERTIES
   ENVIRONMENT "TELLAM_BIN=$<TARGET_FILE:tellam>;TELLAM_INITIAL_ADMIN_PASSWORD=${TELLAM_INITIAL_ADMIN_PASSWORD};TELLAM_E2E_OUT=${CMAKE_BINARY_DIR}/e2e-artefacts;TZ=Asia/Shanghai"
-  TIMEOUT 240 LABELS browser)
+  TIMEOUT 900 LABELS browser)
