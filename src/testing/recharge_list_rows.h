@@ -47,7 +47,7 @@ struct RechargeSpec {
     RechargeSpec& Remark(std::string v) { return remark = std::move(v), *this; }
 };
 
-// The recharge as the spec says; its id (0, failing the test, when the
+// The recharge as `s` describes it; its id (0, failing the test, when the
 // insert failed). An empty channel is written as such, as old rows hold it.
 inline uint64_t InsertRecharge(platform::sql::Executor& db, const RechargeSpec& s) {
     model::Recharge r;
