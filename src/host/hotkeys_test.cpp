@@ -138,7 +138,8 @@ TEST_F(GlobalHotkeysTest, RegisteredOnStartAndTheBossKeyTogglesTheMainWindow) {
     main.Show();
     ASSERT_TRUE(fake.Press("Ctrl+Alt+H"));
     EXPECT_TRUE(WaitFor([&] { return !main.IsVisible(); }));
-    EXPECT_EQ(Logged("老板键：隐藏主窗口").size(), 1u);
+    // The line is written on the app thread after the hide, so it may trail the visibility.
+    EXPECT_TRUE(WaitFor([&] { return Logged("老板键：隐藏主窗口").size() == 1; }));
 
     ASSERT_TRUE(fake.Press("Ctrl+Alt+H"));  // logged out, hidden: nothing, not even the login window
     EXPECT_TRUE(WaitFor([&] { return Logged("老板键：未登录且主窗口不可见，无事可做").size() == 1; }));
