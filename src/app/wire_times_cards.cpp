@@ -4,6 +4,8 @@
 #include "app/wire_catalogue.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
+#include "app/wire_members.h"
+#include "app/wire_staff.h"
 
 namespace tellam::app {
 
@@ -39,6 +41,28 @@ Result<std::shared_ptr<controller::TimesCardTemplateController>> TimesCardsArea:
 controller::ServiceProvider TimesCardsArea::TemplateProvider() {
     return controller::ProvideService<controller::TimesCardTemplateController>(
         "TimesCardTemplate", [this] { return TemplateController(); }, controller::BindTimesCardTemplate);
+}
+
+Result<std::shared_ptr<repository::TimesCardRepository>> TimesCardsArea::CardRepository() {
+    return cardRepo_.Get(c_.TraceLog(), "TimesCardRepository",
+                         [this]() -> Result<std::shared_ptr<repository::TimesCardRepository>> {
+                             return repository::NewTimesCardRepository(TL_TRY(c_.Area<CoreArea>().Database()),
+                                                                       c_.Clock());
+                         });
+}
+
+Result<std::shared_ptr<service::TimesCardService>> TimesCardsArea::CardService() {
+    return cards_.Get(c_.TraceLog(), "TimesCardService", [this]() -> Result<std::shared_ptr<service::TimesCardService>> {
+        service::TimesCardService::Deps d;
+        // One after the other, so the build order is the same on every compiler.
+        d.cards = TL_TRY(CardRepository());
+        d.templates = TL_TRY(TemplateRepository());
+        d.bills = TL_TRY(c_.Area<MembersArea>().BillRepository());
+        d.items = TL_TRY(c_.Area<CatalogueArea>().Repository());
+        d.members = TL_TRY(c_.Area<MembersArea>().MemberRepository());
+        d.employees = TL_TRY(c_.Area<StaffArea>().EmployeeRepository());
+        return service::NewTimesCardService(std::move(d), c_.Clock());
+    });
 }
 
 }  // namespace tellam::app

@@ -7,7 +7,9 @@
 #include "base/error.h"
 #include "controller/provide.h"
 #include "controller/timescard/times_card_template_controller.h"
+#include "repository/timescard/times_card_repository.h"
 #include "repository/timescard/times_card_template_repository.h"
+#include "service/timescard/times_card_service.h"
 #include "service/timescard/times_card_template_service.h"
 
 namespace tellam::app {
@@ -26,6 +28,10 @@ public:
     // Bound service "TimesCardTemplate".
     controller::ServiceProvider TemplateProvider();
 
+    // --- cards ---
+    [[nodiscard]] Result<std::shared_ptr<repository::TimesCardRepository>> CardRepository();
+    [[nodiscard]] Result<std::shared_ptr<service::TimesCardService>> CardService();
+
 private:
     Container& c_;
 
@@ -33,6 +39,10 @@ private:
     Lazy<repository::TimesCardTemplateRepository> templateRepo_;
     Lazy<service::TimesCardTemplateService> templates_;
     Lazy<controller::TimesCardTemplateController> templateController_;
+
+    // --- cards ---
+    Lazy<repository::TimesCardRepository> cardRepo_;
+    Lazy<service::TimesCardService> cards_;
 };
 
 }  // namespace tellam::app

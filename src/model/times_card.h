@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "model/admin.h"
 #include "model/enums.h"
+#include "model/member.h"
 #include "model/record_layout.h"
 #include "model/times_card_item.h"
 
@@ -41,6 +43,12 @@ struct TimesCard {
     std::vector<TimesCardItem> Items;
     int64_t UsedTotal = 0;
     int64_t UsedToday = 0;
+
+    // Relations, filled by the readers that say so; one that is not loaded
+    // (or whose row is deleted) keeps id 0.
+    model::Member Member;
+    model::Admin Admin;
+    model::Admin VoidAdmin;
 
     static const RecordLayout<TimesCard>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "model/enums.h"
+#include "model/times_card.h"
+#include "repository/bill/bill_repository.h"
+#include "repository/catalogue/consume_item_repository.h"
+#include "repository/member/member_repository.h"
+#include "repository/staff/employee_repository.h"
+#include "repository/timescard/times_card_repository.h"
+#include "repository/timescard/times_card_template_repository.h"
+#include "service/staff/commission_plan.h"
+
+namespace tellam::service {
+
+// Fixed failures of opening, voiding and planning; pages and the phone API
+// tell them apart by identity.
+inline const Error ErrTimesCardMemberNotFound = Error::New("会员不存在");
+inline const Error ErrTimesCardTemplateDisabled = Error::New("计次卡卡种已停用");
+inline const Error ErrTimesCardExpireInvalid = Error::New("计次卡有效期不合法");
+inline const Error ErrTimesCardStartBeforeToday = Error::New("生效日期不能早于今天");
+inline const Error ErrTimesCardPayChannelInvalid = Error::New("收款方式不合法");
+inline const Error ErrTimesCardNotFound = Error::New("计次卡不存在或已作废");
+inline const Error ErrTimesCardNotActive = Error::New("该计次卡当前不可使用（未生效或已过期）");
+
+// Hints of a till opened with a count card that could not fix an item.
+inline constexpr std::string_view kTimesCardPlanAllItemsHint = "该卡适用全部项目，请在收银台选择要消费的项目";
+inline constexpr std::string_view kTimesCardPlanNoItemHint = "该计次卡暂无可自动加入的消费项目，请在收银台手动选择";
+inline constexpr std::string_view kTimesCardPlanDailyLimitHint = "该计次卡今日可用次数已用完，请在收银台手动选择消费项目";
+
+struct TimesCardOpenInput {
+    uint64_t MemberID = 0;
+    uint64_t TemplateID = 0;  // 0: the values below
+    model::TimesCardDuration Duration;
+    int64_t CustomDays = 0;
+    platform::sql::TimePoint StartDate{};  // the zero time point: today
+    std::vector<uint64_t> ItemIDs;         // empty: every item
+    int64_t TotalTimes = 0;
+    int64_t DailyLimit = 0;
+    int64_t Amount = 0;  // fen
+    std::string PayChannel;  // empty: "cash"
+    std::string Remark;
+    uint64_t OperatorID = 0;
+    std::vector<uint64_t> EmployeeIDs;
+    std::optional<PrepaidCommissionInput> Commission;
+};
+
+// The list filters; `Today` is set by the service.
+using TimesCardListQuery = repository::TimesCardQuery;
+using TimesCardUsage = repository::TimesCardUsage;
+
+// One of a member's cards and whether it can pay for the item asked about.
+struct TimesCardUsability {
+    model::TimesCard Card;  // UsedTotal and UsedToday filled in
+    model::TimesCardUnusableReason Reason;  // empty: usable
+};
+
+// What the till does when it is opened with a count card: an item and card
+// to put in the cart, or a reason and hint to choose by hand.
+struct TimesCardCheckoutPlan {
+    uint64_t MemberID = 0;
+    uint64_t ItemID = 0;
+    uint64_t CardID = 0;
+    std::string Reason;  // empty, "all_items", "no_usable_item" or "daily_limit"
+    std::string Hint;
+
+    bool operator==(const TimesCardCheckoutPlan&) const = default;
+};
+
+// Count cards: opening (from a template or with values of its own, paid in
+// full through an outside channel), voiding, and the reads of the pages, the
+// till, the reminder and the AI connector.
+class TimesCardService {
+public:
+    struct Deps {
+        std::shared_ptr<repository::TimesCardRepository> cards;
+        std::shared_ptr<repository::TimesCardTemplateRepository> templates;
+        std::shared_ptr<repository::BillRepository> bills;
+        std::shared_ptr<repository::ConsumeItemRepository> items;
+        std::shared_ptr<repository::MemberRepository> members;
+        std::shared_ptr<repository::EmployeeRepository> employees;
+    };
+    // `clock` decides "today" and must outlive the service.
+    TimesCardService(Deps deps, const base::Clock& clock) : d_(std::move(deps)), clock_(clock) {}
+
+    [[nodiscard]] Result<repository::TimesCardPage> List(TimesCardListQuery q) const;
+    // ErrTimesCardNotFound for a missing or voided card.
+    [[nodiscard]] Result<model::TimesCard> GetByID(uint64_t id) const;
+    // Uses of each card in all and today; a card without bills has no entry.
+    [[nodiscard]] Result<std::map<uint64_t, TimesCardUsage>> Usage(const std::vector<uint64_t>& ids) const;
+    // The card as written: id, name and item ids filled in, no relations.
+    [[nodiscard]] Result<model::TimesCard> Open(const TimesCardOpenInput& in) const;
+    [[nodiscard]] Status Void(uint64_t id, const std::string& remark, uint64_t operatorID) const;
+    [[nodiscard]] Result<std::vector<model::TimesCard>> ListExpiring(int64_t days) const;
+    [[nodiscard]] Result<std::vector<model::TimesCard>> ListLowRemaining(int64_t most) const;
+    // Usable cards first, each group in the member's card order.
+    [[nodiscard]] Result<std::vector<TimesCardUsability>> ListForItem(uint64_t memberID, uint64_t itemID) const;
+    [[nodiscard]] Result<TimesCardCheckoutPlan> BuildCheckoutPlan(uint64_t cardID) const;
+
+private:
+    Deps d_;
+    const base::Clock& clock_;
+};
+
+std::shared_ptr<TimesCardService> NewTimesCardService(TimesCardService::Deps deps, const base::Clock& clock);
+
+}  // namespace tellam::service
