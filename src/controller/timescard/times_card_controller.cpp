@@ -1,6 +1,5 @@
 #include "controller/timescard/times_card_controller.h"
 
-#include <charconv>
 #include <functional>
 #include <optional>
 
@@ -9,6 +8,7 @@
 #include "base/text.h"
 #include "controller/binding.h"
 #include "controller/commission_access.h"
+#include "controller/row_menu_id.h"
 #include "model/dates.h"
 #include "model/times_card_rules.h"
 
@@ -200,14 +200,6 @@ std::string RowData(const nlohmann::json& context) {
     return it->get<std::string>();
 }
 
-// A card id as a row hands it over: decimal digits only, not 0.
-std::optional<uint64_t> RowID(const std::string& text) {
-    uint64_t id = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (ec != std::errc() || end != text.data() + text.size() || id == 0) return std::nullopt;
-    return id;
-}
-
 }  // namespace
 
 std::shared_ptr<TimesCardOpener> NewTimesCardDetailOpener(
@@ -220,7 +212,7 @@ Status RegisterTimesCardRowContextMenu(platform::shell::App& app, std::shared_pt
     auto menu = platform::shell::Menu::New();
     menu->AddText("查看计次卡详情", [cards, log](const platform::shell::MenuClick& click) {
         const std::string data = RowData(click.context);
-        auto id = RowID(data);
+        auto id = RowMenuID(data);
         if (!id) {
             log->Error("times card row context menu: invalid data", {{"data", data}});
             return;
