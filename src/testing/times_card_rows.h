@@ -78,6 +78,13 @@ inline uint64_t InsertTimesCard(platform::sql::Executor& db, const TimesCardRow&
     return c.ID;
 }
 
+// The cards' ids in their order.
+inline std::vector<uint64_t> CardIDs(const std::vector<model::TimesCard>& cards) {
+    std::vector<uint64_t> out;
+    for (const auto& c : cards) out.push_back(c.ID);
+    return out;
+}
+
 // Voids the card, as voiding it in the program marks it.
 inline void VoidTimesCard(platform::sql::Executor& db, uint64_t id) {
     auto changed = model::SoftDeleteByID<model::TimesCard>(db, id);

@@ -33,12 +33,6 @@ const TimePoint kTomorrow = model::LocalMidnight(2026, 3, 11);
 
 TimePoint Day(int64_t fromToday) { return model::AddCalendarDays(kToday, fromToday).value(); }
 
-std::vector<uint64_t> IDs(const std::vector<TimesCard>& cards) {
-    std::vector<uint64_t> out;
-    for (const auto& c : cards) out.push_back(c.ID);
-    return out;
-}
-
 std::vector<uint64_t> Sorted(std::vector<uint64_t> ids) {
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -185,12 +179,12 @@ TEST_P(TimesCardRepositoryTest, TheQueriesCountUsesAsTheCheckoutCountsThem) {
     }
 
     for (auto status : S::kValues) {
-        const auto got = Sorted(IDs(ListStatus(std::string(status)).Rows));
+        const auto got = Sorted(testing::CardIDs(ListStatus(std::string(status)).Rows));
         EXPECT_EQ(got, byStatus[std::string(status)]) << "status " << status;
         EXPECT_EQ(ListStatus(std::string(status)).Total, static_cast<int64_t>(got.size())) << status;
     }
-    EXPECT_EQ(Sorted(IDs(ListStatus("").Rows)), live) << "no status: every live card";
-    EXPECT_EQ(Sorted(IDs(ListStatus("gone").Rows)), live) << "an unknown status filters nothing";
+    EXPECT_EQ(Sorted(testing::CardIDs(ListStatus("").Rows)), live) << "no status: every live card";
+    EXPECT_EQ(Sorted(testing::CardIDs(ListStatus("gone").Rows)), live) << "an unknown status filters nothing";
 
     // Fewest left first, then by id; started and unexpired only.
     std::vector<std::pair<int64_t, uint64_t>> low;
@@ -213,12 +207,12 @@ TEST_P(TimesCardRepositoryTest, TheQueriesCountUsesAsTheCheckoutCountsThem) {
 
     auto gotLow = repo_->ListLowRemaining(kToday, 3);
     ASSERT_TRUE(gotLow) << gotLow.error().Text();
-    EXPECT_EQ(IDs(*gotLow), wantLow);
+    EXPECT_EQ(testing::CardIDs(*gotLow), wantLow);
     EXPECT_EQ(gotLow->front().Member.ID, member_);
-    EXPECT_EQ(IDs(*repo_->ListLowRemaining(kToday, 1)), (std::vector<uint64_t>{ids[4], ids[10]}));
+    EXPECT_EQ(testing::CardIDs(*repo_->ListLowRemaining(kToday, 1)), (std::vector<uint64_t>{ids[4], ids[10]}));
     auto gotExpiring = repo_->ListExpiring(kToday, Day(30));
     ASSERT_TRUE(gotExpiring) << gotExpiring.error().Text();
-    EXPECT_EQ(IDs(*gotExpiring), wantExpiring);
+    EXPECT_EQ(testing::CardIDs(*gotExpiring), wantExpiring);
     EXPECT_EQ(gotExpiring->front().Member.Phone, "13800000001");
 }
 
@@ -337,7 +331,7 @@ TEST_P(TimesCardRepositoryTest, TheListFiltersPagesNewestFirstWithRelations) {
     const uint64_t theirs = Open(permanent).ID;
 
     const TimesCardPage all = ListStatus("");
-    EXPECT_EQ(IDs(all.Rows), (std::vector<uint64_t>{theirs, mine[2], mine[1], mine[0]}));
+    EXPECT_EQ(testing::CardIDs(all.Rows), (std::vector<uint64_t>{theirs, mine[2], mine[1], mine[0]}));
     EXPECT_EQ(all.Total, 4);
     EXPECT_EQ(all.Rows[0].Member.Nickname, "小张");
     EXPECT_TRUE(all.Rows[0].Items.empty());
@@ -350,11 +344,11 @@ TEST_P(TimesCardRepositoryTest, TheListFiltersPagesNewestFirstWithRelations) {
     q.PageSize = 2;
     const TimesCardPage second = List(q);
     EXPECT_EQ(second.Total, 3);
-    EXPECT_EQ(IDs(second.Rows), (std::vector<uint64_t>{mine[0]}));
+    EXPECT_EQ(testing::CardIDs(second.Rows), (std::vector<uint64_t>{mine[0]}));
 
     TimesCardQuery byTier;
     byTier.Duration = "permanent";
-    EXPECT_EQ(IDs(List(byTier).Rows), (std::vector<uint64_t>{theirs}));
+    EXPECT_EQ(testing::CardIDs(List(byTier).Rows), (std::vector<uint64_t>{theirs}));
     byTier.Status = "expired";
     EXPECT_TRUE(List(byTier).Rows.empty()) << "a permanent card never expires";
 }
@@ -373,7 +367,7 @@ TEST_P(TimesCardRepositoryTest, AMembersCardsComeByExpiryThenPermanentOnes) {
 
     auto cards = repo_->ListByMember(member_);
     ASSERT_TRUE(cards) << cards.error().Text();
-    EXPECT_EQ(IDs(*cards), (std::vector<uint64_t>{soon, late, lateToo, forever, foreverToo}));
+    EXPECT_EQ(testing::CardIDs(*cards), (std::vector<uint64_t>{soon, late, lateToo, forever, foreverToo}));
     ASSERT_EQ(cards->front().ID, soon);
     EXPECT_EQ((*cards)[1].Items.size(), 1u);
     EXPECT_EQ((*cards)[1].Items[0].ConsumeItemID, 4u);

@@ -31,10 +31,14 @@ const TimePoint kToday = model::LocalMidnight(2026, 3, 10);
 
 TimePoint Day(int64_t fromToday) { return model::AddCalendarDays(kToday, fromToday).value(); }
 
-std::vector<uint64_t> IDs(const std::vector<TimesCard>& cards) {
-    std::vector<uint64_t> out;
-    for (const auto& c : cards) out.push_back(c.ID);
-    return out;
+// A commission draft that gives all of it to `employee`.
+PrepaidCommissionInput WholeTo(uint64_t employee, std::string_view mode, int64_t rateOrAmount) {
+    PrepaidCommissionInput draft;
+    draft.PerformanceMode = model::CommissionPerformanceMode(model::CommissionPerformanceMode::kActual);
+    draft.CommissionMode = model::CommissionMode(mode);
+    (mode == model::CommissionMode::kFixed ? draft.FixedAmount : draft.CommissionRateBp) = rateOrAmount;
+    draft.Shares = {{employee, 10000}};
+    return draft;
 }
 
 class TimesCardServiceTest : public testing::MigratedDatabaseTest {
@@ -181,12 +185,7 @@ TEST_P(TimesCardServiceTest, ATemplateDecidesTheTermsAndNamesTheCard) {
     in.StartDate = Day(1) + 10h;
     in.PayChannel = "alipay";
     in.EmployeeIDs = {fang};
-    PrepaidCommissionInput draft;
-    draft.PerformanceMode = model::CommissionPerformanceMode(model::CommissionPerformanceMode::kActual);
-    draft.CommissionMode = model::CommissionMode(model::CommissionMode::kRatio);
-    draft.CommissionRateBp = 1000;
-    draft.Shares = {{fang, 10000}};
-    in.Commission = draft;
+    in.Commission = WholeTo(fang, model::CommissionMode::kRatio, 1000);
 
     const TimesCard card = Open(in);
     EXPECT_EQ(card.Name, "洗车月卡 #" + std::to_string(card.ID));
@@ -286,12 +285,7 @@ TEST_P(TimesCardServiceTest, AVoidedCardIsGoneButItsOpeningStays) {
     TimesCardOpenInput in = Input();
     const uint64_t fang = AddEmployee("阿芳");
     in.EmployeeIDs = {fang};
-    PrepaidCommissionInput draft;
-    draft.PerformanceMode = model::CommissionPerformanceMode(model::CommissionPerformanceMode::kActual);
-    draft.CommissionMode = model::CommissionMode(model::CommissionMode::kFixed);
-    draft.FixedAmount = 1000;
-    draft.Shares = {{fang, 10000}};
-    in.Commission = draft;
+    in.Commission = WholeTo(fang, model::CommissionMode::kFixed, 1000);
     const TimesCard card = Open(in);
     const uint64_t trade = OpeningTrade(card.ID).ID;
 
@@ -335,7 +329,7 @@ TEST_P(TimesCardServiceTest, TheListsLookAheadWithinTheirBounds) {
                           Case{1000, {today, in30, in31, in365}}}) {
         auto got = svc_->ListExpiring(c.days);
         ASSERT_TRUE(got) << got.error().Text();
-        EXPECT_EQ(IDs(*got), c.want) << c.days << " days";
+        EXPECT_EQ(testing::CardIDs(*got), c.want) << c.days << " days";
     }
 
     const uint64_t one = AddCard(R().Uses(5));
@@ -348,7 +342,7 @@ TEST_P(TimesCardServiceTest, TheListsLookAheadWithinTheirBounds) {
                           Case{1000, {one, three, four, hundred}}}) {
         auto got = svc_->ListLowRemaining(c.days);
         ASSERT_TRUE(got) << got.error().Text();
-        EXPECT_EQ(IDs(*got), c.want) << "most " << c.days;
+        EXPECT_EQ(testing::CardIDs(*got), c.want) << "most " << c.days;
     }
 }
 
@@ -385,7 +379,7 @@ TEST_P(TimesCardServiceTest, UsageAndCardsForAnItemCountTodaysUses) {
 
     TimesCardListQuery pending;
     pending.Status = "pending";
-    EXPECT_EQ(IDs(svc_->List(pending).value().Rows), (std::vector<uint64_t>{notYet})) << "today by the clock";
+    EXPECT_EQ(testing::CardIDs(svc_->List(pending).value().Rows), (std::vector<uint64_t>{notYet})) << "today by the clock";
 }
 
 TEST_P(TimesCardServiceTest, TheTillPlanTakesTheFirstUsableItemOrSaysWhyNot) {
