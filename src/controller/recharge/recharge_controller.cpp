@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "controller/binding.h"
 #include "controller/commission_access.h"
-#include "controller/row_menu_id.h"
+#include "controller/row_menu.h"
 #include "service/wechat/wechat_paste_lock.h"
 
 namespace tellam::controller {
@@ -201,22 +201,11 @@ platform::shell::BoundService BindRecharge(std::shared_ptr<RechargeController> c
     return s;
 }
 
-namespace {
-
-// The menu data as the page attached it.
-std::string RowData(const nlohmann::json& context) {
-    auto it = context.find("contextMenuData");
-    if (it == context.end()) return {};
-    return it->is_string() ? it->get<std::string>() : it->dump();
-}
-
-}  // namespace
-
 Status RegisterRechargeRowContextMenu(platform::shell::App& app, std::shared_ptr<infra::logger::Logger> log) {
     auto menu = platform::shell::Menu::New();
     std::weak_ptr<platform::shell::App> weak = app.weak_from_this();
     menu->AddText("撤销充值", [weak, log](const platform::shell::MenuClick& click) {
-        const std::string data = RowData(click.context);
+        const std::string data = RowMenuData(click.context);
         auto id = RowMenuID(data);
         if (!id) {
             log->Error("recharge row context menu: invalid data", {{"data", data}});

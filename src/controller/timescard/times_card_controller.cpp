@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "controller/binding.h"
 #include "controller/commission_access.h"
-#include "controller/row_menu_id.h"
+#include "controller/row_menu.h"
 #include "model/dates.h"
 #include "model/times_card_rules.h"
 
@@ -186,19 +186,12 @@ public:
 
     Status OpenDetailWindow(uint64_t cardID) override {
         auto c = TL_TRY(controller_());
-        return c->openDetailWindow(cardID, TimesCardController::Present::Yes);
+        return c->openDetailWindow(cardID, Present::Yes);
     }
 
 private:
     std::function<Result<std::shared_ptr<TimesCardController>>()> controller_;
 };
-
-// The menu data as the page attached it; anything but a text is no id.
-std::string RowData(const nlohmann::json& context) {
-    auto it = context.find("contextMenuData");
-    if (it == context.end() || !it->is_string()) return {};
-    return it->get<std::string>();
-}
 
 }  // namespace
 
@@ -211,13 +204,13 @@ Status RegisterTimesCardRowContextMenu(platform::shell::App& app, std::shared_pt
                                        std::shared_ptr<infra::logger::Logger> log) {
     auto menu = platform::shell::Menu::New();
     menu->AddText("查看计次卡详情", [cards, log](const platform::shell::MenuClick& click) {
-        const std::string data = RowData(click.context);
+        const std::string data = RowMenuData(click.context);
         auto id = RowMenuID(data);
         if (!id) {
             log->Error("times card row context menu: invalid data", {{"data", data}});
             return;
         }
-        if (auto st = cards->openDetailWindow(*id, TimesCardController::Present::No); !st) {
+        if (auto st = cards->openDetailWindow(*id, Present::No); !st) {
             log->Error("times card row context menu: open detail failed", {{"id", *id}, {"error", st.error()}});
         }
     });

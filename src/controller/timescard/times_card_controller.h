@@ -39,8 +39,6 @@ struct TimesCardDeps {
 // changes. Every card comes with its status of today.
 class TimesCardController {
 public:
-    enum class Present : bool { No = false, Yes = true };
-
     // `clock` decides "today" and must outlive the controller.
     TimesCardController(TimesCardDeps deps, const base::Clock& clock) : d_(std::move(deps)), clock_(clock) {}
 

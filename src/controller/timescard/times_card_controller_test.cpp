@@ -37,7 +37,7 @@ using namespace std::chrono_literals;
 using base::FieldError;
 using testing::FieldErrors;
 using testing::TimesCardRow;
-using Present = TimesCardController::Present;
+using Present = Present;
 
 template <class T>
 Status Outcome(const Result<T>& r) {

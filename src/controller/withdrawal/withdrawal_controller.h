@@ -25,10 +25,6 @@ inline const Error ErrWithdrawalIDRequired = Error::New("提现记录ID不能为
 // the window tells the other windows itself once it has its answer.
 class WithdrawalController {
 public:
-    // Whether an opened window is brought to the front: yes for the AI
-    // connector and the WeChat link, no for the program's own pages.
-    enum class Present : bool { No = false, Yes = true };
-
     WithdrawalController(std::shared_ptr<service::WithdrawalService> withdrawals, std::shared_ptr<const Guard> guard,
                          std::shared_ptr<WindowOpener> windows,
                          std::shared_ptr<const infra::validator::Validator> validator);
