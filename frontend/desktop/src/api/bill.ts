@@ -35,4 +35,6 @@ export const Bills = {
   cancel: (r: BillCancelRequest) => call(S, "Cancel", r),
   refund: (r: BillRefundRequest) => call(S, "Refund", r),
   remove: (id: number) => call(S, "Delete", id),
+  // The till, ready to check out with the count card.
+  openPosWithTimesCard: (cardId: number) => call(S, "OpenPosWithTimesCard", cardId),
 };
