@@ -47,7 +47,7 @@ describe("card texts", () => {
   });
 
   it("shows a permanent card's validity from its start day on", () => {
-    expect(validityText({ startDate: "2025-03-15T00:00:00+08:00", expireDate: null })).toBe("2025-03-15 起永久有效");
+    expect(validityText({ startDate: "2025-03-15T00:00:00", expireDate: null })).toBe("2025-03-15 起永久有效");
   });
 
   it("masks the member's phone unless the account may see it, and names a deleted member by number", () => {
@@ -92,6 +92,8 @@ describe("the opening form", () => {
     [{ duration: "custom", customDays: 0 }, null],
     [{ duration: "custom", customDays: 3651 }, null],
     [{ duration: "custom", customDays: 45 }, { duration: "custom", startDate: "", customDays: 45 }],
+    // A cleared date picker means today.
+    [{ duration: "day7", startDate: null }, { duration: "day7", startDate: "", customDays: 0 }],
     // Days left over from a custom tier are not sent with another tier.
     [{ duration: "month", customDays: 45 }, { duration: "month", startDate: "", customDays: 0 }],
   ])("asks the expiry preview for %j", (over, want) => {

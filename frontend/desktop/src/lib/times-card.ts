@@ -132,7 +132,7 @@ export interface OpenDraft {
   totalTimes: number;
   dailyLimit: number;
   amount: string;
-  startDate: string; // "" : today
+  startDate: string | null; // "" or null (a cleared picker): today
   payChannel: string;
   remark: string;
 }
@@ -182,12 +182,17 @@ export function fillFromTemplate(d: OpenDraft, t: CardTemplate, before: CardTemp
   };
 }
 
+// A number box or date picker that was cleared holds null.
+const whole = (n: number | null | undefined): number => n ?? 0;
+const dayOf = (text: string | null | undefined): string => text ?? "";
+
 // The expiry preview's question, or null while the custom days cannot give
 // one (the program would only refuse it).
 export function previewQuestion(d: OpenDraft): { duration: string; startDate: string; customDays: number } | null {
   const custom = d.duration === "custom";
-  if (custom && !(Number.isInteger(d.customDays) && d.customDays >= 1 && d.customDays <= 3650)) return null;
-  return { duration: d.duration, startDate: d.startDate, customDays: custom ? d.customDays : 0 };
+  const days = whole(d.customDays);
+  if (custom && !(Number.isInteger(days) && days >= 1 && days <= 3650)) return null;
+  return { duration: d.duration, startDate: dayOf(d.startDate), customDays: custom ? days : 0 };
 }
 
 export interface OpenRequestBody {
@@ -223,11 +228,11 @@ export function openRequest(
       memberId,
       templateId: d.templateId,
       duration: d.duration,
-      startDate: d.startDate,
-      customDays: d.duration === "custom" ? d.customDays : 0,
+      startDate: dayOf(d.startDate),
+      customDays: d.duration === "custom" ? whole(d.customDays) : 0,
       itemIds: d.scope === "all" ? [] : d.itemIds,
-      totalTimes: d.totalTimes,
-      dailyLimit: d.dailyLimit,
+      totalTimes: whole(d.totalTimes),
+      dailyLimit: whole(d.dailyLimit),
       amount,
       payChannel: d.payChannel,
       remark: d.remark,
