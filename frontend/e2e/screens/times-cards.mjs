@@ -74,6 +74,27 @@ export default async function timesCards(s) {
     const [today, expiry] = monthFromToday();
     await assertText(op.locator(".tco-expiry"), `${today} 至 ${expiry}`);
 
+    // The staff the sale counts for come from the employee picker: the
+    // scenario answers the page's call itself and confirms as the picker would.
+    const requests = [];
+    const standIn = async (route) => {
+      const body = JSON.parse(route.request().postData() || "{}");
+      if (body.service !== "EmployeePicker" || body.method !== "OpenPicker") return route.continue();
+      requests.push(body.args[0]);
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ result: null }) });
+    };
+    await op.route("**/bridge/call", standIn);
+    await op.locator(".tco-pick-staff").click();
+    await waitUntil(() => requests.length === 1, "the page asked for the employee picker");
+    await op.unroute("**/bridge/call", standIn);
+    assert.equal(requests[0].opener, "w-times-card-open");
+    await mp.evaluate(async (requestId) => {
+      const r = await window.tellam.call("Employee", "List", { page: 1, pageSize: 0, keyword: "", levelId: 0, status: "" });
+      const id = r.list.find((e) => e.name === "张三").id;
+      await window.tellam.emit("employee-picker-confirmed", { requestId, employeeIds: [id] });
+    }, requests[0].requestId);
+    await assertText(op.locator(".tco-employee"), "张三");
+
     await op.locator(".tco-channel").getByText("微信").click();
     await op.locator("input[name=remark]").fill("首次开卡");
     await op.screenshot({ path: shot("times-card-open.png") });
@@ -91,6 +112,16 @@ export default async function timesCards(s) {
       memberId,
     ));
     assert.equal(cardName, `洗剪吹十次卡 #${cardId}`);
+    // The payment is in the ledger, counted for the chosen employee.
+    const trade = await mp.evaluate(
+      async (memberId) => (await window.tellam.call("Trade", "List", { memberId })).list[0],
+      memberId,
+    );
+    assert.equal(trade.type, "times_card_open");
+    assert.equal(trade.cashDelta, 30000);
+    assert.equal(trade.payChannel, "wechat");
+    assert.equal(trade.timesCardId, cardId);
+    assert.deepEqual(trade.employees.map((e) => e.employeeName), ["张三"]);
     const row = rows.filter({ hasText: cardName });
     await assertText(row, "次卡会员");
     await assertText(row, "剩 10 / 10 次");
