@@ -34,6 +34,23 @@ export async function assertText(locator, text) {
   assert.fail(`expected "${text}", found "${got}"`);
 }
 
+// Logs the main window out and logs `username` in from the login window,
+// then waits until the main window shows the account as `shown`.
+export async function logInAs(s, username, password, shown) {
+  const lp = s.login.page;
+  const mp = s.main.page;
+  await mp.locator(".user-button").click();
+  await mp.locator(".el-dropdown-menu:visible .el-dropdown-menu__item", { hasText: "退出登录" }).click();
+  await mp.locator(".el-message-box").getByRole("button", { name: "退出" }).click();
+  await assertText(mp.locator("main"), "未登录");
+  await lp.goto(`${s.program.url}/?window=login#/login`);
+  await lp.locator("input[name=username]").waitFor();
+  await lp.fill("input[name=username]", username);
+  await lp.fill("input[name=password]", password);
+  await lp.press("input[name=password]", "Enter");
+  await assertText(mp.locator(".user-button"), shown);
+}
+
 // Polls `done` (which may be async) until it holds or `timeout` ms pass.
 export async function waitUntil(done, what, timeout = 30000, every = 100) {
   const deadline = Date.now() + timeout;

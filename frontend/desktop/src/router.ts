@@ -21,6 +21,7 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "timed-service-tables", component: () => import("./views/main/TimedServiceTablesView.vue") },
       { path: "timed-service-templates", component: () => import("./views/main/TimedServiceTemplatesView.vue") },
       { path: "times-card-templates", component: () => import("./views/main/TimesCardTemplatesView.vue") },
+      { path: "times-cards", component: () => import("./views/main/TimesCardsView.vue") },
       { path: "bills", component: () => import("./views/main/BillsView.vue") },
       { path: "trade-records", component: () => import("./views/main/TradeRecordsView.vue") },
       { path: "withdrawal-records", component: () => import("./views/main/WithdrawalRecordsView.vue") },
@@ -48,6 +49,9 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/withdrawal-detail/:id(\\d+)", component: () => import("./views/WithdrawalDetail.vue"), props: true },
   { path: "/recharge", component: () => import("./views/RechargeWindow.vue") },
   { path: "/recharge-detail/:id(\\d+)", component: () => import("./views/RechargeDetail.vue"), props: true },
+  { path: "/times-card-open", component: () => import("./views/TimesCardOpen.vue") },
+  { path: "/times-card-detail/:id(\\d+)", component: () => import("./views/TimesCardDetail.vue"), props: true },
+  { path: "/member-cards/:id(\\d+)", component: () => import("./views/MemberCards.vue"), props: true },
   { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
 ];
 

@@ -53,5 +53,7 @@ export default async function messageCentre(s) {
       ["Get", "MarkRead"],
     );
     await detail.page.screenshot({ path: shot("message-detail.png") });
+    await detail.page.close();
+    s.forget(detail.page);
   });
 }

@@ -60,6 +60,8 @@ export default async function withdrawal(s) {
     await assertText(wp.locator(".withdrawal-member"), "余额 ¥0.00");
     await wp.screenshot({ path: shot("withdrawal-window.png") });
     await waitUntil(async () => (await mp.evaluate(() => window.__withdrawalSaved)) === 1, "withdrawal-saved reached the main window");
+    await wp.close();
+    s.forget(wp);
   });
 
   await step("the records page lists the withdrawal and opens its detail window", async () => {
@@ -88,6 +90,8 @@ export default async function withdrawal(s) {
     await dp.screenshot({ path: shot("withdrawal-detail.png") });
     await dp.getByRole("main").getByRole("button", { name: "关闭" }).click();
     await waitUntil(() => detail.ops.includes("close"), "the detail window closed itself");
+    await dp.close();
+    s.forget(dp);
     await mp.evaluate(() => (location.hash = "#/"));
   });
 }
