@@ -1,9 +1,15 @@
 import type {
+  BillCalculateRequest,
+  BillCalculateResponse,
   BillCancelRequest,
+  BillCheckoutRequest,
   BillListRequest,
   BillListResponse,
   BillRefundRequest,
   BillResponse,
+  PendingOrderResponse,
+  PendingOrderSaveRequest,
+  TimesCardCheckoutRequest,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
@@ -35,4 +41,24 @@ export const Bills = {
   cancel: (r: BillCancelRequest) => call(S, "Cancel", r),
   refund: (r: BillRefundRequest) => call(S, "Refund", r),
   remove: (id: number) => call(S, "Delete", id),
+};
+
+// The till's calls: pricing, the two checkouts and the held orders.
+export type BillPricing = BillCalculateResponse;
+export type PendingOrder = PendingOrderResponse;
+export type { BillCalculateRequest, BillCheckoutRequest, PendingOrderSaveRequest, TimesCardCheckoutRequest };
+
+// Sent by the program to the open till (as its sender): switch to the member
+// and clear the cart, or keep it; and a count-card checkout to prepare.
+export const POS_MEMBER_SELECT = "pos-member-select";
+export const POS_MEMBER_SELECT_KEEP = "pos-member-select-keep";
+export const POS_TIMES_CARD_CHECKOUT = "pos-times-card-checkout";
+
+export const Till = {
+  calculate: (r: BillCalculateRequest) => call<BillPricing>(S, "Calculate", r),
+  checkout: (r: BillCheckoutRequest) => call<Bill>(S, "Checkout", r),
+  checkoutWithTimesCard: (r: TimesCardCheckoutRequest) => call<Bill>(S, "CheckoutWithTimesCard", r),
+  savePendingOrder: (r: PendingOrderSaveRequest) => call<PendingOrder>(S, "SavePendingOrder", r),
+  listPendingOrders: () => call<PendingOrder[]>(S, "ListPendingOrders").then((l) => l ?? []),
+  cancelPendingOrder: (id: number) => call(S, "CancelPendingOrder", { id }),
 };

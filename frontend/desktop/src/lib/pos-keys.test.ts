@@ -13,7 +13,8 @@ const page: KeyPlace = {};
 const emptySearch: KeyPlace = { search: { text: "", listOpen: false } };
 const typedSearch: KeyPlace = { search: { text: "xjc", listOpen: false } };
 const openList: KeyPlace = { search: { text: " ", listOpen: true } };
-const dialog: KeyPlace = { ownsEnter: true };
+const button: KeyPlace = { ownsEnter: true };
+const dialog: KeyPlace = { covered: true };
 
 describe("till checkout key", () => {
   it.each([
@@ -26,7 +27,10 @@ describe("till checkout key", () => {
     ["enter", key(), emptySearch, true],
     ["enter", key(), typedSearch, false],
     ["enter", key(), openList, false],
+    ["enter", key(), button, false],
     ["enter", key(), dialog, false],
+    ["ctrl+enter", key({ ctrlKey: true }), button, true],
+    ["ctrl+enter", key({ ctrlKey: true }), dialog, false],
     ["enter", key({ ctrlKey: true }), page, false],
     ["enter", key({ isComposing: true }), page, false],
     ["enter", key({ key: "a" }), page, false],

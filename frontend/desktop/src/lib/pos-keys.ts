@@ -24,11 +24,13 @@ export interface PressedKey {
 
 // Where the key was pressed.
 export interface KeyPlace {
+  // A dialog over the till has the keyboard: no key books the bill there.
+  covered?: boolean;
   // A search box (member or item), with what it holds and whether its result
   // list is open.
   search?: { text: string; listOpen: boolean };
-  // A dialog over the till, or a control that acts on Enter itself (a
-  // button, a choice list): those keep their own key.
+  // A control that acts on Enter itself (a button, a choice list) keeps
+  // plain Enter.
   ownsEnter?: boolean;
 }
 
@@ -38,6 +40,7 @@ const isEnter = (k: PressedKey) => k.key === "Enter";
 export function isCheckoutKey(k: PressedKey, shortcut: CheckoutShortcut, place: KeyPlace): boolean {
   // An input method still composing uses Enter to commit its text.
   if (k.isComposing || !isEnter(k) || k.altKey || k.shiftKey || k.metaKey) return false;
+  if (place.covered) return false;
   if (shortcut === "ctrl+enter") return k.ctrlKey;
   if (k.ctrlKey) return false;
   if (place.ownsEnter) return false;
