@@ -3,7 +3,8 @@
 // booked however quickly the checkout key is pressed twice, the member's
 // open detail window following the checkout; a cart held and resumed (also
 // on plain Enter as the checkout key), a sale without items held as an
-// amount and cancelled, and the count-card dialog.
+// amount and cancelled, the count-card dialog, a grant's gift use, and a
+// second till with a member of its own.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
@@ -175,9 +176,64 @@ export default async function pos(s) {
     await tp.screenshot({ path: shot("pos-card-checkout.png") });
     await tp.keyboard.press("Escape");
     await dialog.waitFor({ state: "hidden" });
-    // The till is left empty for whatever comes next.
     await tp.keyboard.press("F3");
     await tp.keyboard.press("Delete");
     await assertText(tp.locator(".pos-cart-empty"), "购物车是空的");
+  });
+
+  await step("with gift uses switched on, the member's grant pays for a line", async () => {
+    const tp = till.page;
+    const washId = await itemId("洗剪吹");
+    await mp.evaluate(
+      async ([memberId, washId]) => {
+        const pos = await window.tellam.call("Settings", "GetPosSettings");
+        const save = { layout: pos.layout, itemOrderByHabit: pos.itemOrderByHabit, giftItemEnabled: true };
+        await window.tellam.call("Settings", "SavePosSettings", save);
+        await window.tellam.call("Recharge", "Create", {
+          memberId,
+          rechargeAmt: 1000,
+          payChannel: "cash",
+          giftItems: [{ itemId: washId, times: 2 }],
+        });
+      },
+      [memberId, washId],
+    );
+    // Choosing the member again reads the new grant.
+    await tp.keyboard.press("F1");
+    await chooseMember(tp);
+    await addBySearch(tp, "xjc", "洗剪吹");
+    await assertText(tp.locator(".pos-cart-gift"), "赠送自动（1 次）");
+    await assertText(tp.locator(".pos-price-figures"), "赠送抵扣");
+    await paidShown(tp, 0);
+    await tp.screenshot({ path: shot("pos-gift.png") });
+    await tp.keyboard.press("Control+Enter");
+    await assertText(tp.locator(".pos-outcome"), "实付 ¥0.00");
+    const bill = await mp.evaluate(async (id) => (await window.tellam.call("Bill", "List", { memberId: id })).list[0], memberId);
+    assert.equal(bill.items[0].giftTimes, 1);
+    await mp.evaluate(async () => {
+      const pos = await window.tellam.call("Settings", "GetPosSettings");
+      await window.tellam.call("Settings", "SavePosSettings", { layout: pos.layout, itemOrderByHabit: pos.itemOrderByHabit, giftItemEnabled: false });
+    });
+  });
+
+  await step("a second till opened for another member keeps its own member and cart", async () => {
+    const other = await mp.evaluate(async () => {
+      const [level] = await window.tellam.call("MemberLevel", "List");
+      return (await window.tellam.call("Member", "Create", { nickname: "第二位会员", phone: "13655550002", levelId: level.id })).id;
+    });
+    const second = await s.open("pos-2", `/pos?memberId=${other}`, { width: 1080, height: 700 });
+    const sp = second.page;
+    await assertText(sp.locator(".pos-member-card"), "第二位会员");
+    await waitUntil(async () => !(await sp.evaluate(() => location.hash)).includes("?"), "the member left the address");
+    await focused(sp, "[data-pos-search=member]");
+    await sp.keyboard.press("F2");
+    await addBySearch(sp, "tf", "烫发");
+    // The first till still has its walk-in customer and its empty cart.
+    await assertText(till.page.locator(".pos-member-walkin"), "散客");
+    await assertText(till.page.locator(".pos-cart-empty"), "购物车是空的");
+    await sp.close();
+    s.forget(sp);
+    await till.page.close();
+    s.forget(till.page);
   });
 }
