@@ -143,7 +143,6 @@ const std::vector<std::string> kBuildOrder = {
     "build TimesCardNotificationActionProvider",
     "build MemberNotificationActionProvider",
     "call 6 RegisterBillRowContextMenu",
-    "absent bill-row-menu",
     "call 7 RegisterMemberRowContextMenu",
     "absent member-row-menu",
     "call 8 RegisterRechargeRowContextMenu",

@@ -10,6 +10,7 @@
 #include "app/wire_speech.h"
 #include "app/wire_staff.h"
 #include "app/wire_timed.h"
+#include "app/wire_times_cards.h"
 #include "app/wire_wechat.h"
 #include "app/wire_window.h"
 
@@ -71,9 +72,42 @@ Result<std::shared_ptr<controller::BillController>> BillsArea::BillController() 
         follow.wechat = FollowUp(c_.Area<WechatArea>().Notifier(), log, "WechatNotifier", kUnavailable);
         follow.receipts = FollowUp(c_.Area<PrintArea>().ReceiptPrinter(), log, "ReceiptPrinter", kUnavailable);
         follow.speech = FollowUp(c_.Area<SpeechArea>().Announcer(), log, "SpeechAnnouncer", kUnavailable);
+        controller::BillWindowSources windows;
+        windows.windows = TL_TRY(c_.Area<WindowArea>().Windows());
+        // The count-card service is built when a card first opens the till.
+        windows.plans = [this](uint64_t cardID) -> Result<service::TimesCardCheckoutPlan> {
+            auto cards = TL_TRY(c_.Area<TimesCardsArea>().CardService());
+            return cards->BuildCheckoutPlan(cardID);
+        };
+        windows.clock = &c_.Clock();
         return controller::NewBillController(bills, guard, validator, c_.Area<HostArea>().Events(), std::move(follow),
-                                             log);
+                                             log, std::move(windows));
     });
+}
+
+Status BillsArea::OpenPosWithMember(uint64_t memberID) {
+    auto bills = TL_TRY(BillController());
+    return bills->Windows()->OpenPosWithMember(memberID);
+}
+
+Status BillsArea::OpenPos(uint64_t memberID, controller::Present present) {
+    auto bills = TL_TRY(BillController());
+    controller::PosOpening opening;
+    opening.present = present;
+    opening.MemberID = memberID;
+    return bills->Windows()->openPos(opening);
+}
+
+Status BillsArea::RegisterBillRowContextMenu() {
+    // Without the application there is no page to show the menu in.
+    auto shell = c_.Area<HostArea>().Shell();
+    if (!shell) return Ok();
+    // The bills are reached at the first click, not at start-up.
+    auto openDetail = [this](uint64_t billID) -> Status {
+        auto bills = TL_TRY(BillController());
+        return bills->Windows()->openDetailWindow(billID, controller::Present::No);
+    };
+    return controller::RegisterBillRowContextMenu(*shell, openDetail, TL_TRY(c_.Area<CoreArea>().Logger()));
 }
 
 controller::ServiceProvider BillsArea::BillProvider() {

@@ -37,6 +37,14 @@ public:
     [[nodiscard]] Result<std::shared_ptr<service::TradeService>> TradeService();
     [[nodiscard]] Result<std::shared_ptr<controller::TradeController>> TradeController();
 
+    // The till for a member (0: none), as the member row menu opens it: not
+    // forced to the front.
+    [[nodiscard]] Status OpenPosWithMember(uint64_t memberID);
+    // The till for a member, as the WeChat link and the AI connector open it.
+    [[nodiscard]] Status OpenPos(uint64_t memberID, controller::Present present);
+    // The "bill-row-menu" of the bill lists; nothing without the application.
+    [[nodiscard]] Status RegisterBillRowContextMenu();
+
     // Bound service "Gift".
     controller::ServiceProvider GiftProvider();
     // Bound service "Bill".

@@ -42,7 +42,6 @@ Result<std::shared_ptr<controller::SettingsController>> SettingsArea::Controller
                 cfg, log, host::NewHotkeyApplier(hostArea.Hotkeys()), menu);
             auto business = std::make_shared<service::BusinessSettingsService>(
                 cfg, log, wechatRunner, updaterSchedule_, reminderWake_,
-                // FIXME: the cash desk's own layout rule once the checkout screens exist.
                 std::make_shared<service::StandardPosLayoutResolver>());
             return controller::NewSettings(TL_TRY(c_.Area<AdminArea>().Guard()), validator, desktop,
                                            shortcuts, business, windows, hostArea.Events());

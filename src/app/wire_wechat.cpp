@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/wire_admin.h"
+#include "app/wire_bills.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
 #include "app/wire_members.h"
@@ -89,11 +90,11 @@ Result<std::shared_ptr<controller::WechatAutoPos>> WechatArea::AutoPos() {
         auto mapper = TL_TRY(NameMapper());
         HostArea& host = c_.Area<HostArea>();
         controller::WechatContactWindows windows;
-        // FIXME: the till opens here once its area is in the build; until
-        // then its own "尚未开放" is logged.
-        windows.pos = [](uint64_t) -> Status { return Fail(Error::New("收银台功能尚未开放")); };
         // Built when a chat first asks for it, and brought to the front: the
         // operator is looking at WeChat, not at the program.
+        windows.pos = [this](uint64_t memberID) {
+            return c_.Area<BillsArea>().OpenPos(memberID, controller::Present::Yes);
+        };
         windows.recharge = [this](uint64_t memberID) -> Status {
             auto recharge = TL_TRY(c_.Area<StoredValueArea>().RechargeController());
             return recharge->openRechargeWindow(memberID, true);

@@ -2,6 +2,7 @@
 
 #include "controller/admin/admin_records.h"
 #include "controller/bill/bill_records.h"
+#include "controller/bill/bill_windows.h"
 #include "controller/catalogue/consume_item_records.h"
 #include "controller/distribution/distribution_records.h"
 #include "controller/gift/gift_records.h"
@@ -125,6 +126,8 @@ std::string PageTypes() {
     ts.Answer<BillResponse>();
     ts.Answer<BillCalculateResponse>();
     ts.Answer<BillListResponse>();
+    // The till hears it ("pos-times-card-checkout") as the program sends it.
+    ts.Answer<PosTimesCardCheckout>();
     ts.Answer<PendingOrderResponse>();
     ts.Request<BillCalculateRequest>();
     ts.Request<BillCheckoutRequest>();

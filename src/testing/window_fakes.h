@@ -2,6 +2,7 @@
 
 // Stand-ins for the popup window pool and the shell's event emitter.
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,9 +23,11 @@ inline auto Fields(const controller::WindowRequest& r) {
 class FakeWindows : public controller::WindowOpener {
 public:
     bool AppExists() const override { return ready; }
-    bool Acquire(const controller::WindowRequest& r) override {
+    // The window is named after its kind, as "window-" and the kind.
+    std::optional<std::string> Acquire(const controller::WindowRequest& r) override {
         requests.push_back(r);
-        return opens;
+        if (!opens) return std::nullopt;
+        return "window-" + r.Kind;
     }
 
     bool ready = true;  // the window shell application exists

@@ -42,6 +42,7 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/member-create", component: () => import("./views/MemberCreate.vue") },
   { path: "/member-edit/:id(\\d+)", component: () => import("./views/MemberEdit.vue"), props: true },
   { path: "/member-detail/:id(\\d+)", component: () => import("./views/MemberDetail.vue"), props: true },
+  { path: "/bill-detail/:id(\\d+)", component: () => import("./views/BillDetail.vue"), props: true },
   { path: "/trade-detail/:id(\\d+)", component: () => import("./views/TradeDetail.vue"), props: true },
   { path: "/withdrawal", component: () => import("./views/WithdrawalWindow.vue") },
   { path: "/withdrawal-detail/:id(\\d+)", component: () => import("./views/WithdrawalDetail.vue"), props: true },

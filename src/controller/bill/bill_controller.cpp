@@ -14,13 +14,14 @@ namespace tellam::controller {
 BillController::BillController(std::shared_ptr<service::BillService> bills, std::shared_ptr<const Guard> guard,
                                std::shared_ptr<const infra::validator::Validator> validator,
                                std::shared_ptr<const Events> events, BillFollowUps followUps,
-                               std::shared_ptr<infra::logger::Logger> log)
+                               std::shared_ptr<infra::logger::Logger> log, BillWindowSources windows)
     : bills_(std::move(bills)),
       guard_(std::move(guard)),
       validator_(std::move(validator)),
       events_(std::move(events)),
       followUps_(std::move(followUps)),
-      log_(log ? std::move(log) : infra::logger::NewDiscard()) {}
+      log_(log ? std::move(log) : infra::logger::NewDiscard()),
+      windows_(std::make_shared<BillWindows>(bills_, guard_, events_, std::move(windows))) {}
 
 std::string BillController::currentOperatorName(const infra::session::Session& s) {
     return s.Nickname.empty() ? s.Username : s.Nickname;
@@ -204,9 +205,11 @@ std::shared_ptr<BillController> NewBillController(std::shared_ptr<service::BillS
                                                   std::shared_ptr<const Guard> guard,
                                                   std::shared_ptr<const infra::validator::Validator> validator,
                                                   std::shared_ptr<const Events> events, BillFollowUps followUps,
-                                                  std::shared_ptr<infra::logger::Logger> log) {
+                                                  std::shared_ptr<infra::logger::Logger> log,
+                                                  BillWindowSources windows) {
     return std::make_shared<BillController>(std::move(bills), std::move(guard), std::move(validator),
-                                            std::move(events), std::move(followUps), std::move(log));
+                                            std::move(events), std::move(followUps), std::move(log),
+                                            std::move(windows));
 }
 
 platform::shell::BoundService BindBill(std::shared_ptr<BillController> c) {
@@ -223,6 +226,12 @@ platform::shell::BoundService BindBill(std::shared_ptr<BillController> c) {
     BindMethod(s, "SavePendingOrder", c, &BillController::SavePendingOrder);
     BindMethod(s, "ListPendingOrders", c, &BillController::ListPendingOrders);
     BindMethod(s, "CancelPendingOrder", c, &BillController::CancelPendingOrder);
+    const std::shared_ptr<BillWindows>& w = c->Windows();
+    BindMethod(s, "OpenPosWindow", w, &BillWindows::OpenPosWindow);
+    BindMethod(s, "OpenPosWithMember", w, &BillWindows::OpenPosWithMember);
+    BindMethod(s, "OpenPosWithMemberKeepOrder", w, &BillWindows::OpenPosWithMemberKeepOrder);
+    BindMethod(s, "OpenPosWithTimesCard", w, &BillWindows::OpenPosWithTimesCard);
+    BindMethod(s, "OpenDetailWindow", w, &BillWindows::OpenDetailWindow);
     return s;
 }
 

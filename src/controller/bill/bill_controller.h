@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "controller/bill/bill_records.h"
+#include "controller/bill/bill_windows.h"
 #include "controller/events.h"
 #include "controller/guard.h"
 #include "controller/message/checkout_message.h"
@@ -36,14 +37,19 @@ struct BillFollowUps {
 };
 
 // The bound service "Bill": pricing, the two checkouts, the bill list and
-// details, the message copy, the after-sale operations and the held orders.
+// details, the message copy, the after-sale operations, the held orders and
+// the till and bill windows.
 // Any logged-in operator may use them; the operator of every write is the
 // logged-in account. A commission drafted at the till needs a manager.
 class BillController {
 public:
     BillController(std::shared_ptr<service::BillService> bills, std::shared_ptr<const Guard> guard,
                    std::shared_ptr<const infra::validator::Validator> validator, std::shared_ptr<const Events> events,
-                   BillFollowUps followUps, std::shared_ptr<infra::logger::Logger> log);
+                   BillFollowUps followUps, std::shared_ptr<infra::logger::Logger> log,
+                   BillWindowSources windows = {});
+
+    // The till and bill windows, bound with the methods below.
+    const std::shared_ptr<BillWindows>& Windows() const { return windows_; }
 
     [[nodiscard]] Result<BillCalculateResponse> Calculate(const BillCalculateRequest& req) const;
     // After the sale: the timed-service event, the message on the
@@ -79,13 +85,15 @@ private:
     std::shared_ptr<const Events> events_;
     BillFollowUps followUps_;
     std::shared_ptr<infra::logger::Logger> log_;
+    std::shared_ptr<BillWindows> windows_;
 };
 
 std::shared_ptr<BillController> NewBillController(std::shared_ptr<service::BillService> bills,
                                                   std::shared_ptr<const Guard> guard,
                                                   std::shared_ptr<const infra::validator::Validator> validator,
                                                   std::shared_ptr<const Events> events, BillFollowUps followUps,
-                                                  std::shared_ptr<infra::logger::Logger> log);
+                                                  std::shared_ptr<infra::logger::Logger> log,
+                                                  BillWindowSources windows = {});
 
 platform::shell::BoundService BindBill(std::shared_ptr<BillController> c);
 

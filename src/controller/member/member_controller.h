@@ -18,10 +18,6 @@ namespace tellam::controller {
 
 inline const Error ErrMemberIDRequired = Error::New("会员ID不能为空");
 
-// Whether an opened window is forced to the front: the AI connector and the
-// WeChat link do, the program's own pages and menus do not.
-enum class Present : bool { No = false, Yes = true };
-
 // What the new-member window may be opened with. `Prefill` is free text
 // typed into a search box; the page decides whether it is a phone number.
 struct MemberCreatePrefill {

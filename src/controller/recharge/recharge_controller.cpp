@@ -1,6 +1,5 @@
 #include "controller/recharge/recharge_controller.h"
 
-#include <charconv>
 #include <exception>
 #include <mutex>
 
@@ -9,6 +8,7 @@
 #include "base/text.h"
 #include "controller/binding.h"
 #include "controller/commission_access.h"
+#include "controller/row_menu.h"
 #include "service/wechat/wechat_paste_lock.h"
 
 namespace tellam::controller {
@@ -201,31 +201,12 @@ platform::shell::BoundService BindRecharge(std::shared_ptr<RechargeController> c
     return s;
 }
 
-namespace {
-
-// The menu data as the page attached it.
-std::string RowData(const nlohmann::json& context) {
-    auto it = context.find("contextMenuData");
-    if (it == context.end()) return {};
-    return it->is_string() ? it->get<std::string>() : it->dump();
-}
-
-// A recharge id as a row hands it over: decimal digits only, not 0.
-std::optional<uint64_t> RowID(const std::string& text) {
-    uint64_t id = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (ec != std::errc() || end != text.data() + text.size() || id == 0) return std::nullopt;
-    return id;
-}
-
-}  // namespace
-
 Status RegisterRechargeRowContextMenu(platform::shell::App& app, std::shared_ptr<infra::logger::Logger> log) {
     auto menu = platform::shell::Menu::New();
     std::weak_ptr<platform::shell::App> weak = app.weak_from_this();
     menu->AddText("撤销充值", [weak, log](const platform::shell::MenuClick& click) {
-        const std::string data = RowData(click.context);
-        auto id = RowID(data);
+        const std::string data = RowMenuData(click.context);
+        auto id = RowMenuID(data);
         if (!id) {
             log->Error("recharge row context menu: invalid data", {{"data", data}});
             return;

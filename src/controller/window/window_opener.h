@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,10 @@
 #include "controller/window/window_request.h"
 
 namespace tellam::controller {
+
+// Whether an opened window is forced to the front: the AI connector and the
+// WeChat link do, the program's own pages and menus do not.
+enum class Present : bool { No = false, Yes = true };
 
 // A plain popup window: no switch or reuse event, not forced to the front.
 inline WindowRequest PopupRequest(std::string kind, std::string route, std::string title, WindowSize size,
@@ -33,8 +38,9 @@ public:
     // Whether the window shell application has been created.
     virtual bool AppExists() const = 0;
     // Opens the window of the request's kind, or brings back the open one;
-    // false when no window could be made.
-    virtual bool Acquire(const WindowRequest& request) = 0;
+    // the name of that window (the sender of events meant for it alone), or
+    // nullopt when no window could be made.
+    virtual std::optional<std::string> Acquire(const WindowRequest& request) = 0;
 };
 
 using service::ErrAppNotReady;

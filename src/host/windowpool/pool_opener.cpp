@@ -7,8 +7,11 @@ class PoolWindowOpener final : public controller::WindowOpener {
 public:
     explicit PoolWindowOpener(std::shared_ptr<PopupPool> pool) : pool_(std::move(pool)) {}
     bool AppExists() const override { return pool_ && pool_->App() != nullptr; }
-    bool Acquire(const controller::WindowRequest& request) override {
-        return pool_ && pool_->Acquire(request).has_value();
+    std::optional<std::string> Acquire(const controller::WindowRequest& request) override {
+        if (!pool_) return std::nullopt;
+        auto w = pool_->Acquire(request);
+        if (!w) return std::nullopt;
+        return w->Name();
     }
 
 private:

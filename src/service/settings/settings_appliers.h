@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "infra/config/config.h"
+#include "service/bill/pos_layout.h"
 #include "service/desktop/global_shortcuts.h"
 #include "service/desktop/menu_shortcuts.h"
 #include "service/desktop/not_ready.h"
@@ -102,23 +103,14 @@ public:
     virtual void ScanNow() = 0;
 };
 
-// The cash desk page variants this program offers.
-struct PosLayouts {
-    std::string Configured;  // `pos.layout` as understood ("standard" when unknown)
-    std::string Effective;   // the configured one when available, else "standard"
-    std::vector<std::string> Available;
-    bool Unrecognised = false;  // the stored text was neither empty nor a known layout
-};
-
 class PosLayoutResolver {
 public:
     virtual ~PosLayoutResolver() = default;
     virtual PosLayouts Resolve(const infra::config::Config& cfg) const = 0;
 };
 
-// The cash desk's rule: `pos.layout` trimmed and lower-cased, and only the
-// standard page offered.
-// FIXME: use the cash desk's resolver once the checkout screens exist.
+// The till's own rule (resolvePosLayouts), so that the settings screen and
+// the till windows never disagree about the layout.
 class StandardPosLayoutResolver final : public PosLayoutResolver {
 public:
     PosLayouts Resolve(const infra::config::Config& cfg) const override;

@@ -1,26 +1,210 @@
 #include "service/timescard/times_card_service.h"
 
-// Stand-in until the count-card service lands: every call answers that the
-// area is not open yet.
+#include <algorithm>
+
+#include "model/dates.h"
+#include "model/times_card_rules.h"
+#include "model/trade.h"
+#include "platform/sql/errors.h"
+#include "service/timescard/times_card_checks.h"
+#include "service/timescard/times_card_template_service.h"
+
 namespace tellam::service {
 
+using model::TimePoint;
+using model::TimesCard;
+
 namespace {
-const Error ErrNotYet = Error::New("计次卡功能尚未开放");
+
+// What a card is sold with: the request's own values, or a template's.
+struct Terms {
+    model::TimesCardDuration duration;
+    int64_t customDays = 0;
+    std::vector<uint64_t> itemIDs;
+    int64_t totalTimes = 0;
+    int64_t dailyLimit = 0;
+    int64_t amount = 0;
+    std::string namePrefix;
+};
+
+// How far ahead the expiring list looks, and how few uses make a card "low".
+int64_t Clamp(int64_t v, int64_t fallback, int64_t most) {
+    if (v <= 0) return fallback;
+    return std::min(v, most);
 }
 
-Result<repository::TimesCardPage> TimesCardService::List(TimesCardListQuery) const { return Fail(ErrNotYet); }
-Result<model::TimesCard> TimesCardService::GetByID(uint64_t) const { return Fail(ErrNotYet); }
-Result<std::map<uint64_t, TimesCardUsage>> TimesCardService::Usage(const std::vector<uint64_t>&) const {
-    return Fail(ErrNotYet);
+}  // namespace
+
+Result<std::vector<model::TimesCardItem>> resolveTimesCardScopeItems(const repository::ConsumeItemRepository& items,
+                                                                     const std::vector<uint64_t>& itemIDs) {
+    const auto snapshots = TL_TRY(resolveItemSnapshots(items, itemIDs));
+    std::vector<model::TimesCardItem> out;
+    out.reserve(snapshots.size());
+    for (const auto& s : snapshots) {
+        model::TimesCardItem item;
+        item.ConsumeItemID = s.ConsumeItemID;
+        item.ItemName = s.ItemName;
+        out.push_back(std::move(item));
+    }
+    return out;
 }
-Result<model::TimesCard> TimesCardService::Open(const TimesCardOpenInput&) const { return Fail(ErrNotYet); }
-Status TimesCardService::Void(uint64_t, const std::string&, uint64_t) const { return Fail(ErrNotYet); }
-Result<std::vector<model::TimesCard>> TimesCardService::ListExpiring(int64_t) const { return Fail(ErrNotYet); }
-Result<std::vector<model::TimesCard>> TimesCardService::ListLowRemaining(int64_t) const { return Fail(ErrNotYet); }
-Result<std::vector<TimesCardUsability>> TimesCardService::ListForItem(uint64_t, uint64_t) const {
-    return Fail(ErrNotYet);
+
+Result<repository::TimesCardPage> TimesCardService::List(TimesCardListQuery q) const {
+    q.Today = model::Today(clock_);
+    return d_.cards->List(q);
 }
-Result<TimesCardCheckoutPlan> TimesCardService::BuildCheckoutPlan(uint64_t) const { return Fail(ErrNotYet); }
+
+Result<TimesCard> TimesCardService::GetByID(uint64_t id) const {
+    auto card = d_.cards->FindByID(id);
+    if (!card && card.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrTimesCardNotFound);
+    return card;
+}
+
+Result<std::map<uint64_t, TimesCardUsage>> TimesCardService::Usage(const std::vector<uint64_t>& ids) const {
+    return d_.bills->CountTimesCardUsage(ids, model::Today(clock_));
+}
+
+Result<TimesCard> TimesCardService::Open(const TimesCardOpenInput& in) const {
+    const auto member = TL_TRY(d_.members->FindByID(in.MemberID));
+    if (!member) return Fail(ErrTimesCardMemberNotFound);
+
+    Terms t{in.Duration, in.CustomDays, in.ItemIDs, in.TotalTimes, in.DailyLimit, in.Amount, ""};
+    if (in.TemplateID != 0) {
+        // The template's values as they stand now, whatever the request says.
+        const auto tpl = TL_TRY(d_.templates->FindByID(in.TemplateID));
+        if (!tpl) return Fail(ErrTimesCardTemplateNotFound);
+        if (!tpl->Enabled) return Fail(ErrTimesCardTemplateDisabled);
+        if (!tpl->AllItems && tpl->Items.empty()) return Fail(ErrTimesCardTemplateInvalid);
+        t = {tpl->Duration, tpl->CustomDays, {}, tpl->TotalTimes, tpl->DailyLimit, tpl->OpenAmount, tpl->Name};
+        if (!tpl->AllItems) {
+            for (const auto& item : tpl->Items) t.itemIDs.push_back(item.ConsumeItemID);
+        }
+    }
+    TL_CHECK(validateTimesCardConfig(t.duration, t.customDays, t.totalTimes, t.dailyLimit, t.amount));
+
+    const TimePoint today = model::Today(clock_);
+    const TimePoint start = in.StartDate == TimePoint{} ? today : model::NormalizeDate(in.StartDate);
+    if (start < today) return Fail(ErrTimesCardStartBeforeToday);
+    auto expire = model::ExpireDate(t.duration, start, t.customDays);
+    if (!expire) return Fail(ErrTimesCardExpireInvalid);
+
+    const model::PayChannel channel = model::PayChannel(in.PayChannel).Normalize();
+    if (!channel.Valid()) return Fail(ErrTimesCardPayChannelInvalid);
+
+    TimesCard card;
+    card.MemberID = member->ID;
+    card.Duration = t.duration;
+    card.CustomDays = t.duration == model::TimesCardDuration::kCustom ? t.customDays : 0;
+    card.StartDate = start;
+    card.ExpireDate = *expire;
+    card.TotalTimes = t.totalTimes;
+    card.DailyLimit = t.dailyLimit;
+    // The whole price comes in through the outside channel.
+    card.OpenAmount = card.CashPay = t.amount;
+    card.PayChannel = channel;
+    card.Remark = in.Remark;
+    card.AllItems = t.itemIDs.empty();
+    card.AdminID = in.OperatorID;
+    if (!card.AllItems) card.Items = TL_TRY(resolveTimesCardScopeItems(*d_.items, t.itemIDs));
+
+    model::Trade draft;
+    draft.Type = model::TradeAction(model::TradeAction::kTimesCardOpen);
+    draft.CashDelta = t.amount;
+    const SaleStaff staff = TL_TRY(PlanSaleStaff(*d_.employees, in.EmployeeIDs, in.Commission, draft));
+
+    auto written = d_.cards->CreateWithItems(card, t.namePrefix, staff.Employees, staff.Commission);
+    if (!written) {
+        // The only row the transaction looks up is the member's: it was
+        // deleted since the check above.
+        if (written.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrTimesCardMemberNotFound);
+        return Fail(written.error());
+    }
+    return card;
+}
+
+Status TimesCardService::Void(uint64_t id, const std::string& remark, uint64_t operatorID) const {
+    TL_TRY(GetByID(id));
+    // A void racing this one changes no row; the card is voided either way.
+    TL_TRY(d_.cards->Void(id, remark, operatorID));
+    return Ok();
+}
+
+Result<std::vector<TimesCard>> TimesCardService::ListExpiring(int64_t days) const {
+    const TimePoint today = model::Today(clock_);
+    const TimePoint last = TL_TRY(model::AddCalendarDays(today, Clamp(days, 30, 365)));
+    return d_.cards->ListExpiring(today, last);
+}
+
+Result<std::vector<TimesCard>> TimesCardService::ListLowRemaining(int64_t most) const {
+    return d_.cards->ListLowRemaining(model::Today(clock_), Clamp(most, 3, 100));
+}
+
+Result<std::vector<TimesCardUsability>> TimesCardService::ListForItem(uint64_t memberID, uint64_t itemID) const {
+    std::vector<TimesCardUsability> out;
+    if (memberID == 0 || itemID == 0) return out;
+    auto cards = TL_TRY(d_.cards->ListByMember(memberID));
+    if (cards.empty()) return out;
+
+    const TimePoint today = model::Today(clock_);
+    std::vector<uint64_t> ids;
+    for (const auto& c : cards) ids.push_back(c.ID);
+    const auto usage = TL_TRY(d_.bills->CountTimesCardUsage(ids, today));
+
+    std::vector<TimesCardUsability> unusable;
+    for (auto& c : cards) {
+        if (auto it = usage.find(c.ID); it != usage.end()) {
+            c.UsedTotal = it->second.Total;
+            c.UsedToday = it->second.Today;
+        }
+        auto reason = model::UnusableReason(c, today, itemID, c.UsedTotal, c.UsedToday);
+        (reason.empty() ? out : unusable).push_back({std::move(c), std::move(reason)});
+    }
+    std::move(unusable.begin(), unusable.end(), std::back_inserter(out));
+    return out;
+}
+
+Result<TimesCardCheckoutPlan> TimesCardService::BuildCheckoutPlan(uint64_t cardID) const {
+    if (cardID == 0) return Fail(ErrTimesCardNotFound);
+    const TimesCard card = TL_TRY(GetByID(cardID));
+    if (card.MemberID == 0) return Fail(ErrTimesCardMemberNotFound);
+    const auto member = TL_TRY(d_.members->FindByID(card.MemberID));
+    if (!member) return Fail(ErrTimesCardMemberNotFound);
+
+    const TimePoint today = model::Today(clock_);
+    const auto usage = TL_TRY(d_.bills->CountTimesCardUsage({card.ID}, today));
+    TimesCardUsage used;
+    if (auto it = usage.find(card.ID); it != usage.end()) used = it->second;
+    if (model::StatusOn(card, today, used.Total) != model::TimesCardStatus::kActive) {
+        return Fail(ErrTimesCardNotActive);
+    }
+
+    TimesCardCheckoutPlan plan;
+    plan.MemberID = card.MemberID;
+    const bool dailyLeft = card.DailyLimit == 0 || used.Today < card.DailyLimit;
+    auto manual = [&](std::string_view reason, std::string_view hint) {
+        if (!dailyLeft) reason = "daily_limit", hint = kTimesCardPlanDailyLimitHint;
+        plan.Reason = reason;
+        plan.Hint = hint;
+        return plan;
+    };
+    if (card.AllItems) return manual("all_items", kTimesCardPlanAllItemsHint);
+
+    // The card's items in the order they were stored, each as the catalogue
+    // holds it now.
+    std::vector<uint64_t> ids;
+    for (const auto& i : card.Items) ids.push_back(i.ConsumeItemID);
+    const auto items = ids.empty() ? std::vector<model::ConsumeItem>{} : TL_TRY(d_.items->FindByIDs(ids));
+    for (const auto& i : card.Items) {
+        auto it = std::find_if(items.begin(), items.end(),
+                               [&](const model::ConsumeItem& c) { return c.ID == i.ConsumeItemID; });
+        if (it == items.end() || !it->Enabled) continue;
+        if (!model::CheckUse(card, today, i.ConsumeItemID, 1, used.Total, used.Today).empty()) continue;
+        plan.ItemID = i.ConsumeItemID;
+        plan.CardID = card.ID;
+        return plan;
+    }
+    return manual("no_usable_item", kTimesCardPlanNoItemHint);
+}
 
 std::shared_ptr<TimesCardService> NewTimesCardService(TimesCardService::Deps deps, const base::Clock& clock) {
     return std::make_shared<TimesCardService>(std::move(deps), clock);

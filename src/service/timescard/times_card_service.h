@@ -111,6 +111,12 @@ private:
     const base::Clock& clock_;
 };
 
+// The covered items of a card for `itemIDs` as the catalogue holds them now
+// (resolveItemSnapshots: each live and enabled, repeats dropped), in that
+// order, without a card id yet.
+[[nodiscard]] Result<std::vector<model::TimesCardItem>> resolveTimesCardScopeItems(
+    const repository::ConsumeItemRepository& items, const std::vector<uint64_t>& itemIDs);
+
 std::shared_ptr<TimesCardService> NewTimesCardService(TimesCardService::Deps deps, const base::Clock& clock);
 
 }  // namespace tellam::service

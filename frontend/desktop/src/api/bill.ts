@@ -13,7 +13,7 @@ import type {
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-export type { BillListRequest } from "@tellam/api-types";
+export type { BillListRequest, PosTimesCardCheckout } from "@tellam/api-types";
 export type Bill = BillResponse;
 export type BillStatus = "normal" | "canceled" | "refund";
 export type PayChannel = "cash" | "wechat" | "alipay" | "bank";
@@ -31,6 +31,14 @@ export const priceTypeLabels: Record<string, string> = { normal: "原价", membe
 // till raises it) and a bill changed after the sale.
 export const BILL_CHANGED = "bill-changed";
 export const CHECKOUT_SAVED = "checkout-saved";
+// Sent by the program to an open till (as its sender): switch to the member,
+// dropping the cart or keeping it.
+export const POS_MEMBER_SELECT = "pos-member-select";
+export const POS_MEMBER_SELECT_KEEP = "pos-member-select-keep";
+// Sent by the program to the till (as its sender) opened for a count card.
+export const POS_TIMES_CARD_CHECKOUT = "pos-times-card-checkout";
+// The row menu of the bill lists: "查看账单详情" with the bill id.
+export const BILL_ROW_MENU = "bill-row-menu";
 
 const S = "Bill";
 
@@ -41,6 +49,11 @@ export const Bills = {
   cancel: (r: BillCancelRequest) => call(S, "Cancel", r),
   refund: (r: BillRefundRequest) => call(S, "Refund", r),
   remove: (id: number) => call(S, "Delete", id),
+  openPosWindow: () => call(S, "OpenPosWindow"),
+  openPosWithMember: (memberId: number) => call(S, "OpenPosWithMember", memberId),
+  openPosWithMemberKeepOrder: (memberId: number) => call(S, "OpenPosWithMemberKeepOrder", memberId),
+  openPosWithTimesCard: (cardId: number) => call(S, "OpenPosWithTimesCard", cardId),
+  openDetailWindow: (id: number) => call(S, "OpenDetailWindow", id),
 };
 
 // The till's calls: pricing, the two checkouts and the held orders.
