@@ -86,7 +86,11 @@ const std::vector<std::string> kBuildOrder = {
     "build windowpool",
     "build Member",
     "build RechargePack",
-    // Recharges with their follow-ups: the message, the receipt, the voice.
+    // Recharges with their follow-ups: the message, the receipt, the voice;
+    // the first two read count cards through their service.
+    "build TimesCardRepository",
+    "build TimesCardTemplateRepository",
+    "build TimesCardService",
     "build CheckoutMessage",
     "build spooler.CupsSpooler",
     "build ReceiptPrinter",
@@ -104,8 +108,8 @@ const std::vector<std::string> kBuildOrder = {
     "build wxchat clipboard",
     "build NewWechatNotifier",
     "build Bill",
-    "absent TimesCard",
-    "build TimesCardTemplateRepository", "build TimesCardTemplateService", "build TimesCardTemplate",
+    "build TimesCard",
+    "build TimesCardTemplateService", "build TimesCardTemplate",
     "absent TimedService",
     "build TimedServiceTableRepository", "build TimedServiceTableService", "build TimedServiceTable",
     "build TimedServiceTemplateRepository", "build TimedServiceTemplateService", "build TimedServiceTemplate",
@@ -147,7 +151,6 @@ const std::vector<std::string> kBuildOrder = {
     "absent member-row-menu",
     "call 8 RegisterRechargeRowContextMenu",
     "call 9 RegisterTimesCardRowContextMenu",
-    "absent times-card-row-menu",
     "call 10 BindWechatAutoPos",
     "build wechat auto-open",
     "call 11 distribution.Bind",
@@ -224,7 +227,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
                                                                     "RechargePack", "Trade", "Withdrawal",
-                                                                    "TimesCardTemplate", "Recharge"));
+                                                                    "TimesCardTemplate", "Recharge", "TimesCard"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -2,6 +2,7 @@
 
 #include "app/wire_core.h"
 #include "app/wire_members.h"
+#include "app/wire_times_cards.h"
 #include "app/wire_window.h"
 #include "embedded/desktop_pages.h"
 #include "host/autostart_reconcile.h"
@@ -18,6 +19,7 @@ HostArea::HostArea(Container& c)
       hotkeys_(host::GlobalHotkeys::New()),
       openers_(controller::UnavailableOpeners()) {
     openers_.member = c.Area<MembersArea>().DetailOpener();
+    openers_.timesCard = c.Area<TimesCardsArea>().DetailOpener();
 }
 
 std::shared_ptr<platform::shell::App> HostArea::Shell() const {

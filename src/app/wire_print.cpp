@@ -3,6 +3,7 @@
 #include "app/wire_admin.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
+#include "app/wire_times_cards.h"
 #include "base/text.h"
 #include "platform/shell/app.h"
 #include "platform/spooler/cups_spooler.h"
@@ -11,9 +12,20 @@ namespace tellam::app {
 
 namespace {
 
-// FIXME: no count-card service is wired yet; until it is, count-card texts
-// and receipts leave the uses and days left blank (with a warning).
-controller::TimesCardSource noTimesCards() { return {}; }
+// The count-card texts and receipts read the live card and its uses so far
+// through the count-card service.
+Result<controller::TimesCardSource> timesCards(Container& c) {
+    auto cards = TL_TRY(c.Area<TimesCardsArea>().CardService());
+    controller::TimesCardSource s;
+    s.GetByID = [cards](uint64_t id) { return cards->GetByID(id); };
+    s.UsedTotals = [cards](const std::vector<uint64_t>& ids) -> Result<std::map<uint64_t, int64_t>> {
+        auto usage = TL_TRY(cards->Usage(ids));
+        std::map<uint64_t, int64_t> out;
+        for (const auto& [id, u] : usage) out[id] = u.Total;
+        return out;
+    };
+    return s;
+}
 
 }  // namespace
 
@@ -31,6 +43,7 @@ Result<std::shared_ptr<controller::ReceiptPrinter>> PrintArea::ReceiptPrinter() 
         auto stores = TL_TRY(c_.Area<AdminArea>().StoreService());
         auto session = TL_TRY(core.Session());
         auto spooler = TL_TRY(Spooler());
+        auto cards = TL_TRY(timesCards(c_));
         return std::make_shared<controller::ReceiptPrinter>(
             config, log, [stores] { return stores->Get(); },
             [session] {
@@ -39,7 +52,7 @@ Result<std::shared_ptr<controller::ReceiptPrinter>> PrintArea::ReceiptPrinter() 
                 auto name = base::TrimSpace(s->Nickname);
                 return name.empty() ? base::TrimSpace(s->Username) : name;
             },
-            noTimesCards(), spooler, c_.Area<HostArea>().Events(), base::SystemClock(),
+            std::move(cards), spooler, c_.Area<HostArea>().Events(), base::SystemClock(),
             controller::ReceiptPrinter::Options{});
     });
 }
@@ -50,9 +63,10 @@ Result<std::shared_ptr<controller::CheckoutMessage>> PrintArea::CheckoutMessage(
         auto config = TL_TRY(core.Config());
         auto log = TL_TRY(core.Logger());
         auto stores = TL_TRY(c_.Area<AdminArea>().StoreService());
+        auto cards = TL_TRY(timesCards(c_));
         HostArea& host = c_.Area<HostArea>();
         return std::make_shared<controller::CheckoutMessage>(
-            config, log, [stores] { return stores->Get(); }, noTimesCards(), c_.Clock(),
+            config, log, [stores] { return stores->Get(); }, std::move(cards), c_.Clock(),
             [&host]() -> platform::shell::Clipboard* {
                 auto app = host.Shell();
                 return app ? &app->GetClipboard() : nullptr;

@@ -6,6 +6,7 @@
 #include "app/wire_host.h"
 #include "app/wire_members.h"
 #include "app/wire_staff.h"
+#include "app/wire_window.h"
 
 namespace tellam::app {
 
@@ -63,6 +64,36 @@ Result<std::shared_ptr<service::TimesCardService>> TimesCardsArea::CardService()
         d.employees = TL_TRY(c_.Area<StaffArea>().EmployeeRepository());
         return service::NewTimesCardService(std::move(d), c_.Clock());
     });
+}
+
+Result<std::shared_ptr<controller::TimesCardController>> TimesCardsArea::CardController() {
+    return cardController_.Get(c_.TraceLog(), "TimesCard",
+                               [this]() -> Result<std::shared_ptr<controller::TimesCardController>> {
+                                   controller::TimesCardDeps d;
+                                   // One after the other, so the build order is the same on every compiler.
+                                   d.cards = TL_TRY(CardService());
+                                   d.guard = TL_TRY(c_.Area<AdminArea>().Guard());
+                                   d.validator = TL_TRY(c_.Area<CoreArea>().Validator());
+                                   d.windows = TL_TRY(c_.Area<WindowArea>().Windows());
+                                   return controller::NewTimesCard(std::move(d), c_.Clock());
+                               });
+}
+
+controller::ServiceProvider TimesCardsArea::CardProvider() {
+    return controller::ProvideService<controller::TimesCardController>(
+        "TimesCard", [this] { return CardController(); }, controller::BindTimesCard);
+}
+
+std::shared_ptr<controller::TimesCardOpener> TimesCardsArea::DetailOpener() {
+    return controller::NewTimesCardDetailOpener([this] { return CardController(); });
+}
+
+Status TimesCardsArea::RegisterTimesCardRowContextMenu() {
+    // Without the application there is no page to show the menu in.
+    auto shell = c_.Area<HostArea>().Shell();
+    if (!shell) return Ok();
+    auto cards = TL_TRY(CardController());
+    return controller::RegisterTimesCardRowContextMenu(*shell, cards, TL_TRY(c_.Area<CoreArea>().Logger()));
 }
 
 }  // namespace tellam::app

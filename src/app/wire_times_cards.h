@@ -5,7 +5,9 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
+#include "controller/openers.h"
 #include "controller/provide.h"
+#include "controller/timescard/times_card_controller.h"
 #include "controller/timescard/times_card_template_controller.h"
 #include "repository/timescard/times_card_repository.h"
 #include "repository/timescard/times_card_template_repository.h"
@@ -31,6 +33,16 @@ public:
     // --- cards ---
     [[nodiscard]] Result<std::shared_ptr<repository::TimesCardRepository>> CardRepository();
     [[nodiscard]] Result<std::shared_ptr<service::TimesCardService>> CardService();
+    [[nodiscard]] Result<std::shared_ptr<controller::TimesCardController>> CardController();
+
+    // Bound service "TimesCard".
+    controller::ServiceProvider CardProvider();
+    // The card detail window for the other areas; the controller is built
+    // on the first opening.
+    std::shared_ptr<controller::TimesCardOpener> DetailOpener();
+    // Start-up call "RegisterTimesCardRowContextMenu": the card rows' menu,
+    // once the application exists.
+    [[nodiscard]] Status RegisterTimesCardRowContextMenu();
 
 private:
     Container& c_;
@@ -43,6 +55,7 @@ private:
     // --- cards ---
     Lazy<repository::TimesCardRepository> cardRepo_;
     Lazy<service::TimesCardService> cards_;
+    Lazy<controller::TimesCardController> cardController_;
 };
 
 }  // namespace tellam::app

@@ -12,7 +12,6 @@
 // opening anything.
 namespace tellam::controller {
 
-inline const Error ErrTimesCardWindowUnavailable = Error::New("计次卡功能尚未开放");
 inline const Error ErrUpdateWindowUnavailable = Error::New("在线更新功能尚未开放");
 
 // The member detail window of one member.
@@ -43,8 +42,8 @@ struct Openers {
 };
 
 // Openers for areas not in this build: each call fails with its "尚未开放"
-// error. The member area is always built, so `member` is left for the
-// wiring to set.
+// error. The member and count-card areas are always built, so `member` and
+// `timesCard` are left for the wiring to set.
 Openers UnavailableOpeners();
 
 }  // namespace tellam::controller

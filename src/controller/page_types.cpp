@@ -17,6 +17,7 @@
 #include "controller/staff/staff_records.h"
 #include "controller/store/store_records.h"
 #include "controller/timed/timed_tables_records.h"
+#include "controller/timescard/times_card_records.h"
 #include "controller/timescard/times_card_template_records.h"
 #include "controller/trade/trade_records.h"
 #include "controller/wechat/wechat_records.h"
@@ -199,6 +200,17 @@ std::string PageTypes() {
     ts.Request<TimedServiceTemplateSaveRequest>();
     ts.Request<TimedServiceTemplateUpdateRequest>();
     ts.Request<TimedServiceTemplateReorderRequest>();
+
+    // TimesCard
+    ts.Answer<TimesCardResponse>();
+    ts.Answer<TimesCardListResponse>();
+    ts.Answer<TimesCardUsabilityResponse>();
+    ts.Answer<TimesCardPreviewExpireResponse>();
+    ts.Request<TimesCardListRequest>();
+    ts.Request<TimesCardOpenRequest>();
+    ts.Request<TimesCardVoidRequest>();
+    ts.Request<TimesCardUsabilityRequest>();
+    ts.Request<TimesCardPreviewExpireRequest>();
 
     // TimesCardTemplate
     ts.Answer<TimesCardTemplateResponse>();

@@ -91,12 +91,9 @@ TEST(PromptSingleFile, CancelsQuietlyAndPassesOtherFailuresOn) {
 
 TEST(Openers, AreasNotInThisBuildAnswerThatTheyAreNotOpenYet) {
     Openers o = UnavailableOpeners();
-    auto card = o.timesCard->OpenDetailWindow(4);
     auto update = o.update->OpenUpdateWindow();
-    for (const Status* st : {&card, &update}) {
-        ASSERT_FALSE(*st);
-        EXPECT_NE(st->error().Text().find("尚未开放"), std::string::npos) << st->error().Text();
-    }
+    ASSERT_FALSE(update);
+    EXPECT_NE(update.error().Text().find("尚未开放"), std::string::npos) << update.error().Text();
 }
 
 }  // namespace

@@ -61,12 +61,6 @@ export type BillPricing = BillCalculateResponse;
 export type PendingOrder = PendingOrderResponse;
 export type { BillCalculateRequest, BillCheckoutRequest, PendingOrderSaveRequest, TimesCardCheckoutRequest };
 
-// Sent by the program to the open till (as its sender): switch to the member
-// and clear the cart, or keep it; and a count-card checkout to prepare.
-export const POS_MEMBER_SELECT = "pos-member-select";
-export const POS_MEMBER_SELECT_KEEP = "pos-member-select-keep";
-export const POS_TIMES_CARD_CHECKOUT = "pos-times-card-checkout";
-
 export const Till = {
   calculate: (r: BillCalculateRequest) => call<BillPricing>(S, "Calculate", r),
   checkout: (r: BillCheckoutRequest) => call<Bill>(S, "Checkout", r),

@@ -1,0 +1,127 @@
+#pragma once
+
+// The shape of a count card as every page, the receipts and the message
+// texts read it, declared once. Kept apart from the bound service
+// "TimesCard" so that those can read it without depending on it.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controller/bill_response/bill_response.h"
+#include "infra/validator/schema.h"
+#include "model/times_card.h"
+
+namespace tellam::controller {
+
+struct TimesCardItemResponse {
+    uint64_t ConsumeItemID = 0;
+    std::string ItemName;
+
+    static constexpr auto Schema() {
+        using R = TimesCardItemResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("TimesCardItemResponse", v::Field("ConsumeItemID", &R::ConsumeItemID, "consumeItemId"),
+                            v::Field("ItemName", &R::ItemName, "itemName"));
+    }
+};
+
+// Money in fen. The member and opening account blocks are zero and empty
+// when their rows are not loaded; the voiding account and the void moment
+// are null on a live card. The phone number is sent in full: the pages mask
+// it for accounts that may not see it.
+struct TimesCardResponse {
+    uint64_t ID = 0;
+    std::string Name;
+    std::chrono::system_clock::time_point CreatedAt{};
+    std::chrono::system_clock::time_point UpdatedAt{};
+    uint64_t MemberID = 0;
+    BillMemberResponse Member;
+    std::string Duration;
+    int64_t CustomDays = 0;
+    std::chrono::system_clock::time_point StartDate{};
+    std::optional<std::chrono::system_clock::time_point> ExpireDate;  // null: permanent
+    int64_t TotalTimes = 0;
+    int64_t UsedTotal = 0;
+    int64_t RemainingTotal = 0;  // never below 0
+    int64_t DailyLimit = 0;      // 0: no daily limit
+    int64_t UsedToday = 0;
+    bool AllItems = false;
+    std::vector<TimesCardItemResponse> Items;  // empty for an all-items card
+    int64_t OpenAmount = 0;
+    int64_t CashPay = 0;
+    std::string PayChannel;
+    std::string Remark;
+    uint64_t AdminID = 0;
+    BillAdminResponse Admin;
+    std::string Status;  // on the day the response was made for
+    std::string VoidRemark;
+    std::optional<BillAdminResponse> VoidAdmin;
+    std::optional<std::chrono::system_clock::time_point> VoidedAt;
+
+    static constexpr auto Schema() {
+        using R = TimesCardResponse;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "TimesCardResponse", v::Field("ID", &R::ID, "id"), v::Field("Name", &R::Name, "name"),
+            v::Field("CreatedAt", &R::CreatedAt, "createdAt"), v::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"),
+            v::Field("MemberID", &R::MemberID, "memberId"), v::Field("Member", &R::Member, "member"),
+            v::Field("Duration", &R::Duration, "duration"), v::Field("CustomDays", &R::CustomDays, "customDays"),
+            v::Field("StartDate", &R::StartDate, "startDate"), v::Field("ExpireDate", &R::ExpireDate, "expireDate"),
+            v::Field("TotalTimes", &R::TotalTimes, "totalTimes"), v::Field("UsedTotal", &R::UsedTotal, "usedTotal"),
+            v::Field("RemainingTotal", &R::RemainingTotal, "remainingTotal"),
+            v::Field("DailyLimit", &R::DailyLimit, "dailyLimit"), v::Field("UsedToday", &R::UsedToday, "usedToday"),
+            v::Field("AllItems", &R::AllItems, "allItems"), v::Field("Items", &R::Items, "items"),
+            v::Field("OpenAmount", &R::OpenAmount, "openAmount"), v::Field("CashPay", &R::CashPay, "cashPay"),
+            v::Field("PayChannel", &R::PayChannel, "payChannel"), v::Field("Remark", &R::Remark, "remark"),
+            v::Field("AdminID", &R::AdminID, "adminId"), v::Field("Admin", &R::Admin, "admin"),
+            v::Field("Status", &R::Status, "status"), v::Field("VoidRemark", &R::VoidRemark, "voidRemark"),
+            v::Field("VoidAdmin", &R::VoidAdmin, "voidAdmin"), v::Field("VoidedAt", &R::VoidedAt, "voidedAt"));
+    }
+};
+
+// From a card as its reader filled it (relations, items and the used
+// counts), with the status of `day` (a local midnight).
+TimesCardResponse toTimesCardResponse(const model::TimesCard& card, std::chrono::system_clock::time_point day);
+
+struct TimesCardListResponse {
+    int64_t Total = 0;
+    std::vector<TimesCardResponse> List;
+
+    static constexpr auto Schema() {
+        using R = TimesCardListResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("TimesCardListResponse", v::Field("Total", &R::Total, "total"),
+                            v::Field("List", &R::List, "list"));
+    }
+};
+
+// One of a member's cards and why it cannot pay for the item asked about
+// (empty: it can).
+struct TimesCardUsabilityResponse {
+    TimesCardResponse Card;
+    std::string Reason;
+
+    static constexpr auto Schema() {
+        using R = TimesCardUsabilityResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("TimesCardUsabilityResponse", v::Field("Card", &R::Card, "card"),
+                            v::Field("Reason", &R::Reason, "reason"));
+    }
+};
+
+struct TimesCardPreviewExpireResponse {
+    std::chrono::system_clock::time_point StartDate{};
+    std::optional<std::chrono::system_clock::time_point> ExpireDate;  // null: permanent
+
+    static constexpr auto Schema() {
+        using R = TimesCardPreviewExpireResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("TimesCardPreviewExpireResponse", v::Field("StartDate", &R::StartDate, "startDate"),
+                            v::Field("ExpireDate", &R::ExpireDate, "expireDate"));
+    }
+};
+
+}  // namespace tellam::controller
