@@ -3,8 +3,8 @@
 // booked however quickly the checkout key is pressed twice, the member's
 // open detail window following the checkout; a cart held and resumed (also
 // on plain Enter as the checkout key), a sale without items held as an
-// amount and cancelled, the count-card dialog, a grant's gift use, and a
-// second till with a member of its own.
+// amount and cancelled, a grant's gift use, a count card used at the till
+// it opens, and a second till with a member of its own.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
@@ -168,11 +168,8 @@ export default async function pos(s) {
     const dialog = tp.locator(".pos-card-dialog");
     await assertText(dialog, "次卡结账");
     await assertText(dialog.locator(".pos-card-item"), "洗剪吹");
-    // The member has no card yet: the choice says so (or that cards are not open in this build).
-    await waitUntil(
-      async () => /没有可用于此项目的计次卡|尚未开放/.test(await dialog.innerText()),
-      "the member's cards for the item",
-    );
+    // The member has no card yet.
+    await assertText(dialog, "没有可用于此项目的计次卡");
     await tp.screenshot({ path: shot("pos-card-checkout.png") });
     await tp.keyboard.press("Escape");
     await dialog.waitFor({ state: "hidden" });
@@ -214,6 +211,55 @@ export default async function pos(s) {
       const pos = await window.tellam.call("Settings", "GetPosSettings");
       await window.tellam.call("Settings", "SavePosSettings", { layout: pos.layout, itemOrderByHabit: pos.itemOrderByHabit, giftItemEnabled: false });
     });
+  });
+
+  await step("a count card opens the till for its member and pays for the item, once per request", async () => {
+    const washId = await itemId("洗剪吹");
+    const cardId = await mp.evaluate(
+      async ([memberId, washId]) => {
+        window.__cardRequests = [];
+        window.tellam.on("pos-times-card-checkout", (e) => window.__cardRequests.push({ sender: e.sender, data: e.data }));
+        const card = await window.tellam.call("TimesCard", "Open", {
+          memberId,
+          duration: "permanent",
+          itemIds: [washId],
+          totalTimes: 5,
+          amount: 10000,
+          payChannel: "cash",
+        });
+        await window.tellam.call("Bill", "OpenPosWithTimesCard", card.id);
+        return card.id;
+      },
+      [memberId, washId],
+    );
+    const requests = () => mp.evaluate(() => window.__cardRequests);
+    await waitUntil(async () => (await requests()).length === 1, "the till's count-card request");
+    const [{ sender, data }] = await requests();
+    assert.deepEqual([data.memberId, data.itemId, data.cardId], [memberId, washId, cardId]);
+    // The till window the program opened, with the request in its route.
+    const route = `/pos?cardId=${cardId}&itemId=${washId}&memberId=${memberId}&requestId=${data.requestId}`;
+    const cw = await s.open(sender, route, { width: 1080, height: 700 });
+    const cp = cw.page;
+    const dialog = cp.locator(".pos-card-dialog");
+    await assertText(dialog.locator(".pos-card-option.chosen"), "剩余 5 次");
+    await assertText(cp.locator(".pos-member-card"), "收银会员");
+    await cp.screenshot({ path: shot("pos-times-card.png") });
+    await cp.keyboard.press("Escape");
+    await dialog.waitFor({ state: "hidden" });
+
+    // Asked again while the till is open: the event brings a new request.
+    await mp.evaluate((id) => window.tellam.call("Bill", "OpenPosWithTimesCard", id), cardId);
+    await waitUntil(async () => (await requests()).length === 2, "the second request");
+    await assertText(dialog.locator(".pos-card-option.chosen"), "剩余 5 次");
+    await focused(cp, ".pos-card-list");
+    await cp.keyboard.press("Enter");
+    await assertText(cp.locator(".pos-outcome"), "已次卡结账");
+    const bills = await mp.evaluate((id) => window.tellam.call("Bill", "List", { timesCardId: id }), cardId);
+    assert.equal(bills.total, 1);
+    assert.equal(bills.list[0].items[0].itemName, "洗剪吹");
+    await cp.close();
+    s.forget(cp);
+    await mp.evaluate((name) => window.tellam.call("Window", "CloseOpenWindow", name).catch(() => {}), sender);
   });
 
   await step("a second till opened for another member keeps its own member and cart", async () => {

@@ -35,6 +35,11 @@ std::string newPosTimesCardRequestID(const base::Clock& clock) {
     return fmt::format("{}-{}", nanos, sequence.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
+namespace {
+// A build without count cards has no plan to open the till with.
+const Error ErrNoTimesCards = Error::New("计次卡功能尚未开放");
+}  // namespace
+
 WindowRequest PosWindow(std::string route, Present present) {
     WindowRequest r = PopupRequest("pos", std::move(route), "收银台", {1080, 700, 1080, 700}, "pos");
     r.Present = present == Present::Yes;
@@ -54,7 +59,7 @@ BillWindows::BillWindows(std::shared_ptr<service::BillService> bills, std::share
     if (!sources_.clock) sources_.clock = &base::SystemClock();
     if (!sources_.plans) {
         sources_.plans = [](uint64_t) -> Result<service::TimesCardCheckoutPlan> {
-            return Fail(ErrTimesCardWindowUnavailable);
+            return Fail(ErrNoTimesCards);
         };
     }
 }

@@ -1,23 +1,10 @@
+import type { TimesCardResponse, TimesCardUsabilityResponse } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
 // The till's card choice: which of a member's count cards may pay for one
-// item. Only the fields the till shows are typed here.
-export interface TillTimesCard {
-  id: number;
-  name: string;
-  expireDate: string | null;
-  totalTimes: number;
-  usedTotal: number;
-  remainingTotal: number;
-  dailyLimit: number;
-  usedToday: number;
-  status: string;
-}
-export interface TillTimesCardChoice {
-  card: TillTimesCard;
-  // Empty when the card can pay for the item.
-  reason: string;
-}
+// item, each with the reason when it cannot (empty when it can).
+export type TillTimesCard = TimesCardResponse;
+export type TillTimesCardChoice = TimesCardUsabilityResponse;
 
 // The count-card windows announce their changes; the card choice follows them.
 export const TIMES_CARD_SAVED = "times-card-saved";
