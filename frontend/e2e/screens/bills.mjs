@@ -1,5 +1,7 @@
 // The bills page: walk-in bills made through the bridge (the till comes
-// later), then one cancelled and deleted and another refunded from the page.
+// later); a bill's detail window opened from its row; one bill cancelled in
+// its detail window (the page follows) and deleted, another refunded from
+// the page.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
@@ -31,29 +33,69 @@ export default async function bills(s) {
     assert.equal(ids.length, 3);
   });
 
-  await step("the bills page lists them, newest first, with a bill's lines and figures", async () => {
+  const openWindows = () => mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"));
+  // The detail window the row's button asks the program for, shown in a tab.
+  const openDetail = async (id) => {
+    const title = `账单详情 · #${id}`;
+    await row(id).getByRole("button", { name: "详情" }).click();
+    let name = "";
+    await waitUntil(async () => {
+      name = ((await openWindows()) ?? []).find((w) => w.title === title)?.name ?? "";
+      return name !== "";
+    }, `the program opened bill ${id}'s window`);
+    return s.open(name, `/bill-detail/${id}`, { width: 800, height: 700 });
+  };
+  const closeDetail = async (w, id) => {
+    await w.page.locator(".bd-actions").getByRole("button", { name: "关闭" }).click();
+    await waitUntil(() => w.ops.includes("close"), "the window closed itself");
+    await waitUntil(
+      async () => !((await openWindows()) ?? []).some((o) => o.title === `账单详情 · #${id}`),
+      "the bill's window left the open-windows list",
+    );
+    await w.page.close();
+    s.forget(w.page);
+  };
+
+  await step("the bills page lists them, newest first, and a row opens the bill's window with its lines", async () => {
     await mp.locator(".main-topnav .el-sub-menu", { hasText: "流水" }).hover();
     await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "消费账单" }).click();
     await assertText(mp.locator(".bills-foot"), "共 3 笔账单");
     await assertText(row(ids[0]), "散客");
     await assertText(row(ids[0]), "微信");
-    await row(ids[2]).getByRole("button", { name: "详情" }).click();
-    const detail = mp.locator(".bill-detail");
-    await assertText(detail.locator(".bill-figures"), "支付宝");
-    assert.equal(await detail.locator(".bill-lines .el-table__body tr").count(), 1);
-    await assertText(detail.locator(".bill-lines"), "3");
-    await mp.screenshot({ path: shot("main-window-bill-detail.png") });
-    await detail.getByRole("button", { name: "关闭", exact: true }).click();
-    await detail.waitFor({ state: "hidden" });
+    assert.equal(
+      await row(ids[0]).locator(`[data-context-menu="bill-row-menu"][data-context-menu-data="${ids[0]}"]`).count(),
+      2,
+      "the id and the customer carry the row menu",
+    );
+    const w = await openDetail(ids[2]);
+    // Asked again, the open window is brought up rather than a second one made.
+    await mp.evaluate((id) => window.tellam.call("Bill", "OpenDetailWindow", id), ids[2]);
+    assert.equal(((await openWindows()) ?? []).filter((o) => o.title === `账单详情 · #${ids[2]}`).length, 1);
+    const dp = w.page;
+    await assertText(dp.locator(".bd-figures"), "支付宝");
+    await assertText(dp.locator(".bd-figures"), "正常");
+    assert.equal(await dp.locator(".bd-lines .el-table__body tr").count(), 1);
+    await assertText(dp.locator(".bd-lines"), "3");
+    await dp.screenshot({ path: shot("bill-detail.png") });
+    await closeDetail(w, ids[2]);
   });
 
-  await step("a bill is cancelled with a reason and then deleted", async () => {
-    await row(ids[0]).getByRole("button", { name: "撤销" }).click();
-    const dialog = mp.locator(".bill-cancel");
+  await step("a bill is cancelled in its window, the page follows, and it is then deleted", async () => {
+    const w = await openDetail(ids[0]);
+    const dp = w.page;
+    await dp.locator(".bd-actions").getByRole("button", { name: "撤销" }).click();
+    const dialog = dp.locator(".bill-cancel");
     await dialog.locator("textarea[name=remark]").fill("顾客不要了");
     await dialog.getByRole("button", { name: "确认撤销" }).click();
-    await assertText(mp.locator(".el-message--success"), "账单已撤销");
+    await assertText(dp.locator(".el-message--success"), "账单已撤销");
+    await assertText(dp.locator(".bd-figures"), "已撤销");
+    await assertText(dp.locator(".bd-figures"), "顾客不要了");
+    assert.equal(await dp.locator(".bd-actions").getByRole("button", { name: "撤销" }).count(), 0);
+    // The main page hears "bill-changed" from the other window and reloads.
     await assertText(row(ids[0]), "已撤销");
+    await dp.screenshot({ path: shot("bill-detail-cancelled.png") });
+    await closeDetail(w, ids[0]);
+
     await row(ids[0]).getByRole("button", { name: "删除" }).click();
     await mp.locator(".el-message-box").getByRole("button", { name: "删除" }).click();
     await assertText(mp.locator(".el-message--success"), "账单已删除");

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/text.h"
 #include "controller/bill/bill_controller.h"
 #include "model/dates.h"
 #include "platform/shell/testdata/test_support.h"
@@ -15,11 +18,16 @@
 #include "repository/gift/gift_grant_repository.h"
 #include "repository/member/member_repository.h"
 #include "repository/staff/employee_repository.h"
+#include "repository/timescard/times_card_repository.h"
+#include "repository/timescard/times_card_template_repository.h"
 #include "testing/bill_rows.h"
 #include "testing/controller_stack.h"
+#include "testing/gift_rows.h"
 #include "testing/log_records.h"
+#include "testing/member_rows.h"
 #include "testing/temp_config.h"
 #include "testing/timed_services_fake.h"
+#include "testing/times_card_rows.h"
 #include "testing/window_fakes.h"
 
 namespace tellam::controller {
@@ -211,6 +219,50 @@ TEST_P(BillWindowsTest, ACardWithoutAPlanOpensNothing) {
     EXPECT_EQ(asked_, std::vector<uint64_t>{99});
     EXPECT_TRUE(windows_->requests.empty());
     EXPECT_TRUE(s_.Emitted(std::string(kPosTimesCardCheckout)).empty());
+}
+
+TEST_P(BillWindowsTest, TheCountCardServicePlansTheTill) {
+    auto db = s_.tdb.db;
+    service::TimesCardService::Deps d;
+    d.cards = repository::NewTimesCardRepository(db, clock_);
+    d.templates = repository::NewTimesCardTemplateRepository(db, clock_);
+    d.bills = repository::NewBillRepository(db, clock_);
+    d.items = repository::NewConsumeItemRepository(db, clock_);
+    d.members = repository::NewMemberRepository(db, clock_);
+    d.employees = repository::NewEmployeeRepository(db);
+    auto cards = service::NewTimesCardService(std::move(d), clock_);
+    BillWindowSources sources;
+    sources.windows = windows_;
+    sources.plans = [cards](uint64_t id) { return cards->BuildCheckoutPlan(id); };
+    sources.clock = &clock_;
+    BillWindows w(nullptr, s_.guard, s_.events, sources);
+
+    const uint64_t member = testing::InsertMember(*db, "13800001111");
+    const uint64_t wash = testing::InsertItem(*db, "洗车", 4000, 3800);
+    using R = testing::TimesCardRow;
+    const uint64_t washCard = testing::InsertTimesCard(*db, R().Of(member).For({wash}));
+    const uint64_t anyCard = testing::InsertTimesCard(*db, R().Of(member));
+
+    ASSERT_TRUE(w.OpenPosWithTimesCard(washCard));
+    ASSERT_TRUE(w.OpenPosWithTimesCard(anyCard));
+    ASSERT_EQ(windows_->requests.size(), 2u);
+    EXPECT_TRUE(windows_->requests[0].Route.starts_with(fmt::format("/pos?cardId={}&itemId={}&memberId={}&requestId=",
+                                                                    washCard, wash, member)))
+        << windows_->requests[0].Route;
+    // A card for every item fixes neither the item nor the card: the till
+    // has the operator choose.
+    EXPECT_TRUE(windows_->requests[1].Route.starts_with(
+        fmt::format("/pos?hint={}&memberId={}&requestId=", base::PercentEncode(kAllItemsHint, true), member)))
+        << windows_->requests[1].Route;
+    const auto told = s_.Emitted(std::string(kPosTimesCardCheckout));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].data["itemId"], wash);
+    EXPECT_EQ(told[1].data["itemId"], 0);
+    EXPECT_EQ(told[1].data["cardId"], 0);
+    EXPECT_EQ(told[1].data["hint"], kAllItemsHint);
+
+    EXPECT_TRUE(w.OpenPosWithTimesCard(anyCard + 100).error().Is(service::ErrTimesCardNotFound));
+    EXPECT_EQ(windows_->requests.size(), 2u);
 }
 
 TEST_P(BillWindowsTest, EachBillHasItsOwnDetailWindow) {
