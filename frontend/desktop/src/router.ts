@@ -47,6 +47,7 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/trade-detail/:id(\\d+)", component: () => import("./views/TradeDetail.vue"), props: true },
   { path: "/withdrawal", component: () => import("./views/WithdrawalWindow.vue") },
   { path: "/withdrawal-detail/:id(\\d+)", component: () => import("./views/WithdrawalDetail.vue"), props: true },
+  { path: "/pos", component: () => import("./views/PosView.vue") },
   { path: "/recharge", component: () => import("./views/RechargeWindow.vue") },
   { path: "/recharge-detail/:id(\\d+)", component: () => import("./views/RechargeDetail.vue"), props: true },
   { path: "/times-card-open", component: () => import("./views/TimesCardOpen.vue") },

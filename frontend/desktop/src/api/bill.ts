@@ -1,9 +1,15 @@
 import type {
+  BillCalculateRequest,
+  BillCalculateResponse,
   BillCancelRequest,
+  BillCheckoutRequest,
   BillListRequest,
   BillListResponse,
   BillRefundRequest,
   BillResponse,
+  PendingOrderResponse,
+  PendingOrderSaveRequest,
+  TimesCardCheckoutRequest,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
@@ -48,4 +54,18 @@ export const Bills = {
   openPosWithMemberKeepOrder: (memberId: number) => call(S, "OpenPosWithMemberKeepOrder", memberId),
   openPosWithTimesCard: (cardId: number) => call(S, "OpenPosWithTimesCard", cardId),
   openDetailWindow: (id: number) => call(S, "OpenDetailWindow", id),
+};
+
+// The till's calls: pricing, the two checkouts and the held orders.
+export type BillPricing = BillCalculateResponse;
+export type PendingOrder = PendingOrderResponse;
+export type { BillCalculateRequest, BillCheckoutRequest, PendingOrderSaveRequest, TimesCardCheckoutRequest };
+
+export const Till = {
+  calculate: (r: BillCalculateRequest) => call<BillPricing>(S, "Calculate", r),
+  checkout: (r: BillCheckoutRequest) => call<Bill>(S, "Checkout", r),
+  checkoutWithTimesCard: (r: TimesCardCheckoutRequest) => call<Bill>(S, "CheckoutWithTimesCard", r),
+  savePendingOrder: (r: PendingOrderSaveRequest) => call<PendingOrder>(S, "SavePendingOrder", r),
+  listPendingOrders: () => call<PendingOrder[]>(S, "ListPendingOrders").then((l) => l ?? []),
+  cancelPendingOrder: (id: number) => call(S, "CancelPendingOrder", { id }),
 };
