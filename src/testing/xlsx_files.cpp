@@ -18,6 +18,26 @@ void WriteZip(const std::filesystem::path& path, const ZipEntries& entries) {
     ASSERT_EQ(zip_close(z), 0) << zip_strerror(z);
 }
 
+std::string ReadZipEntry(const std::filesystem::path& path, const std::string& name) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (z == nullptr) {
+        ADD_FAILURE() << "cannot open " << path;
+        return {};
+    }
+    std::string out;
+    if (zip_file_t* f = zip_fopen(z, name.c_str(), 0)) {
+        char buf[8192];
+        zip_int64_t n = 0;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+        zip_fclose(f);
+    } else {
+        ADD_FAILURE() << name << " missing in " << path;
+    }
+    zip_discard(z);
+    return out;
+}
+
 ZipEntries MinimalWorkbook(const std::string& sheetData, const std::string& sharedStrings, const std::string& styles) {
     const std::string ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";

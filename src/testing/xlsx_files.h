@@ -14,6 +14,10 @@ using ZipEntries = std::vector<std::pair<std::string, std::string>>;
 // Writes a zip archive of these entries (name, content), deflated.
 void WriteZip(const std::filesystem::path& path, const ZipEntries& entries);
 
+// The text of one entry of a zip archive; empty (with a test failure) when
+// it is missing.
+std::string ReadZipEntry(const std::filesystem::path& path, const std::string& name);
+
 // The parts of a minimal workbook whose one sheet, "Sheet1" at
 // xl/worksheets/sheet1.xml, holds `sheetData` (the rows' XML); shared
 // strings and styles are added when given (the inner XML of <sst> and the
