@@ -29,7 +29,6 @@ Result<std::unique_ptr<WorkbookWriter>> WorkbookWriter::Create(const std::filesy
     temporary += fmt::format(".tmp-{}-{}", ::getpid(), counter.fetch_add(1));
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    options.use_zip64 = LXW_TRUE;
     lxw_workbook* book = workbook_new_opt(temporary.c_str(), &options);
     if (book == nullptr) return Fail(WriterError(LXW_ERROR_MEMORY_MALLOC_FAILED));
     return std::unique_ptr<WorkbookWriter>(new WorkbookWriter(path, std::move(temporary), book));
