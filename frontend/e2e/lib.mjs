@@ -22,6 +22,23 @@ export async function openWindow(context, program, name, route, size, prepare) {
   return { page, problems, calls, ops };
 }
 
+// Logs out of the main window and logs `username` in through the login
+// window; `shown` is what the user button then reads.
+export async function logInAs(s, username, password, shown) {
+  const lp = s.login.page;
+  const mp = s.main.page;
+  await mp.locator(".user-button").click();
+  await mp.locator(".el-dropdown-menu:visible .el-dropdown-menu__item", { hasText: "退出登录" }).click();
+  await mp.locator(".el-message-box").getByRole("button", { name: "退出" }).click();
+  await assertText(mp.locator("main"), "未登录");
+  await lp.goto(`${s.program.url}/?window=login#/login`);
+  await lp.locator("input[name=username]").waitFor();
+  await lp.fill("input[name=username]", username);
+  await lp.fill("input[name=password]", password);
+  await lp.press("input[name=password]", "Enter");
+  await assertText(mp.locator(".user-button"), shown);
+}
+
 export async function assertText(locator, text) {
   await locator.first().waitFor({ timeout: 30000 });
   const deadline = Date.now() + 30000;

@@ -7,12 +7,11 @@ import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, logInAs as logIn, waitUntil } from "../lib.mjs";
 import { readZipEntry, writeXlsx } from "../xlsx.mjs";
 
 export default async function memberWorkbooks(s) {
   const { step, program, shot } = s;
-  const lp = s.login.page;
   const mp = s.main.page;
   const dir = mkdtempSync(join(tmpdir(), "tellam-e2e-workbooks-"));
   const dialogs = async (answers) => {
@@ -24,18 +23,7 @@ export default async function memberWorkbooks(s) {
     assert.equal(r.status, 200, await r.clone().text());
     return r.json();
   };
-  const logInAs = async (username, password, shown) => {
-    await mp.locator(".user-button").click();
-    await mp.locator(".el-dropdown-menu:visible .el-dropdown-menu__item", { hasText: "退出登录" }).click();
-    await mp.locator(".el-message-box").getByRole("button", { name: "退出" }).click();
-    await assertText(mp.locator("main"), "未登录");
-    await lp.goto(`${program.url}/?window=login#/login`);
-    await lp.locator("input[name=username]").waitFor();
-    await lp.fill("input[name=username]", username);
-    await lp.fill("input[name=password]", password);
-    await lp.press("input[name=password]", "Enter");
-    await assertText(mp.locator(".user-button"), shown);
-  };
+  const logInAs = (username, password, shown) => logIn(s, username, password, shown);
   const openMembers = async () => {
     await mp.locator(".main-topnav .el-sub-menu", { hasText: "会员" }).hover();
     await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "会员管理" }).click();

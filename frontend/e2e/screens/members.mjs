@@ -4,28 +4,16 @@
 // cashier without the contact permission sees the phone masked and still
 // saves a nickname without touching the stored contact data.
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, logInAs as logIn, waitUntil } from "../lib.mjs";
 
 const phoneRule = "手机号格式不正确（必须为11位数字且以1开头）";
 
 export default async function members(s) {
-  const { step, program, shot } = s;
-  const lp = s.login.page;
+  const { step, shot } = s;
   const mp = s.main.page;
   let memberId = 0;
 
-  const logInAs = async (username, password, shown) => {
-    await mp.locator(".user-button").click();
-    await mp.locator(".el-dropdown-menu:visible .el-dropdown-menu__item", { hasText: "退出登录" }).click();
-    await mp.locator(".el-message-box").getByRole("button", { name: "退出" }).click();
-    await assertText(mp.locator("main"), "未登录");
-    await lp.goto(`${program.url}/?window=login#/login`);
-    await lp.locator("input[name=username]").waitFor();
-    await lp.fill("input[name=username]", username);
-    await lp.fill("input[name=password]", password);
-    await lp.press("input[name=password]", "Enter");
-    await assertText(mp.locator(".user-button"), shown);
-  };
+  const logInAs = (username, password, shown) => logIn(s, username, password, shown);
   const openWindows = () => mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"));
   const getMember = (id) => mp.evaluate((id) => window.tellam.call("Member", "Get", id), id);
   const table = mp.locator(".members-table");
