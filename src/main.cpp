@@ -25,12 +25,16 @@ namespace tts = tellam::platform::tts;
 // The window shell without a display: for tests and for driving the pages
 // from a browser. "--bridge=127.0.0.1:PORT" serves the pages and the bridge
 // there (port 0: any free one) and writes the address and token to
-// "bridge.json" in the data folder.
+// "bridge.json" in the data folder. "--test-dialogs" lets the bridge's
+// token holder script the answers of the file dialogs, for tests that drive
+// the running program's exports and imports; nothing else turns it on.
 struct Launch {
     bool headless = false;
     bool bridge = false;
     std::string bridgeHost;
     int bridgePort = 0;
+    // Test aid: the bridge takes answers for the file dialogs.
+    bool testDialogs = false;
 };
 
 bool ParseBridge(std::string_view value, Launch& out) {
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
             return tellam::app::kExitOk;
         }
         if (a == "--headless") launch.headless = true;
+        if (a == "--test-dialogs") launch.testDialogs = true;
         if (a.starts_with("--bridge=")) {
             if (!ParseBridge(std::string_view(a).substr(9), launch)) {
                 std::fprintf(stderr, "tellam: --bridge 需要 地址:端口，例如 --bridge=127.0.0.1:0\n");
@@ -72,6 +77,7 @@ int main(int argc, char** argv) {
         opts.backend = [launch]() -> tellam::Result<std::unique_ptr<shell::Backend>> {
             shell::headless::HeadlessOptions h;
             h.serve_http = launch.bridge;
+            h.scripted_dialogs = launch.testDialogs;
             h.http.host = launch.bridgeHost.empty() ? "127.0.0.1" : launch.bridgeHost;
             h.http.port = launch.bridgePort;
             h.http.info_file = tellam::infra::sysinfo::DataDir() / "bridge.json";

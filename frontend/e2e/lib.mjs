@@ -22,20 +22,8 @@ export async function openWindow(context, program, name, route, size, prepare) {
   return { page, problems, calls, ops };
 }
 
-export async function assertText(locator, text) {
-  await locator.first().waitFor({ timeout: 30000 });
-  const deadline = Date.now() + 30000;
-  let got = "";
-  while (Date.now() < deadline) {
-    got = (await locator.allInnerTexts()).join("|");
-    if (got.includes(text)) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.fail(`expected "${text}", found "${got}"`);
-}
-
-// Logs the main window out and logs `username` in from the login window,
-// then waits until the main window shows the account as `shown`.
+// Logs out of the main window and logs `username` in through the login
+// window; `shown` is what the user button then reads.
 export async function logInAs(s, username, password, shown) {
   const lp = s.login.page;
   const mp = s.main.page;
@@ -49,6 +37,18 @@ export async function logInAs(s, username, password, shown) {
   await lp.fill("input[name=password]", password);
   await lp.press("input[name=password]", "Enter");
   await assertText(mp.locator(".user-button"), shown);
+}
+
+export async function assertText(locator, text) {
+  await locator.first().waitFor({ timeout: 30000 });
+  const deadline = Date.now() + 30000;
+  let got = "";
+  while (Date.now() < deadline) {
+    got = (await locator.allInnerTexts()).join("|");
+    if (got.includes(text)) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(`expected "${text}", found "${got}"`);
 }
 
 // Polls `done` (which may be async) until it holds or `timeout` ms pass.

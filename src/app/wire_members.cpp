@@ -5,6 +5,7 @@
 #include "app/wire_admin.h"
 #include "app/wire_bills.h"
 #include "app/wire_core.h"
+#include "app/wire_host.h"
 #include "app/wire_points.h"
 #include "app/wire_stored_value.h"
 #include "app/wire_window.h"
@@ -100,8 +101,9 @@ Result<std::shared_ptr<controller::MemberController>> MembersArea::MemberControl
                                      auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
                                      auto counters = TL_TRY(RecordCounters());
                                      auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
+                                     controller::MemberFiles files{c_.Area<HostArea>().Dialogs(), &c_.Clock()};
                                      return controller::NewMemberController(members, guard, validator, windows,
-                                                                            std::move(counters));
+                                                                            std::move(counters), std::move(files));
                                  });
 }
 

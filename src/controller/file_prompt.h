@@ -22,6 +22,13 @@ struct OpenFileOptions {
     bool CanCreateDirectories = false;
 };
 
+struct SaveFileOptions {
+    std::string Message;          // the dialog's title
+    std::string DefaultFilename;  // the suggested name
+    std::vector<FileFilter> Filters;
+    bool CanCreateDirectories = false;
+};
+
 // A file dialog set up by its caller, shown once.
 class SingleFilePrompt {
 public:
@@ -36,6 +43,8 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     virtual std::unique_ptr<SingleFilePrompt> OpenFile(const OpenFileOptions& options) = 0;
+    // A dialogs source without save dialogs answers each with a failure.
+    virtual std::unique_ptr<SingleFilePrompt> SaveFile(const SaveFileOptions& options);
 };
 
 struct FileChoice {

@@ -8,6 +8,7 @@
 #include "controller/gift/gift_records.h"
 #include "controller/member/member_level_records.h"
 #include "controller/member/member_records.h"
+#include "controller/member/member_workbook_records.h"
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
 #include "controller/print/print_records.h"
@@ -100,6 +101,11 @@ std::string PageTypes() {
     ts.Request<MemberUpdateProfileRequest>();
     ts.Request<MemberUpdateRemarkRequest>();
     ts.Request<MemberUpdateLevelRequest>();
+    ts.Request<MemberExportRequest>();
+    ts.Answer<MemberExportResponse>();
+    ts.Answer<MemberFileResult>();
+    ts.Answer<MemberImportFailure>();
+    ts.Answer<MemberImportResponse>();
 
     // Window
     ts.Answer<PopupWindow>();

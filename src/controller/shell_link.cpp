@@ -1,5 +1,7 @@
 #include "controller/shell_link.h"
 
+#include <type_traits>
+
 namespace tellam::controller {
 
 namespace shell = platform::shell;
@@ -32,28 +34,46 @@ std::vector<std::string> Patterns(std::string_view list) {
     return out;
 }
 
+// `Options` is the shell's open or save options; the dialog is shown by
+// the call those options pick.
+template <class Options>
 class AppPrompt final : public SingleFilePrompt {
 public:
-    AppPrompt(std::shared_ptr<shell::App> app, shell::OpenFileOptions options)
+    AppPrompt(std::shared_ptr<shell::App> app, Options options)
         : app_(std::move(app)), options_(std::move(options)) {}
 
     Result<std::string> PromptForSingleSelection() override {
         if (!app_) return Fail("窗口程序尚未启动，无法打开文件对话框");
-        return app_->GetDialogs().OpenFile(options_);
+        if constexpr (std::is_same_v<Options, shell::SaveFileOptions>) return app_->GetDialogs().SaveFile(options_);
+        else return app_->GetDialogs().OpenFile(options_);
     }
 
 private:
     std::shared_ptr<shell::App> app_;
-    shell::OpenFileOptions options_;
+    Options options_;
 };
+
+std::vector<shell::FileFilter> ShellFilters(const std::vector<FileFilter>& filters) {
+    std::vector<shell::FileFilter> out;
+    for (const auto& f : filters) out.push_back({f.DisplayName, Patterns(f.Pattern)});
+    return out;
+}
 
 }  // namespace
 
 std::unique_ptr<SingleFilePrompt> ShellFileDialogs::OpenFile(const OpenFileOptions& options) {
     shell::OpenFileOptions o;
     o.title = options.Title;
-    for (const auto& f : options.Filters) o.filters.push_back({f.DisplayName, Patterns(f.Pattern)});
-    return std::make_unique<AppPrompt>(app_ ? app_() : nullptr, std::move(o));
+    o.filters = ShellFilters(options.Filters);
+    return std::make_unique<AppPrompt<shell::OpenFileOptions>>(app_ ? app_() : nullptr, std::move(o));
+}
+
+std::unique_ptr<SingleFilePrompt> ShellFileDialogs::SaveFile(const SaveFileOptions& options) {
+    shell::SaveFileOptions o;
+    o.title = options.Message;
+    o.file_name = options.DefaultFilename;
+    o.filters = ShellFilters(options.Filters);
+    return std::make_unique<AppPrompt<shell::SaveFileOptions>>(app_ ? app_() : nullptr, std::move(o));
 }
 
 }  // namespace tellam::controller

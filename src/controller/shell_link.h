@@ -19,12 +19,13 @@ using AppSource = std::function<std::shared_ptr<platform::shell::App>()>;
 // meant for one window. Nothing while there is no application.
 EmitFn ShellEmitter(AppSource app);
 
-// Open-file dialogs of the application's backend; a dialog asked for before
-// the application exists fails.
+// Open- and save-file dialogs of the application's backend; a dialog asked
+// for before the application exists fails.
 class ShellFileDialogs final : public FileDialogs {
 public:
     explicit ShellFileDialogs(AppSource app) : app_(std::move(app)) {}
     std::unique_ptr<SingleFilePrompt> OpenFile(const OpenFileOptions& options) override;
+    std::unique_ptr<SingleFilePrompt> SaveFile(const SaveFileOptions& options) override;
 
 private:
     AppSource app_;

@@ -132,10 +132,12 @@ bool ProgramProcess::WaitForLog(std::string_view message, std::chrono::seconds p
     }
 }
 
-bool BridgedProgram::Start() {
+bool BridgedProgram::Start(const std::vector<std::string>& extraArgs) {
     const auto info = process_.DataDir() / "bridge.json";
     std::filesystem::remove(info);
-    if (!process_.Start({"--headless", "--bridge=127.0.0.1:0"})) return false;
+    std::vector<std::string> args = {"--headless", "--bridge=127.0.0.1:0"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    if (!process_.Start(args)) return false;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!process_.Running()) break;

@@ -62,8 +62,9 @@ private:
 class BridgedProgram {
 public:
     // Starts the program and waits for its "bridge.json"; false (with a
-    // test failure) when the bridge did not come up.
-    [[nodiscard]] bool Start();
+    // test failure) when the bridge did not come up. `extraArgs` follow the
+    // bridge's own ("--test-dialogs").
+    [[nodiscard]] bool Start(const std::vector<std::string>& extraArgs = {});
     int Terminate() { return process_.Terminate(); }
 
     // POST /bridge/call: {"result": …} or {"error": {"kind", "message", "cause"}}.

@@ -92,12 +92,14 @@ WindowRequest EditWindow(const model::Member& m) {
 
 MemberController::MemberController(std::shared_ptr<service::MemberService> members, std::shared_ptr<const Guard> guard,
                                    std::shared_ptr<const infra::validator::Validator> validator,
-                                   std::shared_ptr<WindowOpener> windows, MemberRecordCounters counters)
+                                   std::shared_ptr<WindowOpener> windows, MemberRecordCounters counters,
+                                   MemberFiles files)
     : members_(std::move(members)),
       guard_(std::move(guard)),
       validator_(std::move(validator)),
       windows_(std::move(windows)),
-      counters_(std::move(counters)) {}
+      counters_(std::move(counters)),
+      files_(std::move(files)) {}
 
 Result<MemberListResponse> MemberController::List(MemberListRequest req) const {
     TL_TRY(guard_->RequireLogin());
@@ -233,9 +235,9 @@ std::shared_ptr<MemberController> NewMemberController(std::shared_ptr<service::M
                                                       std::shared_ptr<const Guard> guard,
                                                       std::shared_ptr<const infra::validator::Validator> validator,
                                                       std::shared_ptr<WindowOpener> windows,
-                                                      MemberRecordCounters counters) {
+                                                      MemberRecordCounters counters, MemberFiles files) {
     return std::make_shared<MemberController>(std::move(members), std::move(guard), std::move(validator),
-                                              std::move(windows), std::move(counters));
+                                              std::move(windows), std::move(counters), std::move(files));
 }
 
 namespace {
@@ -275,6 +277,9 @@ platform::shell::BoundService BindMember(std::shared_ptr<MemberController> c) {
     BindMethod(svc, "OpenDetailWindow", c, &MemberController::OpenDetailWindow);
     BindMethod(svc, "OpenEditWindow", c, &MemberController::OpenEditWindow);
     BindMethod(svc, "OpenCardsWindow", c, &MemberController::OpenCardsWindow);
+    BindMethod(svc, "ExportExcel", c, &MemberController::ExportExcel);
+    BindMethod(svc, "DownloadImportTemplate", c, &MemberController::DownloadImportTemplate);
+    BindMethod(svc, "ImportMembers", c, &MemberController::ImportMembers);
     return svc;
 }
 

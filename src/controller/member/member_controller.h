@@ -5,9 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "base/clock.h"
 #include "base/error.h"
+#include "controller/file_prompt.h"
 #include "controller/guard.h"
 #include "controller/member/member_records.h"
+#include "controller/member/member_workbook_records.h"
 #include "controller/openers.h"
 #include "controller/window/window_opener.h"
 #include "infra/validator/validator.h"
@@ -42,6 +45,13 @@ struct MemberRecordCounters {
     Count points;
 };
 
+// What the member workbooks need beyond the rest of the service: the file
+// dialogs and the clock of their default file names.
+struct MemberFiles {
+    std::shared_ptr<FileDialogs> dialogs;
+    const base::Clock* clock = nullptr;  // null: the system clock
+};
+
 // The new-member route: the set fields (trimmed; the level when not 0) as a
 // query with the names in alphabetical order, or the bare route.
 std::string memberCreateRoute(const MemberCreatePrefill& prefill);
@@ -54,7 +64,7 @@ class MemberController {
 public:
     MemberController(std::shared_ptr<service::MemberService> members, std::shared_ptr<const Guard> guard,
                      std::shared_ptr<const infra::validator::Validator> validator,
-                     std::shared_ptr<WindowOpener> windows, MemberRecordCounters counters);
+                     std::shared_ptr<WindowOpener> windows, MemberRecordCounters counters, MemberFiles files = {});
 
     [[nodiscard]] Result<MemberListResponse> List(MemberListRequest req) const;
     [[nodiscard]] Result<MemberInfoResponse> Get(uint64_t id) const;
@@ -72,6 +82,11 @@ public:
     [[nodiscard]] Status OpenEditWindow(uint64_t id) const;
     [[nodiscard]] Status OpenCardsWindow(uint64_t id) const;
 
+    // The member workbooks (member_export.cpp, member_import.cpp).
+    [[nodiscard]] Result<MemberExportResponse> ExportExcel(MemberExportRequest req) const;
+    [[nodiscard]] Result<MemberFileResult> DownloadImportTemplate() const;
+    [[nodiscard]] Result<MemberImportResponse> ImportMembers() const;
+
     // The openers the row menu, the WeChat link and the AI connector share.
     [[nodiscard]] Status openCreateWindow(Present present, const MemberCreatePrefill& prefill) const;
     [[nodiscard]] Status openDetailWindow(uint64_t id, Present present) const;
@@ -82,19 +97,23 @@ private:
     using MemberWindow = WindowRequest (*)(const model::Member&);
     [[nodiscard]] Status openMemberWindow(uint64_t id, Present present, MemberWindow make) const;
     [[nodiscard]] Status acquire(WindowRequest request, Present present) const;
+    // Logged in, and the application exists for a file dialog.
+    [[nodiscard]] Result<infra::session::Session> RequireFileDialogs() const;
+    base::Clock::TimePoint Now() const;
 
     std::shared_ptr<service::MemberService> members_;
     std::shared_ptr<const Guard> guard_;
     std::shared_ptr<const infra::validator::Validator> validator_;
     std::shared_ptr<WindowOpener> windows_;
     MemberRecordCounters counters_;
+    MemberFiles files_;
 };
 
 std::shared_ptr<MemberController> NewMemberController(std::shared_ptr<service::MemberService> members,
                                                       std::shared_ptr<const Guard> guard,
                                                       std::shared_ptr<const infra::validator::Validator> validator,
                                                       std::shared_ptr<WindowOpener> windows,
-                                                      MemberRecordCounters counters);
+                                                      MemberRecordCounters counters, MemberFiles files = {});
 
 // The program's member window opener for other areas (the WeChat link):
 // the detail window, brought to the front. `controller` gives the member

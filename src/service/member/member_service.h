@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "model/member.h"
+#include "service/member/member_import.h"
 #include "repository/bill/bill_repository.h"
 #include "repository/member/member_level_repository.h"
 #include "repository/member/member_repository.h"
@@ -89,6 +90,11 @@ public:
     [[nodiscard]] Result<MemberStats> Stats(model::TimePoint now) const;
     // Stats as of the clock's now.
     [[nodiscard]] Result<MemberStats> Stats() const { return Stats(clock_.Now()); }
+    // Creates each row through Create on its own, in order: a failed row
+    // undoes nothing and stops nothing. Only a failed read of the levels
+    // fails the whole import (before any member is created).
+    [[nodiscard]] Result<std::vector<MemberImportResult>> Import(const std::vector<MemberImportRow>& rows,
+                                                                 uint64_t operatorID) const;
 
 private:
     [[nodiscard]] Status RequireLevel(uint64_t levelID) const;

@@ -1,5 +1,9 @@
 import type {
   MemberCreateRequest,
+  MemberExportRequest,
+  MemberExportResponse,
+  MemberFileResult,
+  MemberImportResponse,
   MemberInfoResponse,
   MemberListRequest,
   MemberListResponse,
@@ -16,6 +20,7 @@ export type {
   MemberUpdateProfileRequest,
 } from "@tellam/api-types";
 export type MemberInfo = MemberInfoResponse;
+export type MemberImportResult = MemberImportResponse;
 export type MemberRecordCounts = MemberRecordCountsResponse;
 export type Gender = "male" | "female" | "secret";
 
@@ -55,4 +60,8 @@ export const Members = {
   openDetailWindow: (id: number) => call(S, "OpenDetailWindow", id),
   openEditWindow: (id: number) => call(S, "OpenEditWindow", id),
   openCardsWindow: (id: number) => call(S, "OpenCardsWindow", id),
+  // The member workbooks: each shows the program's own file dialog.
+  exportExcel: (r: MemberExportRequest) => call<MemberExportResponse>(S, "ExportExcel", r),
+  downloadImportTemplate: () => call<MemberFileResult>(S, "DownloadImportTemplate"),
+  importMembers: () => call<MemberImportResponse>(S, "ImportMembers"),
 };

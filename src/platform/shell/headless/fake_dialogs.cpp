@@ -66,6 +66,11 @@ void FakeDialogs::QueueMessageAnswer(Result<std::string> answer) {
     message_answers_.push_back(std::move(answer));
 }
 
+std::size_t FakeDialogs::QueuedFileAnswers() const {
+    std::lock_guard lock(mu_);
+    return file_answers_.size();
+}
+
 std::vector<FakeDialogs::Request> FakeDialogs::Requests() const {
     std::lock_guard lock(mu_);
     return requests_;

@@ -29,6 +29,8 @@ public:
     void QueueFileAnswer(Result<std::string> answer);
     void QueueMessageAnswer(Result<std::string> answer);
     std::vector<Request> Requests() const;
+    // File answers queued and not yet given.
+    std::size_t QueuedFileAnswers() const;
 
 private:
     Result<std::string> NextFile();

@@ -49,6 +49,8 @@ Status HeadlessBackend::BeforeLoop() {
             }
             return nlohmann::json{{"texts", std::move(texts)}};
         });
+        if (opts_.scripted_dialogs) bridge_->SetDialogsAid({[this] { return DialogsState(); },
+                                                            [this](const nlohmann::json& body) { return QueueDialogAnswers(body); }});
         if (auto st = bridge_->Start(); !st) {
             bridge_.reset();
             return Fail(st.error());
@@ -62,6 +64,53 @@ Status HeadlessBackend::BeforeLoop() {
         if (!started) return Fail(started.error());
         if (!*started) host_->Log(LogLevel::Debug, "另一个应用已在处理退出信号");
     }
+    return Ok();
+}
+
+namespace {
+
+nlohmann::json FiltersJson(const std::vector<FileFilter>& filters) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& f : filters) out.push_back({{"name", f.name}, {"patterns", f.patterns}});
+    return out;
+}
+
+}  // namespace
+
+nlohmann::json HeadlessBackend::DialogsState() const {
+    nlohmann::json asked = nlohmann::json::array();
+    for (const auto& r : dialogs_.Requests()) {
+        if (const auto* o = std::get_if<OpenFileOptions>(&r)) {
+            asked.push_back({{"kind", "open"}, {"title", o->title}, {"filters", FiltersJson(o->filters)}});
+        } else if (const auto* s = std::get_if<SaveFileOptions>(&r)) {
+            asked.push_back({{"kind", "save"}, {"title", s->title}, {"fileName", s->file_name},
+                             {"filters", FiltersJson(s->filters)}});
+        } else if (const auto* f = std::get_if<FolderOptions>(&r)) {
+            asked.push_back({{"kind", "folder"}, {"title", f->title}});
+        } else if (const auto* m = std::get_if<MessageOptions>(&r)) {
+            asked.push_back({{"kind", "message"}, {"title", m->title}, {"message", m->message}});
+        }
+    }
+    return {{"asked", std::move(asked)}, {"queued", dialogs_.QueuedFileAnswers()}};
+}
+
+Status HeadlessBackend::QueueDialogAnswers(const nlohmann::json& body) {
+    auto it = body.find("answers");
+    if (it == body.end() || !it->is_array()) return Fail("answers 必须是数组");
+    // Checked in full first, so a bad list queues nothing.
+    std::vector<Result<std::string>> answers;
+    for (const auto& a : *it) {
+        if (a.is_object() && a.contains("path") && a["path"].is_string() && !a["path"].get<std::string>().empty()) {
+            answers.emplace_back(a["path"].get<std::string>());
+        } else if (a.is_object() && a.value("cancel", false) == true) {
+            answers.emplace_back(Fail(ErrDialogCancelled));
+        } else if (a.is_object() && a.contains("error") && a["error"].is_string()) {
+            answers.emplace_back(Fail(a["error"].get<std::string>()));
+        } else {
+            return Fail("每个回答须为 {\"path\"}、{\"cancel\": true} 或 {\"error\"}");
+        }
+    }
+    for (auto& a : answers) dialogs_.QueueFileAnswer(std::move(a));
     return Ok();
 }
 

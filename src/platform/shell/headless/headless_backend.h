@@ -23,6 +23,9 @@ namespace tellam::platform::shell::headless {
 
 struct HeadlessOptions {
     bool serve_http = false;  // serve the pages and the bridge over HTTP while running
+    // Test aid: the bridge takes answers for the file dialogs
+    // (/bridge/test/dialogs). Only a test-only flag of the program sets it.
+    bool scripted_dialogs = false;
     HttpBridgeOptions http{};
     Size screen{1920, 1080};
     std::size_t max_recorded_pushes = 1000;
@@ -101,8 +104,13 @@ public:
 private:
     // Hands a message to the application and waits for its answer.
     nlohmann::json Answered(const std::string& window, PageMessage msg);
+    // The file-dialogs aid of the bridge: what was asked, and new answers.
+    nlohmann::json DialogsState() const;
+    [[nodiscard]] Status QueueDialogAnswers(const nlohmann::json& body);
+
     HeadlessOptions opts_;
     BackendHost* host_ = nullptr;
+
     FakeDialogs dialogs_;
     std::unique_ptr<FakeTray> tray_;
     std::unique_ptr<FakeGlobalShortcuts> shortcuts_;

@@ -56,6 +56,10 @@ struct HttpBridgeOptions {
 //   GET  /bridge/events: server-sent events {"name","data","sender"}
 //   GET  /bridge/test/clipboard: test aid, every text the clipboard was given
 //        {"texts":[{"text","atMs"}]} (atMs on a monotonic clock, for order and gaps)
+//   POST /bridge/test/dialogs {"answers":[{"path"}|{"cancel":true}|{"error"}]}: test
+//        aid, present only when set (a test-only flag of the program): queues
+//        answers of the file dialogs, in order; GET: every dialog asked for
+//        and how many answers are still queued
 //   everything else: the page bundle through the application's asset handler,
 //   with the bridge script at its fixed path.
 // Every request needs the per-run token, as "Authorization: Bearer <token>"
@@ -79,6 +83,13 @@ public:
     // What the clipboard test aid answers; without it the path is unknown.
     // Set before Start.
     void SetClipboardAid(std::function<nlohmann::json()> aid) { clipboard_aid_ = std::move(aid); }
+    // The file-dialogs aid: what GET answers, and what POST does with its
+    // body (a failure is a 400 with its text). Set before Start.
+    struct DialogsAid {
+        std::function<nlohmann::json()> get;
+        std::function<Status(const nlohmann::json&)> post;
+    };
+    void SetDialogsAid(DialogsAid aid) { dialogs_aid_ = std::move(aid); }
 
     int Port() const { return port_; }
     std::string Url() const;
@@ -95,6 +106,7 @@ private:
     void Serve(const http::Request& req, http::Response& res);
     void Message(const http::Request& req, std::string type, http::Response& res);
     void Events(http::Response& res);
+    void Dialogs(const http::Request& req, http::Response& res);
     void Assets(const http::Request& req, const std::string& decoded_path, http::Response& res);
     bool AllowedHost(const std::string& host) const;
     bool AllowedOrigin(const std::string& origin) const;
@@ -103,6 +115,7 @@ private:
     BackendHost& host_;
     HttpBridgeOptions opts_;
     std::function<nlohmann::json()> clipboard_aid_;
+    DialogsAid dialogs_aid_;
     std::string token_;
     int port_ = 0;
     std::unique_ptr<http::Server> server_;

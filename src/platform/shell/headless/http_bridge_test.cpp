@@ -337,3 +337,71 @@ TEST_F(HttpBridgeTest, ClipboardAidShowsEveryTextInOrderBehindTheToken) {
 
 }  // namespace
 }  // namespace tellam::platform::shell::headless
+
+namespace tellam::platform::shell::headless {
+namespace {
+
+// Without the test-only option the path is nobody's: nothing can script the
+// operator's file dialogs.
+TEST_F(HttpBridgeTest, DialogsAidIsAbsentUnlessAskedFor) {
+    auto r = client->Post("/bridge/test/dialogs", Auth(), R"({"answers":[{"path":"/tmp/x.xlsx"}]})", "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body.find("\"queued\""), std::string::npos) << "no aid answered";
+    EXPECT_FALSE(run->backend().DialogsFake().OpenFile({}).has_value()) << "nothing was queued";
+}
+
+TEST(HttpBridgeDialogsAid, QueuesAnswersBehindTheTokenAndShowsWhatWasAsked) {
+    ::tellam::testing::TempDir dir;
+    HeadlessOptions h;
+    h.serve_http = true;
+    h.scripted_dialogs = true;
+    h.http.info_file = dir.path() / "bridge.json";
+    AppOptions opts;
+    opts.events = std::make_shared<EventRegistry>();
+    RunningApp run(std::move(opts), std::move(h), [](App&) {});
+    ASSERT_TRUE(run.WaitStarted());
+    HttpBridge* bridge = run.backend().Bridge();
+    ASSERT_NE(bridge, nullptr);
+    httplib::Client client("127.0.0.1", bridge->Port());
+    const httplib::Headers auth = {{"Authorization", "Bearer " + bridge->Token()}};
+    auto post = [&](const std::string& body, const httplib::Headers& headers) {
+        return client.Post("/bridge/test/dialogs", headers, body, "application/json");
+    };
+
+    auto refused = post(R"({"answers":[{"path":"/tmp/a.xlsx"}]})", {});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+    // A bad answer anywhere in the list queues none of them.
+    auto bad = post(R"({"answers":[{"path":"/tmp/a.xlsx"},{"path":""}]})", auth);
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+
+    auto ok = post(R"({"answers":[{"path":"/tmp/a.xlsx"},{"cancel":true},{"error":"磁盘已满"}]})", auth);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(ok->status, 200);
+    EXPECT_EQ(nlohmann::json::parse(ok->body)["queued"], 3);
+
+    Dialogs& d = run.app().GetDialogs();
+    SaveFileOptions save;
+    save.title = "选择会员导出文件保存位置";
+    save.file_name = "会员导出.xlsx";
+    save.filters = {{"Excel 工作簿", {"*.xlsx"}}};
+    EXPECT_EQ(d.SaveFile(save).value_or(""), "/tmp/a.xlsx");
+    EXPECT_TRUE(d.OpenFile({}).error().Is(ErrDialogCancelled));
+    EXPECT_EQ(d.OpenFile({}).error().Text(), "磁盘已满");
+    EXPECT_TRUE(d.OpenFile({}).error().Is(ErrDialogCancelled)) << "nothing left: a cancel";
+
+    auto state = client.Get("/bridge/test/dialogs", auth);
+    ASSERT_TRUE(state);
+    auto j = nlohmann::json::parse(state->body);
+    EXPECT_EQ(j["queued"], 0);
+    ASSERT_EQ(j["asked"].size(), 4u);
+    EXPECT_EQ(j["asked"][0], (nlohmann::json{{"kind", "save"},
+                                             {"title", "选择会员导出文件保存位置"},
+                                             {"fileName", "会员导出.xlsx"},
+                                             {"filters", {{{"name", "Excel 工作簿"}, {"patterns", {"*.xlsx"}}}}}}));
+    EXPECT_EQ(j["asked"][1]["kind"], "open");
+}
+
+}  // namespace
+}  // namespace tellam::platform::shell::headless

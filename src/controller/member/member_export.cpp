@@ -1,0 +1,127 @@
+#include "controller/member/member_export.h"
+
+#include <array>
+
+#include "base/display_text.h"
+#include "base/text.h"
+#include "controller/member/member_controller.h"
+#include "controller/member/member_workbook.h"
+#include "infra/masking/masking.h"
+#include "model/dates.h"
+
+namespace tellam::controller {
+
+namespace {
+
+constexpr std::array<Column, 15> kExportColumns = {{
+    {"会员编号", 10},
+    {"昵称", 20},
+    {"手机号", 16},
+    {"微信", 16},
+    {"性别", 8},
+    {"会员等级", 14},
+    {"生日", 12},
+    {"余额（元）", 12},
+    {"累计充值（元）", 14},
+    {"累计赠送（元）", 14},
+    {"积分", 10},
+    {"最后充值时间", 20},
+    {"最后消费时间", 20},
+    {"创建时间", 20},
+    {"备注", 40},
+}};
+
+double Yuan(int64_t fen) { return static_cast<double>(fen) / 100.0; }
+
+std::string OptionalTime(const std::optional<model::TimePoint>& t) {
+    return t ? base::FormatLocalSecond(*t) : std::string();
+}
+
+}  // namespace
+
+std::string GenderLabel(std::string_view gender) {
+    if (gender == model::Gender::kMale) return "男";
+    if (gender == model::Gender::kFemale) return "女";
+    if (gender == model::Gender::kSecret) return "保密";
+    return {};
+}
+
+std::vector<ExportCell> memberExportRow(const model::Member& m, ContactView contacts) {
+    const bool full = contacts == ContactView::Full;
+    return {
+        static_cast<double>(m.ID),
+        m.Nickname,
+        full ? m.Phone : infra::masking::Phone(m.Phone),
+        full ? m.WechatID : infra::masking::Wechat(m.WechatID),
+        GenderLabel(m.Gender.str()),
+        m.Level ? m.Level->Name : std::string(),
+        m.Birthday ? model::FormatDate(*m.Birthday) : std::string(),
+        Yuan(m.Balance),
+        Yuan(m.TotalRecharge),
+        Yuan(m.TotalGift),
+        static_cast<double>(m.Points),
+        OptionalTime(m.LastRechargeAt),
+        OptionalTime(m.LastConsumeAt),
+        base::FormatLocalSecond(m.CreatedAt),
+        m.Remark,
+    };
+}
+
+Status writeMembersXLSX(const std::vector<model::Member>& members, const std::string& path, ContactView contacts) {
+    auto book = TL_TRY(StartWorkbook(path));
+    TL_CHECK(WriteHeaderRow(book.writer->Book(), book.sheet, kExportColumns));
+    lxw_row_t row = 1;
+    for (const auto& m : members) {
+        lxw_col_t col = 0;
+        for (const auto& cell : memberExportRow(m, contacts)) {
+            // Texts are always strings: a nickname "=1+1" stays the text it is.
+            lxw_error err = std::holds_alternative<double>(cell)
+                                ? worksheet_write_number(book.sheet, row, col, std::get<double>(cell), nullptr)
+                                : worksheet_write_string(book.sheet, row, col, std::get<std::string>(cell).c_str(), nullptr);
+            if (err != LXW_NO_ERROR) return Fail(RowWriteError(int64_t(row) + 1, err));
+            ++col;
+        }
+        ++row;
+    }
+    FinishSheet(book.sheet, kExportColumns);
+    if (auto saved = book.writer->Save(); !saved) return Fail(Error::Wrap("保存导出文件失败", saved.error()));
+    return Ok();
+}
+
+Result<infra::session::Session> MemberController::RequireFileDialogs() const {
+    auto session = TL_TRY(guard_->RequireLogin());
+    if (!windows_ || !windows_->AppExists() || !files_.dialogs) return Fail(ErrAppNotReady);
+    return session;
+}
+
+base::Clock::TimePoint MemberController::Now() const {
+    return (files_.clock ? *files_.clock : base::SystemClock()).Now();
+}
+
+Result<MemberExportResponse> MemberController::ExportExcel(MemberExportRequest req) const {
+    TL_TRY(guard_->RequireLogin());
+    TL_CHECK(validator_->Validate(req));
+    service::MemberListQuery q;
+    q.Keyword = base::TrimSpace(req.Keyword);
+    q.LevelID = req.LevelID;
+    auto members = TL_TRY(members_->ListAll(q));
+    MemberExportResponse out;
+    if (members.empty()) return out;
+    TL_TRY(RequireFileDialogs());
+    // Contact data leaves the program only in full for an account that may
+    // see it, as stored now: a cashier's export is masked as the pages are.
+    const auto account = TL_TRY(guard_->CurrentAccount());
+    const ContactView contacts = account.CanViewMemberContact ? ContactView::Full : ContactView::Masked;
+    auto choice = TL_TRY(ChooseSaveFile(*files_.dialogs, "选择会员导出文件保存位置",
+                                        "会员导出_" + FileTimeStamp(Now()) + ".xlsx"));
+    if (choice.Cancelled) {
+        out.Canceled = true;
+        return out;
+    }
+    TL_CHECK(writeMembersXLSX(members, choice.Path, contacts));
+    out.Count = static_cast<int64_t>(members.size());
+    out.Path = choice.Path;
+    return out;
+}
+
+}  // namespace tellam::controller
