@@ -6,7 +6,7 @@
 // amount and cancelled, a grant's gift use, a count card used at the till
 // it opens, and a second till with a member of its own.
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, logInAs, waitUntil } from "../lib.mjs";
 
 const yuan = (fen) => `¥${(fen / 100).toFixed(2)}`;
 
@@ -18,6 +18,9 @@ export default async function pos(s) {
   let till;
 
   await step("a member with a balance is made through the bridge", async () => {
+    // The till is a cashier's screen, but the steps also switch the shop's
+    // checkout key, which only a manager may.
+    await logInAs(s, "admin", "Counter2024", "管理员");
     memberId = await mp.evaluate(async () => {
       const [level] = await window.tellam.call("MemberLevel", "List");
       const m = await window.tellam.call("Member", "Create", { nickname: "收银会员", phone: "13655558321", levelId: level.id });
