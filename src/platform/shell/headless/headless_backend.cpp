@@ -38,6 +38,16 @@ Status HeadlessBackend::BeforeLoop() {
         std::lock_guard lock(loop_mu_);
         quit_ = false;
     }
+    // Signals first: the bridge announces itself in its info file, and a
+    // caller that reads it may send SIGTERM at once.
+    if (host_->Options().handle_signals) {
+        auto started = signals_.Start([this] {
+            host_->Log(LogLevel::Info, "收到退出信号");
+            host_->RequestQuit();
+        });
+        if (!started) return Fail(started.error());
+        if (!*started) host_->Log(LogLevel::Debug, "另一个应用已在处理退出信号");
+    }
     if (opts_.serve_http) {
         bridge_ = std::make_unique<HttpBridge>(*host_, opts_.http);
         bridge_->SetClipboardAid([this] {
@@ -55,14 +65,6 @@ Status HeadlessBackend::BeforeLoop() {
             bridge_.reset();
             return Fail(st.error());
         }
-    }
-    if (host_->Options().handle_signals) {
-        auto started = signals_.Start([this] {
-            host_->Log(LogLevel::Info, "收到退出信号");
-            host_->RequestQuit();
-        });
-        if (!started) return Fail(started.error());
-        if (!*started) host_->Log(LogLevel::Debug, "另一个应用已在处理退出信号");
     }
     return Ok();
 }
