@@ -6,6 +6,7 @@
 #include "controller/distribution/distribution_records.h"
 #include "controller/gift/gift_records.h"
 #include "controller/member/member_level_records.h"
+#include "controller/member/member_picker_records.h"
 #include "controller/member/member_records.h"
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
@@ -98,6 +99,8 @@ std::string PageTypes() {
     ts.Request<MemberUpdateProfileRequest>();
     ts.Request<MemberUpdateRemarkRequest>();
     ts.Request<MemberUpdateLevelRequest>();
+    // MemberPicker
+    ts.Request<MemberPickerOpenRequest>();
 
     // Window
     ts.Answer<PopupWindow>();
