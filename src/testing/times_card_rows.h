@@ -12,8 +12,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "model/bill.h"
+#include "model/bill_item.h"
 #include "model/dates.h"
 #include "model/record_store.h"
 #include "model/times_card.h"
@@ -79,6 +82,35 @@ inline uint64_t InsertTimesCard(platform::sql::Executor& db, const TimesCardRow&
 inline void VoidTimesCard(platform::sql::Executor& db, uint64_t id) {
     auto changed = model::SoftDeleteByID<model::TimesCard>(db, id);
     EXPECT_TRUE(changed && *changed == 1) << "void times card " << id;
+}
+
+// A bill paid with `cardID` at `at` in `status`, one line per quantity (of
+// consume item `itemID`), without its trade: what the use counts read.
+// The bill's id.
+inline uint64_t InsertTimesCardBill(platform::sql::Executor& db, uint64_t memberID, uint64_t cardID,
+                                    model::TimePoint at, std::vector<int64_t> quantities,
+                                    std::string_view status = model::BillStatus::kNormal, uint64_t itemID = 0) {
+    model::Bill b;
+    b.MemberID = memberID;
+    b.Status = model::BillStatus(status);
+    b.TimesCardID = cardID;
+    b.AdminID = 1;
+    b.CreatedAt = at;
+    if (auto st = model::Insert(db, b, at); !st) {
+        ADD_FAILURE() << "insert card bill: " << st.error().Text();
+        return 0;
+    }
+    for (int64_t q : quantities) {
+        model::BillItem line;
+        line.BillID = b.ID;
+        line.ConsumeItemID = itemID;
+        line.ItemName = "洗车";
+        line.PriceType = model::PriceType(model::PriceType::kMember);
+        line.Quantity = q;
+        line.CreatedAt = at;
+        if (auto st = model::Insert(db, line, at); !st) ADD_FAILURE() << "insert card bill line: " << st.error().Text();
+    }
+    return b.ID;
 }
 
 }  // namespace tellam::testing

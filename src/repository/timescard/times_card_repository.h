@@ -9,12 +9,15 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "model/enums.h"
+#include "model/record_store.h"
 #include "model/times_card.h"
 #include "model/trade_commission.h"
 #include "platform/sql/db.h"
 #include "repository/trade/trade_ledger.h"
 
 namespace tellam::repository {
+
+class Conditions;
 
 // The filters of the card lists; a field left empty or 0 is no filter.
 // `Status` is one of the five card statuses, worked out for `Today` inside
@@ -63,6 +66,11 @@ public:
     [[nodiscard]] Result<int64_t> Void(uint64_t id, const std::string& remark, uint64_t adminID) const;
 
 private:
+    // A page of the cards under `c` (the voided ones too with Scope::WithDeleted),
+    // newest first, with member, accounts and items.
+    [[nodiscard]] Result<TimesCardPage> listRows(const Conditions& c, const TimesCardQuery& q,
+                                                 model::Scope scope) const;
+
     std::shared_ptr<platform::sql::DB> db_;
     const base::Clock& clock_;
 };
