@@ -227,7 +227,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         ASSERT_TRUE(c.Build());
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
-                                                                    "ConsumeItemPicker", "Settings", "Window",
+                                                                    "ConsumeItemPicker", "MemberPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",

@@ -86,10 +86,10 @@ TEST_P(TimesCardExpiringScannerTest, RemindsACardOncePerExpiryDate) {
     auto messages = stored();
     ASSERT_EQ(messages.size(), 1u);
     const auto& n = messages[0];
-    EXPECT_EQ(n.Type.value(), "times_card_expiring");
+    EXPECT_EQ(n.Type.str(), "times_card_expiring");
     EXPECT_EQ(n.Title, "计次卡即将到期");
     EXPECT_EQ(n.Content, "会员张三（13800000001）的计次卡将于 2025-03-11 到期，剩余 6 次。");
-    EXPECT_EQ(n.TargetType.value(), "times_card");
+    EXPECT_EQ(n.TargetType.str(), "times_card");
     EXPECT_EQ(n.TargetID, card);
     EXPECT_EQ(n.MemberID, member_);
     EXPECT_EQ(n.DedupKey, "times_card_expiring:" + std::to_string(card) + ":2025-03-11");
