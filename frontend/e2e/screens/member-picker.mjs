@@ -9,8 +9,10 @@ import { assertText, waitUntil } from "../lib.mjs";
 export default async function memberPicker(s) {
   const { step, shot } = s;
   const mp = s.main.page;
-  const openWindows = () => mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"));
   let recharge;
+  // The bridge calls go through the recharge window, the opener under test.
+  const bp = () => recharge.page;
+  const openWindows = () => bp().evaluate(() => window.tellam.call("Window", "ListOpenWindows"));
   let requests = [];
   const pickerRequests = (route) => {
     const body = JSON.parse(route.request().postData() || "{}");
@@ -70,7 +72,7 @@ export default async function memberPicker(s) {
     await pp.locator(".member-picker-search input").fill("挑选");
     await waitUntil(async () => (await rows.count()) === 2, "both again");
     // A member made elsewhere shows up without typing.
-    await mp.evaluate(async () => {
+    await bp().evaluate(async () => {
       const levels = await window.tellam.call("MemberLevel", "List");
       await window.tellam.call("Member", "Create", { nickname: "挑选丙", phone: "13912340103", wechatId: "", levelId: levels[0].id });
       await window.tellam.emit("member-saved", true);
@@ -78,7 +80,7 @@ export default async function memberPicker(s) {
     await waitUntil(async () => (await rows.count()) === 3, "the new member listed");
 
     // An answer to another request is not the recharge window's.
-    await mp.evaluate(() => window.tellam.emit("member-picker-selected", { requestId: "f".repeat(32), memberId: 1 }));
+    await bp().evaluate(() => window.tellam.emit("member-picker-selected", { requestId: "f".repeat(32), memberId: 1 }));
     const search = pp.locator(".member-picker-search input");
     await waitUntil(async () => (await pp.locator(".member-picker-row.active").count()) === 1, "a row highlighted");
     for (let i = 0; i < 3 && !(await pp.locator(".member-picker-row.active").innerText()).includes("挑选乙"); i++) {
@@ -108,8 +110,8 @@ export default async function memberPicker(s) {
     await rp.getByRole("button", { name: "选择会员" }).click();
     await waitUntil(() => requests.length === 1, "the third request");
     picker = await openPicker(requests[0]);
-    await mp.evaluate(() => window.tellam.emit("member-picker-dismiss", { opener: "main" }));
-    await mp.evaluate(() => window.tellam.emit("member-picker-dismiss", { opener: "w-recharge-picker" }));
+    await bp().evaluate(() => window.tellam.emit("member-picker-dismiss", { opener: "main" }));
+    await bp().evaluate(() => window.tellam.emit("member-picker-dismiss", { opener: "w-recharge-picker" }));
     await closed(picker);
     await waitUntil(async () => !(await openWindows()).some((w) => w.title === "选择会员"), "the picker window is gone");
     await rp.unroute("**/bridge/call", pickerRequests);

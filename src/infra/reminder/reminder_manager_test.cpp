@@ -189,18 +189,19 @@ TEST_F(ReminderManagerTest, RunsHourlyByItsClockAndDropsTicksItMissed) {
     m->Bind();
     ASSERT_TRUE(settled(1));
 
-    clock_.Advance(59min);
-    m->ClockMoved();
-    ASSERT_TRUE(settled(1)) << "the hour is not up";
-    clock_.Advance(1min);
-    m->ClockMoved();
-    ASSERT_TRUE(settled(2));
-    clock_.Advance(5h + 30min);
-    m->ClockMoved();
-    ASSERT_TRUE(settled(3)) << "five ticks missed give one pass";
-    clock_.Advance(30min);
-    m->ClockMoved();
-    ASSERT_TRUE(settled(4)) << "the ticks keep their hour";
+    struct Step {
+        std::chrono::minutes advance;
+        int64_t passes;  // in all, after the clock moved
+        const char* what;
+    };
+    for (const Step& st : std::vector<Step>{{59min, 1, "the hour is not up"},
+                                            {1min, 2, "the hour is up"},
+                                            {5h + 30min, 3, "five ticks missed give one pass"},
+                                            {30min, 4, "the ticks keep their hour"}}) {
+        clock_.Advance(st.advance);
+        m->ClockMoved();
+        ASSERT_TRUE(settled(st.passes)) << st.what;
+    }
     EXPECT_EQ(s->scans(), 4);
 }
 
