@@ -25,7 +25,7 @@ import messageCentre from "./screens/message-centre.mjs";
 import members from "./screens/members.mjs";
 import memberPicker from "./screens/member-picker.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, recharge, withdrawal, memberPicker];
+const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, recharge, memberPicker, withdrawal];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

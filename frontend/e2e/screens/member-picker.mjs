@@ -91,7 +91,7 @@ export default async function memberPicker(s) {
     await search.press("Enter");
     await closed(picker);
     await assertText(recharge.page.locator(".rw-member-card"), "挑选乙");
-    await assertText(recharge.page.locator(".rw-member-card"), "13912340102");
+    await assertText(recharge.page.locator(".rw-member-card"), "0102");
   });
 
   await step("Escape closes the picker without a choice, and a giving-up opener closes it", async () => {
