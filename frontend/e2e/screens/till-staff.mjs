@@ -21,12 +21,19 @@ export default async function tillStaff(s) {
       const body = JSON.parse(r.postData() || "{}");
       if (body.service === "EmployeePicker" && body.method === "OpenPicker") asked.push(body.args[0]);
     });
+    await mp.evaluate(() => {
+      window.__pickerContexts = [];
+      window.tellam.on("employee-picker-context", (e) => window.__pickerContexts.push(e.data));
+    });
     await tp.locator(".pos-staff .staff-pick").click();
     await waitUntil(() => asked.length === 1, "the till asked for the employee picker");
     const [request] = asked;
     assert.equal(request.opener, "pos-staff");
     assert.match(request.requestId, /^[0-9a-f]{32}$/);
     assert.deepEqual(request.employeeIds, []);
+    // A picker already open keeps its route; the context event brings it the request.
+    await waitUntil(async () => (await mp.evaluate(() => window.__pickerContexts.length)) === 1, "the till sent its request");
+    assert.deepEqual(await mp.evaluate(() => window.__pickerContexts[0]), request);
 
     let name = "";
     await waitUntil(async () => {
