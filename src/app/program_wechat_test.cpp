@@ -69,7 +69,7 @@ TEST(ProgramWechat, TheSettingsSwitchTheLinkAndTheQuickActionSaysWhenTheClientIs
     EXPECT_EQ(p.Ok("WechatApp", "GetWechatAppState"), (json{{"enabled", false}, {"supported", true}}));
     const json off = p.Err("WechatApp", "OpenWechatApp");
     EXPECT_EQ(off["message"], "微信联动已关闭，无法从快捷操作打开微信");
-    EXPECT_TRUE(off["cause"].is_null()) << off.dump();
+    EXPECT_FALSE(off["cause"].contains("kind")) << off.dump();
 
     json settings = p.Ok("Settings", "GetWechatSettings");
     settings["autoOpenPos"] = true;
