@@ -55,22 +55,6 @@ constexpr const char* kChannels[] = {"cash", "wechat", "alipay", "bank", ""};
 
 void Check(const Status& s) { bench::Check(s, "report_bench"); }
 
-template <model::Record R>
-Status InsertBatched(Tx& tx, const std::vector<R>& rows, size_t batch) {
-    for (size_t first = 0; first < rows.size(); first += batch) {
-        const size_t end = std::min(rows.size(), first + batch);
-        auto [sql, args] = model::detail::InsertStatement(rows[first]);
-        const std::string marks = sql.substr(sql.rfind(" VALUES ") + 8);
-        for (size_t i = first + 1; i < end; ++i) {
-            auto [_, more] = model::detail::InsertStatement(rows[i]);
-            sql += ", " + marks;
-            args.insert(args.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-        }
-        TL_CHECK(tx.Exec(sql, args));
-    }
-    return Ok();
-}
-
 // The ledger ends now, so that the default 30 days and the dashboard's day
 // hold their share of it.
 Status Seed(DB& db, model::TimePoint now) {
@@ -95,7 +79,7 @@ Status Seed(DB& db, model::TimePoint now) {
             m.CreatedAt = start + std::chrono::minutes(i * 10);
             members.push_back(std::move(m));
         }
-        TL_CHECK(InsertBatched(tx, members, 500));
+        TL_CHECK(bench::InsertBatched(tx, members, 500));
 
         constexpr int kChunk = 50'000;
         uint64_t billID = 0;
@@ -157,9 +141,9 @@ Status Seed(DB& db, model::TimePoint now) {
                 }
                 trades.push_back(std::move(t));
             }
-            TL_CHECK(InsertBatched(tx, bills, 500));
-            TL_CHECK(InsertBatched(tx, lines, 1000));
-            TL_CHECK(InsertBatched(tx, trades, 500));
+            TL_CHECK(bench::InsertBatched(tx, bills, 500));
+            TL_CHECK(bench::InsertBatched(tx, lines, 1000));
+            TL_CHECK(bench::InsertBatched(tx, trades, 500));
         }
         return Ok();
     });

@@ -22,6 +22,19 @@ std::vector<CashStatsActionResponse> Actions(const std::vector<service::CashStat
     return out;
 }
 
+// The service's member query from a page request: the dates as sent, the
+// keyword trimmed.
+template <class Query, class Request>
+Query MemberQueryOf(const Request& req) {
+    Query q;
+    q.StartDate = req.StartDate;
+    q.EndDate = req.EndDate;
+    q.Page = req.Page;
+    q.PageSize = req.PageSize;
+    q.Keyword = base::TrimSpace(req.Keyword);
+    return q;
+}
+
 }  // namespace
 
 DashboardFeedItemResponse toDashboardFeedItemResponse(const service::DashboardFeedItem& item) {
@@ -95,13 +108,7 @@ Result<CashStatsSummaryResponse> CashStatsController::Summary(CashStatsRequest r
 Result<CashStatsMemberPageResponse> CashStatsController::MemberPage(CashStatsMemberPageRequest req) const {
     TL_TRY(guard_->RequireManager());
     TL_CHECK(validator_->Validate(req));
-    service::CashStatsMemberQuery q;
-    q.StartDate = req.StartDate;
-    q.EndDate = req.EndDate;
-    q.Page = req.Page;
-    q.PageSize = req.PageSize;
-    q.Keyword = base::TrimSpace(req.Keyword);
-    auto page = TL_TRY(stats_->MemberPage(q, clock_.Now()));
+    auto page = TL_TRY(stats_->MemberPage(MemberQueryOf<service::CashStatsMemberQuery>(req), clock_.Now()));
     CashStatsMemberPageResponse r;
     r.Total = page.Total;
     for (const auto& m : page.List) {
@@ -148,13 +155,7 @@ Result<BalanceStatsSummaryResponse> BalanceStatsController::Summary(BalanceStats
 Result<BalanceStatsMemberPageResponse> BalanceStatsController::MemberPage(BalanceStatsMemberPageRequest req) const {
     TL_TRY(guard_->RequireManager());
     TL_CHECK(validator_->Validate(req));
-    service::BalanceStatsMemberQuery q;
-    q.StartDate = req.StartDate;
-    q.EndDate = req.EndDate;
-    q.Page = req.Page;
-    q.PageSize = req.PageSize;
-    q.Keyword = base::TrimSpace(req.Keyword);
-    auto page = TL_TRY(stats_->MemberPage(q, clock_.Now()));
+    auto page = TL_TRY(stats_->MemberPage(MemberQueryOf<service::BalanceStatsMemberQuery>(req), clock_.Now()));
     BalanceStatsMemberPageResponse r;
     r.Total = page.Total;
     for (const auto& m : page.List) {
