@@ -229,7 +229,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
                                                                     "RechargePack", "Trade", "Withdrawal",
-                                                                    "TimesCardTemplate", "Recharge", "TimesCard"));
+                                                                    "TimesCardTemplate", "Recharge", "TimesCard", "Dashboard",
+                                                                    "BalanceStats", "CashStats"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());
