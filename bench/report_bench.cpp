@@ -61,7 +61,7 @@ Status Seed(DB& db, model::TimePoint now) {
     model::MigrateOptions options;
     options.initial_password = "bench-pass-1";
     TL_CHECK(model::AutoMigrate(db, infra::logger::NewDiscard(), options));
-    const auto span = std::chrono::hours(24 * 365 * 3);
+    const std::chrono::seconds span = std::chrono::hours(24 * 365 * 3);
     const auto start = now - span;
     const auto step = span / kTrades;
     std::mt19937 rng(11);
