@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "base/error.h"
+#include "model/record_store.h"
 #include "platform/sql/db.h"
 #include "testing/mysql_test_db.h"
 
@@ -62,6 +63,24 @@ inline BenchDB OpenBenchDB(const std::string& kind, const std::filesystem::path&
         out.db = std::move(*db);
     }
     return out;
+}
+
+// Inserts `rows` in statements of `batch` rows each, the statement built
+// from the record's layout as a single insert would be.
+template <model::Record R>
+Status InsertBatched(platform::sql::Tx& tx, const std::vector<R>& rows, size_t batch) {
+    for (size_t first = 0; first < rows.size(); first += batch) {
+        const size_t end = std::min(rows.size(), first + batch);
+        auto [sql, args] = model::detail::InsertStatement(rows[first]);
+        const std::string marks = sql.substr(sql.rfind(" VALUES ") + 8);
+        for (size_t i = first + 1; i < end; ++i) {
+            auto [_, more] = model::detail::InsertStatement(rows[i]);
+            sql += ", " + marks;
+            args.insert(args.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        }
+        TL_CHECK(tx.Exec(sql, args));
+    }
+    return Ok();
 }
 
 // The sample at rank `p` (0 to 1) of `v`, nearest rank.

@@ -57,24 +57,6 @@ constexpr int64_t kBalance = 1'000'000'000;
 
 void Check(const Status& s) { bench::Check(s, "checkout_bench"); }
 
-// Inserts `rows` in statements of `batch` rows each, the statement built
-// from the record's layout as a single insert would be.
-template <model::Record R>
-Status InsertBatched(Tx& tx, const std::vector<R>& rows, size_t batch) {
-    for (size_t first = 0; first < rows.size(); first += batch) {
-        const size_t end = std::min(rows.size(), first + batch);
-        auto [sql, args] = model::detail::InsertStatement(rows[first]);
-        const std::string marks = sql.substr(sql.rfind(" VALUES ") + 8);
-        for (size_t i = first + 1; i < end; ++i) {
-            auto [_, more] = model::detail::InsertStatement(rows[i]);
-            sql += ", " + marks;
-            args.insert(args.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-        }
-        TL_CHECK(tx.Exec(sql, args));
-    }
-    return Ok();
-}
-
 // The shop: the schema, the catalogue, the members, and the bills with
 // their lines and trades spread over the past year. Ids are given, so the
 // lines and trades can name their bills without reading them back.
@@ -92,7 +74,7 @@ Status Seed(DB& db) {
             items[i].NormalPrice = 1000 + 500 * i;
             items[i].MemberPrice = 900 + 450 * i;
         }
-        TL_CHECK(InsertBatched(tx, items, 100));
+        TL_CHECK(bench::InsertBatched(tx, items, 100));
 
         std::vector<model::Member> members;
         members.reserve(kMembers);
@@ -106,7 +88,7 @@ Status Seed(DB& db) {
             m.CreatedAt = start + std::chrono::minutes(i);
             members.push_back(std::move(m));
         }
-        TL_CHECK(InsertBatched(tx, members, 500));
+        TL_CHECK(bench::InsertBatched(tx, members, 500));
 
         constexpr int kChunk = 50'000;
         for (int first = 1; first <= kBills; first += kChunk) {
@@ -145,9 +127,9 @@ Status Seed(DB& db) {
                 lines.push_back(std::move(line));
                 trades.push_back(std::move(t));
             }
-            TL_CHECK(InsertBatched(tx, bills, 500));
-            TL_CHECK(InsertBatched(tx, lines, 1000));
-            TL_CHECK(InsertBatched(tx, trades, 500));
+            TL_CHECK(bench::InsertBatched(tx, bills, 500));
+            TL_CHECK(bench::InsertBatched(tx, lines, 1000));
+            TL_CHECK(bench::InsertBatched(tx, trades, 500));
         }
         return Ok();
     });

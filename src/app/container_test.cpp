@@ -45,12 +45,13 @@ const std::vector<std::string> kBuildOrder = {
     "build database",
     "build AdminRepository",
     "build AdminService",
-    "absent NewDashboardService",
+    "build TradeRepository",
+    "build BillRepository",
+    "build MemberRepository",
+    "build NewDashboardService",
     "build StoreRepository",
     "build StoreService",
-    "build MemberRepository",
     "build MemberLevelRepository",
-    "build BillRepository",
     "build MemberService",
     "build pointrule.RechargeAtParStrategy",
     "build pointrule.Registry",
@@ -82,7 +83,6 @@ const std::vector<std::string> kBuildOrder = {
     "build MemberLevel",
     // The member windows open through the pool; the detail window counts
     // the member's records of every kind.
-    "build TradeRepository",
     "build TradeService",
     "build WithdrawalRepository",
     "build WithdrawalService",
@@ -119,8 +119,10 @@ const std::vector<std::string> kBuildOrder = {
     "build TimedServiceTableRepository", "build TimedServiceTableService", "build TimedServiceTable",
     "build TimedServiceTemplateRepository", "build TimedServiceTemplateService", "build TimedServiceTemplate",
     "build Trade",
-    "absent Dashboard", "absent BalanceStats",
-    "absent CashStats", "absent Updater", "absent About",
+    "build Dashboard",
+    "build NewBalanceStatsService", "build BalanceStats",
+    "build NewCashStatsService", "build CashStats",
+    "absent Updater", "absent About",
     "build NewWechatAutoPosRunner",
     "absent updater.NewManager",
     "build reminder.New",
@@ -232,7 +234,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
                                                                     "RechargePack", "Trade", "Withdrawal",
-                                                                    "TimesCardTemplate", "Recharge", "TimesCard"));
+                                                                    "TimesCardTemplate", "Recharge", "TimesCard", "Dashboard",
+                                                                    "BalanceStats", "CashStats"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -27,6 +27,7 @@
 #include "app/wire_points.h"
 #include "app/wire_print.h"
 #include "app/wire_reminder.h"
+#include "app/wire_reports.h"
 #include "app/wire_settings.h"
 #include "app/wire_speech.h"
 #include "app/wire_stored_value.h"
@@ -63,7 +64,7 @@ Status BindPhoneRoutes(Container& c) {
     // admin repository.
     AdminArea& admin = c.Area<AdminArea>();
     TL_CHECK(Need(admin.AdminService()));
-    c.Absent("NewDashboardService");
+    TL_CHECK(Need(c.Area<ReportsArea>().DashboardService()));
     TL_CHECK(Need(admin.StoreService()));
     TL_CHECK(Need(c.Area<MembersArea>().MemberService()));
     TL_CHECK(Need(c.Area<PointsArea>().Registry()));
@@ -153,9 +154,9 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<TimedTablesArea>().TableProvider(),
         c.Area<TimedTablesArea>().TemplateProvider(),
         c.Area<BillsArea>().TradeProvider(),
-        AbsentService("Dashboard"),
-        AbsentService("BalanceStats"),
-        AbsentService("CashStats"),
+        c.Area<ReportsArea>().DashboardProvider(),
+        c.Area<ReportsArea>().BalanceStatsProvider(),
+        c.Area<ReportsArea>().CashStatsProvider(),
         AbsentService("Updater"),
         AbsentService("About"),
         c.Area<SettingsArea>().SettingsProvider(),

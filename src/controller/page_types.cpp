@@ -15,6 +15,8 @@
 #include "controller/print/print_records.h"
 #include "controller/recharge/recharge_pack_records.h"
 #include "controller/recharge/recharge_records.h"
+#include "controller/report/dashboard_records.h"
+#include "controller/report/stats_records.h"
 #include "controller/speech/speech_records.h"
 #include "controller/staff/staff_records.h"
 #include "controller/store/store_records.h"
@@ -152,6 +154,16 @@ std::string PageTypes() {
     ts.Answer<TradeResponse>();
     ts.Answer<TradeListResponse>();
     ts.Request<TradeListRequest>();
+    // Reports
+    ts.Answer<DashboardSummaryResponse>();
+    ts.Answer<CashStatsSummaryResponse>();
+    ts.Answer<CashStatsMemberPageResponse>();
+    ts.Request<CashStatsRequest>();
+    ts.Request<CashStatsMemberPageRequest>();
+    ts.Answer<BalanceStatsSummaryResponse>();
+    ts.Answer<BalanceStatsMemberPageResponse>();
+    ts.Request<BalanceStatsRequest>();
+    ts.Request<BalanceStatsMemberPageRequest>();
     // Withdrawal
     ts.Answer<WithdrawalResponse>();
     ts.Answer<WithdrawalListResponse>();

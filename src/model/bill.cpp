@@ -39,7 +39,11 @@ const RecordLayout<Bill>& Bill::Layout() {
             .Col(&Bill::RefundCash, "refund_cash", Int64().Default("0").Comment("现金退款金额(分)"))
             .Col(&Bill::CancelRemark, "cancel_remark", Varchar(255).Comment("撤销原因"))
             .Col(&Bill::CancelAdminID, "cancel_admin_id", Uint64().Comment("撤销操作管理员ID"))
-            .Indexed();
+            .Indexed()
+            // The bill figures of the reports, answered from the index alone.
+            .Index("idx_bills_live_created", {"deleted_at", "created_at", "status", "member_id", "times_card_id",
+                                              "paid_amount", "cash_pay", "card_deduct_amt", "gift_deduct_amt",
+                                              "refund_balance", "refund_cash"});
         return s;
     }();
     return layout;

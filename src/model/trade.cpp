@@ -38,7 +38,13 @@ const RecordLayout<Trade>& Trade::Layout() {
             .Col(&Trade::RechargeAmt, "recharge_amt", Int64().Comment("充值金额(分)，仅类型为充值时有效"))
             .Col(&Trade::GiftAmt, "gift_amt", Int64().Comment("赠送金额(分)，仅类型为充值时有效"))
             .Col(&Trade::AdminID, "admin_id", Uint64().NotNull().Comment("操作管理员ID"))
-            .Indexed();
+            .Indexed()
+            // The reports read a window of days of live trades and sum these
+            // columns: the live mark, then the time, and the index alone
+            // answers them without a visit to the table's rows. (Led by the
+            // time alone, SQLite prefers the one-column deletion index.)
+            .Index("idx_trades_live_created", {"deleted_at", "created_at", "card_delta", "type", "cash_delta",
+                                               "balance_delta", "member_id", "pay_channel", "gift_amt"});
         return s;
     }();
     return layout;

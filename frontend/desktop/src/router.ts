@@ -11,6 +11,9 @@ const mainRoutes: RouteRecordRaw[] = [
     component: () => import("./views/main/MainLayout.vue"),
     children: [
       { path: "", component: () => import("./views/main/HomeView.vue") },
+      { path: "dashboard", component: () => import("./views/main/DashboardView.vue") },
+      { path: "cash-stats", component: () => import("./views/main/CashStatsView.vue") },
+      { path: "balance-stats", component: () => import("./views/main/BalanceStatsView.vue") },
       { path: "admins", component: () => import("./views/main/AdminsView.vue") },
       { path: "members", component: () => import("./views/main/MembersView.vue") },
       { path: "levels", component: () => import("./views/main/LevelsView.vue") },

@@ -15,6 +15,7 @@
 #include "model/pending_order.h"
 #include "model/trade_commission.h"
 #include "platform/sql/db.h"
+#include "repository/report_records.h"
 #include "repository/trade/trade_ledger.h"
 
 namespace tellam::repository {
@@ -164,6 +165,20 @@ public:
     [[nodiscard]] Result<std::map<uint64_t, int64_t>> CountNormalByMemberIDs(
         const std::vector<uint64_t>& memberIDs) const;
 
+    // Report aggregates over live bills with start <= created_at < end.
+    // The figures of the normal bills (member 0 refused by the by-member form).
+    [[nodiscard]] Result<BillCountStat> CountNormalBetween(model::TimePoint start, model::TimePoint end) const;
+    [[nodiscard]] Result<BillCountStat> CountNormalByMemberBetween(uint64_t memberID, model::TimePoint start,
+                                                                   model::TimePoint end) const;
+    // Per status, of one member when `memberID` is not 0, ordered by status.
+    [[nodiscard]] Result<std::vector<BillStatusSum>> SumByStatusBetween(model::TimePoint start, model::TimePoint end,
+                                                                        uint64_t memberID) const;
+    // The items of the normal bills by amount, highest first; items of equal
+    // amount by name, byte for byte, so that both engines agree.
+    [[nodiscard]] Result<std::vector<BillItemSalesRow>> SumItemSalesBetween(model::TimePoint start,
+                                                                            model::TimePoint end,
+                                                                            int64_t limit) const;
+
     // Held orders. Every transition names "pending" as the state it leaves,
     // so of two tills racing for one order only the first wins.
 
@@ -209,6 +224,8 @@ public:
 private:
     [[nodiscard]] Status LoadRelations(std::vector<model::Bill>& bills) const;
     [[nodiscard]] Status LoadItems(std::vector<model::Bill>& bills) const;
+    [[nodiscard]] Result<BillCountStat> countNormalBetween(model::TimePoint start, model::TimePoint end,
+                                                           uint64_t memberID) const;
 
     std::shared_ptr<platform::sql::DB> db_;
     const base::Clock& clock_;

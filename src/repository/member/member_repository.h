@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "model/member.h"
 #include "platform/sql/db.h"
+#include "repository/report_records.h"
 #include "repository/member/member_keyword.h"
 
 namespace tellam::repository {
@@ -92,6 +93,15 @@ public:
     [[nodiscard]] Result<std::vector<model::Member>> ListAll(const MemberQuery& q) const;
     // `today` and `windowStart` are local midnights.
     [[nodiscard]] Result<MemberStats> Stats(model::TimePoint today, model::TimePoint windowStart) const;
+
+    // Report figures over live members.
+    [[nodiscard]] Result<int64_t> SumBalance() const;
+    [[nodiscard]] Result<int64_t> CountBalancePositive() const;
+    [[nodiscard]] Result<int64_t> CountAll() const;
+    [[nodiscard]] Result<int64_t> CountCreatedBetween(model::TimePoint start, model::TimePoint end) const;
+    // The members per balance bucket ("zero", "under100", "100to500",
+    // "500to1000", "1000to5000", "over5000"); empty buckets are absent.
+    [[nodiscard]] Result<std::vector<MemberBalanceBucket>> BalanceBuckets() const;
 
 private:
     [[nodiscard]] Status LoadLevels(std::vector<model::Member>& members) const;

@@ -12,6 +12,7 @@
 #include "model/recharge.h"
 #include "model/trade_commission.h"
 #include "platform/sql/db.h"
+#include "repository/report_records.h"
 #include "repository/gift/gift_grant_repository.h"
 #include "repository/points/point_ledger.h"
 #include "repository/trade/trade_ledger.h"
@@ -80,6 +81,10 @@ public:
     [[nodiscard]] Result<std::optional<model::Recharge>> FindByID(uint64_t id) const;
     // Newest first, always paged; the same relations as FindByID.
     [[nodiscard]] Result<RechargePage> List(const RechargeQuery& q) const;
+    // Live recharges with start <= created_at < end, of one member when
+    // `memberID` is not 0 and in one status when `status` is not empty.
+    [[nodiscard]] Result<RechargeSumStat> SumBetween(model::TimePoint start, model::TimePoint end, uint64_t memberID,
+                                                     std::string_view status) const;
 
 private:
     // Member, pack, operator and cancelling account of each row, one query

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "model/trade.h"
 #include "platform/sql/db.h"
+#include "repository/report_records.h"
 
 namespace tellam::repository {
 
@@ -51,8 +52,57 @@ public:
     // The live trade; platform::sql::ErrRecordNotFound when there is none.
     [[nodiscard]] Result<model::Trade> FindByID(uint64_t id) const;
 
+    // Report aggregates over live trades with start <= created_at < end,
+    // computed afresh on every call. The by-member forms refuse member 0
+    // with ErrReportMemberIDRequired before reading. Grouped rows come
+    // ordered by their group key, so that both engines list them alike.
+
+    // Cash per type of the trades that moved no count card's value.
+    [[nodiscard]] Result<std::vector<TradeActionSum>> SumCashByAction(model::TimePoint start,
+                                                                      model::TimePoint end) const;
+    [[nodiscard]] Result<std::vector<TradeActionSum>> SumCashByActionByMember(uint64_t memberID,
+                                                                              model::TimePoint start,
+                                                                              model::TimePoint end) const;
+    // Cash per type and channel of the trades that moved cash.
+    [[nodiscard]] Result<std::vector<TradeActionChannelSum>> SumCashByActionChannel(model::TimePoint start,
+                                                                                    model::TimePoint end) const;
+    [[nodiscard]] Result<std::vector<TradeActionChannelSum>> SumCashByActionChannelByMember(
+        uint64_t memberID, model::TimePoint start, model::TimePoint end) const;
+    // Cash per local day, every trade.
+    [[nodiscard]] Result<std::vector<TradeDailyCash>> SumCashByDay(model::TimePoint start,
+                                                                   model::TimePoint end) const;
+
+    // Cash statistics: trades whose cash delta is not 0.
+    [[nodiscard]] Result<TradeCashOverview> SumCashOverview(model::TimePoint start, model::TimePoint end) const;
+    [[nodiscard]] Result<std::vector<TradeDailyCashSplit>> SumCashByDaySplit(model::TimePoint start,
+                                                                            model::TimePoint end) const;
+    // Members (walk-ins left out) by income, highest first, then by id; the
+    // page is not read when the total is 0.
+    [[nodiscard]] Result<CashMemberRows> SumCashByMemberPage(const CashMemberQuery& q) const;
+    // Per member and channel; no ids, no query.
+    [[nodiscard]] Result<std::vector<CashMemberChannelRow>> SumCashChannelByMembers(
+        model::TimePoint start, model::TimePoint end, const std::vector<uint64_t>& memberIDs) const;
+
+    // Balance statistics.
+    [[nodiscard]] Result<std::vector<TradeBalanceActionSum>> SumBalanceByAction(model::TimePoint start,
+                                                                                model::TimePoint end) const;
+    [[nodiscard]] Result<std::vector<TradeDailyBalance>> SumBalanceByDay(model::TimePoint start,
+                                                                        model::TimePoint end) const;
+    [[nodiscard]] Result<TradeBalanceConsumeStat> StatBalanceConsume(model::TimePoint start,
+                                                                     model::TimePoint end) const;
+    [[nodiscard]] Result<int64_t> SumBalanceDeltaSince(model::TimePoint since) const;
+    [[nodiscard]] Result<int64_t> SumBalanceDeltaTotal() const;
+    // Members with a balance-moving trade in the window, deleted ones
+    // included, the latest trade first.
+    [[nodiscard]] Result<BalanceMemberRows> SumBalanceByMemberPage(const BalanceMemberQuery& q) const;
+
 private:
     [[nodiscard]] Status LoadRelations(std::vector<model::Trade>& trades) const;
+    [[nodiscard]] Result<std::vector<TradeActionSum>> sumCashByAction(model::TimePoint start, model::TimePoint end,
+                                                                      uint64_t memberID) const;
+    [[nodiscard]] Result<std::vector<TradeActionChannelSum>> sumCashByActionChannel(model::TimePoint start,
+                                                                                    model::TimePoint end,
+                                                                                    uint64_t memberID) const;
 
     std::shared_ptr<platform::sql::DB> db_;
 };

@@ -10,6 +10,7 @@
 #include "model/enums.h"
 #include "model/withdrawal.h"
 #include "platform/sql/db.h"
+#include "repository/report_records.h"
 
 namespace tellam::repository {
 
@@ -56,6 +57,10 @@ public:
     // The live withdrawal with member and operator; ErrRecordNotFound when
     // there is none.
     [[nodiscard]] Result<model::Withdrawal> FindByID(uint64_t id) const;
+    // Live withdrawals with start <= created_at < end, of one member when
+    // `memberID` is not 0.
+    [[nodiscard]] Result<WithdrawalSumStat> SumBetween(model::TimePoint start, model::TimePoint end,
+                                                       uint64_t memberID) const;
     // One transaction that locks the member row first, then writes the
     // balance, the withdrawal and its trade, all stamped with one instant.
     // ErrInsufficientBalance (the checkout's own value) when the locked

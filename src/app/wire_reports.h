@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "controller/provide.h"
+#include "controller/report/report_controllers.h"
+#include "service/report/balance_stats_service.h"
+#include "service/report/business_summary_service.h"
+#include "service/report/cash_stats_service.h"
+#include "service/report/dashboard_service.h"
+
+namespace tellam::app {
+
+// Reports: the dashboard, the cash and balance statistics and the business
+// summary, all read from the ledger on every call.
+class ReportsArea final : public AreaBase {
+public:
+    explicit ReportsArea(Container& c) : c_(c) {}
+
+    [[nodiscard]] Result<std::shared_ptr<service::DashboardService>> DashboardService();
+    [[nodiscard]] Result<std::shared_ptr<service::CashStatsService>> CashStatsService();
+    [[nodiscard]] Result<std::shared_ptr<service::BalanceStatsService>> BalanceStatsService();
+    [[nodiscard]] Result<std::shared_ptr<service::BusinessSummaryService>> BusinessSummaryService();
+    [[nodiscard]] Result<std::shared_ptr<controller::DashboardController>> DashboardController();
+    [[nodiscard]] Result<std::shared_ptr<controller::CashStatsController>> CashStatsController();
+    [[nodiscard]] Result<std::shared_ptr<controller::BalanceStatsController>> BalanceStatsController();
+
+    // Bound services "Dashboard", "CashStats" and "BalanceStats".
+    controller::ServiceProvider DashboardProvider();
+    controller::ServiceProvider CashStatsProvider();
+    controller::ServiceProvider BalanceStatsProvider();
+
+private:
+    Container& c_;
+    Lazy<service::DashboardService> dashboard_;
+    Lazy<service::CashStatsService> cashStats_;
+    Lazy<service::BalanceStatsService> balanceStats_;
+    Lazy<service::BusinessSummaryService> businessSummary_;
+    Lazy<controller::DashboardController> dashboardController_;
+    Lazy<controller::CashStatsController> cashStatsController_;
+    Lazy<controller::BalanceStatsController> balanceStatsController_;
+};
+
+}  // namespace tellam::app

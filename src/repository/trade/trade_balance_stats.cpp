@@ -1,0 +1,137 @@
+// The trade queries of the balance statistics: how the members' stored
+// value moved.
+#include <string>
+
+#include "base/text.h"
+#include "repository/dialect.h"
+#include "repository/trade/trade_report_sql.h"
+#include "repository/trade/trade_repository.h"
+
+namespace tellam::repository {
+
+using model::TimePoint;
+using platform::sql::Args;
+
+namespace {
+
+// The sum of `expr` over the rows of one trade type, 0 when none.
+std::string SumOfType(std::string_view expr, std::string_view type) {
+    return "COALESCE(SUM(CASE WHEN t.`type` = '" + std::string(type) + "' THEN " + std::string(expr) +
+           " ELSE 0 END), 0)";
+}
+
+}  // namespace
+
+Result<std::vector<TradeBalanceActionSum>> TradeRepository::SumBalanceByAction(TimePoint start, TimePoint end) const {
+    auto rows = TL_TRY(db_->Query(
+        "SELECT `type`, COALESCE(SUM(`balance_delta`), 0) AS `balance_delta`, COALESCE(SUM(`cash_delta`), 0) AS "
+        "`cash_delta`, COALESCE(SUM(`gift_amt`), 0) AS `gift_amt`, COUNT(*) AS `cnt` FROM `trades` WHERE " +
+            std::string(kLiveTrade) +
+            " AND `created_at` >= ? AND `created_at` < ? AND `card_delta` = 0 GROUP BY `type` ORDER BY `type`",
+        {start, end}));
+    std::vector<TradeBalanceActionSum> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows.rows) {
+        out.push_back({model::TradeAction(r.Get<std::string>(0)), r.Get<int64_t>(1), r.Get<int64_t>(2),
+                       r.Get<int64_t>(3), r.Get<int64_t>(4)});
+    }
+    return out;
+}
+
+Result<std::vector<TradeDailyBalance>> TradeRepository::SumBalanceByDay(TimePoint start, TimePoint end) const {
+    const std::string day = DayExpr(db_->dialect(), "t.`created_at`");
+    auto rows = TL_TRY(db_->Query(
+        "SELECT " + day + " AS `day`, " + SumOfType("t.`balance_delta`", "recharge") +
+            " AS `recharge_delta`, -COALESCE(SUM(CASE WHEN t.`type` = 'consume' AND t.`balance_delta` < 0 THEN "
+            "t.`balance_delta` ELSE 0 END), 0) AS `consume_delta`, COALESCE(SUM(t.`balance_delta`), 0) AS "
+            "`net_delta` FROM `trades` AS t WHERE t.`deleted_at` IS NULL AND t.`created_at` >= ? AND t.`created_at` < ? "
+            "GROUP BY " +
+            day + " ORDER BY " + day,
+        {start, end}));
+    std::vector<TradeDailyBalance> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows.rows) {
+        out.push_back({r.Get<std::string>(0), r.Get<int64_t>(1), r.Get<int64_t>(2), r.Get<int64_t>(3)});
+    }
+    return out;
+}
+
+Result<TradeBalanceConsumeStat> TradeRepository::StatBalanceConsume(TimePoint start, TimePoint end) const {
+    auto row = TL_TRY(db_->QueryRow(
+        "SELECT COUNT(*) AS `trade_count`, COUNT(DISTINCT `member_id`) AS `member_count` FROM `trades` WHERE " +
+            std::string(kLiveTrade) +
+            " AND `type` = ? AND `balance_delta` < 0 AND `member_id` > 0 AND `created_at` >= ? AND `created_at` < ?",
+        {std::string(model::TradeAction::kConsume), start, end}));
+    if (!row) return TradeBalanceConsumeStat{};
+    return TradeBalanceConsumeStat{row->Get<int64_t>(0), row->Get<int64_t>(1)};
+}
+
+Result<int64_t> TradeRepository::SumBalanceDeltaSince(TimePoint since) const {
+    auto row = TL_TRY(db_->QueryRow("SELECT COALESCE(SUM(`balance_delta`), 0) AS `total` FROM `trades` WHERE " +
+                                        std::string(kLiveTrade) + " AND `created_at` >= ?",
+                                    {since}));
+    return row ? row->Get<int64_t>(0) : 0;
+}
+
+Result<int64_t> TradeRepository::SumBalanceDeltaTotal() const {
+    auto row = TL_TRY(db_->QueryRow("SELECT COALESCE(SUM(`balance_delta`), 0) AS `total` FROM `trades` WHERE " +
+                                    std::string(kLiveTrade)));
+    return row ? row->Get<int64_t>(0) : 0;
+}
+
+Result<BalanceMemberRows> TradeRepository::SumBalanceByMemberPage(const BalanceMemberQuery& q) const {
+    const platform::sql::Dialect d = db_->dialect();
+    Args args{q.Start, q.End};
+    const std::string where =
+        "t.`deleted_at` IS NULL AND t.`balance_delta` <> 0 AND t.`created_at` >= ? AND t.`created_at` < ?" +
+        MemberKeywordFilter(d, base::TrimSpace(q.Keyword), args);
+    const std::string from = " FROM `trades` AS t INNER JOIN `members` AS m ON m.`id` = t.`member_id` WHERE ";
+    BalanceMemberRows out;
+    auto total = TL_TRY(db_->QueryRow(
+        "SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id`" + from + where + " GROUP BY t.`member_id`) AS member_rows",
+        args));
+    out.Total = total ? total->Get<int64_t>(0) : 0;
+    if (out.Total == 0) return out;
+
+    AppendPage(args, q.Page, q.PageSize);
+    const std::string gift = "COALESCE(t.`gift_amt`, 0)";
+    auto rows = TL_TRY(db_->Query(
+        "SELECT t.`member_id` AS `member_id`, m.`nickname`, m.`phone`, m.`deleted_at` AS `member_deleted`, m.`balance` "
+        "AS `current_balance`, " +
+            SumOfType("t.`balance_delta`", "recharge") + " AS `recharge_delta`, (" + SumOfType(gift, "recharge") +
+            " - " + SumOfType(gift, "recharge_cancel") +
+            ") AS `gift_delta`, -COALESCE(SUM(CASE WHEN t.`type` = 'consume' AND t.`balance_delta` < 0 THEN "
+            "t.`balance_delta` ELSE 0 END), 0) AS `consume_delta`, " +
+            SumOfType("t.`balance_delta`", "refund") + " AS `refund_delta`, " +
+            SumOfType("t.`balance_delta`", "consume_cancel") + " AS `consume_cancel_delta`, " +
+            SumOfType("t.`balance_delta`", "recharge_cancel") + " AS `recharge_cancel_delta`, " +
+            SumOfType("t.`balance_delta`", "withdrawal") +
+            " AS `withdrawal_delta`, COALESCE(SUM(t.`balance_delta`), 0) AS `net_delta`, COUNT(*) AS `trade_count`, " +
+            DateTimeExpr(d, "MAX(t.`created_at`)") + " AS `last_trade_at`" + from + where +
+            " GROUP BY t.`member_id`, m.`nickname`, m.`phone`, m.`deleted_at`, m.`balance` ORDER BY MAX(t.`created_at`) "
+            "DESC, t.`member_id` ASC LIMIT ? OFFSET ?",
+        args));
+    out.Rows.reserve(rows.size());
+    for (const auto& r : rows.rows) {
+        BalanceMemberRow b;
+        b.MemberID = r.Get<uint64_t>(0);
+        b.Nickname = r.Get<std::string>(1);
+        b.Phone = r.Get<std::string>(2);
+        b.MemberDeleted = r.Get<int64_t>(3);
+        b.CurrentBalance = r.Get<int64_t>(4);
+        b.RechargeDelta = r.Get<int64_t>(5);
+        b.GiftDelta = r.Get<int64_t>(6);
+        b.ConsumeDelta = r.Get<int64_t>(7);
+        b.RefundDelta = r.Get<int64_t>(8);
+        b.ConsumeCancelDelta = r.Get<int64_t>(9);
+        b.RechargeCancelDelta = r.Get<int64_t>(10);
+        b.WithdrawalDelta = r.Get<int64_t>(11);
+        b.NetDelta = r.Get<int64_t>(12);
+        b.TradeCount = r.Get<int64_t>(13);
+        b.LastTradeAt = r.Get<std::string>(14);
+        out.Rows.push_back(std::move(b));
+    }
+    return out;
+}
+
+}  // namespace tellam::repository

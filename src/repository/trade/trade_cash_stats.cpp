@@ -1,0 +1,119 @@
+// The queries of the cash statistics: every live trade that moved cash,
+// income when its cash delta is positive, expense when negative.
+#include <string>
+
+#include "base/text.h"
+#include "repository/dialect.h"
+#include "repository/in_list.h"
+#include "repository/trade/trade_report_sql.h"
+#include "repository/trade/trade_repository.h"
+
+namespace tellam::repository {
+
+using model::TimePoint;
+using platform::sql::Args;
+
+namespace {
+
+constexpr std::string_view kIncome = "COALESCE(SUM(CASE WHEN t.`cash_delta` > 0 THEN t.`cash_delta` ELSE 0 END), 0)";
+constexpr std::string_view kExpense =
+    "COALESCE(SUM(CASE WHEN t.`cash_delta` < 0 THEN -t.`cash_delta` ELSE 0 END), 0)";
+constexpr std::string_view kCashWindow =
+    "t.`deleted_at` IS NULL AND t.`cash_delta` <> 0 AND t.`created_at` >= ? AND t.`created_at` < ?";
+
+}  // namespace
+
+Result<TradeCashOverview> TradeRepository::SumCashOverview(TimePoint start, TimePoint end) const {
+    const std::string sql =
+        "SELECT " + std::string(kIncome) + " AS `income`, " + std::string(kExpense) +
+        " AS `expense`, "
+        "COALESCE(SUM(CASE WHEN t.`cash_delta` > 0 THEN 1 ELSE 0 END), 0) AS `income_count`, "
+        "COALESCE(SUM(CASE WHEN t.`cash_delta` < 0 THEN 1 ELSE 0 END), 0) AS `expense_count`, "
+        "COUNT(DISTINCT CASE WHEN t.`member_id` > 0 THEN t.`member_id` END) AS `member_count`, "
+        "COALESCE(SUM(CASE WHEN t.`member_id` = 0 AND t.`cash_delta` > 0 THEN t.`cash_delta` ELSE 0 END), 0) "
+        "AS `guest_income`, "
+        "COALESCE(SUM(CASE WHEN t.`member_id` = 0 AND t.`cash_delta` < 0 THEN -t.`cash_delta` ELSE 0 END), 0) "
+        "AS `guest_expense`, "
+        "COALESCE(SUM(CASE WHEN t.`member_id` = 0 AND t.`cash_delta` > 0 THEN 1 ELSE 0 END), 0) "
+        "AS `guest_income_count`, "
+        "COALESCE(SUM(CASE WHEN t.`member_id` = 0 AND t.`cash_delta` < 0 THEN 1 ELSE 0 END), 0) "
+        "AS `guest_expense_count` FROM `trades` AS t WHERE " +
+        std::string(kCashWindow);
+    auto row = TL_TRY(db_->QueryRow(sql, {start, end}));
+    TradeCashOverview o;
+    if (!row) return o;
+    const auto& r = *row;
+    o = {r.Get<int64_t>(0), r.Get<int64_t>(1), r.Get<int64_t>(2), r.Get<int64_t>(3), r.Get<int64_t>(4),
+         r.Get<int64_t>(5), r.Get<int64_t>(6), r.Get<int64_t>(7), r.Get<int64_t>(8)};
+    return o;
+}
+
+Result<std::vector<TradeDailyCashSplit>> TradeRepository::SumCashByDaySplit(TimePoint start, TimePoint end) const {
+    const std::string day = DayExpr(db_->dialect(), "t.`created_at`");
+    auto rows = TL_TRY(db_->Query("SELECT " + day + " AS `day`, " + std::string(kIncome) + " AS `income`, " +
+                                      std::string(kExpense) + " AS `expense`, COUNT(*) AS `trade_count` FROM `trades` "
+                                      "AS t WHERE " + std::string(kCashWindow) + " GROUP BY " + day + " ORDER BY " +
+                                      day,
+                                  {start, end}));
+    std::vector<TradeDailyCashSplit> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows.rows) {
+        out.push_back({r.Get<std::string>(0), r.Get<int64_t>(1), r.Get<int64_t>(2), r.Get<int64_t>(3)});
+    }
+    return out;
+}
+
+Result<std::vector<CashMemberChannelRow>> TradeRepository::SumCashChannelByMembers(
+    TimePoint start, TimePoint end, const std::vector<uint64_t>& memberIDs) const {
+    std::vector<CashMemberChannelRow> out;
+    if (memberIDs.empty()) return out;
+    const std::string channel(kChannelExpr);
+    Args args{start, end};
+    const std::string marks = InMarks(memberIDs, args);
+    auto rows = TL_TRY(db_->Query("SELECT t.`member_id` AS `member_id`, " + channel + " AS `pay_channel`, " +
+                                      std::string(kIncome) + " AS `income`, " + std::string(kExpense) +
+                                      " AS `expense`, COUNT(*) AS `trade_count` FROM `trades` AS t WHERE " +
+                                      std::string(kCashWindow) + " AND t.`member_id` IN (" + marks +
+                                      ") GROUP BY t.`member_id`, " + channel + " ORDER BY t.`member_id`, " + channel,
+                                  args));
+    out.reserve(rows.size());
+    for (const auto& r : rows.rows) {
+        out.push_back({r.Get<uint64_t>(0), model::PayChannel(r.Get<std::string>(1)), r.Get<int64_t>(2),
+                       r.Get<int64_t>(3), r.Get<int64_t>(4)});
+    }
+    return out;
+}
+
+Result<CashMemberRows> TradeRepository::SumCashByMemberPage(const CashMemberQuery& q) const {
+    const platform::sql::Dialect d = db_->dialect();
+    Args args{q.Start, q.End};
+    const std::string where = std::string(kCashWindow) + " AND t.`member_id` <> 0" +
+                              MemberKeywordFilter(d, base::TrimSpace(q.Keyword), args);
+    CashMemberRows out;
+    auto total = TL_TRY(db_->QueryRow("SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id` FROM `trades` AS t WHERE " +
+                                          where + " GROUP BY t.`member_id`) AS member_rows",
+                                      args));
+    out.Total = total ? total->Get<int64_t>(0) : 0;
+    if (out.Total == 0) return out;
+
+    AppendPage(args, q.Page, q.PageSize);
+    auto rows = TL_TRY(db_->Query(
+        "SELECT t.`member_id` AS `member_id`, COALESCE(m.`nickname`, '') AS `nickname`, COALESCE(m.`phone`, '') AS "
+        "`phone`, COALESCE(m.`deleted_at`, 0) AS `member_deleted`, " +
+            std::string(kIncome) + " AS `income`, " + std::string(kExpense) +
+            " AS `expense`, COALESCE(SUM(t.`cash_delta`), 0) AS `net`, COUNT(*) AS `trade_count`, " +
+            DateTimeExpr(d, "MAX(t.`created_at`)") +
+            " AS `last_trade_at` FROM `trades` AS t LEFT JOIN `members` AS m ON m.`id` = t.`member_id` WHERE " + where +
+            " GROUP BY t.`member_id`, m.`nickname`, m.`phone`, m.`deleted_at` ORDER BY `income` DESC, t.`member_id` ASC "
+            "LIMIT ? OFFSET ?",
+        args));
+    out.Rows.reserve(rows.size());
+    for (const auto& r : rows.rows) {
+        out.Rows.push_back({r.Get<uint64_t>(0), r.Get<std::string>(1), r.Get<std::string>(2), r.Get<int64_t>(3),
+                            r.Get<int64_t>(4), r.Get<int64_t>(5), r.Get<int64_t>(6), r.Get<int64_t>(7),
+                            r.Get<std::string>(8)});
+    }
+    return out;
+}
+
+}  // namespace tellam::repository

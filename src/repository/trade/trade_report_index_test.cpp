@@ -1,0 +1,47 @@
+// The report aggregates read a window of days from the covering indexes
+// alone; a plain index on the time would visit every row of the window.
+#include <gtest/gtest.h>
+
+#include "model/dates.h"
+#include "testing/migrated_database.h"
+
+namespace tellam::repository {
+namespace {
+
+std::string PlanOf(platform::sql::Executor& db, const std::string& sql, const platform::sql::Args& args) {
+    auto rows = db.Query("EXPLAIN QUERY PLAN " + sql, args);
+    EXPECT_TRUE(rows) << rows.error().Text();
+    std::string plan;
+    if (rows) {
+        for (const auto& r : rows->rows) plan += r.Get<std::string>(r.size() - 1) + "\n";
+    }
+    return plan;
+}
+
+TEST(TradeReportIndexTest, WindowedAggregatesUseTheCoveringIndexes) {
+    auto t = testing::OpenMigratedDatabase(testing::Engine::SQLite);
+    ASSERT_TRUE(t.db);
+    const auto start = model::LocalMidnight(2026, 3, 1), end = model::LocalMidnight(2026, 3, 31);
+    const struct {
+        const char* sql;
+        const char* index;
+    } cases[] = {
+        {"SELECT `type`, SUM(`cash_delta`), COUNT(*) FROM `trades` WHERE `deleted_at` IS NULL AND `created_at` >= ? "
+         "AND `created_at` < ? AND `card_delta` = 0 GROUP BY `type`",
+         "COVERING INDEX idx_trades_live_created"},
+        {"SELECT t.`member_id`, SUM(t.`balance_delta`), SUM(COALESCE(t.`gift_amt`, 0)) FROM `trades` AS t WHERE "
+         "t.`deleted_at` IS NULL AND t.`balance_delta` <> 0 AND t.`created_at` >= ? AND t.`created_at` < ? GROUP BY "
+         "t.`member_id`",
+         "COVERING INDEX idx_trades_live_created"},
+        {"SELECT COUNT(*), COALESCE(SUM(`paid_amount`), 0), COALESCE(SUM(`cash_pay`), 0) FROM `bills` WHERE "
+         "`deleted_at` IS NULL AND `status` = 'normal' AND `created_at` >= ? AND `created_at` < ?",
+         "COVERING INDEX idx_bills_live_created"},
+    };
+    for (const auto& c : cases) {
+        const std::string plan = PlanOf(*t.db, c.sql, {start, end});
+        EXPECT_NE(plan.find(c.index), std::string::npos) << c.sql << "\n" << plan;
+    }
+}
+
+}  // namespace
+}  // namespace tellam::repository

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "platform/sql/value.h"
+#include "repository/member/member_keyword.h"
+
+// SQL pieces the trade reports share.
+namespace tellam::repository {
+
+inline constexpr std::string_view kLiveTrade = "`deleted_at` IS NULL";
+
+// The payment channel of a trade, a missing or empty one read as cash (rows
+// written before the channel was recorded).
+inline constexpr std::string_view kChannelExpr =
+    "CASE WHEN `pay_channel` IS NULL OR `pay_channel` = '' THEN 'cash' ELSE `pay_channel` END";
+
+// " AND t.member_id IN (members the keyword finds)" with its values appended
+// to `args`, or nothing for an empty keyword. The keyword only ever travels
+// as bound values; the subquery applies no deletion condition, so deleted
+// members are found too.
+inline std::string MemberKeywordFilter(platform::sql::Dialect d, const std::string& keyword,
+                                       platform::sql::Args& args) {
+    if (keyword.empty()) return {};
+    SqlCond cond = MemberKeywordCond(d, keyword);
+    args.insert(args.end(), cond.Args.begin(), cond.Args.end());
+    return " AND t.`member_id` IN (SELECT `id` FROM `members` WHERE " + cond.Text + ")";
+}
+
+// The LIMIT and OFFSET values of a page (already clamped by the caller);
+// an offset that does not fit lies past the end.
+inline void AppendPage(platform::sql::Args& args, int64_t page, int64_t pageSize) {
+    int64_t offset = 0;
+    if (__builtin_mul_overflow(page - 1, pageSize, &offset)) offset = INT64_MAX;
+    args.emplace_back(pageSize);
+    args.emplace_back(offset);
+}
+
+}  // namespace tellam::repository
