@@ -134,7 +134,9 @@ protected:
         if (!r) return {};
         nlohmann::json j = infra::validator::Encode(*r);
         auto [it, first] = FirstAnswers().emplace(name, j);
-        if (!first) EXPECT_EQ(j.dump(), it->second.dump()) << name << " differs between the engines";
+        if (!first) {
+            EXPECT_EQ(j.dump(), it->second.dump()) << name << " differs between the engines";
+        }
         return j;
     }
 
@@ -183,7 +185,8 @@ TEST_P(ReportLedgerTest, CashStatisticsOfTheDay) {
 }
 
 TEST_P(ReportLedgerTest, CashMemberPageOrdersByIncomeAndFindsByBoundKeyword) {
-    CashStatsMemberPageRequest req{"2026-03-10", "2026-03-10"};
+    CashStatsMemberPageRequest req;
+    req.StartDate = req.EndDate = "2026-03-10";
     auto j = Same("cash members", cash_->MemberPage(req));
     EXPECT_EQ(j["total"], 3);
     std::vector<uint64_t> order;
@@ -257,7 +260,9 @@ TEST_P(ReportLedgerTest, BalanceStatisticsOfTheDay) {
     ASSERT_TRUE(after);
     EXPECT_FALSE(after->Reconciled);
 
-    auto page = balance_->MemberPage({"2026-03-10", "2026-03-10"});
+    BalanceStatsMemberPageRequest pageReq;
+    pageReq.StartDate = pageReq.EndDate = "2026-03-10";
+    auto page = balance_->MemberPage(pageReq);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->Total, 2) << "C moved no balance";
     ASSERT_EQ(page->List.size(), 2u);
