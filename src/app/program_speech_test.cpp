@@ -28,7 +28,8 @@ protected:
         const json level = p_.Ok("MemberLevel", "List")[0]["id"];
         member_ = p_.Ok("Member", "Create",
                         json::array({{{"nickname", "小王"}, {"phone", "13800001111"}, {"levelId", level}}}))["id"];
-        item_ = p_.Ok("ConsumeItem", "Create", json::array({{{"name", "洗车"}, {"normalPrice", 4000}}}))["id"];
+        p_.Ok("ConsumeItem", "Create", json::array({{{"name", "洗车"}, {"normalPrice", 4000}}}));
+        item_ = p_.Ok("ConsumeItem", "List", json::array({json::object()}))["list"][0]["id"];
     }
 
     void Switches(bool enabled, bool onRecharge, bool onCheckout) {
