@@ -17,6 +17,9 @@ export default async function voice(s) {
 
     const till = await s.open("pos-voice", "/pos", { width: 1080, height: 700 });
     const tp = till.page;
+    // The till shows its window once it has loaded, then puts the cursor in
+    // the member search; a key pressed before that would be taken back.
+    await waitUntil(() => till.ops.includes("show"), "the till shows its window");
     await waitUntil(() => tp.evaluate(() => !!document.activeElement?.closest("[data-pos-search=member]")), "the till is ready");
     // A walk-in's sale of an amount, without items.
     await tp.keyboard.press("F4");
