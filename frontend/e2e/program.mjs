@@ -99,11 +99,6 @@ export async function startBrowser() {
   });
   return {
     context,
-    // What the headless run has spoken so far, one text a line.
-    spoken() {
-      if (!existsSync(spokenFile)) return [];
-      return readFileSync(spokenFile, "utf8").split("\n").filter((l) => l !== "");
-    },
     async stop() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
