@@ -41,14 +41,22 @@ export function receiptLines(bytes) {
   return new TextDecoder("gbk").decode(Buffer.from(text)).split("\n");
 }
 
-export default async function printTab(s, settings) {
-  const { step, shot } = s;
+// The private CUPS server's test queue and its sink's port
+// (scripts/with-cups); null, with a line saying that `what` is skipped,
+// when the scenario runs without one.
+export function cupsTestQueue(what) {
   const port = Number(process.env.TELLAM_TEST_CUPS_SINK_PORT || 0);
   const queue = process.env.TELLAM_TEST_CUPS_QUEUE || "";
-  if (!port || !queue) {
-    console.log("skip  the print tab: no private CUPS server (run under scripts/with-cups)");
-    return;
-  }
+  if (port && queue) return { port, queue };
+  console.log(`skip  ${what}: no private CUPS server (run under scripts/with-cups)`);
+  return null;
+}
+
+export default async function printTab(s, settings) {
+  const { step, shot } = s;
+  const cups = cupsTestQueue("the print tab");
+  if (!cups) return;
+  const { port, queue } = cups;
   const sink = await openSink(port);
   try {
     await step("the print tab lists the CUPS queues and saves the chosen one", async () => {

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { assertText, waitUntil } from "../lib.mjs";
-import { openSink, receiptLines } from "./print.mjs";
+import { cupsTestQueue, openSink, receiptLines } from "./print.mjs";
 
 // A CUPS command-line tool against the private server (CUPS_SERVER).
 function cups(tool, queue) {
@@ -22,12 +22,9 @@ const columns = (line) => [...line].reduce((w, c) => w + (c.codePointAt(0) > 0x7
 
 export default async function receipts(s) {
   const { step, shot } = s;
-  const port = Number(process.env.TELLAM_TEST_CUPS_SINK_PORT || 0);
-  const queue = process.env.TELLAM_TEST_CUPS_QUEUE || "";
-  if (!port || !queue) {
-    console.log("skip  the till's receipts: no private CUPS server (run under scripts/with-cups)");
-    return;
-  }
+  const testQueue = cupsTestQueue("the till's receipts");
+  if (!testQueue) return;
+  const { port, queue } = testQueue;
   const mp = s.main.page;
   const savePrinting = (enabled) =>
     mp.evaluate(
