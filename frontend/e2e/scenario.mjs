@@ -25,13 +25,16 @@ import messageCentre from "./screens/message-centre.mjs";
 import members from "./screens/members.mjs";
 import timesCards from "./screens/times-cards.mjs";
 import pos from "./screens/pos.mjs";
+import receipts from "./screens/receipts.mjs";
 import memberWorkbooks from "./screens/member-workbooks.mjs";
 import memberPicker from "./screens/member-picker.mjs";
 import tillStaff from "./screens/till-staff.mjs";
 import reports from "./screens/reports.mjs";
 import voice from "./screens/voice.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, memberPicker, withdrawal, pos, voice, timesCards, tillStaff, reports];
+
+
+const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, memberPicker, withdrawal, pos, receipts, voice, timesCards, tillStaff, reports];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

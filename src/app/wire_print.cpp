@@ -52,7 +52,7 @@ Result<std::shared_ptr<controller::ReceiptPrinter>> PrintArea::ReceiptPrinter() 
                 auto name = base::TrimSpace(s->Nickname);
                 return name.empty() ? base::TrimSpace(s->Username) : name;
             },
-            std::move(cards), spooler, c_.Area<HostArea>().Events(), base::SystemClock(),
+            std::move(cards), spooler, c_.Area<HostArea>().Events(), c_.Clock(),
             controller::ReceiptPrinter::Options{});
     });
 }
@@ -85,7 +85,7 @@ Result<std::shared_ptr<controller::PrintController>> PrintArea::Controller() {
         auto spooler = TL_TRY(Spooler());
         auto receipts = TL_TRY(ReceiptPrinter());
         return std::make_shared<controller::PrintController>(config, guard, [stores] { return stores->Get(); },
-                                                             validator, log, spooler, receipts, base::SystemClock());
+                                                             validator, log, spooler, receipts, c_.Clock());
     });
 }
 

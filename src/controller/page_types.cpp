@@ -250,6 +250,8 @@ std::string PageTypes() {
     ts.Answer<PrinterInfo>();
     ts.Request<PrintTestRequest>();
     ts.Request<ResolveOfflinePrintRequest>();
+    ts.Answer<ReceiptPrintOffline>();
+    ts.Answer<ReceiptPrintFailed>();
     // Speech
     ts.Answer<SpeechSettings>();
     ts.Answer<SpeechState>();

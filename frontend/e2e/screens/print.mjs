@@ -1,13 +1,15 @@
 // The print tab of the settings window: the private CUPS server's raw queue
 // is chosen, saved, and a test page reaches the queue's device (a sink on
-// loopback that this scenario owns). Run from the settings screen while its
-// window is open.
+// loopback that this scenario owns); printing is then switched off again, so
+// that the screens in between print nothing to a device nobody listens on
+// (screens/receipts.mjs switches it on for the till's receipts). Run from the
+// settings screen while its window is open.
 import assert from "node:assert/strict";
 import net from "node:net";
 import { assertText, waitUntil } from "../lib.mjs";
 
 // The device end of the test queue: what each connection delivered.
-function openSink(port) {
+export function openSink(port) {
   const jobs = [];
   const server = net.createServer((socket) => {
     const chunks = [];
@@ -39,14 +41,22 @@ export function receiptLines(bytes) {
   return new TextDecoder("gbk").decode(Buffer.from(text)).split("\n");
 }
 
-export default async function printTab(s, settings) {
-  const { step, shot } = s;
+// The private CUPS server's test queue and its sink's port
+// (scripts/with-cups); null, with a line saying that `what` is skipped,
+// when the scenario runs without one.
+export function cupsTestQueue(what) {
   const port = Number(process.env.TELLAM_TEST_CUPS_SINK_PORT || 0);
   const queue = process.env.TELLAM_TEST_CUPS_QUEUE || "";
-  if (!port || !queue) {
-    console.log("skip  the print tab: no private CUPS server (run under scripts/with-cups)");
-    return;
-  }
+  if (port && queue) return { port, queue };
+  console.log(`skip  ${what}: no private CUPS server (run under scripts/with-cups)`);
+  return null;
+}
+
+export default async function printTab(s, settings) {
+  const { step, shot } = s;
+  const cups = cupsTestQueue("the print tab");
+  if (!cups) return;
+  const { port, queue } = cups;
   const sink = await openSink(port);
   try {
     await step("the print tab lists the CUPS queues and saves the chosen one", async () => {
@@ -75,6 +85,19 @@ export default async function printTab(s, settings) {
       assert.equal(lines[5].length, 48 - 2, "the time line fills 48 columns");
       assert.equal(lines[7], "打印正常");
       await settings.screenshot({ path: shot("settings-print.png") });
+    });
+
+    await step("printing is switched off again and the queue stays chosen", async () => {
+      const section = settings.locator("#section-print");
+      await section.locator("[data-test=print-enabled]").click();
+      await section.getByRole("button", { name: "保存" }).click();
+      await waitUntil(
+        async () => {
+          const saved = await settings.evaluate(() => window.tellam.call("Print", "GetPrintSettings"));
+          return !saved.enabled && saved.printer === queue && saved.paperWidth === 80;
+        },
+        "printing saved as off with the queue kept",
+      );
     });
   } finally {
     await sink.close();

@@ -113,23 +113,26 @@ TEST_F(PrintOnCupsTest, StoppedQueueHoldsTheReceiptAndSendPrintsItAfterwards) {
     config_.cfg->Set(keys::PrintEnabled, true);
     config_.cfg->Set(keys::PrintPrinter, queue_);
     Cups("cupsdisable", queue_);
-    model::Recharge r;
-    r.ID = 31;
-    r.RechargeAmt = 10000;
-    r.PostBalance = 10000;
-    receipts_->PrintRecharge(r, "小王", "13800000000", {});
+    BillResponse bill;
+    bill.ID = 31;
+    bill.TotalAmount = bill.PaidAmount = bill.CashPay = 1500;
+    bill.Items = {{1, "洗剪吹", 1500, "", 1, 0, "", 0, ""}};
+    receipts_->PrintCheckout(bill, CheckoutKind::Ordinary);
     Cups("cupsenable", queue_);
     auto held = s_.Emitted(kReceiptPrintOffline);
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].data["token"], "1");
+    EXPECT_EQ(held[0].data["target"], "pos");
+    EXPECT_EQ(held[0].data["ref"], 31);
     EXPECT_EQ(held[0].data["message"], "打印队列已暂停");
+    EXPECT_FALSE(sink.NextJob(500ms)) << "nothing is sent while the operator decides";
 
     ASSERT_TRUE(print_->ResolveOfflinePrint({"1", true}));
     auto job = sink.NextJob(10s);
     ASSERT_TRUE(job);
     const auto lines = ReceiptLines(*job);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "充值小票"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "消费小票"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), infra::printer::pairText("单号", "#31", 32)), lines.end());
     EXPECT_TRUE(s_.Emitted(kReceiptPrintFailed).empty());
 }
 

@@ -29,6 +29,16 @@ std::string receiptFailureHint(const Error& e) {
     return "请检查打印机电源、USB 连接、驱动状态与纸张";
 }
 
+namespace {
+
+// Shared by the callers' threads and the worker, which may outlive the
+// printer by the receipt it is printing.
+void emitFailure(const Events* events, ReceiptPrintFailed failed) {
+    if (events != nullptr) events->Emit(std::string(kReceiptPrintFailed), nlohmann::json(failed));
+}
+
+}  // namespace
+
 struct ReceiptPrinter::Queue {
     std::mutex mu;
     std::condition_variable cv;
@@ -117,11 +127,7 @@ void ReceiptPrinter::holdOffline(const Error& why, Job job) {
     log_->Info("小票打印：打印机未就绪，等待用户选择", {{"target", target}, {"ref", ref}, {"error", why}});
     if (events_) {
         events_->Emit(std::string(kReceiptPrintOffline),
-                      {{"token", token},
-                       {"target", target},
-                       {"ref", ref},
-                       {"printer", printer},
-                       {"message", receiptFailureHint(why)}});
+                      nlohmann::json(ReceiptPrintOffline{token, target, ref, printer, receiptFailureHint(why)}));
     }
 }
 
@@ -143,7 +149,7 @@ void ReceiptPrinter::ResolveOffline(const std::string& token, bool send) {
         }
     }
     if (late) {
-        if (send) emitFailure(late->target, late->ref, late->printer, kExpired, 0);
+        if (send) emitFailure(events_.get(), {late->target, late->ref, late->printer, kExpired, 0});
         return;
     }
     if (!job) return;
@@ -176,12 +182,9 @@ void ReceiptPrinter::enqueue(Job job) {
                                               {"printer", job.printer},
                                               {"jobId", out.job_id},
                                               {"error", out.status.error()}});
-                    if (job.quiet || !events) return;
-                    events->Emit(std::string(kReceiptPrintFailed), {{"target", job.target},
-                                                                    {"ref", job.ref},
-                                                                    {"printer", job.printer},
-                                                                    {"message", receiptFailureHint(out.status.error())},
-                                                                    {"jobId", out.job_id}});
+                    if (job.quiet) return;
+                    emitFailure(events.get(), {job.target, job.ref, job.printer,
+                                               receiptFailureHint(out.status.error()), out.job_id});
                 });
             }
         });
@@ -196,14 +199,7 @@ void ReceiptPrinter::enqueue(Job job) {
     }
     log_->Warn("小票打印队列已满，丢弃本次打印", {{"target", job.target}, {"ref", job.ref}});
     // Also for a quiet re-send: the operator chose "send" and waits for it.
-    emitFailure(job.target, job.ref, job.printer, kQueueFull, 0);
-}
-
-void ReceiptPrinter::emitFailure(const std::string& target, uint64_t ref, const std::string& printer,
-                                 const std::string& message, uint32_t job_id) const {
-    if (!events_) return;
-    events_->Emit(std::string(kReceiptPrintFailed),
-                  {{"target", target}, {"ref", ref}, {"printer", printer}, {"message", message}, {"jobId", job_id}});
+    emitFailure(events_.get(), {job.target, job.ref, job.printer, kQueueFull, 0});
 }
 
 }  // namespace tellam::controller

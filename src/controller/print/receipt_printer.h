@@ -18,6 +18,7 @@
 #include "controller/bill_response/bill_response.h"
 #include "controller/events.h"
 #include "controller/message/times_card_info.h"
+#include "controller/print/print_records.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
 #include "infra/printer/document.h"
@@ -117,8 +118,6 @@ private:
 
     void holdOffline(const Error& why, Job job);
     void enqueue(Job job);
-    void emitFailure(const std::string& target, uint64_t ref, const std::string& printer, const std::string& message,
-                     uint32_t job_id) const;
     // Moves held receipts past their time to the expired list.
     void expireHeld(std::chrono::system_clock::time_point now);
 
