@@ -113,6 +113,9 @@ const std::vector<std::string> kBuildOrder = {
     "absent TimedService",
     "build TimedServiceTableRepository", "build TimedServiceTableService", "build TimedServiceTable",
     "build TimedServiceTemplateRepository", "build TimedServiceTemplateService", "build TimedServiceTemplate",
+    "build TradeCommissionRepository",
+    "build CommissionPresetRepository",
+    "build TradeCommissionService",
     "build Trade",
     "absent Dashboard", "absent BalanceStats",
     "absent CashStats", "absent Updater", "absent About",
@@ -134,7 +137,9 @@ const std::vector<std::string> kBuildOrder = {
     "build EmployeeLevel",
     "build EmployeeService",
     "build Employee",
-    "absent CommissionStats", "absent CommissionPreset",
+    "absent CommissionStats",
+    "build CommissionPresetService",
+    "build CommissionPreset",
     "build distribution",
     "build Distribution",
     "build wechatclient.NewLauncher",
@@ -226,7 +231,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
-                                                                    "RechargePack", "Trade", "Withdrawal",
+                                                                    "RechargePack", "Trade", "Withdrawal", "CommissionPreset",
                                                                     "TimesCardTemplate", "Recharge", "TimesCard"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
