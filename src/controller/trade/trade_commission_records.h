@@ -9,24 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "controller/bill/bill_records.h"
 #include "controller/trade/trade_records.h"
 #include "infra/validator/schema.h"
 #include "service/staff/commission_plan.h"
 
 namespace tellam::controller {
 
-struct TradeCommissionShareRequest {
-    uint64_t EmployeeID = 0;
-    int64_t ShareBp = 0;
-
-    static constexpr auto Schema() {
-        using R = TradeCommissionShareRequest;
-        namespace v = infra::validator;
-        return v::Record<R>("TradeCommissionShareRequest",
-                            v::Field("EmployeeID", &R::EmployeeID, "employeeId", "required", "员工"),
-                            v::Field("ShareBp", &R::ShareBp, "shareBp", "min=0,max=10000", "分成比例"));
-    }
-};
+// A share as every commission request carries it; the same record as the
+// sales' drafts, so that a share reads alike wherever it is sent.
+using TradeCommissionShareRequest = PrepaidCommissionShareInput;
 
 // The settings every commission request carries; the trade or the amount
 // of the sale being entered comes on top.
@@ -86,31 +78,8 @@ struct CheckoutCommissionPreviewRequest : CommissionSettingsFields {
     }
 };
 
-struct CheckoutCommissionDraftRequest {
-    std::string PerformanceMode;
-    int64_t PerformanceAmount = 0;
-    std::string CommissionMode;
-    int64_t CommissionRateBp = 0;
-    int64_t FixedAmount = 0;
-    std::vector<TradeCommissionShareRequest> Shares;
-
-    static constexpr auto Schema() {
-        using R = CheckoutCommissionDraftRequest;
-        namespace v = infra::validator;
-        return v::Record<R>(
-            "CheckoutCommissionDraftRequest",
-            v::Field("PerformanceMode", &R::PerformanceMode, "performanceMode", "required,oneof=actual specified",
-                     "业绩金额口径"),
-            v::Field("PerformanceAmount", &R::PerformanceAmount, "performanceAmount", "omitempty,min=1,max=10000000",
-                     "指定业绩金额"),
-            v::Field("CommissionMode", &R::CommissionMode, "commissionMode", "required,oneof=ratio fixed none",
-                     "提成算法"),
-            v::Field("CommissionRateBp", &R::CommissionRateBp, "commissionRateBp", "omitempty,min=1,max=10000",
-                     "提成比例"),
-            v::Field("FixedAmount", &R::FixedAmount, "fixedAmount", "omitempty,min=1,max=10000000", "提成金额"),
-            v::Field("Shares", &R::Shares, "shares", "omitempty,max=20,dive", "员工分成"));
-    }
-};
+// The draft of the sale being entered: the very draft the sale will carry.
+using CheckoutCommissionDraftRequest = PrepaidCommissionInput;
 
 // What the page that enters a sale hands to the commission window.
 struct CheckoutCommissionWindowRequest {
