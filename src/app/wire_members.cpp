@@ -107,6 +107,15 @@ Result<std::shared_ptr<controller::MemberController>> MembersArea::MemberControl
                                  });
 }
 
+Result<std::shared_ptr<controller::MemberPicker>> MembersArea::MemberPicker() {
+    return picker_.Get(c_.TraceLog(), "MemberPicker", [this]() -> Result<std::shared_ptr<controller::MemberPicker>> {
+        auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+        auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
+        auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+        return controller::NewMemberPicker(guard, windows, validator);
+    });
+}
+
 std::shared_ptr<controller::MemberOpener> MembersArea::DetailOpener() {
     return controller::NewMemberDetailOpener([this] { return MemberController(); });
 }
@@ -114,6 +123,11 @@ std::shared_ptr<controller::MemberOpener> MembersArea::DetailOpener() {
 controller::ServiceProvider MembersArea::MemberProvider() {
     return controller::ProvideService<controller::MemberController>(
         "Member", [this] { return MemberController(); }, controller::BindMember);
+}
+
+controller::ServiceProvider MembersArea::MemberPickerProvider() {
+    return controller::ProvideService<controller::MemberPicker>(
+        "MemberPicker", [this] { return MemberPicker(); }, controller::BindMemberPicker);
 }
 
 controller::ServiceProvider MembersArea::MemberLevelProvider() {

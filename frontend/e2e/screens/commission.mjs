@@ -192,7 +192,7 @@ export default async function commission(s) {
     await cp.close();
     s.forget(cp);
     await assertText(tp.locator(".pos-commission-summary"), "固定金额 5.00 元");
-    await assertText(tp.locator(".pos-staff-names"), "李四");
+    await assertText(tp.locator(".pos-staff .staff-tag"), "李四");
 
     await tp.locator(".pos-checkout").click();
     await assertText(tp.locator(".pos-outcome"), "已结账");

@@ -84,7 +84,7 @@ export default async function timesCards(s) {
       return route.fulfill({ contentType: "application/json", body: JSON.stringify({ result: null }) });
     };
     await op.route("**/bridge/call", standIn);
-    await op.locator(".tco-pick-staff").click();
+    await op.locator(".tco-staff .staff-pick").click();
     await waitUntil(() => requests.length === 1, "the page asked for the employee picker");
     await op.unroute("**/bridge/call", standIn);
     assert.equal(requests[0].opener, "w-times-card-open");
@@ -93,7 +93,7 @@ export default async function timesCards(s) {
       const id = r.list.find((e) => e.name === "张三").id;
       await window.tellam.emit("employee-picker-confirmed", { requestId, employeeIds: [id] });
     }, requests[0].requestId);
-    await assertText(op.locator(".tco-employee"), "张三");
+    await assertText(op.locator(".tco-staff .staff-tag"), "张三");
 
     await op.locator(".tco-channel").getByText("微信").click();
     await op.locator("input[name=remark]").fill("首次开卡");

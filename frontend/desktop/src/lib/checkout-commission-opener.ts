@@ -1,4 +1,4 @@
-import { computed, onUnmounted, ref } from "vue";
+import { computed, onUnmounted, ref, watch, type Ref } from "vue";
 import { Trades } from "../api/trade";
 import { emit, windowName } from "./bridge";
 import {
@@ -19,11 +19,23 @@ export type CommissionScene = "checkout" | "recharge" | "times-card" | "times-ca
 // opening): it opens the commission window with the sale as it stands, takes
 // back only the answer to its own latest request, and withdraws that request
 // when the sale is reset or the page goes away. The draft goes with the sale
-// as its "commission", the employees as its attribution.
-export function useCheckoutCommission(scene: CommissionScene, sale: () => { actualAmount: number; memberName: string }) {
-  const employeeIds = ref<number[]>([]);
+// as its "commission"; the window's employees replace the page's
+// attribution (`employeeIds`). Shares set for some people no longer fit once
+// the page names others, so a change of the attribution made elsewhere drops
+// the draft.
+export function useCheckoutCommission(
+  scene: CommissionScene,
+  employeeIds: Ref<number[]>,
+  sale: () => { actualAmount: number; memberName: string },
+) {
   const draft = ref<CommissionDraft | null>(null);
   let pending = "";
+  let adopted: number[] | null = null;
+  watch(employeeIds, (ids) => {
+    const mine = adopted !== null && ids.length === adopted.length && ids.every((id, i) => id === adopted?.[i]);
+    adopted = null;
+    if (!mine) draft.value = null;
+  });
 
   function context() {
     const s = sale();
@@ -53,9 +65,8 @@ export function useCheckoutCommission(scene: CommissionScene, sale: () => { actu
     void emit(checkoutCommissionEvents.dismiss, { opener: windowName() }).catch(() => {});
   }
 
-  // A new sale starts without staff or commission.
+  // A new sale starts without a commission (the page clears its staff).
   function reset() {
-    employeeIds.value = [];
     draft.value = null;
     withdraw();
   }
@@ -64,6 +75,7 @@ export function useCheckoutCommission(scene: CommissionScene, sale: () => { actu
     const answer = acceptConfirmed(pending, e.data);
     if (!answer) return;
     pending = "";
+    adopted = answer.employeeIds;
     employeeIds.value = answer.employeeIds;
     draft.value = answer.commission;
   });
@@ -77,5 +89,5 @@ export function useCheckoutCommission(scene: CommissionScene, sale: () => { actu
     return commissionModeLabels.none;
   });
 
-  return { employeeIds, draft, open, reset, summary };
+  return { draft, open, reset, summary };
 }

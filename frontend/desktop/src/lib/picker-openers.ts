@@ -10,17 +10,25 @@ import { newRequestId } from "./item-picker";
 // The opener's side of the picker windows. A picker answers every window
 // that listens; the opener takes only the answer to its own latest request,
 // and withdraws a request still open when it goes away (or the form that
-// asked closes), so that a picker left open answers nobody.
-function usePickerOpener<T extends { requestId: string }>(
+// asked closes), so that a picker left open answers nobody. After asking, the
+// opener sends the same request as the context event: a picker window that
+// was already open keeps its route and learns of the new request only so.
+function usePickerOpener<T extends { requestId: string }, R extends { requestId: string }>(
   pending: PickerRequest,
-  ask: (requestId: string, ids: number[]) => Promise<unknown>,
-  events: { confirmed: string; dismiss: string },
+  request: (requestId: string, ids: number[]) => R,
+  ask: (r: R) => Promise<unknown>,
+  events: { context: string; confirmed: string; dismiss: string },
   idsOf: (answer: T) => unknown,
   picked: (ids: number[]) => void,
 ) {
-  function open(ids: number[]) {
-    const requestId = pending.begin();
-    void attempt(() => ask(requestId, ids));
+  async function open(ids: number[]) {
+    const r = request(pending.begin(), ids);
+    let asked = false;
+    await attempt(async () => {
+      await ask(r);
+      asked = true;
+    });
+    if (asked) void emit(events.context, r).catch(() => {});
   }
   function dismiss() {
     if (pending.cancel()) void emit(events.dismiss, { opener: windowName() }).catch(() => {});
@@ -36,20 +44,22 @@ function usePickerOpener<T extends { requestId: string }>(
 
 // Call from a component's setup; `picked` receives the chosen item ids.
 export const useItemPicker = (picked: (ids: number[]) => void) =>
-  usePickerOpener<ConsumeItemPickerConfirmed>(
+  usePickerOpener(
     new PickerRequest(newRequestId),
-    (requestId, itemIds) => ConsumeItemPicker.open({ requestId, opener: windowName(), memberId: 0, itemIds }),
+    (requestId, itemIds) => ({ requestId, opener: windowName(), memberId: 0, itemIds }),
+    (r) => ConsumeItemPicker.open(r),
     pickerEvents,
-    (a) => a.itemIds,
+    (a: ConsumeItemPickerConfirmed) => a.itemIds,
     picked,
   );
 
 // Call from a component's setup; `picked` receives the chosen employee ids.
 export const useEmployeePicker = (picked: (ids: number[]) => void) =>
-  usePickerOpener<EmployeePickerConfirmed>(
+  usePickerOpener(
     new PickerRequest(),
-    (requestId, employeeIds) => EmployeePicker.open({ requestId, opener: windowName(), employeeIds }),
+    (requestId, employeeIds) => ({ requestId, opener: windowName(), employeeIds }),
+    (r) => EmployeePicker.open(r),
     employeePickerEvents,
-    (a) => a.employeeIds,
+    (a: EmployeePickerConfirmed) => a.employeeIds,
     picked,
   );

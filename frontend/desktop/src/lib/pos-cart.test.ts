@@ -79,8 +79,8 @@ describe("till cart", () => {
       catalogue,
     );
     expect(cart.lines).toEqual([{ itemId: 2, name: "烫发", unitPrice: 9950, quantity: 2, giftTimes: null }]);
-    const req = checkoutRequest(7, cart, false, 0, "cash");
-    expect(req).toMatchObject({ pendingOrderId: 9, timedServiceIds: [5], reductionAmt: 100, roundingType: "yuan" });
+    const req = checkoutRequest(7, cart, false, 0, "cash", [4, 2]);
+    expect(req).toMatchObject({ pendingOrderId: 9, timedServiceIds: [5], reductionAmt: 100, roundingType: "yuan", employeeIds: [4, 2] });
     expect(pendingSaveRequest(7, cart, false)).toMatchObject({ id: 9, timedServiceIds: [5] });
     expect(pendingSaveRequest(7, emptyCart(), false).id).toBe(0);
   });

@@ -131,13 +131,14 @@ export function checkoutRequest(
   giftsOn: boolean,
   cashPay: number,
   payChannel: PayChannel,
+  employeeIds: number[],
 ): BillCheckoutRequest {
   return {
     ...calculateRequest(memberId, cart, giftsOn),
     cashPay,
     payChannel,
     pendingOrderId: cart.pendingOrderId,
-    employeeIds: [],
+    employeeIds: [...employeeIds],
   };
 }
 
