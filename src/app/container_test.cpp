@@ -176,7 +176,6 @@ const std::vector<std::string> kBuildOrder = {
     "call 18 RecoverAll",
     "build TimedServiceService",
     "call 19 reminder.Register",
-    "build TimesCardRepository",
     "build NewTimesCardExpiringScanner",
     "call 20 reminder.Bind",
     "register stop reminder task",

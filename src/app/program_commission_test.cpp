@@ -21,8 +21,9 @@ protected:
         p_.Ok("ConsumeItem", "Create", json::array({{{"name", "洗车"}, {"normalPrice", 10000}}}));
         item_ = p_.Ok("ConsumeItem", "List", json::array({json::object()}))["list"][0]["id"].get<uint64_t>();
         for (const char* name : {"张三", "李四"}) p_.Ok("Employee", "Create", json::array({{{"name", name}}}));
-        for (const auto& e : p_.Ok("Employee", "List", json::array({json::object()}))["list"])
-            staff_[e["name"].get<std::string>()] = e["id"].get<uint64_t>();
+        const json listed = p_.Ok("Employee", "List", json::array({json::object()}));
+        for (const auto& e : listed["list"]) staff_[e["name"].get<std::string>()] = e["id"].get<uint64_t>();
+        ASSERT_EQ(staff_.size(), 2u);
     }
 
     // The newest trade of a type.
