@@ -158,7 +158,6 @@ const std::vector<std::string> kBuildOrder = {
     "build MemberNotificationActionProvider",
     "call 6 RegisterBillRowContextMenu",
     "call 7 RegisterMemberRowContextMenu",
-    "absent member-row-menu",
     "call 8 RegisterRechargeRowContextMenu",
     "call 9 RegisterTimesCardRowContextMenu",
     "call 10 BindWechatAutoPos",

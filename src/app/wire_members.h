@@ -41,6 +41,9 @@ public:
     controller::ServiceProvider MemberProvider();
     // Bound service "MemberPicker".
     controller::ServiceProvider MemberPickerProvider();
+    // Start-up call "RegisterMemberRowContextMenu": the member rows' menu,
+    // whose windows are built at the first click.
+    [[nodiscard]] Status RegisterMemberRowContextMenu();
 
 private:
     Container& c_;

@@ -49,4 +49,10 @@ Status TimedArea::RecoverAll() {
     return Ok();
 }
 
+// The start window comes with the bound timed service; until then the menu
+// item answers that the area is not open.
+Status TimedArea::OpenStartWindow(uint64_t, controller::Present) {
+    return Fail(repository::ErrTimedServicesAbsent);
+}
+
 }  // namespace tellam::app

@@ -5,6 +5,7 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
+#include "controller/window/window_opener.h"
 #include "repository/timed/timed_service_repository.h"
 #include "repository/timed/timed_service_source.h"
 #include "service/timed/timed_service_service.h"
@@ -27,6 +28,9 @@ public:
     // the services it could not repair stay as they were, and the others
     // are repaired.
     [[nodiscard]] Status RecoverAll();
+
+    // The start-timed-service window for one member.
+    [[nodiscard]] Status OpenStartWindow(uint64_t memberID, controller::Present present);
 
 private:
     Container& c_;

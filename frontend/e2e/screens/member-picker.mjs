@@ -2,7 +2,7 @@
 // window asks the program for the picker with a request of its own, the
 // picker lists and searches the members, and only the window that asked
 // takes the member chosen there. Escape and an opener that gives up close
-// the picker without a choice.
+// the picker without a choice. The till takes its customer the same way.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
@@ -10,8 +10,10 @@ export default async function memberPicker(s) {
   const { step, shot } = s;
   const mp = s.main.page;
   let recharge;
-  // The bridge calls go through the recharge window, the opener under test.
-  const bp = () => recharge.page;
+  // The bridge calls go through the opener under test: the recharge window,
+  // then the till.
+  let opener;
+  const bp = () => opener.page;
   const openWindows = () => bp().evaluate(() => window.tellam.call("Window", "ListOpenWindows"));
   let requests = [];
   const pickerRequests = (route) => {
@@ -48,6 +50,7 @@ export default async function memberPicker(s) {
       }
     });
     recharge = await s.open("w-recharge-picker", "/recharge", { width: 1080, height: 700 });
+    opener = recharge;
     const rp = recharge.page;
     await rp.route("**/bridge/call", pickerRequests);
     await rp.getByRole("button", { name: "选择会员" }).click();
@@ -117,5 +120,26 @@ export default async function memberPicker(s) {
     await rp.unroute("**/bridge/call", pickerRequests);
     await rp.close();
     s.forget(rp);
+  });
+
+  await step("the till takes its customer from the picker", async () => {
+    const till = await s.open("w-pos-picker", "/pos", { width: 1080, height: 700 });
+    opener = till;
+    const tp = till.page;
+    requests = [];
+    await tp.route("**/bridge/call", pickerRequests);
+    await tp.getByRole("button", { name: "选择会员" }).click();
+    await waitUntil(() => requests.length === 1, "the till asked for the picker");
+    assert.equal(requests[0].opener, "w-pos-picker");
+    const picker = await openPicker(requests[0]);
+    const pp = picker.page;
+    await pp.locator(".member-picker-search input").fill("挑选甲");
+    await waitUntil(async () => (await pp.locator(".member-picker-row").count()) === 1, "one member found");
+    await pp.locator(".member-picker-row").first().click();
+    await closed(picker);
+    await assertText(tp.locator(".pos-member-card"), "挑选甲");
+    await tp.unroute("**/bridge/call", pickerRequests);
+    await tp.close();
+    s.forget(tp);
   });
 }

@@ -1,9 +1,59 @@
 // The staff a sale counts for, chosen at the till: the till asks the program
 // for the employee picker window, both employees are picked there and
 // confirmed, the walk-in sale is booked, the till starts the next sale
-// without them, and the trade's detail window names both.
+// without them, and the trade's detail window names both. A recharge is
+// counted for one employee the same way from the recharge window.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
+
+// Clicks the attribution's button in `page` (the window `opener`), opens the
+// picker window the program made for that request, chooses `names` there
+// and confirms; returns the request the page sent.
+async function pickStaff(s, page, opener, names) {
+  const mp = s.main.page;
+  const asked = [];
+  const watch = (r) => {
+    if (!r.url().endsWith("/bridge/call")) return;
+    const body = JSON.parse(r.postData() || "{}");
+    if (body.service === "EmployeePicker" && body.method === "OpenPicker") asked.push(body.args[0]);
+  };
+  page.on("request", watch);
+  await mp.evaluate(() => {
+    window.__pickerContexts = [];
+    if (window.__pickerContextsHeard) return;
+    window.__pickerContextsHeard = true;
+    window.tellam.on("employee-picker-context", (e) => window.__pickerContexts.push(e.data));
+  });
+  await page.locator(".staff-pick").click();
+  await waitUntil(() => asked.length === 1, `${opener} asked for the employee picker`);
+  page.off("request", watch);
+  const [request] = asked;
+  assert.equal(request.opener, opener);
+  assert.match(request.requestId, /^[0-9a-f]{32}$/);
+  // A picker already open keeps its route; the context event brings it the request.
+  await waitUntil(async () => (await mp.evaluate(() => window.__pickerContexts.length)) === 1, "the request was sent");
+  assert.deepEqual(await mp.evaluate(() => window.__pickerContexts[0]), request);
+
+  let name = "";
+  await waitUntil(async () => {
+    const open = (await mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"))) ?? [];
+    name = open.find((w) => w.title === "选择员工")?.name ?? "";
+    return name !== "";
+  }, "the program opened the employee picker");
+  const picker = await s.open(name, `/employee-picker?opener=${opener}&requestId=${request.requestId}`, { width: 760, height: 620 });
+  const pp = picker.page;
+  const tiles = pp.locator(".employee-tile");
+  await assertText(tiles.first(), "张三");
+  for (const who of names) await tiles.filter({ hasText: who }).click();
+  await waitUntil(async () => (await pp.locator(".employee-tile.chosen").count()) === names.length, "chosen");
+  await pp.keyboard.press("Enter");
+  await waitUntil(() => picker.ops.includes("close"), "the picker closed itself");
+  await pp.close();
+  s.forget(pp);
+  await waitUntil(async () => (await page.locator(".staff-tag").count()) === names.length, `the staff in ${opener}`);
+  assert.deepEqual((await page.locator(".staff-tag").allInnerTexts()).map((t) => t.trim()), names);
+  return request;
+}
 
 export default async function tillStaff(s) {
   const { step, shot } = s;
@@ -14,39 +64,8 @@ export default async function tillStaff(s) {
   await step("the till's 业绩归属 takes the employees picked in the picker window", async () => {
     till = await s.open("pos-staff", "/pos", { width: 1080, height: 700 });
     const tp = till.page;
-    // What the till asks the program, passed on unchanged.
-    const asked = [];
-    tp.on("request", (r) => {
-      if (!r.url().endsWith("/bridge/call")) return;
-      const body = JSON.parse(r.postData() || "{}");
-      if (body.service === "EmployeePicker" && body.method === "OpenPicker") asked.push(body.args[0]);
-    });
-    await tp.locator(".pos-staff .staff-pick").click();
-    await waitUntil(() => asked.length === 1, "the till asked for the employee picker");
-    const [request] = asked;
-    assert.equal(request.opener, "pos-staff");
-    assert.match(request.requestId, /^[0-9a-f]{32}$/);
+    const request = await pickStaff(s, tp, "pos-staff", ["张三", "李四"]);
     assert.deepEqual(request.employeeIds, []);
-
-    let name = "";
-    await waitUntil(async () => {
-      const open = (await mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"))) ?? [];
-      name = open.find((w) => w.title === "选择员工")?.name ?? "";
-      return name !== "";
-    }, "the program opened the employee picker");
-    const picker = await s.open(name, `/employee-picker?opener=pos-staff&requestId=${request.requestId}`, { width: 760, height: 620 });
-    const pp = picker.page;
-    const tiles = pp.locator(".employee-tile");
-    await assertText(tiles.first(), "张三");
-    for (const who of ["张三", "李四"]) await tiles.filter({ hasText: who }).click();
-    await waitUntil(async () => (await pp.locator(".employee-tile.chosen").count()) === 2, "two chosen");
-    await pp.keyboard.press("Enter");
-    await waitUntil(() => picker.ops.includes("close"), "the picker closed itself");
-    await pp.close();
-    s.forget(pp);
-
-    await waitUntil(async () => (await tp.locator(".pos-staff .staff-tag").count()) === 2, "both employees at the till");
-    assert.deepEqual((await tp.locator(".pos-staff .staff-tag").allInnerTexts()).map((t) => t.trim()), ["张三", "李四"]);
     await tp.screenshot({ path: shot("pos-staff.png") });
   });
 
@@ -77,5 +96,30 @@ export default async function tillStaff(s) {
     await dp.screenshot({ path: shot("trade-detail-staff.png") });
     await dp.close();
     s.forget(dp);
+  });
+
+  await step("the recharge window counts a recharge for the employee picked there", async () => {
+    const memberId = await mp.evaluate(async () => {
+      const [level] = await window.tellam.call("MemberLevel", "List");
+      return (await window.tellam.call("Member", "Create", { nickname: "业绩会员", phone: "13912340077", levelId: level.id })).id;
+    });
+    const w = await s.open("w-recharge-staff", `/recharge?memberId=${memberId}`, { width: 1080, height: 700 });
+    const rp = w.page;
+    await assertText(rp.locator(".rw-member-card"), "业绩会员");
+    await rp.locator(".rw-pack", { hasText: "充100送10" }).click();
+    await pickStaff(s, rp, "w-recharge-staff", ["李四"]);
+    await rp.locator(".rw-submit").click();
+    await assertText(rp.locator(".rw-result"), "充值成功");
+    const trade = await mp.evaluate(
+      async (memberId) => (await window.tellam.call("Trade", "List", { memberId, type: "recharge" })).list[0],
+      memberId,
+    );
+    assert.deepEqual(trade.employees.map((e) => e.employeeName), ["李四"]);
+    // The next recharge starts without anybody named.
+    await rp.getByRole("button", { name: "继续充值" }).click();
+    await rp.locator(".rw-staff").waitFor();
+    assert.equal(await rp.locator(".rw-staff .staff-tag").count(), 0);
+    await rp.close();
+    s.forget(rp);
   });
 }
