@@ -31,10 +31,9 @@ import memberPicker from "./screens/member-picker.mjs";
 import tillStaff from "./screens/till-staff.mjs";
 import reports from "./screens/reports.mjs";
 import voice from "./screens/voice.mjs";
+import commission from "./screens/commission.mjs";
 
-
-
-const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, memberPicker, withdrawal, pos, receipts, voice, timesCards, tillStaff, reports];
+const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, memberPicker, withdrawal, pos, receipts, voice, timesCards, tillStaff, commission, reports];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

@@ -171,7 +171,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<StaffArea>().EmployeeLevelProvider(),
         c.Area<StaffArea>().EmployeeProvider(),
         AbsentService("CommissionStats"),
-        AbsentService("CommissionPreset"),
+        c.Area<StaffArea>().CommissionPresetProvider(),
         c.Area<DistributionArea>().DistributionProvider(),
         c.Area<WechatArea>().WechatAppProvider(),
     };

@@ -13,6 +13,7 @@
 #include "app/wire_times_cards.h"
 #include "app/wire_wechat.h"
 #include "app/wire_window.h"
+#include "base/clock.h"
 
 namespace tellam::app {
 
@@ -128,14 +129,36 @@ Result<std::shared_ptr<service::TradeService>> BillsArea::TradeService() {
     });
 }
 
+Result<std::shared_ptr<repository::TradeCommissionRepository>> BillsArea::TradeCommissionRepository() {
+    return commissionRepo_.Get(c_.TraceLog(), "TradeCommissionRepository",
+                               [this]() -> Result<std::shared_ptr<repository::TradeCommissionRepository>> {
+                                   return repository::NewTradeCommissionRepository(
+                                       TL_TRY(c_.Area<CoreArea>().Database()), base::SystemClock());
+                               });
+}
+
+Result<std::shared_ptr<service::TradeCommissionService>> BillsArea::TradeCommissionService() {
+    return commissions_.Get(c_.TraceLog(), "TradeCommissionService",
+                            [this]() -> Result<std::shared_ptr<service::TradeCommissionService>> {
+                                // One after the other, so the build order is the same on every compiler.
+                                auto trades = TL_TRY(TradeRepository());
+                                auto commissions = TL_TRY(TradeCommissionRepository());
+                                auto employees = TL_TRY(c_.Area<StaffArea>().EmployeeRepository());
+                                auto presets = TL_TRY(c_.Area<StaffArea>().CommissionPresetRepository());
+                                return service::NewTradeCommissionService(trades, commissions, employees, presets);
+                            });
+}
+
 Result<std::shared_ptr<controller::TradeController>> BillsArea::TradeController() {
     return tradeController_.Get(c_.TraceLog(), "Trade",
                                 [this]() -> Result<std::shared_ptr<controller::TradeController>> {
                                     auto trades = TL_TRY(TradeService());
+                                    auto commissions = TL_TRY(TradeCommissionService());
                                     auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
                                     auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
                                     auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
-                                    return controller::NewTradeController(trades, guard, validator, windows);
+                                    return controller::NewTradeController(trades, commissions, guard, validator,
+                                                                          windows, c_.Area<HostArea>().Events());
                                 });
 }
 

@@ -12,9 +12,11 @@
 #include "repository/gift/gift_grant_repository.h"
 #include "repository/staff/employee_repository.h"
 #include "repository/timed/timed_service_source.h"
+#include "repository/trade/trade_commission_repository.h"
 #include "repository/trade/trade_repository.h"
 #include "service/bill/bill_service.h"
 #include "service/gift/gift_grant_service.h"
+#include "service/trade/trade_commission_service.h"
 #include "service/trade/trade_service.h"
 
 namespace tellam::app {
@@ -35,6 +37,8 @@ public:
     [[nodiscard]] Result<std::shared_ptr<controller::BillController>> BillController();
     [[nodiscard]] Result<std::shared_ptr<repository::TradeRepository>> TradeRepository();
     [[nodiscard]] Result<std::shared_ptr<service::TradeService>> TradeService();
+    [[nodiscard]] Result<std::shared_ptr<repository::TradeCommissionRepository>> TradeCommissionRepository();
+    [[nodiscard]] Result<std::shared_ptr<service::TradeCommissionService>> TradeCommissionService();
     [[nodiscard]] Result<std::shared_ptr<controller::TradeController>> TradeController();
 
     // The till for a member (0: none), as the member row menu opens it: not
@@ -61,6 +65,8 @@ private:
     Lazy<controller::BillController> billController_;
     Lazy<repository::TradeRepository> tradeRepo_;
     Lazy<service::TradeService> trades_;
+    Lazy<repository::TradeCommissionRepository> commissionRepo_;
+    Lazy<service::TradeCommissionService> commissions_;
     Lazy<controller::TradeController> tradeController_;
 };
 

@@ -70,6 +70,31 @@ Result<std::shared_ptr<controller::EmployeePickerController>> StaffArea::Employe
                        });
 }
 
+Result<std::shared_ptr<repository::CommissionPresetRepository>> StaffArea::CommissionPresetRepository() {
+    return presetRepo_.Get(c_.TraceLog(), "CommissionPresetRepository",
+                           [this]() -> Result<std::shared_ptr<repository::CommissionPresetRepository>> {
+                               return repository::NewCommissionPresetRepository(
+                                   TL_TRY(c_.Area<CoreArea>().Database()), base::SystemClock());
+                           });
+}
+
+Result<std::shared_ptr<service::CommissionPresetService>> StaffArea::CommissionPresetService() {
+    return presets_.Get(c_.TraceLog(), "CommissionPresetService",
+                        [this]() -> Result<std::shared_ptr<service::CommissionPresetService>> {
+                            return service::NewCommissionPresetService(TL_TRY(CommissionPresetRepository()));
+                        });
+}
+
+Result<std::shared_ptr<controller::CommissionPresetController>> StaffArea::CommissionPresetController() {
+    return presetController_.Get(c_.TraceLog(), "CommissionPreset",
+                                 [this]() -> Result<std::shared_ptr<controller::CommissionPresetController>> {
+                                     auto presets = TL_TRY(CommissionPresetService());
+                                     auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+                                     auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+                                     return controller::NewCommissionPresetController(presets, guard, validator);
+                                 });
+}
+
 controller::ServiceProvider StaffArea::EmployeeLevelProvider() {
     return controller::ProvideService<controller::EmployeeLevelController>(
         "EmployeeLevel", [this] { return EmployeeLevelController(); }, controller::BindEmployeeLevel);
@@ -83,6 +108,11 @@ controller::ServiceProvider StaffArea::EmployeeProvider() {
 controller::ServiceProvider StaffArea::EmployeePickerProvider() {
     return controller::ProvideService<controller::EmployeePickerController>(
         "EmployeePicker", [this] { return EmployeePickerController(); }, controller::BindEmployeePicker);
+}
+
+controller::ServiceProvider StaffArea::CommissionPresetProvider() {
+    return controller::ProvideService<controller::CommissionPresetController>(
+        "CommissionPreset", [this] { return CommissionPresetController(); }, controller::BindCommissionPreset);
 }
 
 }  // namespace tellam::app

@@ -6,11 +6,14 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
+#include "controller/staff/commission_preset_controller.h"
 #include "controller/staff/employee_controller.h"
 #include "controller/staff/employee_level_controller.h"
 #include "controller/staff/employee_picker_controller.h"
+#include "repository/staff/commission_preset_repository.h"
 #include "repository/staff/employee_level_repository.h"
 #include "repository/staff/employee_repository.h"
+#include "service/staff/commission_preset_service.h"
 #include "service/staff/employee_level_service.h"
 #include "service/staff/employee_service.h"
 
@@ -29,11 +32,16 @@ public:
     [[nodiscard]] Result<std::shared_ptr<controller::EmployeeLevelController>> EmployeeLevelController();
     [[nodiscard]] Result<std::shared_ptr<controller::EmployeeController>> EmployeeController();
     [[nodiscard]] Result<std::shared_ptr<controller::EmployeePickerController>> EmployeePickerController();
+    [[nodiscard]] Result<std::shared_ptr<repository::CommissionPresetRepository>> CommissionPresetRepository();
+    [[nodiscard]] Result<std::shared_ptr<service::CommissionPresetService>> CommissionPresetService();
+    [[nodiscard]] Result<std::shared_ptr<controller::CommissionPresetController>> CommissionPresetController();
 
     // Bound services "EmployeeLevel", "Employee" and "EmployeePicker".
     controller::ServiceProvider EmployeeLevelProvider();
     controller::ServiceProvider EmployeeProvider();
     controller::ServiceProvider EmployeePickerProvider();
+    // Bound service "CommissionPreset".
+    controller::ServiceProvider CommissionPresetProvider();
 
 private:
     Container& c_;
@@ -44,6 +52,9 @@ private:
     Lazy<controller::EmployeeLevelController> levelController_;
     Lazy<controller::EmployeeController> employeeController_;
     Lazy<controller::EmployeePickerController> picker_;
+    Lazy<repository::CommissionPresetRepository> presetRepo_;
+    Lazy<service::CommissionPresetService> presets_;
+    Lazy<controller::CommissionPresetController> presetController_;
 };
 
 }  // namespace tellam::app

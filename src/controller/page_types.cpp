@@ -18,11 +18,13 @@
 #include "controller/report/dashboard_records.h"
 #include "controller/report/stats_records.h"
 #include "controller/speech/speech_records.h"
+#include "controller/staff/commission_preset_records.h"
 #include "controller/staff/staff_records.h"
 #include "controller/store/store_records.h"
 #include "controller/timed/timed_tables_records.h"
 #include "controller/timescard/times_card_records.h"
 #include "controller/timescard/times_card_template_records.h"
+#include "controller/trade/trade_commission_records.h"
 #include "controller/trade/trade_records.h"
 #include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
@@ -154,6 +156,15 @@ std::string PageTypes() {
     ts.Answer<TradeResponse>();
     ts.Answer<TradeListResponse>();
     ts.Request<TradeListRequest>();
+    ts.Answer<TradeCommissionSettingsResponse>();
+    ts.Answer<TradeCommissionPreviewResponse>();
+    ts.Request<TradeCommissionPreviewRequest>();
+    ts.Request<CheckoutCommissionPreviewRequest>();
+    ts.Request<CheckoutCommissionWindowRequest>();
+    // CommissionPreset
+    ts.Answer<CommissionPresetResponse>();
+    ts.Request<CommissionPresetCreateRequest>();
+    ts.Request<CommissionPresetUpdateRequest>();
     // Reports
     ts.Answer<DashboardSummaryResponse>();
     ts.Answer<CashStatsSummaryResponse>();

@@ -20,13 +20,17 @@ WindowRequest DetailWindow(uint64_t id) {
 
 }  // namespace
 
-TradeController::TradeController(std::shared_ptr<service::TradeService> trades, std::shared_ptr<const Guard> guard,
+TradeController::TradeController(std::shared_ptr<service::TradeService> trades,
+                                 std::shared_ptr<service::TradeCommissionService> commissions,
+                                 std::shared_ptr<const Guard> guard,
                                  std::shared_ptr<const infra::validator::Validator> validator,
-                                 std::shared_ptr<WindowOpener> windows)
+                                 std::shared_ptr<WindowOpener> windows, std::shared_ptr<const Events> events)
     : trades_(std::move(trades)),
+      commissions_(std::move(commissions)),
       guard_(std::move(guard)),
       validator_(std::move(validator)),
-      windows_(std::move(windows)) {}
+      windows_(std::move(windows)),
+      events_(std::move(events)) {}
 
 CommissionView TradeController::commissionView() const {
     return canViewCommission(*guard_) ? CommissionView::Shown : CommissionView::Hidden;
@@ -75,11 +79,13 @@ Status TradeController::OpenDetailWindow(uint64_t id) const {
 }
 
 std::shared_ptr<TradeController> NewTradeController(std::shared_ptr<service::TradeService> trades,
+                                                    std::shared_ptr<service::TradeCommissionService> commissions,
                                                     std::shared_ptr<const Guard> guard,
                                                     std::shared_ptr<const infra::validator::Validator> validator,
-                                                    std::shared_ptr<WindowOpener> windows) {
-    return std::make_shared<TradeController>(std::move(trades), std::move(guard), std::move(validator),
-                                             std::move(windows));
+                                                    std::shared_ptr<WindowOpener> windows,
+                                                    std::shared_ptr<const Events> events) {
+    return std::make_shared<TradeController>(std::move(trades), std::move(commissions), std::move(guard),
+                                             std::move(validator), std::move(windows), std::move(events));
 }
 
 platform::shell::BoundService BindTrade(std::shared_ptr<TradeController> c) {
@@ -87,6 +93,13 @@ platform::shell::BoundService BindTrade(std::shared_ptr<TradeController> c) {
     BindMethod(s, "List", c, &TradeController::List);
     BindMethod(s, "Get", c, &TradeController::Get);
     BindMethod(s, "OpenDetailWindow", c, &TradeController::OpenDetailWindow);
+    BindMethod(s, "OpenCommissionWindow", c, &TradeController::OpenCommissionWindow);
+    BindMethod(s, "OpenCheckoutCommissionWindow", c, &TradeController::OpenCheckoutCommissionWindow);
+    BindMethod(s, "GetCommissionSettings", c, &TradeController::GetCommissionSettings);
+    BindMethod(s, "PreviewCommission", c, &TradeController::PreviewCommission);
+    BindMethod(s, "PreviewCheckoutCommission", c, &TradeController::PreviewCheckoutCommission);
+    BindMethod(s, "SaveCommissionSettings", c, &TradeController::SaveCommissionSettings);
+    BindMethod(s, "ClearCommissionSettings", c, &TradeController::ClearCommissionSettings);
     return s;
 }
 

@@ -44,8 +44,8 @@ protected:
         }
         db_ = s_.tdb.db;
         windows_ = std::make_shared<testing::FakeWindows>();
-        c_ = NewTradeController(service::NewTradeService(repository::NewTradeRepository(db_)), s_.guard,
-                                s_.validator, windows_);
+        c_ = NewTradeController(service::NewTradeService(repository::NewTradeRepository(db_)), nullptr, s_.guard,
+                                s_.validator, windows_, s_.events);
         member_ = testing::InsertMember(*db_, "13800001111", 0, "张三");
         // The member's checkout, with two employees and a commission.
         sold_ = AddTrade("consume", member_, "wechat");

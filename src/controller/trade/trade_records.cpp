@@ -4,9 +4,14 @@
 
 namespace tellam::controller {
 
-namespace {
+std::vector<CommissionEmployeeResponse> CommissionEmployeesOf(const model::Trade& t) {
+    std::vector<CommissionEmployeeResponse> out;
+    out.reserve(t.Employees.size());
+    for (const auto& e : t.Employees) out.push_back({e.EmployeeID, e.EmployeeName, e.ShareBp, e.CommissionAmount});
+    return out;
+}
 
-std::optional<TradeCommissionSummaryResponse> CommissionOf(const model::Trade& t) {
+std::optional<TradeCommissionSummaryResponse> CommissionSummaryOf(const model::Trade& t) {
     if (!t.Commission) return std::nullopt;
     const model::TradeCommission& c = *t.Commission;
     TradeCommissionSummaryResponse r;
@@ -16,13 +21,9 @@ std::optional<TradeCommissionSummaryResponse> CommissionOf(const model::Trade& t
     r.CommissionRateBp = c.CommissionRateBp;
     r.CommissionAmount = c.CommissionAmount;
     r.SetAt = c.SetAt;
-    r.Employees.reserve(t.Employees.size());
-    for (const auto& e : t.Employees)
-        r.Employees.push_back({e.EmployeeID, e.EmployeeName, e.ShareBp, e.CommissionAmount});
+    r.Employees = CommissionEmployeesOf(t);
     return r;
 }
-
-}  // namespace
 
 TradeResponse TradeResponse::Of(const model::Trade& t, CommissionView view) {
     TradeResponse r;
@@ -50,7 +51,7 @@ TradeResponse TradeResponse::Of(const model::Trade& t, CommissionView view) {
     if (t.Admin.ID != 0) r.Admin = {t.Admin.ID, t.Admin.Username, t.Admin.Nickname};
     r.Employees.reserve(t.Employees.size());
     for (const auto& e : t.Employees) r.Employees.push_back({e.EmployeeID, e.EmployeeName});
-    if (view == CommissionView::Shown) r.Commission = CommissionOf(t);
+    if (view == CommissionView::Shown) r.Commission = CommissionSummaryOf(t);
     return r;
 }
 

@@ -120,6 +120,12 @@ struct TradeCommissionSummaryResponse {
     }
 };
 
+// Each attribution row of a trade with its share and amount, in the trade's
+// order (by employee id).
+std::vector<CommissionEmployeeResponse> CommissionEmployeesOf(const model::Trade& t);
+// The trade's commission with those rows; none when it has no commission row.
+std::optional<TradeCommissionSummaryResponse> CommissionSummaryOf(const model::Trade& t);
+
 // Whether a trade's answer carries its commission.
 enum class CommissionView { Hidden, Shown };
 

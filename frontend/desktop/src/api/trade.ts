@@ -1,8 +1,27 @@
-import type { TradeListRequest, TradeListResponse, TradeResponse } from "@tellam/api-types";
+import type {
+  CheckoutCommissionPreviewRequest,
+  CheckoutCommissionWindowRequest,
+  TradeCommissionPreviewRequest,
+  TradeCommissionPreviewResponse,
+  TradeCommissionSettingsResponse,
+  TradeListRequest,
+  TradeListResponse,
+  TradeResponse,
+} from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-export type { TradeListRequest } from "@tellam/api-types";
+export type {
+  CheckoutCommissionPreviewRequest,
+  CheckoutCommissionWindowRequest,
+  TradeCommissionPreviewRequest,
+  TradeListRequest,
+} from "@tellam/api-types";
 export type Trade = TradeResponse;
+export type CommissionSettings = TradeCommissionSettingsResponse;
+export type CommissionPreview = TradeCommissionPreviewResponse;
+
+// Sent after a commission was saved or cleared.
+export const TRADE_COMMISSION_CHANGED = "trade-commission-changed";
 export type TradeType =
   | "recharge"
   | "recharge_cancel"
@@ -35,7 +54,19 @@ export const Trades = {
   list: (r: TradeListRequest) => call<TradeListResponse>(S, "List", r),
   get: (id: number) => call<Trade>(S, "Get", id),
   openDetailWindow: (id: number) => call(S, "OpenDetailWindow", id),
+  openCommissionWindow: (id: number) => call(S, "OpenCommissionWindow", id),
+  openCheckoutCommissionWindow: (r: CheckoutCommissionWindowRequest) => call(S, "OpenCheckoutCommissionWindow", r),
+  commissionSettings: (id: number) => call<CommissionSettings>(S, "GetCommissionSettings", id),
+  previewCommission: (r: TradeCommissionPreviewRequest) => call<CommissionPreview>(S, "PreviewCommission", r),
+  previewCheckoutCommission: (r: CheckoutCommissionPreviewRequest) =>
+    call<CommissionPreview>(S, "PreviewCheckoutCommission", r),
+  saveCommission: (r: TradeCommissionPreviewRequest) => call(S, "SaveCommissionSettings", r),
+  clearCommission: (id: number) => call(S, "ClearCommissionSettings", id),
 };
+
+// The trades that carry a commission of their own; their reversals follow them.
+export const commissionableTypes: readonly string[] = ["consume", "recharge", "times_card_open", "times_card_consume"];
+export const isReversalType = (type: string) => ["consume_cancel", "refund", "recharge_cancel"].includes(type);
 
 // Who a trade was for, as the lists show it.
 export function tradeMemberText(t: Trade): string {

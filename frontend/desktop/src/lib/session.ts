@@ -33,3 +33,11 @@ export function watchSession(): void {
 // The gate of the manager screens: account 1 or the role "manager".
 export const isManager = computed(() => !!session.info && (session.info.id === 1 || session.info.role === "manager"));
 export const isFounder = computed(() => session.info?.id === 1);
+
+// For a popup window, which has no main layout to load the account: the
+// manager gate, read now and again on every change of login.
+export function useManagerGate() {
+  if (!session.loaded) void loadSession();
+  watchSession();
+  return isManager;
+}

@@ -1,0 +1,18 @@
+import type {
+  CommissionPresetCreateRequest,
+  CommissionPresetResponse,
+  CommissionPresetUpdateRequest,
+} from "@tellam/api-types";
+import { call } from "../lib/bridge";
+
+export type CommissionPreset = CommissionPresetResponse;
+export type CommissionPresetType = "fixed" | "ratio";
+
+const S = "CommissionPreset";
+
+export const CommissionPresets = {
+  list: () => call<CommissionPreset[]>(S, "List").then((l) => l ?? []),
+  create: (r: CommissionPresetCreateRequest) => call(S, "Create", r),
+  update: (r: CommissionPresetUpdateRequest) => call(S, "Update", r),
+  remove: (id: number) => call(S, "Delete", id),
+};

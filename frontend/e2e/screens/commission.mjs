@@ -1,0 +1,216 @@
+// Commissions as a manager sets them: the presets page with its two lists, a
+// ratio commission on a stored sale from the trade records page (previewed,
+// then saved, with the sale's refund following it), and the commission
+// window of a sale being entered at the till, whose fixed commission the
+// checkout stores.
+import assert from "node:assert/strict";
+import { assertText, logInAs, waitUntil } from "../lib.mjs";
+
+const yuan = (fen) => `¥${(fen / 100).toFixed(2)}`;
+
+export default async function commission(s) {
+  const { step, shot } = s;
+  const mp = s.main.page;
+  const openWindows = () => mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"));
+  const employeeIds = () =>
+    mp.evaluate(async () => {
+      const r = await window.tellam.call("Employee", "List", { page: 1, pageSize: 0, keyword: "", levelId: 0, status: "" });
+      return Object.fromEntries(r.list.map((e) => [e.name, e.id]));
+    });
+  // The page's call for the employee picker, answered by the scenario as the
+  // picker would answer it.
+  const pickStaff = async (page, button, names) => {
+    const requests = [];
+    const standIn = async (route) => {
+      const body = JSON.parse(route.request().postData() || "{}");
+      if (body.service !== "EmployeePicker" || body.method !== "OpenPicker") return route.continue();
+      requests.push(body.args[0]);
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ result: null }) });
+    };
+    await page.route("**/bridge/call", standIn);
+    await page.locator(button).click();
+    await waitUntil(() => requests.length === 1, "the page asked for the employee picker");
+    await page.unroute("**/bridge/call", standIn);
+    const ids = await employeeIds();
+    await mp.evaluate(
+      ([requestId, chosen]) => window.tellam.emit("employee-picker-confirmed", { requestId, employeeIds: chosen }),
+      [requests[0].requestId, names.map((n) => ids[n])],
+    );
+    for (const n of names) await assertText(page.locator(".ce-employee"), n);
+  };
+
+  await step("the commission presets page keeps fixed amounts and ratios and refuses at the field", async () => {
+    await logInAs(s, "admin", "Counter2024", "管理员");
+    await mp.locator(".main-topnav .el-sub-menu", { hasText: "员工" }).hover();
+    await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "提成预设" }).click();
+    const add = async (type, text, shown) => {
+      await mp.locator(`input[name=add-${type}]`).fill(text);
+      await mp.locator(`.presets-${type} .presets-add-button`).click();
+      await assertText(mp.locator(`.presets-${type} .preset-value`), shown);
+    };
+    await add("ratio", "12.34", "12.34%");
+    await add("ratio", "10", "10.00%");
+    await add("fixed", "5", "5.00 元");
+    await mp.locator("input[name=add-ratio]").fill("10");
+    await mp.locator(".presets-ratio .presets-add-button").click();
+    await assertText(mp.locator(".presets-ratio .el-form-item__error"), "该预设值已存在");
+    await mp.locator("input[name=add-fixed]").fill("100001");
+    await mp.locator(".presets-fixed .presets-add-button").click();
+    await assertText(mp.locator(".presets-fixed .el-form-item__error"), "固定金额预设需在 0.01 元至 10 万元之间");
+    const stored = await mp.evaluate(() => window.tellam.call("CommissionPreset", "List"));
+    assert.deepEqual(
+      stored.map((p) => [p.type, p.value]),
+      [
+        ["fixed", 500],
+        ["ratio", 1000],
+        ["ratio", 1234],
+      ],
+    );
+    await mp.screenshot({ path: shot("commission-presets.png") });
+  });
+
+  let sale;
+  let refund;
+  await step("a ratio commission is set on a sale from the trade records page, previewed before it is saved", async () => {
+    const all = await mp.evaluate(async () => (await window.tellam.call("Trade", "List", { pageSize: 100 })).list);
+    refund = all.find((t) => t.type === "refund");
+    sale = all.find((t) => t.type === "consume" && t.billId === refund.billId);
+    assert.ok(sale, "the refunded sale");
+    await mp.locator(".main-topnav .el-sub-menu", { hasText: "流水" }).hover();
+    await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "交易记录" }).click();
+    const row = mp
+      .locator(".trades-table .el-table__body tr")
+      .filter({ has: mp.locator("td:first-child", { hasText: new RegExp(`^\\s*${sale.id}\\s*$`) }) });
+    await row.getByRole("button", { name: "设置提成" }).click();
+    const title = `提成设置 · #${sale.id}`;
+    let name = "";
+    await waitUntil(async () => {
+      name = ((await openWindows()) ?? []).find((w) => w.title === title)?.name ?? "";
+      return name !== "";
+    }, "the program opened the trade's commission window");
+    // Asked again, the open window comes back rather than a second one.
+    await mp.evaluate((id) => window.tellam.call("Trade", "OpenCommissionWindow", id), sale.id);
+    assert.equal(((await openWindows()) ?? []).filter((w) => w.title === title).length, 1);
+
+    const w = await s.open(name, `/trade-commission/${sale.id}`, { width: 680, height: 618 });
+    const wp = w.page;
+    await assertText(wp.locator(".tc-actual"), yuan(sale.cashDelta - sale.balanceDelta + sale.giftDelta));
+    await pickStaff(wp, ".ce-pick", ["张三"]);
+    await wp.locator(".ce-preset", { hasText: "10.00%" }).click();
+    const want = await mp.evaluate(
+      async ([tradeId, employee]) =>
+        window.tellam.call("Trade", "PreviewCommission", {
+          tradeId,
+          employeeIds: [employee],
+          commissionMode: "ratio",
+          performanceMode: "actual",
+          commissionRateBp: 1000,
+          shares: [{ employeeId: employee, shareBp: 10000 }],
+        }),
+      [sale.id, (await employeeIds())["张三"]],
+    );
+    assert.ok(want.commissionAmount > 0);
+    await assertText(wp.locator(".ce-total"), yuan(want.commissionAmount));
+    assert.equal(
+      (await mp.evaluate((id) => window.tellam.call("Trade", "GetCommissionSettings", id), sale.id)).commission,
+      null,
+      "a preview stores nothing",
+    );
+    await wp.screenshot({ path: shot("trade-commission.png") });
+    await wp.locator(".tc-save").click();
+    await waitUntil(
+      async () =>
+        (await mp.evaluate((id) => window.tellam.call("Trade", "GetCommissionSettings", id), sale.id)).commission
+          ?.commissionAmount === want.commissionAmount,
+      "the commission was saved",
+    );
+    await assertText(row.locator(".trade-commission"), (want.commissionAmount / 100).toFixed(2));
+    await wp.close();
+    s.forget(wp);
+
+    // The refund of that sale now carries its share of the commission, read-only.
+    const rd = await s.open("w-trade-detail-refund", `/trade-detail/${refund.id}`, { width: 720, height: 700 });
+    await assertText(rd.page.locator(".td-commission"), "只读");
+    await assertText(rd.page.locator(".td-commission"), "张三");
+    assert.equal(await rd.page.locator(".td-set-commission").count(), 0, "a refund is set through its sale");
+    const stored = await mp.evaluate((id) => window.tellam.call("Trade", "Get", id), refund.id);
+    assert.ok(stored.commission.commissionAmount < 0, `the refund's commission: ${JSON.stringify(stored.commission)}`);
+    await rd.page.close();
+    s.forget(rd.page);
+  });
+
+  await step("the till's commission window confirms a fixed commission and the checkout stores it", async () => {
+    const tw = await s.open("w-pos-commission", "/pos", { width: 1080, height: 700 });
+    const tp = tw.page;
+    await tp.locator(".pos-item").first().click();
+    await tp.locator(".pos-cart-line").first().waitFor();
+    await waitUntil(async () => (await tp.locator(".pos-fig-paid").innerText()).includes("¥"), "the cart is priced");
+
+    const asked = [];
+    const record = async (route) => {
+      const body = JSON.parse(route.request().postData() || "{}");
+      if (body.service === "Trade" && body.method === "OpenCheckoutCommissionWindow") asked.push(body.args[0]);
+      return route.continue();
+    };
+    await tp.route("**/bridge/call", record);
+    await tp.locator(".pos-commission").click();
+    await waitUntil(() => asked.length === 1, "the till asked for the commission window");
+    await tp.unroute("**/bridge/call", record);
+    const ctx = asked[0];
+    assert.equal(ctx.scene, "checkout");
+    assert.ok(ctx.actualAmount > 0);
+    await waitUntil(
+      async () => ((await openWindows()) ?? []).some((w) => w.title === "提成设置 · 本单"),
+      "the program opened the checkout commission window",
+    );
+    const name = ((await openWindows()) ?? []).find((w) => w.title === "提成设置 · 本单").name;
+    // The window's address as the program builds it: the context as one JSON
+    // object under the single key "ctx".
+    const ordered = {
+      requestId: ctx.requestId,
+      opener: ctx.opener,
+      scene: ctx.scene,
+      actualAmount: ctx.actualAmount,
+      memberName: ctx.memberName,
+      employeeIds: ctx.employeeIds,
+      commission: ctx.commission,
+    };
+    const cw = await s.open(name, `/checkout-commission?${new URLSearchParams({ ctx: JSON.stringify(ordered) })}`, {
+      width: 680,
+      height: 618,
+    });
+    const cp = cw.page;
+    await assertText(cp.locator(".cc-actual"), yuan(ctx.actualAmount));
+    await waitUntil(async () => !(await cp.evaluate(() => location.hash)).includes("?"), "the context left the address");
+    await pickStaff(cp, ".ce-pick", ["李四"]);
+    await cp.locator(".ce-mode").getByText("固定金额").click();
+    await cp.locator(".ce-preset", { hasText: "5.00 元" }).click();
+    await assertText(cp.locator(".ce-total"), "¥5.00");
+    await cp.screenshot({ path: shot("checkout-commission.png") });
+    await cp.locator(".cc-confirm").click();
+    await waitUntil(() => cw.ops.includes("close"), "the window closed itself");
+    await cp.close();
+    s.forget(cp);
+    await assertText(tp.locator(".pos-commission-summary"), "固定金额 5.00 元");
+    await assertText(tp.locator(".pos-staff .staff-tag"), "李四");
+
+    await tp.locator(".pos-checkout").click();
+    await assertText(tp.locator(".pos-outcome"), "已结账");
+    const [newest] = await mp.evaluate(async () => (await window.tellam.call("Trade", "List", { pageSize: 1 })).list);
+    assert.equal(newest.type, "consume");
+    assert.equal(newest.commission?.commissionMode, "fixed");
+    assert.equal(newest.commission?.commissionAmount, 500);
+    assert.deepEqual(newest.employees.map((e) => e.employeeName), ["李四"]);
+    // The sale was reset: its staff and commission went with it.
+    await waitUntil(async () => (await tp.locator(".pos-commission-summary").count()) === 0, "the till starts afresh");
+
+    const td = await s.open("w-trade-detail-commission", `/trade-detail/${newest.id}`, { width: 720, height: 700 });
+    await assertText(td.page.locator(".td-commission"), "¥5.00");
+    await assertText(td.page.locator(".td-commission"), "李四");
+    await td.page.close();
+    s.forget(td.page);
+    await tp.close();
+    s.forget(tp);
+    await mp.evaluate(() => (location.hash = "#/"));
+  });
+}

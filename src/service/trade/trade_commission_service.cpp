@@ -1,0 +1,109 @@
+#include "service/trade/trade_commission_service.h"
+
+#include "model/trade_rules.h"
+#include "platform/sql/errors.h"
+#include "service/trade/trade_service.h"
+
+namespace tellam::service {
+
+using model::CommissionPresetType;
+using model::Trade;
+
+namespace {
+
+CommissionPreview PreviewOf(const commissionPlan& plan) {
+    CommissionPreview out;
+    out.PerformanceAmount = plan.commission.PerformanceAmount;
+    out.CommissionAmount = plan.commission.CommissionAmount;
+    for (const auto& row : plan.employees) {
+        out.EmployeeIDs.push_back(row.EmployeeID);
+        out.EmployeeAmounts.push_back(row.CommissionAmount);
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<Trade> TradeCommissionService::findCommissionableTrade(uint64_t tradeID) const {
+    auto found = trades_->FindByID(tradeID);
+    if (!found) {
+        if (found.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrTradeNotFound);
+        return Fail(found.error());
+    }
+    if (model::IsReversal(*found)) return Fail(ErrReversalCommission);
+    if (!model::SupportsCommission(*found)) return Fail(ErrTradeTypeNoCommission);
+    return std::move(*found);
+}
+
+Result<std::vector<int64_t>> TradeCommissionService::presetValues(const CommissionPresetType& type) const {
+    auto presets = TL_TRY(presets_->ListByType(type));
+    std::vector<int64_t> out;
+    out.reserve(presets.size());
+    for (const auto& p : presets) out.push_back(p.Value);
+    return out;
+}
+
+Result<CommissionSettings> TradeCommissionService::Get(uint64_t tradeID) const {
+    CommissionSettings s;
+    s.Trade = TL_TRY(findCommissionableTrade(tradeID));
+    s.FixedAmountPresets = TL_TRY(presetValues(CommissionPresetType(CommissionPresetType::kFixed)));
+    s.RatioPresets = TL_TRY(presetValues(CommissionPresetType(CommissionPresetType::kRatio)));
+    s.Commission = s.Trade.Commission;
+    s.ActualAmount = model::ActualAmount(s.Trade);
+    return s;
+}
+
+Result<commissionPlan> TradeCommissionService::plan(const Trade& trade, const CommissionInput& in) const {
+    auto resolved = TL_TRY(resolveTradeEmployees(*employees_, in.EmployeeIDs));
+    return PlanCommission(&trade, in, resolved);
+}
+
+Result<TradeCommissionService::Built> TradeCommissionService::build(const CommissionInput& in) const {
+    Built b;
+    b.trade = TL_TRY(findCommissionableTrade(in.TradeID));
+    b.plan = TL_TRY(plan(b.trade, in));
+    return b;
+}
+
+Result<CommissionPreview> TradeCommissionService::Preview(const CommissionInput& in) const {
+    auto b = TL_TRY(build(in));
+    return PreviewOf(b.plan);
+}
+
+Result<CommissionPreview> TradeCommissionService::PreviewCheckout(const Trade& draft,
+                                                                  const CommissionInput& in) const {
+    auto p = TL_TRY(plan(draft, in));
+    return PreviewOf(p);
+}
+
+Status TradeCommissionService::Save(const CommissionInput& in, uint64_t operatorID) const {
+    auto b = TL_TRY(build(in));
+    // The store lists the trade's cancels and refunds itself, under the
+    // trade's lock, and derives each of them again from these settings.
+    return commissions_->Save(&b.trade, b.plan.commission, b.plan.employees, operatorID);
+}
+
+Status TradeCommissionService::Clear(uint64_t tradeID, uint64_t operatorID) const {
+    Trade trade = TL_TRY(findCommissionableTrade(tradeID));
+    std::vector<model::TradeEmployee> rows;
+    rows.reserve(trade.Employees.size());
+    for (const auto& e : trade.Employees) {
+        model::TradeEmployee copy = e;
+        copy.ID = 0;
+        copy.ShareBp = 0;
+        copy.CommissionAmount = 0;
+        rows.push_back(std::move(copy));
+    }
+    return commissions_->Save(&trade, std::nullopt, rows, operatorID);
+}
+
+std::shared_ptr<TradeCommissionService> NewTradeCommissionService(
+    std::shared_ptr<repository::TradeRepository> trades,
+    std::shared_ptr<repository::TradeCommissionRepository> commissions,
+    std::shared_ptr<repository::EmployeeRepository> employees,
+    std::shared_ptr<repository::CommissionPresetRepository> presets) {
+    return std::make_shared<TradeCommissionService>(std::move(trades), std::move(commissions), std::move(employees),
+                                                    std::move(presets));
+}
+
+}  // namespace tellam::service
