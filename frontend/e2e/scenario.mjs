@@ -14,6 +14,7 @@ import timesCardTemplates from "./screens/times-card-templates.mjs";
 import employees from "./screens/employees.mjs";
 import employeePicker from "./screens/employee-picker.mjs";
 import timedTables from "./screens/timed-tables.mjs";
+import timedServices from "./screens/timed-services.mjs";
 import settings from "./screens/settings.mjs";
 import wechat from "./screens/wechat.mjs";
 import cashier from "./screens/cashier.mjs";
@@ -27,7 +28,7 @@ import timesCards from "./screens/times-cards.mjs";
 import pos from "./screens/pos.mjs";
 import memberWorkbooks from "./screens/member-workbooks.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, withdrawal, pos, timesCards];
+const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, withdrawal, pos, timesCards, timedServices];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

@@ -2,6 +2,7 @@
 
 #include "app/wire_core.h"
 #include "app/wire_members.h"
+#include "app/wire_timed.h"
 #include "app/wire_times_cards.h"
 #include "app/wire_window.h"
 #include "embedded/desktop_pages.h"
@@ -20,6 +21,7 @@ HostArea::HostArea(Container& c)
       openers_(controller::UnavailableOpeners()) {
     openers_.member = c.Area<MembersArea>().DetailOpener();
     openers_.timesCard = c.Area<TimesCardsArea>().DetailOpener();
+    openers_.timedService = c.Area<TimedArea>().Opener();
 }
 
 std::shared_ptr<platform::shell::App> HostArea::Shell() const {

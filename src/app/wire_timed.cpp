@@ -2,9 +2,12 @@
 
 #include <chrono>
 
+#include "app/wire_admin.h"
 #include "app/wire_core.h"
+#include "app/wire_host.h"
 #include "app/wire_members.h"
 #include "app/wire_timed_tables.h"
+#include "app/wire_window.h"
 
 namespace tellam::app {
 
@@ -35,6 +38,30 @@ Result<std::shared_ptr<service::TimedServiceService>> TimedArea::Service() {
                             };
                             return service::NewTimedServiceService(repo, members, std::move(templates));
                         });
+}
+
+Result<std::shared_ptr<controller::TimedServiceController>> TimedArea::Controller() {
+    return controller_.Get(c_.TraceLog(), "TimedService",
+                           [this]() -> Result<std::shared_ptr<controller::TimedServiceController>> {
+                               controller::TimedServiceDeps d;
+                               // One after the other, so the build order is the same on every compiler.
+                               d.services = TL_TRY(Service());
+                               d.guard = TL_TRY(c_.Area<AdminArea>().Guard());
+                               d.validator = TL_TRY(c_.Area<CoreArea>().Validator());
+                               d.events = c_.Area<HostArea>().Events();
+                               d.windows = TL_TRY(c_.Area<WindowArea>().Windows());
+                               d.log = TL_TRY(c_.Area<CoreArea>().Logger());
+                               return controller::NewTimedService(std::move(d), c_.Clock());
+                           });
+}
+
+controller::ServiceProvider TimedArea::Provider() {
+    return controller::ProvideService<controller::TimedServiceController>(
+        "TimedService", [this] { return Controller(); }, controller::BindTimedService);
+}
+
+std::shared_ptr<controller::TimedServiceOpener> TimedArea::Opener() {
+    return controller::NewTimedServiceOpener([this] { return Controller(); });
 }
 
 Status TimedArea::RecoverAll() {

@@ -5,14 +5,17 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
+#include "controller/openers.h"
+#include "controller/provide.h"
+#include "controller/timed/timed_service_controller.h"
 #include "repository/timed/timed_service_repository.h"
 #include "repository/timed/timed_service_source.h"
 #include "service/timed/timed_service_service.h"
 
 namespace tellam::app {
 
-// Timed services: the store of services and their intervals, the rules, and
-// what the checkout settles through.
+// Timed services: the store of services and their intervals, the rules,
+// what the checkout settles through, and the bound service of the pages.
 class TimedArea final : public AreaBase {
 public:
     explicit TimedArea(Container& c) : c_(c) {}
@@ -21,6 +24,12 @@ public:
     // The checkout's view of the store.
     [[nodiscard]] Result<std::shared_ptr<repository::TimedServiceSource>> Source();
     [[nodiscard]] Result<std::shared_ptr<service::TimedServiceService>> Service();
+    [[nodiscard]] Result<std::shared_ptr<controller::TimedServiceController>> Controller();
+
+    // Bound service "TimedService".
+    controller::ServiceProvider Provider();
+    // The start and detail windows for the member row menu and the connector.
+    std::shared_ptr<controller::TimedServiceOpener> Opener();
 
     // Start-up call "RecoverAll": the repair of services a crash left half
     // changed. A failure is logged as a warning and does not stop the start:
@@ -33,6 +42,7 @@ private:
     Lazy<repository::TimedServiceRepository> repo_;
     Lazy<repository::TimedServiceSource> source_;
     Lazy<service::TimedServiceService> service_;
+    Lazy<controller::TimedServiceController> controller_;
 };
 
 }  // namespace tellam::app
