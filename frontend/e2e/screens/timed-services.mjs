@@ -90,4 +90,37 @@ export default async function timedServices(s) {
     const tables = await mp.evaluate(() => window.tellam.call("TimedServiceTable", "List", {}));
     assert.equal(tables.list.find((t) => t.name === "1号桌").inUse, false);
   });
+
+  await step("the detail window shows a service's intervals, pauses it and voids it with a reason", async () => {
+    const id = await mp.evaluate(async (memberId) => {
+      const tables = await window.tellam.call("TimedServiceTable", "List", {});
+      const tableId = tables.list.find((t) => t.name === "2号桌").id;
+      const s = await window.tellam.call("TimedService", "Open", {
+        memberId, serviceName: "棋牌", initialMinutes: 0, initialFee: 0, unitMinutes: 60,
+        overtimePrice: 1200, billingRule: "ceil", tableId,
+      });
+      return s.id;
+    }, memberId);
+    const detail = await s.open("w-timed-service-detail", `/timed-service-detail/${id}`, { width: 680, height: 720 });
+    const dp = detail.page;
+    await assertText(dp.locator(".tsd-name"), "棋牌");
+    await assertText(dp.locator(".tsd-intervals"), "计时中");
+    await dp.locator(".tsd-pause").click();
+    await assertText(dp.locator(".tsd-status"), "已暂停");
+    assert.equal(await dp.locator(".tsd-intervals .el-table__body tr").count(), 1);
+    await assertText(row().locator(".timed-service-settle"), "已结算");
+    await assertText(rows.filter({ hasText: "棋牌" }), "已暂停");
+
+    await dp.locator(".tsd-void").click();
+    const dialog = dp.locator(".timed-service-void-dialog");
+    await dialog.locator("textarea[name=remark]").fill("   ");
+    await dialog.getByRole("button", { name: "确认作废" }).click();
+    await assertText(dp.locator(".el-message--error"), "请填写作废原因");
+    await dialog.locator("textarea[name=remark]").fill("开错了");
+    await dialog.getByRole("button", { name: "确认作废" }).click();
+    await waitUntil(() => detail.ops.includes("close"), "the detail window closed itself");
+    await dp.close();
+    s.forget(dp);
+    await waitUntil(async () => (await rows.filter({ hasText: "棋牌" }).count()) === 0, "the voided service left the list");
+  });
 }
