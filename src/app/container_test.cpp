@@ -110,9 +110,9 @@ const std::vector<std::string> kBuildOrder = {
     "build Bill",
     "build TimesCard",
     "build TimesCardTemplateService", "build TimesCardTemplate",
-    "absent TimedService",
+    "build TimedServiceTemplateRepository", "build TimedServiceService", "build TimedService",
     "build TimedServiceTableRepository", "build TimedServiceTableService", "build TimedServiceTable",
-    "build TimedServiceTemplateRepository", "build TimedServiceTemplateService", "build TimedServiceTemplate",
+    "build TimedServiceTemplateService", "build TimedServiceTemplate",
     "build Trade",
     "absent Dashboard", "absent BalanceStats",
     "absent CashStats", "absent Updater", "absent About",
@@ -164,7 +164,6 @@ const std::vector<std::string> kBuildOrder = {
     "call 16 ConsumeItemService.BackfillPinyin",
     "call 17 RechargePackService.BackfillPinyin",
     "call 18 RecoverAll",
-    "build TimedServiceService",
     "call 19 reminder.Register",
     "absent NewTimesCardExpiringScanner",
     "call 20 reminder.Bind",
@@ -225,7 +224,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "ConsumeItemPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
-                                                                    "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
+                                                                    "TimedService", "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
                                                                     "RechargePack", "Trade", "Withdrawal",
                                                                     "TimesCardTemplate", "Recharge", "TimesCard"));
         orders.insert(c.HandedOver());
