@@ -27,8 +27,9 @@ import members from "./screens/members.mjs";
 import timesCards from "./screens/times-cards.mjs";
 import pos from "./screens/pos.mjs";
 import memberWorkbooks from "./screens/member-workbooks.mjs";
+import memberPicker from "./screens/member-picker.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, withdrawal, pos, timesCards, timedServices];
+const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, memberPicker, withdrawal, pos, timesCards, timedServices];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

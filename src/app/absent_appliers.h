@@ -16,10 +16,4 @@ public:
     void ApplySchedule(bool) override {}
 };
 
-// FIXME: the reminder task; switching the count-card reminder on scans nothing.
-class AbsentReminderWake final : public service::ReminderWaker {
-public:
-    void ScanNow() override {}
-};
-
 }  // namespace tellam::app

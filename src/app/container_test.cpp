@@ -1,6 +1,8 @@
 #include "app/container.h"
 #include "app/wire_catalogue.h"
+#include "app/wire_core.h"
 #include "app/wire_notification.h"
+#include "app/wire_reminder.h"
 #include "app/wire_stored_value.h"
 
 #include <gmock/gmock.h>
@@ -15,8 +17,11 @@
 
 #include "platform/shell/headless/headless_backend.h"
 #include "platform/shell/testdata/test_support.h"
+#include "model/dates.h"
 #include "tellam/seed_config.h"
+#include "testing/member_rows.h"
 #include "testing/temp_dir.h"
+#include "testing/times_card_rows.h"
 
 namespace tellam::app {
 namespace {
@@ -101,7 +106,7 @@ const std::vector<std::string> kBuildOrder = {
     "build Withdrawal",
     "build ConsumeItem",
     "build ConsumeItemPicker",
-    "absent MemberPicker", "build EmployeePicker",
+    "build MemberPicker", "build EmployeePicker",
     // The bills' follow-up of their own: the WeChat notice.
     "build NewWechatNameMapper",
     "build wxchat",
@@ -118,7 +123,7 @@ const std::vector<std::string> kBuildOrder = {
     "absent CashStats", "absent Updater", "absent About",
     "build NewWechatAutoPosRunner",
     "absent updater.NewManager",
-    "absent reminder.New",
+    "build reminder.New",
     "build Settings",
     "absent Contact", "build Speech",
     "build Print",
@@ -148,7 +153,6 @@ const std::vector<std::string> kBuildOrder = {
     "build MemberNotificationActionProvider",
     "call 6 RegisterBillRowContextMenu",
     "call 7 RegisterMemberRowContextMenu",
-    "absent member-row-menu",
     "call 8 RegisterRechargeRowContextMenu",
     "call 9 RegisterTimesCardRowContextMenu",
     "call 10 BindWechatAutoPos",
@@ -165,9 +169,9 @@ const std::vector<std::string> kBuildOrder = {
     "call 17 RechargePackService.BackfillPinyin",
     "call 18 RecoverAll",
     "call 19 reminder.Register",
-    "absent NewTimesCardExpiringScanner",
+    "build NewTimesCardExpiringScanner",
     "call 20 reminder.Bind",
-    "absent reminder.New",
+    "register stop reminder task",
     "call 21 autobackup.Bind",
     "absent autobackup.Bind",
     "call 22 ReconcileAutostart",
@@ -180,6 +184,7 @@ const std::vector<std::string> kBuildOrder = {
 
 // At exit, the reverse of their registration.
 const std::vector<std::string> kStopOrder = {
+    "stop reminder task",
     "stop connector server",
     "stop phone sessions",
     "stop phone web server",
@@ -221,7 +226,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         ASSERT_TRUE(c.Build());
         EXPECT_EQ(c.TraceEntries(), kBuildOrder) << "seed " << seed;
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
-                                                                    "ConsumeItemPicker", "Settings", "Window",
+                                                                    "ConsumeItemPicker", "MemberPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
                                                                     "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedService", "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
@@ -254,6 +259,7 @@ public:
             }
             app_ = c.App();
             notifications_ = c.Area<NotificationArea>().Service().value();
+            reminder_ = c.Area<ReminderArea>().Manager().value();
             built.set_value();
             EXPECT_TRUE(app_->Run());
             c.Stop();
@@ -266,6 +272,7 @@ public:
     // Null when the build failed.
     const std::shared_ptr<host::DesktopApp>& app() const { return app_; }
     const std::shared_ptr<service::NotificationService>& notifications() const { return notifications_; }
+    const std::shared_ptr<infra::reminder::Manager>& reminder() const { return reminder_; }
     nlohmann::json Call(std::string_view service, std::string_view method, nlohmann::json args = nlohmann::json::array()) {
         auto r = app_->Shell().Call(service, method, std::move(args));
         if (!r) {
@@ -287,6 +294,7 @@ private:
     std::thread ui_;
     std::shared_ptr<host::DesktopApp> app_;
     std::shared_ptr<service::NotificationService> notifications_;
+    std::shared_ptr<infra::reminder::Manager> reminder_;
     std::vector<std::string> trace_;
 };
 
@@ -312,7 +320,7 @@ TEST_F(ContainerTest, AFreshStartEncryptsTheDataFileSeedsItAndOpensTheLoginWindo
     EXPECT_FALSE(std::filesystem::exists(data_.data_dir() / "print-jobs"));
     auto trace = run.Quit();
     ASSERT_GE(trace.size(), kStopOrder.size());
-    EXPECT_EQ(std::vector<std::string>(trace.end() - 4, trace.end()), kStopOrder);
+    EXPECT_EQ(std::vector<std::string>(trace.end() - kStopOrder.size(), trace.end()), kStopOrder);
 }
 
 // Producers publish through the service; the pages see one message per key,
@@ -353,6 +361,59 @@ TEST_F(ContainerTest, AMessagePublishedTwiceWithOneKeyExistsOnceAndReadingItIsAn
     run.Call("Notification", "MarkRead", nlohmann::json::array({message["id"]}));
     EXPECT_EQ(run.Call("Notification", "UnreadCount"), 0);
     EXPECT_TRUE(WaitFor([&] { return changed.load() == 1; }));
+}
+
+// A count card that expires tomorrow with uses left is reminded by the first
+// start that sees it, and only once; its buttons lead to the card and to the
+// member.
+TEST_F(ContainerTest, AStartRemindsOfACardExpiringTomorrowOnce) {
+    const auto today = model::Today(base::SystemClock());
+    uint64_t memberID = 0;
+    uint64_t cardID = 0;
+    {
+        Container c(HeadlessOptions(runtime_.path()));
+        ASSERT_TRUE(c.Build());
+        // The start's own pass finds nothing; the card comes after it.
+        auto reminder = c.Area<ReminderArea>().Manager().value();
+        ASSERT_TRUE(WaitFor([&] { return reminder->Passes() == 1 && reminder->Idle(); }));
+        auto db = c.Area<CoreArea>().Database().value();
+        memberID = testing::InsertMember(*db, "13800000001", 0, "张三");
+        cardID = testing::InsertTimesCard(*db, testing::TimesCardRow{}
+                                                   .Of(memberID)
+                                                   .From(model::AddCalendarDays(today, -1).value())
+                                                   .Through(model::AddCalendarDays(today, 1).value()));
+        c.Stop();
+    }
+    const std::string key =
+        "times_card_expiring:" + std::to_string(cardID) + ":" + model::FormatDate(model::AddCalendarDays(today, 1).value());
+    {
+        RunningContainer run(HeadlessOptions(runtime_.path()));
+        ASSERT_TRUE(run.app());
+        ASSERT_TRUE(WaitFor([&] { return run.reminder()->Passes() == 1 && run.reminder()->Idle(); }));
+        run.Call("Admin", "Login",
+                 nlohmann::json::array({{{"username", "admin"}, {"password", build::kInitialAdminPassword}}}));
+        auto list = run.Call("Notification", "List", nlohmann::json::array({nlohmann::json::object()}));
+        ASSERT_EQ(list["total"], 1);
+        const auto& message = list["list"][0];
+        EXPECT_EQ(message["title"], "计次卡即将到期");
+        EXPECT_EQ(run.notifications()->Get(message["id"]).value().DedupKey, key);
+        EXPECT_EQ(message["actions"],
+                  (nlohmann::json{{{"key", "open_times_card"}, {"label", "查看计次卡"}, {"targetId", cardID}},
+                                  {{"key", "open_member"}, {"label", "查看会员"}, {"targetId", memberID}}}));
+        run.Call("Member", "OpenDetailWindow", nlohmann::json::array({memberID}));
+        EXPECT_TRUE(WaitFor([&] {
+            auto open = run.Call("Window", "ListOpenWindows");
+            for (const auto& w : open)
+                if (w["title"] == "会员详情 · 张三") return true;
+            return false;
+        }));
+    }
+    RunningContainer again(HeadlessOptions(runtime_.path()));
+    ASSERT_TRUE(again.app());
+    ASSERT_TRUE(WaitFor([&] { return again.reminder()->Passes() == 1 && again.reminder()->Idle(); }));
+    auto all = again.notifications()->List({1, 10, std::nullopt, ""});
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->Total, 1) << "a restart adds none";
 }
 
 }  // namespace

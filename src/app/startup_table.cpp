@@ -26,6 +26,7 @@
 #include "app/wire_notification.h"
 #include "app/wire_points.h"
 #include "app/wire_print.h"
+#include "app/wire_reminder.h"
 #include "app/wire_settings.h"
 #include "app/wire_speech.h"
 #include "app/wire_stored_value.h"
@@ -99,7 +100,8 @@ const std::vector<StartupCall>& StartupCalls() {
          [](Container& c) { return c.Area<NotificationArea>().RegisterActionProviders(); }},
         {6, "RegisterBillRowContextMenu",
          [](Container& c) { return c.Area<BillsArea>().RegisterBillRowContextMenu(); }},
-        {7, "RegisterMemberRowContextMenu", [](Container& c) { return AbsentOnly(c, "member-row-menu"); }},
+        {7, "RegisterMemberRowContextMenu",
+         [](Container& c) { return c.Area<MembersArea>().RegisterMemberRowContextMenu(); }},
         {8, "RegisterRechargeRowContextMenu",
          [](Container& c) { return c.Area<StoredValueArea>().RegisterRechargeRowContextMenu(); }},
         {9, "RegisterTimesCardRowContextMenu",
@@ -115,8 +117,8 @@ const std::vector<StartupCall>& StartupCalls() {
         {17, "RechargePackService.BackfillPinyin",
          [](Container& c) { return c.Area<StoredValueArea>().BackfillRechargePackPinyin(); }},
         {18, "RecoverAll", [](Container& c) { return c.Area<TimedArea>().RecoverAll(); }},
-        {19, "reminder.Register", [](Container& c) { return AbsentOnly(c, "NewTimesCardExpiringScanner"); }},
-        {20, "reminder.Bind", [](Container& c) { return AbsentOnly(c, "reminder.New"); }},
+        {19, "reminder.Register", [](Container& c) { return c.Area<ReminderArea>().Register(); }},
+        {20, "reminder.Bind", [](Container& c) { return c.Area<ReminderArea>().Bind(); }},
         {21, "autobackup.Bind", [](Container& c) { return AbsentOnly(c, "autobackup.Bind"); }},
         {22, "ReconcileAutostart", [](Container& c) { return c.Area<HostArea>().ReconcileAutostart(); }},
         {23, "CreateWindow", [](Container& c) { return c.Area<HostArea>().CreateMainWindow(); }},
@@ -142,7 +144,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<StoredValueArea>().WithdrawalProvider(),
         c.Area<CatalogueArea>().ConsumeItemProvider(),
         c.Area<CatalogueArea>().ConsumeItemPickerProvider(),
-        AbsentService("MemberPicker"),
+        c.Area<MembersArea>().MemberPickerProvider(),
         c.Area<StaffArea>().EmployeePickerProvider(),
         c.Area<BillsArea>().BillProvider(),
         c.Area<TimesCardsArea>().CardProvider(),

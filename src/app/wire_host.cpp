@@ -2,7 +2,6 @@
 
 #include "app/wire_core.h"
 #include "app/wire_members.h"
-#include "app/wire_timed.h"
 #include "app/wire_times_cards.h"
 #include "app/wire_window.h"
 #include "embedded/desktop_pages.h"
@@ -21,7 +20,6 @@ HostArea::HostArea(Container& c)
       openers_(controller::UnavailableOpeners()) {
     openers_.member = c.Area<MembersArea>().DetailOpener();
     openers_.timesCard = c.Area<TimesCardsArea>().DetailOpener();
-    openers_.timedService = c.Area<TimedArea>().Opener();
 }
 
 std::shared_ptr<platform::shell::App> HostArea::Shell() const {

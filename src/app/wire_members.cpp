@@ -2,12 +2,16 @@
 
 #include <functional>
 
+#include "controller/member/member_row_menu.h"
+
 #include "app/wire_admin.h"
 #include "app/wire_bills.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
 #include "app/wire_points.h"
 #include "app/wire_stored_value.h"
+#include "app/wire_timed.h"
+#include "app/wire_times_cards.h"
 #include "app/wire_window.h"
 
 namespace tellam::app {
@@ -107,6 +111,15 @@ Result<std::shared_ptr<controller::MemberController>> MembersArea::MemberControl
                                  });
 }
 
+Result<std::shared_ptr<controller::MemberPicker>> MembersArea::MemberPicker() {
+    return picker_.Get(c_.TraceLog(), "MemberPicker", [this]() -> Result<std::shared_ptr<controller::MemberPicker>> {
+        auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+        auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
+        auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+        return controller::NewMemberPicker(guard, windows, validator);
+    });
+}
+
 std::shared_ptr<controller::MemberOpener> MembersArea::DetailOpener() {
     return controller::NewMemberDetailOpener([this] { return MemberController(); });
 }
@@ -116,9 +129,38 @@ controller::ServiceProvider MembersArea::MemberProvider() {
         "Member", [this] { return MemberController(); }, controller::BindMember);
 }
 
+controller::ServiceProvider MembersArea::MemberPickerProvider() {
+    return controller::ProvideService<controller::MemberPicker>(
+        "MemberPicker", [this] { return MemberPicker(); }, controller::BindMemberPicker);
+}
+
 controller::ServiceProvider MembersArea::MemberLevelProvider() {
     return controller::ProvideService<controller::MemberLevelController>(
         "MemberLevel", [this] { return MemberLevelController(); }, controller::BindMemberLevel);
+}
+
+Status MembersArea::RegisterMemberRowContextMenu() {
+    // Without the application there is no page to show the menu in.
+    auto shell = c_.Area<HostArea>().Shell();
+    if (!shell) return Ok();
+    using controller::Present;
+    controller::MemberRowOpeners o;
+    o.recharge = [this](uint64_t id) -> Status {
+        return TL_TRY(c_.Area<StoredValueArea>().RechargeController())->openRechargeWindow(id, Present::No);
+    };
+    o.withdrawal = [this](uint64_t id) -> Status {
+        return TL_TRY(c_.Area<StoredValueArea>().WithdrawalController())->openWithdrawalWindow(id, Present::No);
+    };
+    o.edit = [this](uint64_t id) -> Status { return TL_TRY(MemberController())->openEditWindow(id, Present::No); };
+    o.detail = [this](uint64_t id) -> Status { return TL_TRY(MemberController())->openDetailWindow(id, Present::No); };
+    o.checkout = [this](uint64_t id) -> Status { return c_.Area<BillsArea>().OpenPos(id, Present::No); };
+    o.timesCardOpen = [this](uint64_t id) -> Status {
+        return TL_TRY(c_.Area<TimesCardsArea>().CardController())->openCardWindow(id, Present::No);
+    };
+    o.timedServiceOpen = [this](uint64_t id) -> Status {
+        return c_.Area<TimedArea>().OpenStartWindow(id, Present::No);
+    };
+    return controller::RegisterMemberRowContextMenu(*shell, std::move(o), TL_TRY(c_.Area<CoreArea>().Logger()));
 }
 
 }  // namespace tellam::app

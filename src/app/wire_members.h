@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "controller/member/member_controller.h"
 #include "controller/member/member_level.h"
+#include "controller/member/member_picker.h"
 #include "controller/provide.h"
 #include "repository/bill/bill_repository.h"
 #include "repository/member/member_level_repository.h"
@@ -28,6 +29,7 @@ public:
     [[nodiscard]] Result<std::shared_ptr<service::MemberLevelService>> MemberLevelService();
     [[nodiscard]] Result<std::shared_ptr<controller::MemberLevelController>> MemberLevelController();
     [[nodiscard]] Result<std::shared_ptr<controller::MemberController>> MemberController();
+    [[nodiscard]] Result<std::shared_ptr<controller::MemberPicker>> MemberPicker();
     // The counts of a member's records on the detail window.
     [[nodiscard]] Result<controller::MemberRecordCounters> RecordCounters();
     // The member detail window as other areas open it (brought to the front).
@@ -37,6 +39,11 @@ public:
     controller::ServiceProvider MemberLevelProvider();
     // Bound service "Member".
     controller::ServiceProvider MemberProvider();
+    // Bound service "MemberPicker".
+    controller::ServiceProvider MemberPickerProvider();
+    // Start-up call "RegisterMemberRowContextMenu": the member rows' menu,
+    // whose windows are built at the first click.
+    [[nodiscard]] Status RegisterMemberRowContextMenu();
 
 private:
     Container& c_;
@@ -47,6 +54,7 @@ private:
     Lazy<service::MemberLevelService> levels_;
     Lazy<controller::MemberLevelController> levelController_;
     Lazy<controller::MemberController> memberController_;
+    Lazy<controller::MemberPicker> picker_;
 };
 
 }  // namespace tellam::app

@@ -3,6 +3,7 @@
 #include "app/wire_admin.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
+#include "app/wire_reminder.h"
 #include "app/wire_wechat.h"
 #include "app/wire_window.h"
 #include "host/settings_appliers.h"
@@ -11,8 +12,7 @@ namespace tellam::app {
 
 SettingsArea::SettingsArea(Container& c)
     : c_(c),
-      updaterSchedule_(std::make_shared<AbsentUpdaterSchedule>()),
-      reminderWake_(std::make_shared<AbsentReminderWake>()) {}
+      updaterSchedule_(std::make_shared<AbsentUpdaterSchedule>()) {}
 
 Result<std::shared_ptr<controller::SettingsController>> SettingsArea::Controller() {
     return settings_.Get(
@@ -25,7 +25,7 @@ Result<std::shared_ptr<controller::SettingsController>> SettingsArea::Controller
             auto log = TL_TRY(core.Logger());
             auto wechatRunner = TL_TRY(c_.Area<WechatArea>().Runner());
             c_.Absent("updater.NewManager");
-            c_.Absent("reminder.New");
+            auto reminder = std::make_shared<ReminderWake>(TL_TRY(c_.Area<ReminderArea>().Manager()));
             auto sizes = TL_TRY(core.WindowSizes());
             auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
             // The desktop host's parts exist only once the application does; the
@@ -41,7 +41,7 @@ Result<std::shared_ptr<controller::SettingsController>> SettingsArea::Controller
             auto shortcuts = std::make_shared<service::ShortcutSettingsService>(
                 cfg, log, host::NewHotkeyApplier(hostArea.Hotkeys()), menu);
             auto business = std::make_shared<service::BusinessSettingsService>(
-                cfg, log, wechatRunner, updaterSchedule_, reminderWake_,
+                cfg, log, wechatRunner, updaterSchedule_, reminder,
                 std::make_shared<service::StandardPosLayoutResolver>());
             return controller::NewSettings(TL_TRY(c_.Area<AdminArea>().Guard()), validator, desktop,
                                            shortcuts, business, windows, hostArea.Events());

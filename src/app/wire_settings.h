@@ -25,9 +25,8 @@ public:
 private:
     Container& c_;
     Lazy<controller::SettingsController> settings_;
-    // Stand-ins for what settings saves apply to in parts not in this build.
+    // The stand-in for what settings saves apply to in parts not in this build.
     std::shared_ptr<AbsentUpdaterSchedule> updaterSchedule_;
-    std::shared_ptr<AbsentReminderWake> reminderWake_;
 };
 
 }  // namespace tellam::app

@@ -60,10 +60,6 @@ controller::ServiceProvider TimedArea::Provider() {
         "TimedService", [this] { return Controller(); }, controller::BindTimedService);
 }
 
-std::shared_ptr<controller::TimedServiceOpener> TimedArea::Opener() {
-    return controller::NewTimedServiceOpener([this] { return Controller(); });
-}
-
 Status TimedArea::RecoverAll() {
     auto timed = TL_TRY(Service());
     auto log = TL_TRY(c_.Area<CoreArea>().Logger());
@@ -74,6 +70,11 @@ Status TimedArea::RecoverAll() {
         log->Warn("计时服务启动自检修复未全部完成", {{"error", st.error().LogText()}});
     }
     return Ok();
+}
+
+Status TimedArea::OpenStartWindow(uint64_t memberID, controller::Present present) {
+    auto timed = TL_TRY(Controller());
+    return timed->openWindow(memberID, present);
 }
 
 }  // namespace tellam::app

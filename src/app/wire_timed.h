@@ -5,9 +5,9 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/openers.h"
 #include "controller/provide.h"
 #include "controller/timed/timed_service_controller.h"
+#include "controller/window/window_opener.h"
 #include "repository/timed/timed_service_repository.h"
 #include "repository/timed/timed_service_source.h"
 #include "service/timed/timed_service_service.h"
@@ -28,14 +28,15 @@ public:
 
     // Bound service "TimedService".
     controller::ServiceProvider Provider();
-    // The start and detail windows for the member row menu and the connector.
-    std::shared_ptr<controller::TimedServiceOpener> Opener();
 
     // Start-up call "RecoverAll": the repair of services a crash left half
     // changed. A failure is logged as a warning and does not stop the start:
     // the services it could not repair stay as they were, and the others
     // are repaired.
     [[nodiscard]] Status RecoverAll();
+
+    // The start-timed-service window for one member.
+    [[nodiscard]] Status OpenStartWindow(uint64_t memberID, controller::Present present);
 
 private:
     Container& c_;

@@ -28,15 +28,6 @@ public:
     [[nodiscard]] virtual Status OpenDetailWindow(uint64_t cardID) = 0;
 };
 
-// The windows of the timed services: the start window, with the member
-// chosen when one is given (0: none), and one service's detail window.
-class TimedServiceOpener {
-public:
-    virtual ~TimedServiceOpener() = default;
-    [[nodiscard]] virtual Status OpenWindow(uint64_t memberID) = 0;
-    [[nodiscard]] virtual Status OpenDetailWindow(uint64_t serviceID) = 0;
-};
-
 // The update window.
 class UpdateOpener {
 public:
@@ -48,12 +39,11 @@ struct Openers {
     std::shared_ptr<MemberOpener> member;
     std::shared_ptr<TimesCardOpener> timesCard;
     std::shared_ptr<UpdateOpener> update;
-    std::shared_ptr<TimedServiceOpener> timedService;
 };
 
 // Openers for areas not in this build: each call fails with its "尚未开放"
-// error. The member, count-card and timed-service areas are always built, so
-// `member`, `timesCard` and `timedService` are left for the wiring to set.
+// error. The member and count-card areas are always built, so `member` and
+// `timesCard` are left for the wiring to set.
 Openers UnavailableOpeners();
 
 }  // namespace tellam::controller

@@ -7,6 +7,7 @@
 #include "controller/distribution/distribution_records.h"
 #include "controller/gift/gift_records.h"
 #include "controller/member/member_level_records.h"
+#include "controller/member/member_picker_records.h"
 #include "controller/member/member_records.h"
 #include "controller/member/member_workbook_records.h"
 #include "controller/notification/notification_records.h"
@@ -107,6 +108,8 @@ std::string PageTypes() {
     ts.Answer<MemberFileResult>();
     ts.Answer<MemberImportFailure>();
     ts.Answer<MemberImportResponse>();
+    // MemberPicker
+    ts.Request<MemberPickerOpenRequest>();
 
     // Window
     ts.Answer<PopupWindow>();

@@ -41,6 +41,7 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/settings", component: () => import("./views/settings/SettingsView.vue") },
   { path: "/consume-item-picker", component: () => import("./views/ConsumeItemPicker.vue") },
   { path: "/employee-picker", component: () => import("./views/EmployeePicker.vue") },
+  { path: "/member-picker", component: () => import("./views/MemberPicker.vue") },
   { path: "/member-create", component: () => import("./views/MemberCreate.vue") },
   { path: "/member-edit/:id(\\d+)", component: () => import("./views/MemberEdit.vue"), props: true },
   { path: "/member-detail/:id(\\d+)", component: () => import("./views/MemberDetail.vue"), props: true },

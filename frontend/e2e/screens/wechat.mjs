@@ -1,6 +1,7 @@
 // The WeChat link's quick action: switched on in the settings it appears in
-// the main window's header; on a machine without the client its click says
-// so, with the hint to install it; switched off it goes again.
+// the main window's header and in the till; on a machine without the client
+// its click says so, with the hint to install it; switched off it goes again
+// from both.
 import assert from "node:assert/strict";
 import { assertText } from "../lib.mjs";
 
@@ -8,6 +9,7 @@ export default async function wechat(s) {
   const { step, program, shot } = s;
   const mp = s.main.page;
   let settings;
+  let till;
 
   const saveLink = async (on) => {
     const sp = settings.page;
@@ -36,6 +38,17 @@ export default async function wechat(s) {
     await mp.screenshot({ path: shot("main-window-wechat-action.png") });
   });
 
+  await step("the till offers the quick action too, and its click says the client is missing", async () => {
+    till = await s.open("w-pos-wechat", "/pos", { width: 1080, height: 700 });
+    const tp = till.page;
+    await assertText(tp.locator(".wechat-open"), "打开微信");
+    await tp.locator(".wechat-open").click();
+    const box = tp.locator(".wechat-not-installed");
+    await assertText(box, "未检测到电脑端微信，请确认已安装 Windows 版微信");
+    await box.getByRole("button", { name: "知道了" }).click();
+    await box.waitFor({ state: "hidden" });
+  });
+
   await step("without the client the quick action says it is not installed", async () => {
     await mp.locator(".wechat-open").click();
     const box = mp.locator(".wechat-not-installed");
@@ -49,8 +62,11 @@ export default async function wechat(s) {
   await step("switching the link off hides the quick action and stops the monitor", async () => {
     await saveLink(false);
     await mp.locator(".wechat-open").waitFor({ state: "hidden" });
+    await till.page.locator(".wechat-open").waitFor({ state: "hidden" });
     assert.ok(program.logRecords().some((r) => r.msg === "微信聊天窗口联动已停止"), "the monitor's stop is logged");
-    await settings.page.close();
-    s.forget(settings.page);
+    for (const w of [settings, till]) {
+      await w.page.close();
+      s.forget(w.page);
+    }
   });
 }

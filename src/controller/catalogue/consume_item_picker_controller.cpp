@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "base/text.h"
 #include "controller/binding.h"
 #include "controller/picker_query.h"
+#include "controller/picker_window.h"
 
 namespace tellam::controller {
 
@@ -29,15 +29,7 @@ ConsumeItemPickerController::ConsumeItemPickerController(std::shared_ptr<const G
     : guard_(std::move(guard)), windows_(std::move(windows)), validator_(std::move(validator)) {}
 
 Status ConsumeItemPickerController::OpenPicker(ConsumeItemPickerOpenRequest req) const {
-    TL_TRY(guard_->RequireLogin());
-    req.RequestID = base::TrimSpace(req.RequestID);
-    req.Opener = base::TrimSpace(req.Opener);
-    TL_CHECK(validator_->Validate(req));
-    if (!windows_ || !windows_->AppExists()) return Fail(ErrAppNotReady);
-    // A picker that could not be shown leaves the opener waiting, harmlessly:
-    // the pool has logged why, and the operator may ask again.
-    windows_->Acquire(ConsumeItemPickerWindow(req));
-    return Ok();
+    return OpenPickerWindow(*guard_, windows_.get(), *validator_, std::move(req), ConsumeItemPickerWindow);
 }
 
 std::shared_ptr<ConsumeItemPickerController> NewConsumeItemPickerController(

@@ -145,33 +145,33 @@ Status RechargeController::Cancel(const RechargeCancelRequest& req) const {
     return Ok();
 }
 
-Status RechargeController::OpenRechargeWindow(uint64_t memberID) const { return openRechargeWindow(memberID, false); }
+Status RechargeController::OpenRechargeWindow(uint64_t memberID) const { return openRechargeWindow(memberID, Present::No); }
 
-Status RechargeController::OpenDetailWindow(uint64_t id) const { return openDetailWindow(id, false); }
+Status RechargeController::OpenDetailWindow(uint64_t id) const { return openDetailWindow(id, Present::No); }
 
-WindowRequest RechargeWindow(uint64_t memberID, bool present) {
+WindowRequest RechargeWindow(uint64_t memberID, Present present) {
     WindowRequest r = PopupRequest("recharge", memberID == 0 ? "/recharge" : fmt::format("/recharge?memberId={}", memberID),
                                    "会员充值", {1080, 700, 1080, 700}, "recharge");
     // One recharge window: open already, it switches to the member asked for.
     r.SwitchEvent = std::string(kRechargeMemberSwitch);
     r.SwitchID = memberID;
-    r.Present = present;
+    r.Present = present == Present::Yes;
     return r;
 }
 
-WindowRequest RechargeDetailWindow(uint64_t id, bool present) {
+WindowRequest RechargeDetailWindow(uint64_t id, Present present) {
     WindowRequest r = PopupRequest(fmt::format("recharge-detail-{}", id), fmt::format("/recharge-detail/{}", id),
                                    fmt::format("充值详情 · #{}", id), {760, 680, 640, 600}, "recharge-detail");
-    r.Present = present;
+    r.Present = present == Present::Yes;
     return r;
 }
 
-Status RechargeController::openRechargeWindow(uint64_t memberID, bool present) const {
+Status RechargeController::openRechargeWindow(uint64_t memberID, Present present) const {
     TL_TRY(guard_->RequireLogin());
     return OpenThrough(windows_.get(), RechargeWindow(memberID, present));
 }
 
-Status RechargeController::openDetailWindow(uint64_t id, bool present) const {
+Status RechargeController::openDetailWindow(uint64_t id, Present present) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrRechargeIDRequired);
     TL_TRY(recharges_->GetByID(id));

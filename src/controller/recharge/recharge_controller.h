@@ -63,8 +63,8 @@ public:
     // The openers behind the bound ones, also for the member row menu, the
     // WeChat link and the AI connector; `present` forces the window to the
     // front. Member id 0 opens the window without a member.
-    [[nodiscard]] Status openRechargeWindow(uint64_t memberID, bool present) const;
-    [[nodiscard]] Status openDetailWindow(uint64_t id, bool present) const;
+    [[nodiscard]] Status openRechargeWindow(uint64_t memberID, Present present) const;
+    [[nodiscard]] Status openDetailWindow(uint64_t id, Present present) const;
 
 private:
     void afterRecharge(const service::RechargeCreateResult& result) const;
@@ -91,9 +91,9 @@ std::shared_ptr<RechargeController> NewRecharge(std::shared_ptr<service::Recharg
 platform::shell::BoundService BindRecharge(std::shared_ptr<RechargeController> c);
 
 // The window request of the one recharge window (member id 0: none chosen).
-WindowRequest RechargeWindow(uint64_t memberID, bool present);
+WindowRequest RechargeWindow(uint64_t memberID, Present present);
 // The window request of one recharge's detail window.
-WindowRequest RechargeDetailWindow(uint64_t id, bool present);
+WindowRequest RechargeDetailWindow(uint64_t id, Present present);
 
 // The row menu of the recharge lists: "撤销充值" tells the pages to open
 // their cancel dialog for the row's recharge ("recharge-row-cancel" with its

@@ -117,7 +117,7 @@ TEST_P(RechargeControllerTest, EveryMethodRefusesWithoutALogin) {
         {"Cancel", [&] { return c_->Cancel({id, ""}); }},
         {"OpenRechargeWindow", [&] { return c_->OpenRechargeWindow(member_); }},
         {"OpenDetailWindow", [&] { return c_->OpenDetailWindow(id); }},
-        {"openRechargeWindow", [&] { return c_->openRechargeWindow(member_, true); }},
+        {"openRechargeWindow", [&] { return c_->openRechargeWindow(member_, Present::Yes); }},
     };
     for (const auto& [name, call] : calls) {
         Status st = call();
@@ -311,9 +311,9 @@ TEST_P(RechargeControllerTest, CancelTellsEveryWindowAndASecondOneIsRefused) {
 
 TEST_P(RechargeControllerTest, TheRechargeWindowIsOneWindowThatSwitchesMembers) {
     ASSERT_TRUE(c_->OpenRechargeWindow(0));
-    ASSERT_TRUE(c_->openRechargeWindow(7, true));
+    ASSERT_TRUE(c_->openRechargeWindow(7, Present::Yes));
     ASSERT_EQ(windows_->requests.size(), 2u);
-    WindowRequest plain = RechargeWindow(0, false);
+    WindowRequest plain = RechargeWindow(0, Present::No);
     EXPECT_EQ(testing::Fields(windows_->requests[0]),
               std::tuple(std::string("recharge"), std::string("/recharge"), std::string("会员充值"), 1080, 700, 1080,
                          700, std::string("recharge"), std::string("recharge-member-switch"), uint64_t{0},

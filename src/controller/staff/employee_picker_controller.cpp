@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "base/text.h"
 #include "controller/binding.h"
 #include "controller/picker_query.h"
+#include "controller/picker_window.h"
 
 namespace tellam::controller {
 
@@ -23,15 +23,7 @@ WindowRequest EmployeePickerWindow(const EmployeePickerOpenRequest& req) {
 }
 
 Status EmployeePickerController::OpenPicker(EmployeePickerOpenRequest req) const {
-    TL_TRY(guard_->RequireLogin());
-    req.RequestID = base::TrimSpace(req.RequestID);
-    req.Opener = base::TrimSpace(req.Opener);
-    TL_CHECK(validator_->Validate(req));
-    if (!windows_ || !windows_->AppExists()) return Fail(ErrAppNotReady);
-    // A picker that could not be shown leaves the opener waiting, harmlessly:
-    // the pool has logged why, and the operator may ask again.
-    windows_->Acquire(EmployeePickerWindow(req));
-    return Ok();
+    return OpenPickerWindow(*guard_, windows_.get(), *validator_, std::move(req), EmployeePickerWindow);
 }
 
 std::shared_ptr<EmployeePickerController> NewEmployeePickerController(

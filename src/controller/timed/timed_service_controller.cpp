@@ -261,31 +261,4 @@ platform::shell::BoundService BindTimedService(std::shared_ptr<TimedServiceContr
     return s;
 }
 
-namespace {
-
-class TimedServiceWindows final : public TimedServiceOpener {
-public:
-    explicit TimedServiceWindows(std::function<Result<std::shared_ptr<TimedServiceController>>()> controller)
-        : controller_(std::move(controller)) {}
-
-    Status OpenWindow(uint64_t memberID) override {
-        auto c = TL_TRY(controller_());
-        return c->openWindow(memberID, Present::No);
-    }
-    Status OpenDetailWindow(uint64_t serviceID) override {
-        auto c = TL_TRY(controller_());
-        return c->openDetailWindow(serviceID, Present::Yes);
-    }
-
-private:
-    std::function<Result<std::shared_ptr<TimedServiceController>>()> controller_;
-};
-
-}  // namespace
-
-std::shared_ptr<TimedServiceOpener> NewTimedServiceOpener(
-    std::function<Result<std::shared_ptr<TimedServiceController>>()> controller) {
-    return std::make_shared<TimedServiceWindows>(std::move(controller));
-}
-
 }  // namespace tellam::controller

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -9,7 +8,6 @@
 #include "base/error.h"
 #include "controller/events.h"
 #include "controller/guard.h"
-#include "controller/openers.h"
 #include "controller/timed/timed_events.h"
 #include "controller/timed/timed_service_records.h"
 #include "controller/window/window_opener.h"
@@ -90,10 +88,5 @@ platform::shell::BoundService BindTimedService(std::shared_ptr<TimedServiceContr
 WindowRequest TimedServiceOpenWindow(uint64_t memberID, bool present);
 // The window request of one service's detail window.
 WindowRequest TimedServiceDetailWindow(uint64_t id, bool present);
-
-// The start and detail windows for those that open them from elsewhere (the
-// member row menu, the AI connector).
-std::shared_ptr<TimedServiceOpener> NewTimedServiceOpener(
-    std::function<Result<std::shared_ptr<TimedServiceController>>()> controller);
 
 }  // namespace tellam::controller

@@ -123,7 +123,13 @@ Status LaunchDesktopEntry(const std::filesystem::path& file, std::string_view ur
     gboolean ok = g_app_info_launch_uris(G_APP_INFO(info), uris, nullptr, &err);
     g_list_free(uris);
     g_object_unref(info);
-    if (!ok) return Fail(Error::WithDetail("启动程序失败", GlibErrorText(err)));
+    if (!ok) {
+        Error failed = Error::WithDetail("启动程序失败", GlibErrorText(err));
+        // Opening a URL names the call and the URL, as the logs of the
+        // launcher's fallbacks expect.
+        if (!u.empty()) return Fail(Error::Wrap("g_app_info_launch_uris \"" + u + "\" 失败", failed));
+        return Fail(failed);
+    }
     return Ok();
 }
 

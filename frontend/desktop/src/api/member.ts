@@ -32,6 +32,9 @@ export const MEMBER_SAVED = "member-saved";
 export const MEMBER_CHANGED = "member-changed";
 // Sent by the program to the open new-member window when it is asked for again.
 export const MEMBER_CREATE_REOPEN = "member-create-reopen";
+// The program's menu of a member row or card: the windows opened for that
+// member (recharge, withdrawal, edit, detail, checkout, card, timed service).
+export const MEMBER_ROW_MENU = "member-row-menu";
 
 // The events after which a member's figures (balance, points, counts, the
 // record lists) may have moved.
