@@ -14,6 +14,7 @@ import timesCardTemplates from "./screens/times-card-templates.mjs";
 import employees from "./screens/employees.mjs";
 import employeePicker from "./screens/employee-picker.mjs";
 import timedTables from "./screens/timed-tables.mjs";
+import timedServices from "./screens/timed-services.mjs";
 import settings from "./screens/settings.mjs";
 import wechat from "./screens/wechat.mjs";
 import cashier from "./screens/cashier.mjs";
@@ -33,7 +34,9 @@ import reports from "./screens/reports.mjs";
 import voice from "./screens/voice.mjs";
 import commission from "./screens/commission.mjs";
 
-const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, memberPicker, withdrawal, pos, receipts, voice, timesCards, tillStaff, commission, reports];
+
+
+const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, memberPicker, withdrawal, pos, receipts, voice, timesCards, timedServices, tillStaff, commission, reports];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

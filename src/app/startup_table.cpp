@@ -150,7 +150,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<BillsArea>().BillProvider(),
         c.Area<TimesCardsArea>().CardProvider(),
         c.Area<TimesCardsArea>().TemplateProvider(),
-        AbsentService("TimedService"),
+        c.Area<TimedArea>().Provider(),
         c.Area<TimedTablesArea>().TableProvider(),
         c.Area<TimedTablesArea>().TemplateProvider(),
         c.Area<BillsArea>().TradeProvider(),

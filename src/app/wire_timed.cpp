@@ -2,9 +2,12 @@
 
 #include <chrono>
 
+#include "app/wire_admin.h"
 #include "app/wire_core.h"
+#include "app/wire_host.h"
 #include "app/wire_members.h"
 #include "app/wire_timed_tables.h"
+#include "app/wire_window.h"
 
 namespace tellam::app {
 
@@ -37,6 +40,26 @@ Result<std::shared_ptr<service::TimedServiceService>> TimedArea::Service() {
                         });
 }
 
+Result<std::shared_ptr<controller::TimedServiceController>> TimedArea::Controller() {
+    return controller_.Get(c_.TraceLog(), "TimedService",
+                           [this]() -> Result<std::shared_ptr<controller::TimedServiceController>> {
+                               controller::TimedServiceDeps d;
+                               // One after the other, so the build order is the same on every compiler.
+                               d.services = TL_TRY(Service());
+                               d.guard = TL_TRY(c_.Area<AdminArea>().Guard());
+                               d.validator = TL_TRY(c_.Area<CoreArea>().Validator());
+                               d.events = c_.Area<HostArea>().Events();
+                               d.windows = TL_TRY(c_.Area<WindowArea>().Windows());
+                               d.log = TL_TRY(c_.Area<CoreArea>().Logger());
+                               return controller::NewTimedService(std::move(d), c_.Clock());
+                           });
+}
+
+controller::ServiceProvider TimedArea::Provider() {
+    return controller::ProvideService<controller::TimedServiceController>(
+        "TimedService", [this] { return Controller(); }, controller::BindTimedService);
+}
+
 Status TimedArea::RecoverAll() {
     auto timed = TL_TRY(Service());
     auto log = TL_TRY(c_.Area<CoreArea>().Logger());
@@ -49,10 +72,9 @@ Status TimedArea::RecoverAll() {
     return Ok();
 }
 
-// The start window comes with the bound timed service; until then the menu
-// item answers that the area is not open.
-Status TimedArea::OpenStartWindow(uint64_t, controller::Present) {
-    return Fail(repository::ErrTimedServicesAbsent);
+Status TimedArea::OpenStartWindow(uint64_t memberID, controller::Present present) {
+    auto timed = TL_TRY(Controller());
+    return timed->openWindow(memberID, present);
 }
 
 }  // namespace tellam::app

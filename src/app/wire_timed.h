@@ -5,6 +5,8 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
+#include "controller/provide.h"
+#include "controller/timed/timed_service_controller.h"
 #include "controller/window/window_opener.h"
 #include "repository/timed/timed_service_repository.h"
 #include "repository/timed/timed_service_source.h"
@@ -12,8 +14,8 @@
 
 namespace tellam::app {
 
-// Timed services: the store of services and their intervals, the rules, and
-// what the checkout settles through.
+// Timed services: the store of services and their intervals, the rules,
+// what the checkout settles through, and the bound service of the pages.
 class TimedArea final : public AreaBase {
 public:
     explicit TimedArea(Container& c) : c_(c) {}
@@ -22,6 +24,10 @@ public:
     // The checkout's view of the store.
     [[nodiscard]] Result<std::shared_ptr<repository::TimedServiceSource>> Source();
     [[nodiscard]] Result<std::shared_ptr<service::TimedServiceService>> Service();
+    [[nodiscard]] Result<std::shared_ptr<controller::TimedServiceController>> Controller();
+
+    // Bound service "TimedService".
+    controller::ServiceProvider Provider();
 
     // Start-up call "RecoverAll": the repair of services a crash left half
     // changed. A failure is logged as a warning and does not stop the start:
@@ -37,6 +43,7 @@ private:
     Lazy<repository::TimedServiceRepository> repo_;
     Lazy<repository::TimedServiceSource> source_;
     Lazy<service::TimedServiceService> service_;
+    Lazy<controller::TimedServiceController> controller_;
 };
 
 }  // namespace tellam::app

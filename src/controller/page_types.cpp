@@ -21,6 +21,7 @@
 #include "controller/staff/commission_preset_records.h"
 #include "controller/staff/staff_records.h"
 #include "controller/store/store_records.h"
+#include "controller/timed/timed_service_records.h"
 #include "controller/timed/timed_tables_records.h"
 #include "controller/timescard/times_card_records.h"
 #include "controller/timescard/times_card_template_records.h"
@@ -218,6 +219,16 @@ std::string PageTypes() {
     ts.Request<EmployeeUpdateRequest>();
     ts.Request<EmployeeUpdateStatusRequest>();
     ts.Request<EmployeePickerOpenRequest>();
+
+    // TimedService
+    ts.Answer<TimedServiceResponse>();
+    ts.Answer<TimedServiceListResponse>();
+    ts.Answer<TimedServiceSettlementListResponse>();
+    ts.Answer<TimedServiceIntervalResponse>();
+    ts.Answer<TimedServiceDetailResponse>();
+    ts.Request<TimedServiceListRequest>();
+    ts.Request<TimedServiceOpenRequest>();
+    ts.Request<TimedServiceVoidRequest>();
 
     // TimedServiceTable and TimedServiceTemplate
     ts.Answer<TimedServiceTableResponse>();

@@ -21,6 +21,7 @@ const mainRoutes: RouteRecordRaw[] = [
       { path: "packs", component: () => import("./views/main/PacksView.vue") },
       { path: "employees", component: () => import("./views/main/EmployeesView.vue") },
       { path: "employee-levels", component: () => import("./views/main/EmployeeLevelsView.vue") },
+      { path: "timed-services", component: () => import("./views/main/TimedServicesView.vue") },
       { path: "commission-presets", component: () => import("./views/main/CommissionPresetsView.vue") },
       { path: "timed-service-tables", component: () => import("./views/main/TimedServiceTablesView.vue") },
       { path: "timed-service-templates", component: () => import("./views/main/TimedServiceTemplatesView.vue") },
@@ -59,6 +60,8 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/recharge-detail/:id(\\d+)", component: () => import("./views/RechargeDetail.vue"), props: true },
   { path: "/times-card-open", component: () => import("./views/TimesCardOpen.vue") },
   { path: "/times-card-detail/:id(\\d+)", component: () => import("./views/TimesCardDetail.vue"), props: true },
+  { path: "/timed-service-open", component: () => import("./views/TimedServiceOpen.vue") },
+  { path: "/timed-service-detail/:id(\\d+)", component: () => import("./views/TimedServiceDetail.vue"), props: true },
   { path: "/member-cards/:id(\\d+)", component: () => import("./views/MemberCards.vue"), props: true },
   { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
 ];

@@ -17,6 +17,7 @@
 #include "infra/session/session.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
+#include "controller/timed/timed_events.h"
 #include "service/bill/bill_service.h"
 #include "service/wechat/wechat_notifier.h"
 
@@ -24,8 +25,6 @@ namespace tellam::controller {
 
 inline const Error ErrBillIDRequired = Error::New("账单ID不能为空");
 inline const Error ErrCanceledBillNoCopy = Error::New("已撤销的账单不支持复制");
-
-inline constexpr std::string_view kTimedServiceChanged = "timed-service-changed";
 
 // What a finished checkout hands its bill to. Any of them may be missing in
 // a build without that area; a missing one does nothing.

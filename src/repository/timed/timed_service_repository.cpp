@@ -152,10 +152,9 @@ Result<TimedServicePage> TimedServiceRepository::List(const TimedServiceQuery& q
     std::string tail(kNewestFirst);
     Args args = c.args;
     if (q.PageSize > 0) {
-        const int64_t pageNo = q.Page < 1 ? 1 : q.Page;
+        // A page number so large that its offset would not fit is past the end.
         tail += " LIMIT ? OFFSET ?";
-        args.emplace_back(q.PageSize);
-        args.emplace_back((pageNo - 1) * q.PageSize);
+        args = PageArgs(c, q.Page, q.PageSize);
     }
     page.Rows = TL_TRY(model::Select<TimedService>(*db_, c.Text(), args, tail));
     TL_CHECK(LoadMembers(page.Rows));

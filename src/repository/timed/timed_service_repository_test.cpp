@@ -354,6 +354,11 @@ TEST_P(TimedServiceRepositoryTest, ListFiltersPagesNewestFirstAndLoadsLiveMember
              x.PageSize = 2;
          }),
          V{a}},
+        {"a page too far out to count its offset", q([](auto& x) {
+             x.Page = INT64_MAX / 2;
+             x.PageSize = 100;
+         }),
+         V{}},
     };
     for (const auto& k : cases) EXPECT_EQ(ids(k.q), k.want) << k.name;
 
