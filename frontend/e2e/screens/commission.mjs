@@ -81,6 +81,18 @@ export default async function commission(s) {
     const row = mp
       .locator(".trades-table .el-table__body tr")
       .filter({ has: mp.locator("td:first-child", { hasText: new RegExp(`^\\s*${sale.id}\\s*$`) }) });
+    // The screens before made many trades since: page on to the sale's row.
+    const next = mp.locator(".trades-foot .btn-next");
+    await mp.locator(".trades-table .el-table__body tr").first().waitFor();
+    while ((await row.count()) === 0) {
+      assert.ok(await next.isEnabled(), `trade #${sale.id} is on no page`);
+      const first = await mp.locator(".trades-table .el-table__body tr td:first-child").first().innerText();
+      await next.click();
+      await waitUntil(
+        async () => (await mp.locator(".trades-table .el-table__body tr td:first-child").first().innerText()) !== first,
+        "the next page of trades",
+      );
+    }
     await row.getByRole("button", { name: "设置提成" }).click();
     const title = `提成设置 · #${sale.id}`;
     let name = "";
