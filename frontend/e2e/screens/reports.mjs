@@ -41,7 +41,11 @@ export default async function reports(s) {
     await waitUntil(async () => (await mp.locator(".cash-members .el-table__body tr").count()) > 0, "members listed");
     await mp.screenshot({ path: shot("main-window-cash-stats.png") });
 
+    // The picker writes its own text into the fields as it opens: type only
+    // once it is open, or the typed start date is overwritten.
     const inputs = mp.locator(".cash-stats .stats-days input");
+    await inputs.nth(0).click();
+    await mp.locator(".el-date-range-picker").first().waitFor({ state: "visible" });
     await inputs.nth(0).fill("2024-01-01");
     await inputs.nth(1).fill("2025-02-04");
     await inputs.nth(1).press("Enter");
