@@ -80,4 +80,4 @@ add_test(NAME frontend_browser_scenario
   WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK})
 set_tests_properties(frontend_browser_scenario PROPERTIES
   ENVIRONMENT "TELLAM_BIN=$<TARGET_FILE:tellam>;TELLAM_INITIAL_ADMIN_PASSWORD=${TELLAM_INITIAL_ADMIN_PASSWORD};TELLAM_E2E_OUT=${CMAKE_BINARY_DIR}/e2e-artefacts;TZ=Asia/Shanghai"
-  TIMEOUT 900 LABELS browser RESOURCE_LOCK wechat_client_process)
+  TIMEOUT 900 LABELS browser RESOURCE_LOCK "wechat_client_process;print_sink")
