@@ -66,6 +66,7 @@ struct AppDeps {
 struct WindowFlags {
     std::atomic<bool> mainWanted{false};   // a logged-in session wants the main window
     std::atomic<bool> mainReady{false};    // the main page has loaded; never cleared
+    std::atomic<bool> mainPageRequested{false};  // its page, created deferred, was asked for
     std::atomic<bool> ensureVisibleRunning{false};
     std::atomic<unsigned> mainHides{0};    // counts deliberate hides of the main window
     bool firstSessionEventSeen = false;    // touched only by the one "session-changed" listener

@@ -23,6 +23,9 @@ constexpr auto kVisibleWait = 3s;
 constexpr auto kVisiblePoll = 100ms;
 constexpr auto kLoginFallbackShow = 2s;
 constexpr auto kLogoutHideMainFallback = 4s;
+// The main page waits for the login window to be on screen, since two pages
+// starting at once slow the one the user is waiting for; no longer than this.
+constexpr auto kMainPageFallbackLoad = 3s;
 
 void RestoreShowFocus(shell::Window& w) {
     w.Restore();
@@ -31,6 +34,17 @@ void RestoreShowFocus(shell::Window& w) {
 }
 
 void waitUntilMainVisible(DesktopApp& app, unsigned hides);
+
+// Fetches the main window's page, created deferred; once only.
+void loadMainPage(DesktopApp& app) {
+    auto w = app.Window(kMainWindow);
+    if (!w || app.Flags().mainPageRequested.exchange(true)) return;
+    w->SetURL(MainWindowOptions().url);
+}
+
+void LoadMainPageOf(const std::weak_ptr<DesktopApp>& weak) {
+    if (auto a = weak.lock()) loadMainPage(*a);
+}
 
 void HideMainUnlessWanted(const std::weak_ptr<DesktopApp>& weak) {
     auto app = weak.lock();
@@ -53,6 +67,7 @@ shell::WindowOptions MainWindowOptions() {
     o.hidden = true;
     o.centred = true;
     o.background = shell::Rgba{255, 255, 255, 255};
+    o.defer_load = true;
     return o;
 }
 
@@ -84,12 +99,14 @@ Status CreateWindow(DesktopApp& app, const std::shared_ptr<windowsize::WindowSiz
     w.On(shell::WindowEventKind::RuntimeReady, [weak](const shell::WindowEvent&) {
         if (auto a = weak.lock()) onMainRuntimeReady(*a);
     });
+    app.After(kMainPageFallbackLoad, "main-page-fallback-load", [weak] { LoadMainPageOf(weak); });
     return Ok();
 }
 
 void ensureMainUI(DesktopApp& app, const infra::session::SessionManager& session) {
     if (session.Current()) {
         app.Flags().mainWanted.store(true);
+        loadMainPage(app);
         if (app.Flags().mainReady.load()) showMain(app);
         return;
     }
@@ -106,6 +123,7 @@ void showMain(DesktopApp& app) {
     // Counted before the show: a hide that follows it, however soon, must
     // end the wait below.
     const unsigned hides = app.Flags().mainHides.load();
+    loadMainPage(app);
     if (auto w = app.Window(kMainWindow)) RestoreShowFocus(*w);
     waitUntilMainVisible(app, hides);
 }
@@ -175,6 +193,7 @@ std::optional<shell::Window> openLogin(DesktopApp& app) {
     }
     created->Centre();
     std::weak_ptr<DesktopApp> weak = app.weak_from_this();
+    created->On(shell::WindowEventKind::Shown, [weak](const shell::WindowEvent&) { LoadMainPageOf(weak); });
     app.After(kLoginFallbackShow, "login-window-fallback-show", [weak] {
         auto a = weak.lock();
         if (!a) return;
@@ -212,10 +231,14 @@ void reconcileWindows(DesktopApp& app, const infra::session::Session& s) {
         f.firstSessionEventSeen = true;
         // The restore at start-up: a program started into the tray stays
         // there, as long as a tray can call it back.
-        if (app.StartedHidden() && StartHiddenInTray(app.Shell(), *app.Log())) return;
+        if (app.StartedHidden() && StartHiddenInTray(app.Shell(), *app.Log())) {
+            loadMainPage(app);
+            return;
+        }
     }
     if (s.AdminID != 0) {
         f.mainWanted.store(true);
+        loadMainPage(app);
         if (f.mainReady.load()) showMain(app);
         return;
     }

@@ -225,6 +225,29 @@ TEST(Windows, WithoutASessionTheLoginWindowOpensAndItsPageOrTheTimerShowsIt) {
     EXPECT_FALSE(d.Visible("main"));
 }
 
+// The login page starts alone; the hidden main page follows once the login
+// window is on screen, or at once when no login window is coming.
+TEST(Windows, TheMainPageWaitsUntilTheLoginWindowShows) {
+    Desktop d({});
+    ASSERT_TRUE(WaitFor([&] { return d.Exists("login"); }));
+    EXPECT_EQ(d.app().Window("main")->URL(), "");
+    d.timers().Advance(2000ms);
+    ASSERT_TRUE(d.Visible("login"));
+    d.Settle();
+    EXPECT_EQ(d.app().Window("main")->URL(), "/");
+}
+
+TEST(Windows, WithoutALoginWindowTheMainPageLoadsAtOnce) {
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "started into the tray" : "restored session");
+        Desktop d({.args = hidden ? std::vector<std::string>{"--hidden"} : std::vector<std::string>{},
+                   .restoredSession = !hidden});
+        d.Settle();
+        EXPECT_FALSE(d.Exists("login"));
+        EXPECT_EQ(d.app().Window("main")->URL(), "/");
+    }
+}
+
 TEST(Windows, ARestoredSessionShowsTheMainWindowWhenItsPageIsReady) {
     Desktop d({.args = {}, .restoredSession = true});
     EXPECT_FALSE(d.Visible("main"));

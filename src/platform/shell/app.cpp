@@ -239,7 +239,7 @@ Result<Window> App::CreateWindow(WindowOptions opts) {
     if (finished_.load()) return Fail("应用已经退出");
     WindowState initial;
     initial.title = opts.title;
-    initial.url = opts.url;
+    if (!opts.defer_load) initial.url = opts.url;  // no page until it is asked for
     initial.size = {opts.width, opts.height};
     initial.min_size = {opts.min_width, opts.min_height};
     initial.max_size = {opts.max_width, opts.max_height};

@@ -39,6 +39,10 @@ struct WindowOptions {
     bool frameless = false;
     bool resizable = true;
     bool file_drop = false;  // report files dropped on the page
+    // The page is not fetched at creation but on the first SetURL (its URL
+    // stays empty until then): a window that waits hidden leaves the
+    // start-up to the one the user sees first.
+    bool defer_load = false;
     Rgba background{};
     std::string url = "/";
 };

@@ -56,6 +56,10 @@ GtkNativeWindow::GtkNativeWindow(WindowCore& core, GtkBackend& backend, const Wi
     webkit_settings_set_enable_developer_extras(settings, backend_.Options().developer_extras);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // Forms and tables gain nothing from GL compositing, and each web process
+    // would first start a GL driver (a software one where there is no GPU):
+    // the larger part of a second at start-up on a shop's small machine.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     GdkRGBA bg{opts.background.r / 255.0, opts.background.g / 255.0, opts.background.b / 255.0,
                opts.background.a / 255.0};
     webkit_web_view_set_background_color(view_, &bg);
@@ -77,7 +81,7 @@ GtkNativeWindow::GtkNativeWindow(WindowCore& core, GtkBackend& backend, const Wi
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
-    LoadURL(opts.url);
+    if (!opts.defer_load) LoadURL(opts.url);
 }
 
 GtkNativeWindow::~GtkNativeWindow() {
