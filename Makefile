@@ -23,6 +23,7 @@ bench: build
 	@for b in $(BUILD_DIR)/*_bench; do echo "== $$b"; $$b; done
 	@echo "== bench/bridge.py"; bench/bridge.py --program $(BUILD_DIR)/tellam
 	@echo "== bench/startup.py"; bench/startup.py --program $(BUILD_DIR)/tellam
+	@echo "== page load"; TELLAM_BIN=$(abspath $(BUILD_DIR))/tellam node $(BUILD_DIR)/frontend/e2e/pageload.mjs
 
 clean:
 	rm -rf $(BUILD_DIR)
