@@ -174,7 +174,7 @@ Engine& Get(const std::string& kind) {
     // service never reaches for them.
     e->bills = service::NewBillService(repository::NewBillRepository(e->db, clock),
                                        repository::NewMemberRepository(e->db, clock), items, nullptr,
-                                       repository::NewEmployeeRepository(e->db), nullptr, nullptr, clock);
+                                       repository::NewEmployeeRepository(e->db, base::SystemClock()), nullptr, nullptr, clock);
     return *e;
 }
 

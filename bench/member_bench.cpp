@@ -84,7 +84,7 @@ struct Engine {
             return Ok();
         }));
         members = service::NewMemberService(repository::NewMemberRepository(db, base::SystemClock()), levels,
-                                            repository::NewBillRepository(db), base::SystemClock());
+                                            repository::NewBillRepository(db, base::SystemClock()), base::SystemClock());
     }
 };
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "infra/logger/logger.h"
+#include "base/clock.h"
 #include "infra/sqlite/sqlite.h"
 #include "model/trade.h"
 #include "repository/trade/trade_commission_repository.h"
@@ -116,7 +117,7 @@ TEST(ProgramStaff, ACashiersSaleNamesItsStaffAndItsRefundFollowsTheCommissionSet
     std::vector<model::TradeEmployee> rows(2);
     rows[0].EmployeeID = zhang, rows[0].EmployeeName = "张三", rows[0].ShareBp = 5000, rows[0].CommissionAmount = 750;
     rows[1].EmployeeID = li, rows[1].EmployeeName = "李四", rows[1].ShareBp = 5000, rows[1].CommissionAmount = 750;
-    ASSERT_TRUE(repository::NewTradeCommissionRepository(*db)->Save(&**stored, c, rows, 1));
+    ASSERT_TRUE(repository::NewTradeCommissionRepository(*db, base::SystemClock())->Save(&**stored, c, rows, 1));
 
     const json mirrored = p.Ok("Trade", "Get", json::array({refundID}));
     ASSERT_TRUE(mirrored.contains("commission")) << mirrored.dump();

@@ -133,7 +133,7 @@ Result<std::shared_ptr<repository::TradeCommissionRepository>> BillsArea::TradeC
     return commissionRepo_.Get(c_.TraceLog(), "TradeCommissionRepository",
                                [this]() -> Result<std::shared_ptr<repository::TradeCommissionRepository>> {
                                    return repository::NewTradeCommissionRepository(
-                                       TL_TRY(c_.Area<CoreArea>().Database()), base::SystemClock());
+                                       TL_TRY(c_.Area<CoreArea>().Database()), c_.Clock());
                                });
 }
 

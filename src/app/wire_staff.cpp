@@ -11,7 +11,7 @@ Result<std::shared_ptr<repository::EmployeeLevelRepository>> StaffArea::Employee
     return levelRepo_.Get(c_.TraceLog(), "EmployeeLevelRepository",
                           [this]() -> Result<std::shared_ptr<repository::EmployeeLevelRepository>> {
                               return repository::NewEmployeeLevelRepository(TL_TRY(c_.Area<CoreArea>().Database()),
-                                                                            base::SystemClock());
+                                                                            c_.Clock());
                           });
 }
 
@@ -19,7 +19,7 @@ Result<std::shared_ptr<repository::EmployeeRepository>> StaffArea::EmployeeRepos
     return employeeRepo_.Get(c_.TraceLog(), "EmployeeRepository",
                              [this]() -> Result<std::shared_ptr<repository::EmployeeRepository>> {
                                  return repository::NewEmployeeRepository(TL_TRY(c_.Area<CoreArea>().Database()),
-                                                                          base::SystemClock());
+                                                                          c_.Clock());
                              });
 }
 
@@ -74,7 +74,7 @@ Result<std::shared_ptr<repository::CommissionPresetRepository>> StaffArea::Commi
     return presetRepo_.Get(c_.TraceLog(), "CommissionPresetRepository",
                            [this]() -> Result<std::shared_ptr<repository::CommissionPresetRepository>> {
                                return repository::NewCommissionPresetRepository(
-                                   TL_TRY(c_.Area<CoreArea>().Database()), base::SystemClock());
+                                   TL_TRY(c_.Area<CoreArea>().Database()), c_.Clock());
                            });
 }
 

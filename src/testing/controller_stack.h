@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "controller/events.h"
+#include "base/clock.h"
 #include "controller/guard.h"
 #include "infra/logger/logger.h"
 #include "infra/session/session_manager.h"
@@ -51,7 +52,7 @@ struct ControllerStack {
         if (!tdb.db) return false;
         adminRepo = repository::NewAdminRepository(tdb.db);
         admins = service::NewAdminService(adminRepo);
-        stores = service::NewStoreService(repository::NewStoreRepository(tdb.db));
+        stores = service::NewStoreService(repository::NewStoreRepository(tdb.db, base::SystemClock()));
         session = std::make_shared<infra::session::SessionManager>(log, data.data_dir() / "session.json");
         guard = std::make_shared<controller::Guard>(session, [a = admins](uint64_t id) { return a->GetByID(id); });
         auto v = infra::validator::New();

@@ -82,7 +82,7 @@ inline std::shared_ptr<service::RechargeService> NewRechargeStack(
     d.recharges = repository::NewRechargeRepository(db, clock);
     d.members = repository::NewMemberRepository(db, clock);
     d.packs = repository::NewRechargePackRepository(db, clock);
-    d.employees = repository::NewEmployeeRepository(db);
+    d.employees = repository::NewEmployeeRepository(db, base::SystemClock());
     d.points = std::move(registry);
     d.gifts = service::NewGiftGrantService(repository::NewGiftGrantRepository(db, clock),
                                            repository::NewConsumeItemRepository(db, clock), config, clock);

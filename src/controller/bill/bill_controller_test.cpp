@@ -88,7 +88,7 @@ protected:
         bills_ = service::NewBillService(repository::NewBillRepository(db_, clock_),
                                          repository::NewMemberRepository(db_, clock_), items,
                                          std::make_shared<testing::FakeTimedServiceSource>(db_),
-                                         repository::NewEmployeeRepository(db_), gifts, config_.cfg, clock_);
+                                         repository::NewEmployeeRepository(db_, base::SystemClock()), gifts, config_.cfg, clock_);
         message_ = std::make_shared<CheckoutMessage>(config_.cfg, s_.log, nullptr, TimesCardSource{}, clock_,
                                                      [this] { return &clipboard_; }, 1ms);
         config_.cfg->Set(infra::config::keys::WechatAutoOpenPos, true);

@@ -87,7 +87,7 @@ protected:
         auto bills = service::NewBillService(repository::NewBillRepository(db, clock_),
                                              repository::NewMemberRepository(db, clock_), items,
                                              std::make_shared<testing::FakeTimedServiceSource>(db),
-                                             repository::NewEmployeeRepository(db), gifts, config_.cfg, clock_);
+                                             repository::NewEmployeeRepository(db, base::SystemClock()), gifts, config_.cfg, clock_);
         BillWindowSources sources;
         sources.windows = windows_;
         sources.plans = [this](uint64_t cardID) -> Result<TimesCardCheckoutPlan> {
@@ -229,7 +229,7 @@ TEST_P(BillWindowsTest, TheCountCardServicePlansTheTill) {
     d.bills = repository::NewBillRepository(db, clock_);
     d.items = repository::NewConsumeItemRepository(db, clock_);
     d.members = repository::NewMemberRepository(db, clock_);
-    d.employees = repository::NewEmployeeRepository(db);
+    d.employees = repository::NewEmployeeRepository(db, base::SystemClock());
     auto cards = service::NewTimesCardService(std::move(d), clock_);
     BillWindowSources sources;
     sources.windows = windows_;

@@ -1,4 +1,5 @@
 #include "controller/catalogue/consume_item_controller.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ protected:
             if (!s_.tdb.skip_reason.empty()) GTEST_SKIP() << s_.tdb.skip_reason;
             FAIL();
         }
-        repo_ = repository::NewConsumeItemRepository(s_.tdb.db);
-        items_ = service::NewConsumeItemService(repo_, repository::NewBillRepository(s_.tdb.db), config_.cfg);
+        repo_ = repository::NewConsumeItemRepository(s_.tdb.db, base::SystemClock());
+        items_ = service::NewConsumeItemService(repo_, repository::NewBillRepository(s_.tdb.db, base::SystemClock()), config_.cfg);
         ctl_ = NewConsumeItemController({items_, s_.guard, s_.validator, s_.events});
         s_.LogIn(1);
     }

@@ -1,4 +1,5 @@
 #include "controller/member/member_level.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST_P(MemberLevelControllerTest, RemovingALevelMembersUseNamesItAndItsCount) {
     auto levels = *ctl_->List();
     ASSERT_EQ(levels.size(), 3u);
     auto members = service::NewMemberService(repository::NewMemberRepository(s_.tdb.db, base::SystemClock()),
-                                             levelRepo_, repository::NewBillRepository(s_.tdb.db),
+                                             levelRepo_, repository::NewBillRepository(s_.tdb.db, base::SystemClock()),
                                              base::SystemClock());
     for (auto phone : {"13800000001", "13800000002"}) {
         service::MemberCreateInput in;

@@ -1,4 +1,5 @@
 #include "controller/notification/notification.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
         if (!tdb_.skip_reason.empty()) GTEST_SKIP() << tdb_.skip_reason;
         ASSERT_TRUE(tdb_.db);
         ASSERT_TRUE(platform::sql::MigrateTable(*tdb_.db, model::Notification::Table()));
-        service = service::NewNotificationService(repository::NewNotificationRepository(tdb_.db));
+        service = service::NewNotificationService(repository::NewNotificationRepository(tdb_.db), base::SystemClock());
         auto actions = NewNotificationActionRegistry();
         RegisterNotificationActionProviders(*actions, NewUpdaterNotificationActionProvider(),
                                             NewTimesCardNotificationActionProvider(),

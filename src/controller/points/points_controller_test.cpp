@@ -1,4 +1,5 @@
 #include "controller/points/points_controller.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ protected:
             if (!stack_.tdb.skip_reason.empty()) GTEST_SKIP() << stack_.tdb.skip_reason;
             FAIL() << "no database";
         }
-        points_ = NewPointsController(service::NewPointsService(repository::NewPointRepository(stack_.tdb.db)),
+        points_ = NewPointsController(service::NewPointsService(repository::NewPointRepository(stack_.tdb.db, base::SystemClock())),
                                       stack_.guard, stack_.validator, stack_.events);
         member_ = testing::InsertMember(*stack_.tdb.db, "13800000021", 20);
     }

@@ -61,7 +61,7 @@ protected:
         d.recharges = repository::NewRechargeRepository(db_, clock_);
         d.members = repository::NewMemberRepository(db_, clock_);
         d.packs = repository::NewRechargePackRepository(db_, clock_);
-        d.employees = repository::NewEmployeeRepository(db_);
+        d.employees = repository::NewEmployeeRepository(db_, base::SystemClock());
         d.points = *registry;
         d.gifts = service::NewGiftGrantService(repository::NewGiftGrantRepository(db_, clock_), items, config_.cfg,
                                                clock_);

@@ -1,4 +1,5 @@
 #include "controller/staff/commission_preset_controller.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override {
         if (!s_.Open(testing::Engine::SQLite)) FAIL();
         c_ = NewCommissionPresetController(
-            service::NewCommissionPresetService(repository::NewCommissionPresetRepository(s_.tdb.db)), s_.guard,
+            service::NewCommissionPresetService(repository::NewCommissionPresetRepository(s_.tdb.db, base::SystemClock())), s_.guard,
             s_.validator);
         s_.LogIn(1);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/staff/employee_controller.h"
+#include "base/clock.h"
 #include "controller/staff/employee_level_controller.h"
 #include "controller/staff/employee_picker_controller.h"
 #include "repository/staff/employee_level_repository.h"
@@ -28,8 +29,8 @@ class StaffControllersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!s_.Open(testing::Engine::SQLite)) FAIL();
-        auto levelRepo = repository::NewEmployeeLevelRepository(s_.tdb.db);
-        auto employeeRepo = repository::NewEmployeeRepository(s_.tdb.db);
+        auto levelRepo = repository::NewEmployeeLevelRepository(s_.tdb.db, base::SystemClock());
+        auto employeeRepo = repository::NewEmployeeRepository(s_.tdb.db, base::SystemClock());
         levels_ = NewEmployeeLevelController(service::NewEmployeeLevelService(levelRepo), s_.guard, s_.validator);
         employees_ = NewEmployeeController(service::NewEmployeeService(employeeRepo, levelRepo), s_.guard,
                                            s_.validator);

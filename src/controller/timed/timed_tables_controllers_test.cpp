@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/timed/timed_service_table_controller.h"
+#include "base/clock.h"
 #include "controller/timed/timed_service_template_controller.h"
 #include "testing/controller_stack.h"
 #include "testing/field_errors.h"
@@ -31,12 +32,12 @@ protected:
             if (!s_.tdb.skip_reason.empty()) GTEST_SKIP() << s_.tdb.skip_reason;
             FAIL();
         }
-        auto tableRepo = repository::NewTimedServiceTableRepository(s_.tdb.db);
+        auto tableRepo = repository::NewTimedServiceTableRepository(s_.tdb.db, base::SystemClock());
         auto tables = service::NewTimedServiceTableService(tableRepo, [](const std::vector<uint64_t>&) {
             return Result<std::vector<model::TimedService>>();
         });
         auto templates = service::NewTimedServiceTemplateService(
-            repository::NewTimedServiceTemplateRepository(s_.tdb.db), tableRepo);
+            repository::NewTimedServiceTemplateRepository(s_.tdb.db, base::SystemClock()), tableRepo);
         tables_ = NewTimedServiceTable({tables, s_.guard, s_.validator, s_.events});
         templates_ = NewTimedServiceTemplate({templates, s_.guard, s_.validator, s_.events});
         s_.LogIn(1);

@@ -1,4 +1,5 @@
 #include "controller/timescard/times_card_template_controller.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,9 @@ protected:
             if (!s_.tdb.skip_reason.empty()) GTEST_SKIP() << s_.tdb.skip_reason;
             FAIL();
         }
-        items_ = repository::NewConsumeItemRepository(s_.tdb.db);
+        items_ = repository::NewConsumeItemRepository(s_.tdb.db, base::SystemClock());
         auto templates = service::NewTimesCardTemplateService(
-            repository::NewTimesCardTemplateRepository(s_.tdb.db), items_);
+            repository::NewTimesCardTemplateRepository(s_.tdb.db, base::SystemClock()), items_);
         c_ = NewTimesCardTemplate({templates, s_.guard, s_.validator, s_.events});
         s_.LogIn(1);
     }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "base/text.h"
+#include "base/clock.h"
 #include "controller/trade/trade_controller.h"
 #include "model/employee.h"
 #include "model/record_store.h"
@@ -36,9 +37,9 @@ protected:
         auto trades = repository::NewTradeRepository(db);
         c_ = NewTradeController(
             service::NewTradeService(trades),
-            service::NewTradeCommissionService(trades, repository::NewTradeCommissionRepository(db),
-                                               repository::NewEmployeeRepository(db),
-                                               repository::NewCommissionPresetRepository(db)),
+            service::NewTradeCommissionService(trades, repository::NewTradeCommissionRepository(db, base::SystemClock()),
+                                               repository::NewEmployeeRepository(db, base::SystemClock()),
+                                               repository::NewCommissionPresetRepository(db, base::SystemClock())),
             s_.guard, s_.validator, windows_, s_.events);
         for (const char* name : {"小甲", "小乙"}) {
             model::Employee e;

@@ -25,7 +25,7 @@ public:
     // with (empty code: none); `version` the program's version text.
     // `clock` dates the binding and must outlive the manager.
     DistributionManager(std::shared_ptr<logger::Logger> log, std::filesystem::path file, Info build, std::string version,
-            const base::Clock& clock = base::SystemClock());
+            const base::Clock& clock);
 
     // The start-up binding. Never fails the start: a failure is logged as the
     // warning "分销员身份绑定未完成" and the identity set so far stays.
@@ -63,6 +63,6 @@ private:
 // unreadable build identity is logged and counts as none.
 // `clock` dates the binding and must outlive the manager.
 std::shared_ptr<DistributionManager> New(std::shared_ptr<logger::Logger> log,
-                                         const base::Clock& clock = base::SystemClock());
+                                         const base::Clock& clock);
 
 }  // namespace tellam::infra::distribution

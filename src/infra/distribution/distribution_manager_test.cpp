@@ -1,4 +1,5 @@
 #include "infra/distribution/distribution_manager.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -173,12 +174,12 @@ TEST_F(DistributionBind, UnreadableFileIsLeftForTheNextStart) {
 }
 
 TEST_F(DistributionBind, WithoutConfigFolderTheBuildIdentityLivesInMemory) {
-    DistributionManager none(log, {}, Info{}, "1.2.0");
+    DistributionManager none(log, {}, Info{}, "1.2.0", base::SystemClock());
     none.Bind();
     EXPECT_FALSE(none.Bound());
     EXPECT_TRUE(Warnings().empty());
 
-    DistributionManager some(log, {}, Identity("acme"), "1.2.0");
+    DistributionManager some(log, {}, Identity("acme"), "1.2.0", base::SystemClock());
     some.Bind();
     EXPECT_TRUE(some.Bound());
     EXPECT_FALSE(some.Persisted());

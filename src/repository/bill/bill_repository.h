@@ -142,7 +142,7 @@ struct BillPage {
 class BillRepository {
 public:
     // `clock` stamps the held orders' writes and must outlive the repository.
-    explicit BillRepository(std::shared_ptr<platform::sql::DB> db, const base::Clock& clock = base::SystemClock())
+    explicit BillRepository(std::shared_ptr<platform::sql::DB> db, const base::Clock& clock)
         : db_(std::move(db)), clock_(clock) {}
 
     // The page under the filters, newest first, with the total count. The
@@ -235,7 +235,7 @@ private:
 };
 
 std::shared_ptr<BillRepository> NewBillRepository(std::shared_ptr<platform::sql::DB> db,
-                                                  const base::Clock& clock = base::SystemClock());
+                                                  const base::Clock& clock);
 
 // Marks the held order completed by `billID` as the last write of a checkout
 // transaction; ErrPendingOrderGone when it is no longer pending, which rolls

@@ -1,4 +1,5 @@
 #include "repository/bill/bill_repository.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        repo_ = NewBillRepository(tdb_.db);
+        repo_ = NewBillRepository(tdb_.db, base::SystemClock());
     }
 
     uint64_t AddMember(std::string nickname, std::string phone) {

@@ -72,6 +72,6 @@ private:
 };
 
 std::shared_ptr<ConsumeItemRepository> NewConsumeItemRepository(std::shared_ptr<platform::sql::DB> db,
-                                                                const base::Clock& clock = base::SystemClock());
+                                                                const base::Clock& clock);
 
 }  // namespace tellam::repository

@@ -89,6 +89,6 @@ private:
 };
 
 std::shared_ptr<PointRepository> NewPointRepository(std::shared_ptr<platform::sql::DB> db,
-                                                    const base::Clock& clock = base::SystemClock());
+                                                    const base::Clock& clock);
 
 }  // namespace tellam::repository

@@ -40,6 +40,6 @@ private:
 };
 
 std::shared_ptr<CommissionPresetRepository> NewCommissionPresetRepository(
-    std::shared_ptr<platform::sql::DB> db, const base::Clock& clock = base::SystemClock());
+    std::shared_ptr<platform::sql::DB> db, const base::Clock& clock);
 
 }  // namespace tellam::repository

@@ -39,6 +39,6 @@ private:
 };
 
 std::shared_ptr<EmployeeLevelRepository> NewEmployeeLevelRepository(std::shared_ptr<platform::sql::DB> db,
-                                                                    const base::Clock& clock = base::SystemClock());
+                                                                    const base::Clock& clock);
 
 }  // namespace tellam::repository

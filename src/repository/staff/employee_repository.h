@@ -82,6 +82,6 @@ private:
 };
 
 std::shared_ptr<EmployeeRepository> NewEmployeeRepository(std::shared_ptr<platform::sql::DB> db,
-                                                          const base::Clock& clock = base::SystemClock());
+                                                          const base::Clock& clock);
 
 }  // namespace tellam::repository

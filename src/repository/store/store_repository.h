@@ -24,7 +24,7 @@ struct StoreUpdate {
 class StoreRepository {
 public:
     // `clock` stamps the updates and must outlive the repository.
-    explicit StoreRepository(std::shared_ptr<platform::sql::DB> db, const base::Clock& clock = base::SystemClock())
+    explicit StoreRepository(std::shared_ptr<platform::sql::DB> db, const base::Clock& clock)
         : db_(std::move(db)), clock_(clock) {}
 
     // Row 1, or nullopt when it is missing (a damaged database).
@@ -39,6 +39,6 @@ private:
 };
 
 std::shared_ptr<StoreRepository> NewStoreRepository(std::shared_ptr<platform::sql::DB> db,
-                                                    const base::Clock& clock = base::SystemClock());
+                                                    const base::Clock& clock);
 
 }  // namespace tellam::repository

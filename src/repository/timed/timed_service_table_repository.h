@@ -69,6 +69,6 @@ private:
 };
 
 std::shared_ptr<TimedServiceTableRepository> NewTimedServiceTableRepository(
-    std::shared_ptr<platform::sql::DB> db, const base::Clock& clock = base::SystemClock());
+    std::shared_ptr<platform::sql::DB> db, const base::Clock& clock);
 
 }  // namespace tellam::repository

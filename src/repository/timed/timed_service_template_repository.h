@@ -76,6 +76,6 @@ private:
 };
 
 std::shared_ptr<TimedServiceTemplateRepository> NewTimedServiceTemplateRepository(
-    std::shared_ptr<platform::sql::DB> db, const base::Clock& clock = base::SystemClock());
+    std::shared_ptr<platform::sql::DB> db, const base::Clock& clock);
 
 }  // namespace tellam::repository

@@ -83,6 +83,6 @@ private:
 };
 
 std::shared_ptr<TimesCardTemplateRepository> NewTimesCardTemplateRepository(
-    std::shared_ptr<platform::sql::DB> db, const base::Clock& clock = base::SystemClock());
+    std::shared_ptr<platform::sql::DB> db, const base::Clock& clock);
 
 }  // namespace tellam::repository

@@ -53,7 +53,7 @@ private:
 };
 
 std::shared_ptr<TradeCommissionRepository> NewTradeCommissionRepository(
-    std::shared_ptr<platform::sql::DB> db, const base::Clock& clock = base::SystemClock());
+    std::shared_ptr<platform::sql::DB> db, const base::Clock& clock);
 
 // Inside an open transaction.
 

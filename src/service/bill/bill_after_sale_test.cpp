@@ -38,7 +38,7 @@ protected:
         gifts_ = NewGiftGrantService(repository::NewGiftGrantRepository(tdb_.db, clock_), items, config_.cfg, clock_);
         svc_ = NewBillService(bills_, repository::NewMemberRepository(tdb_.db, clock_), items,
                               std::make_shared<testing::FakeTimedServiceSource>(tdb_.db),
-                              repository::NewEmployeeRepository(tdb_.db), gifts_, config_.cfg, clock_);
+                              repository::NewEmployeeRepository(tdb_.db, base::SystemClock()), gifts_, config_.cfg, clock_);
         member_ = testing::InsertMember(db(), "13800000001");
         testing::InsertRecharge(db(), member_, 1000000, kNow - 800h);
     }

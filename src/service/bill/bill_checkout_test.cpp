@@ -63,7 +63,7 @@ protected:
         bills_ = repository::NewBillRepository(tdb_.db, clock_);
         timed_ = std::make_shared<HookedTimedSource>(tdb_.db);
         svc_ = NewBillService(bills_, repository::NewMemberRepository(tdb_.db, clock_), items_, timed_,
-                              repository::NewEmployeeRepository(tdb_.db),
+                              repository::NewEmployeeRepository(tdb_.db, base::SystemClock()),
                               NewGiftGrantService(repository::NewGiftGrantRepository(tdb_.db, clock_), items_,
                                                   config_.cfg, clock_),
                               config_.cfg, clock_);

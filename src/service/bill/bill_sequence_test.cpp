@@ -89,7 +89,7 @@ protected:
         auto gifts = NewGiftGrantService(repository::NewGiftGrantRepository(tdb_.db, clock_), items, config_.cfg, clock_);
         svc_ = NewBillService(bills_, repository::NewMemberRepository(tdb_.db, clock_), items,
                               std::make_shared<testing::FakeTimedServiceSource>(tdb_.db),
-                              repository::NewEmployeeRepository(tdb_.db), gifts, config_.cfg, clock_);
+                              repository::NewEmployeeRepository(tdb_.db, base::SystemClock()), gifts, config_.cfg, clock_);
         recharges_ = testing::NewRechargeStack(tdb_.db, clock_, config_.cfg);
         withdrawals_ = NewWithdrawalService(repository::NewWithdrawalRepository(tdb_.db, clock_),
                                             repository::NewMemberRepository(tdb_.db, clock_));

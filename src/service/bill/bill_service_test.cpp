@@ -49,7 +49,7 @@ protected:
 
     std::shared_ptr<BillService> Build(std::shared_ptr<repository::TimedServiceSource> timed) {
         return NewBillService(bills_, repository::NewMemberRepository(tdb_.db, clock_), items_, std::move(timed),
-                              repository::NewEmployeeRepository(tdb_.db), gifts_, config_.cfg, clock_);
+                              repository::NewEmployeeRepository(tdb_.db, base::SystemClock()), gifts_, config_.cfg, clock_);
     }
     uint64_t AddLevel(std::string name, int64_t discount) {
         model::MemberLevel l;

@@ -1,4 +1,5 @@
 #include "service/catalogue/consume_item_service.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ protected:
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
         repo_ = repository::NewConsumeItemRepository(tdb_.db, clock_);
-        items_ = NewConsumeItemService(repo_, repository::NewBillRepository(tdb_.db), config_.cfg);
+        items_ = NewConsumeItemService(repo_, repository::NewBillRepository(tdb_.db, base::SystemClock()), config_.cfg);
     }
 
     uint64_t Add(std::string name, int64_t normal = 1000, int64_t member = 800) {

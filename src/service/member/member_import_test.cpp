@@ -1,4 +1,5 @@
 #include "service/member/member_import.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ protected:
         if (!Ready()) return;
         members_ = repository::NewMemberRepository(tdb_.db, clock_);
         svc_ = NewMemberService(members_, repository::NewMemberLevelRepository(tdb_.db),
-                                repository::NewBillRepository(tdb_.db), clock_);
+                                repository::NewBillRepository(tdb_.db, base::SystemClock()), clock_);
     }
 
     uint64_t AddLevel(std::string name, int64_t sort) {

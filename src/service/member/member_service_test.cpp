@@ -1,4 +1,5 @@
 #include "service/member/member_service.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ protected:
         if (!Ready()) return;
         levelRepo_ = repository::NewMemberLevelRepository(tdb_.db);
         svc_ = NewMemberService(repository::NewMemberRepository(tdb_.db, clock_), levelRepo_,
-                                repository::NewBillRepository(tdb_.db), clock_);
+                                repository::NewBillRepository(tdb_.db, base::SystemClock()), clock_);
         auto levels = levelRepo_->List();
         ASSERT_TRUE(levels && !levels->empty());
         level_ = levels->front();

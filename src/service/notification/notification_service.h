@@ -31,7 +31,7 @@ class NotificationService {
 public:
     // `clock` stamps reads and deletions and must outlive the service.
     explicit NotificationService(std::shared_ptr<repository::NotificationRepository> repo,
-                                 const base::Clock& clock = base::SystemClock());
+                                 const base::Clock& clock);
 
     [[nodiscard]] Result<model::Notification> Get(uint64_t id);
     [[nodiscard]] Result<repository::NotificationPage> List(const NotificationListQuery& q);
@@ -59,6 +59,6 @@ private:
 };
 
 std::shared_ptr<NotificationService> NewNotificationService(
-    std::shared_ptr<repository::NotificationRepository> repo, const base::Clock& clock = base::SystemClock());
+    std::shared_ptr<repository::NotificationRepository> repo, const base::Clock& clock);
 
 }  // namespace tellam::service

@@ -1,4 +1,5 @@
 #include "service/points/points_service.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        points_ = NewPointsService(repository::NewPointRepository(tdb_.db));
+        points_ = NewPointsService(repository::NewPointRepository(tdb_.db, base::SystemClock()));
     }
     std::shared_ptr<PointsService> points_;
 };

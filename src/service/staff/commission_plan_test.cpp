@@ -1,4 +1,5 @@
 #include "service/staff/commission_plan.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,7 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        repo_ = repository::NewEmployeeRepository(tdb_.db);
+        repo_ = repository::NewEmployeeRepository(tdb_.db, base::SystemClock());
     }
 
     uint64_t Add(std::string name, std::string_view status = model::EmployeeStatus::kActive) {

@@ -1,4 +1,5 @@
 #include "service/staff/commission_preset_service.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        presets_ = NewCommissionPresetService(repository::NewCommissionPresetRepository(tdb_.db));
+        presets_ = NewCommissionPresetService(repository::NewCommissionPresetRepository(tdb_.db, base::SystemClock()));
     }
 
     uint64_t Add(const CommissionPresetType& type, int64_t value) {
@@ -71,7 +72,7 @@ TEST_P(CommissionPresetServiceTest, ListsFixedBeforeRatiosEachByValue) {
     Add(kFixed, 500);
     EXPECT_EQ(Listed(), (std::vector<std::pair<std::string, int64_t>>{
                             {"fixed", 500}, {"fixed", 2000}, {"ratio", 100}, {"ratio", 500}}));
-    auto ratios = repository::NewCommissionPresetRepository(tdb_.db)->ListByType(kRatio);
+    auto ratios = repository::NewCommissionPresetRepository(tdb_.db, base::SystemClock())->ListByType(kRatio);
     ASSERT_TRUE(ratios);
     ASSERT_EQ(ratios->size(), 2u);
     EXPECT_EQ((*ratios)[0].Value, 100);

@@ -1,4 +1,5 @@
 #include "service/staff/employee_level_service.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        repo_ = repository::NewEmployeeLevelRepository(tdb_.db);
+        repo_ = repository::NewEmployeeLevelRepository(tdb_.db, base::SystemClock());
         levels_ = NewEmployeeLevelService(repo_);
-        employees_ = repository::NewEmployeeRepository(tdb_.db);
+        employees_ = repository::NewEmployeeRepository(tdb_.db, base::SystemClock());
         auto list = levels_->List();
         ASSERT_TRUE(list && list->size() == 1);
         default_ = list->front().ID;

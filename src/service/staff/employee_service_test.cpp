@@ -1,4 +1,5 @@
 #include "service/staff/employee_service.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        levelRepo_ = repository::NewEmployeeLevelRepository(tdb_.db);
-        repo_ = repository::NewEmployeeRepository(tdb_.db);
+        levelRepo_ = repository::NewEmployeeLevelRepository(tdb_.db, base::SystemClock());
+        repo_ = repository::NewEmployeeRepository(tdb_.db, base::SystemClock());
         employees_ = NewEmployeeService(repo_, levelRepo_);
         default_ = levelRepo_->List()->front().ID;
         model::EmployeeLevel senior;

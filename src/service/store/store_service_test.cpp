@@ -1,4 +1,5 @@
 #include "service/store/store_service.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ protected:
                 return real.remove(name);
             },
         };
-        svc_ = NewStoreService(repository::NewStoreRepository(tdb_.db), std::move(files));
+        svc_ = NewStoreService(repository::NewStoreRepository(tdb_.db, base::SystemClock()), std::move(files));
     }
 
     fs::path Picture(const std::string& name, const std::string& bytes) {

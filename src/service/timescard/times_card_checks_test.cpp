@@ -1,4 +1,5 @@
 #include "service/timescard/times_card_checks.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        repo_ = repository::NewConsumeItemRepository(tdb_.db);
+        repo_ = repository::NewConsumeItemRepository(tdb_.db, base::SystemClock());
     }
 
     uint64_t Add(std::string name, bool enabled = true) {

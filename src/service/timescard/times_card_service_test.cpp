@@ -53,7 +53,7 @@ protected:
         d.bills = repository::NewBillRepository(tdb_.db, clock_);
         d.items = repository::NewConsumeItemRepository(tdb_.db, clock_);
         d.members = repository::NewMemberRepository(tdb_.db, clock_);
-        d.employees = repository::NewEmployeeRepository(tdb_.db);
+        d.employees = repository::NewEmployeeRepository(tdb_.db, base::SystemClock());
         templates_ = d.templates;
         svc_ = NewTimesCardService(std::move(d), clock_);
         member_ = testing::InsertMemberWithBalance(db(), "13800000001", 6600);

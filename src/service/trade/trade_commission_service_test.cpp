@@ -1,4 +1,5 @@
 #include "service/trade/trade_commission_service.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,10 @@ protected:
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
         auto& db = tdb_.db;
-        presets_ = repository::NewCommissionPresetRepository(db);
+        presets_ = repository::NewCommissionPresetRepository(db, base::SystemClock());
         svc_ = NewTradeCommissionService(repository::NewTradeRepository(db),
-                                         repository::NewTradeCommissionRepository(db),
-                                         repository::NewEmployeeRepository(db), presets_);
+                                         repository::NewTradeCommissionRepository(db, base::SystemClock()),
+                                         repository::NewEmployeeRepository(db, base::SystemClock()), presets_);
         a_ = AddEmployee("小甲");
         b_ = AddEmployee("小乙");
     }
