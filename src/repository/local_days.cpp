@@ -22,8 +22,8 @@ Result<std::vector<LocalDay>> LocalDaysOf(model::TimePoint start, model::TimePoi
     return out;
 }
 
-Result<platform::sql::Rows> QueryPerLocalDay(platform::sql::DB& db, std::string_view perDay, model::TimePoint start,
-                                             model::TimePoint end) {
+Result<platform::sql::Rows> QueryPerLocalDay(platform::sql::DB& db, std::string_view perDay,
+                                             model::TimePoint start, model::TimePoint end) {
     const auto days = TL_TRY(LocalDaysOf(start, end));
     platform::sql::Rows out;
     for (size_t first = 0; first < days.size(); first += kDaysPerStatement) {
