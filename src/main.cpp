@@ -3,11 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/startup.h"
+#include "base/clock.h"
+#include "base/time_text.h"
 #include "host/foreground/presenter.h"
 #include "infra/sysinfo/paths.h"
 #include "platform/desktop/x11_window_system.h"
@@ -28,6 +31,10 @@ namespace tts = tellam::platform::tts;
 // "bridge.json" in the data folder. "--test-dialogs" lets the bridge's
 // token holder script the answers of the file dialogs, for tests that drive
 // the running program's exports and imports; nothing else turns it on.
+// "--test-clock=RFC3339" stops the headless program's clock at that instant,
+// so that two runs over different engines stamp their records alike and
+// their answers can be compared byte for byte; a program with a window
+// ignores it, so a shop's till always keeps the real time.
 struct Launch {
     bool headless = false;
     bool bridge = false;
@@ -35,6 +42,9 @@ struct Launch {
     int bridgePort = 0;
     // Test aid: the bridge takes answers for the file dialogs.
     bool testDialogs = false;
+    // Test aid: the headless program's fixed "now".
+    std::optional<std::chrono::system_clock::time_point> testClock;
+    bool badTestClock = false;
 };
 
 bool ParseBridge(std::string_view value, Launch& out) {
@@ -62,6 +72,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--headless") launch.headless = true;
         if (a == "--test-dialogs") launch.testDialogs = true;
+        if (a.starts_with("--test-clock=")) {
+            launch.testClock = tellam::base::ParseTimeTextStrict(std::string_view(a).substr(13));
+            launch.badTestClock = !launch.testClock;
+        }
         if (a.starts_with("--bridge=")) {
             if (!ParseBridge(std::string_view(a).substr(9), launch)) {
                 std::fprintf(stderr, "tellam: --bridge 需要 地址:端口，例如 --bridge=127.0.0.1:0\n");
@@ -71,9 +85,19 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (launch.badTestClock) {
+        std::fprintf(stderr, "tellam: --test-clock 需要 RFC 3339 时间，例如 --test-clock=2026-03-02T10:00:00+08:00\n");
+        return tellam::app::kExitFailed;
+    }
+
     tellam::app::Options opts;
     opts.args = args;
     if (launch.headless) {
+        if (launch.testClock) {
+            // Outlives the run, as the options ask of a clock.
+            static const tellam::base::FakeClock fixed(*launch.testClock);
+            opts.clock = &fixed;
+        }
         opts.backend = [launch]() -> tellam::Result<std::unique_ptr<shell::Backend>> {
             shell::headless::HeadlessOptions h;
             h.serve_http = launch.bridge;

@@ -1,10 +1,17 @@
 // The reports through the bridge, after a day of the till made through the
-// bound services, as the pages make their calls.
+// bound services, as the pages make their calls, on both engines.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "tellam/seed_config.h"
+#include "testing/migrated_database.h"
+#include "testing/mysql_test_db.h"
+#include "testing/program_mysql.h"
 #include "testing/program_process.h"
 
 namespace tellam::app {
@@ -12,10 +19,28 @@ namespace {
 
 using nlohmann::json;
 using testing::BridgedProgram;
+using testing::Engine;
 
-TEST(ProgramReports, TheDashboardAndBothStatisticsAgreeWithTheDaysLedger) {
-    BridgedProgram p;
-    ASSERT_TRUE(p.Start());
+// Both runs stamp their records at the same instant, so that what the
+// reports answer can be compared whole across the engines.
+constexpr const char* kFixedNow = "--test-clock=2026-03-02T10:00:00+08:00";
+
+// Starts a program on `engine` with the fixed clock; `mysql` keeps the
+// program's MySQL database while it runs.
+void StartOn(Engine engine, BridgedProgram& p, std::unique_ptr<testing::ProgramMySQL>& mysql) {
+    if (engine == Engine::MySQL) {
+        auto db = testing::ProgramMySQL::Create();
+        ASSERT_TRUE(db) << db.error().Text();
+        mysql = std::move(*db);
+    }
+    ASSERT_TRUE(p.Start({kFixedNow}));
+}
+
+// The day of the till (recharges in cash and by another channel with a
+// gift, a balance-and-channel checkout, a walk-in checkout, a partial
+// refund and a withdrawal), then the reports the pages ask for, checked
+// against each other and against the ledger. The answers, by report.
+json TheDayAndItsReports(BridgedProgram& p) {
     p.Ok("Admin", "Login", json::array({{{"username", "admin"}, {"password", build::kInitialAdminPassword}}}));
     p.Ok("MemberLevel", "Save", json::array({{{"levels", json::array({{{"name", "普通"}, {"discount", 10000}}})}}}));
     const json level = p.Ok("MemberLevel", "List")[0]["id"];
@@ -49,7 +74,8 @@ TEST(ProgramReports, TheDashboardAndBothStatisticsAgreeWithTheDaysLedger) {
     const json cash = p.Ok("CashStats", "Summary", json::array({json::object()}));
     EXPECT_EQ(cash["income"], income);
     EXPECT_EQ(cash["expense"], expense);
-    ASSERT_EQ(dashboard["cashByChannel"].size(), cash["channels"].size());
+    EXPECT_EQ(dashboard["cashByChannel"].size(), cash["channels"].size());
+    if (dashboard["cashByChannel"].size() != cash["channels"].size()) return {};
     for (size_t i = 0; i < cash["channels"].size(); ++i) {
         const std::string channel = cash["channels"][i]["channel"];
         EXPECT_EQ(dashboard["cashByChannel"][i]["payChannel"], channel);
@@ -65,20 +91,69 @@ TEST(ProgramReports, TheDashboardAndBothStatisticsAgreeWithTheDaysLedger) {
     const json page = p.Ok("BalanceStats", "MemberPage", json::array({{{"keyword", "#" + a.dump()}}}));
     EXPECT_EQ(page["total"], 1);
 
+    const json cashMembers = p.Ok("CashStats", "MemberPage", json::array({json::object()}));
+    int64_t memberIncome = 0;
+    for (const auto& row : cashMembers["list"]) memberIncome += row["income"].get<int64_t>();
+    EXPECT_EQ(memberIncome + cash["guest"]["income"].get<int64_t>(), income) << "members and walk-ins make the total";
+
+    return {{"dashboard", dashboard},
+            {"cashSummary", cash},
+            {"cashMembers", cashMembers},
+            {"balanceSummary", stats},
+            {"balanceMembers", p.Ok("BalanceStats", "MemberPage", json::array({json::object()}))},
+            {"balanceMember", page}};
+}
+
+class ProgramReports : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Engine::MySQL) TL_SKIP_WITHOUT_MYSQL();
+        StartOn(GetParam(), p_, mysql_);
+    }
+
+    std::unique_ptr<testing::ProgramMySQL> mysql_;
+    BridgedProgram p_;
+};
+
+TEST_P(ProgramReports, TheDashboardAndBothStatisticsAgreeWithTheDaysLedger) {
+    const json answers = TheDayAndItsReports(p_);
+    ASSERT_FALSE(HasFailure());
+
     // A range over 366 days is refused by the rule, whatever the screen.
-    EXPECT_EQ(p.Err("CashStats", "Summary", json::array({{{"startDate", "2024-01-01"}, {"endDate", "2025-02-04"}}}))["message"],
+    EXPECT_EQ(p_.Err("CashStats", "Summary", json::array({{{"startDate", "2024-01-01"}, {"endDate", "2025-02-04"}}}))["message"],
               "统计范围最长 366 天");
 
     // A cashier keeps the home page and is refused both statistics.
-    p.Ok("Admin", "Create", json::array({{{"username", "cashier1"}, {"password", "secret1"}, {"role", "cashier"}}}));
-    p.Ok("Admin", "Logout");
-    p.Ok("Admin", "Login", json::array({{{"username", "cashier1"}, {"password", "secret1"}}}));
-    EXPECT_EQ(p.Ok("Dashboard", "Summary")["cashByChannel"], dashboard["cashByChannel"]);
+    p_.Ok("Admin", "Create", json::array({{{"username", "cashier1"}, {"password", "secret1"}, {"role", "cashier"}}}));
+    p_.Ok("Admin", "Logout");
+    p_.Ok("Admin", "Login", json::array({{{"username", "cashier1"}, {"password", "secret1"}}}));
+    EXPECT_EQ(p_.Ok("Dashboard", "Summary"), answers["dashboard"]);
     for (const char* service : {"CashStats", "BalanceStats"}) {
         for (const char* method : {"Summary", "MemberPage"}) {
-            EXPECT_EQ(p.Err(service, method, json::array({json::object()}))["message"], "仅店长可使用该功能")
+            EXPECT_EQ(p_.Err(service, method, json::array({json::object()}))["message"], "仅店长可使用该功能")
                 << service << "." << method;
         }
+    }
+}
+
+TL_INSTANTIATE_FOR_ENGINES(ProgramReports);
+
+// The same day on either engine gives the pages the same text, ids and
+// times included: both runs number their rows from 1 and stand at one
+// instant.
+TEST(ProgramReportsAcrossEngines, TheSameDayGivesTheSameAnswersOnBothEngines) {
+    TL_SKIP_WITHOUT_MYSQL();
+    std::map<Engine, json> answers;
+    for (Engine engine : {Engine::SQLite, Engine::MySQL}) {
+        std::unique_ptr<testing::ProgramMySQL> mysql;
+        BridgedProgram p;
+        StartOn(engine, p, mysql);
+        ASSERT_FALSE(HasFailure());
+        answers[engine] = TheDayAndItsReports(p);
+        ASSERT_FALSE(HasFailure()) << testing::EngineName(engine);
+    }
+    for (const auto& [report, onSQLite] : answers[Engine::SQLite].items()) {
+        EXPECT_EQ(onSQLite.dump(), answers[Engine::MySQL][report].dump()) << report;
     }
 }
 

@@ -2,7 +2,6 @@
 // display, as the start window, the service list and the till make them.
 #include <gtest/gtest.h>
 
-#include <list>
 #include <memory>
 #include <string>
 
@@ -11,8 +10,8 @@
 #include "tellam/seed_config.h"
 #include "testing/migrated_database.h"
 #include "testing/mysql_test_db.h"
+#include "testing/program_mysql.h"
 #include "testing/program_process.h"
-#include "testing/temp_dir.h"
 
 namespace tellam::app {
 namespace {
@@ -21,27 +20,14 @@ using nlohmann::json;
 using testing::BridgedProgram;
 using testing::Engine;
 
-// On MySQL the program is pointed at a database of its own on the test
-// server through its environment overrides, as a shop's second machine
-// would be through its configuration.
 class ProgramTimedServices : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         if (GetParam() == Engine::MySQL) {
             TL_SKIP_WITHOUT_MYSQL();
-            auto db = testing::MySQLTestDatabase::Create();
+            auto db = testing::ProgramMySQL::Create();
             ASSERT_TRUE(db) << db.error().Text();
             mysql_ = std::move(*db);
-            const auto& o = mysql_->options();
-            for (auto [name, value] : {std::pair<std::string, std::string>{"TELLAM_DATABASE_USE", "mysql"},
-                                       {"TELLAM_DATABASE_MYSQL_HOST", o.host},
-                                       {"TELLAM_DATABASE_MYSQL_PORT", std::to_string(o.port)},
-                                       {"TELLAM_DATABASE_MYSQL_USER", o.user},
-                                       {"TELLAM_DATABASE_MYSQL_PASSWORD", o.password},
-                                       {"TELLAM_DATABASE_MYSQL_NAME", o.database},
-                                       {"TELLAM_DATABASE_MYSQL_TLS", "skip-verify"}}) {
-                env_.emplace_back(name, value);
-            }
         }
         ASSERT_TRUE(p_.Start());
         LogIn("admin", build::kInitialAdminPassword);
@@ -72,8 +58,7 @@ protected:
     }
     json Service(const json& id) { return p_.Ok("TimedService", "Get", json::array({id}))["service"]; }
 
-    std::unique_ptr<testing::MySQLTestDatabase> mysql_;
-    std::list<testing::ScopedEnv> env_;
+    std::unique_ptr<testing::ProgramMySQL> mysql_;
     BridgedProgram p_;
     json member_, table_, template_;
 };

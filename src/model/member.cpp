@@ -29,7 +29,11 @@ const RecordLayout<Member>& Member::Layout() {
             .Col(&Member::LastConsumeAt, "last_consume_at", Time().Comment("最后消费时间"))
             .Col(&Member::AdminID, "admin_id", Uint64().NotNull().Comment("操作管理员ID"))
             .Indexed()
-            .Unique("udx_member_phone", {"deleted_at", "phone"});
+            .Unique("udx_member_phone", {"deleted_at", "phone"})
+            // The live members' balances (summed, counted, bucketed) and the
+            // members who joined in a window are read from the index alone: the
+            // live mark, then the joining time for the window, and the balance.
+            .Index("idx_members_live_created", {"deleted_at", "created_at", "balance"});
         return s;
     }();
     return layout;

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "repository/dialect.h"
+#include "repository/local_days.h"
 #include "repository/trade/trade_report_sql.h"
 #include "repository/trade/trade_repository.h"
 
@@ -39,18 +40,18 @@ Result<std::vector<TradeBalanceActionSum>> TradeRepository::SumBalanceByAction(T
 }
 
 Result<std::vector<TradeDailyBalance>> TradeRepository::SumBalanceByDay(TimePoint start, TimePoint end) const {
-    const std::string day = DayExpr(db_->dialect(), "t.`created_at`");
-    auto rows = TL_TRY(db_->Query(
-        "SELECT " + day + " AS `day`, " + SumOfType("t.`balance_delta`", "recharge") +
+    auto rows = TL_TRY(QueryPerLocalDay(
+        *db_,
+        "SELECT ? AS `day`, " + SumOfType("t.`balance_delta`", "recharge") +
             " AS `recharge_delta`, -COALESCE(SUM(CASE WHEN t.`type` = 'consume' AND t.`balance_delta` < 0 THEN "
             "t.`balance_delta` ELSE 0 END), 0) AS `consume_delta`, COALESCE(SUM(t.`balance_delta`), 0) AS "
-            "`net_delta` FROM `trades` AS t WHERE t.`deleted_at` IS NULL AND t.`created_at` >= ? AND t.`created_at` < ? "
-            "GROUP BY " +
-            day + " ORDER BY " + day,
-        {start, end}));
+            "`net_delta`, COUNT(*) AS `cnt` FROM `trades` AS t WHERE t.`deleted_at` IS NULL AND t.`created_at` >= ? "
+            "AND t.`created_at` < ?",
+        start, end));
     std::vector<TradeDailyBalance> out;
-    out.reserve(rows.size());
     for (const auto& r : rows.rows) {
+        // A day without a live trade has no row, as when grouping by day.
+        if (r.Get<int64_t>(4) == 0) continue;
         out.push_back({r.Get<std::string>(0), r.Get<int64_t>(1), r.Get<int64_t>(2), r.Get<int64_t>(3)});
     }
     return out;
@@ -82,22 +83,28 @@ Result<int64_t> TradeRepository::SumBalanceDeltaTotal() const {
 Result<BalanceMemberRows> TradeRepository::SumBalanceByMemberPage(const BalanceMemberQuery& q) const {
     const platform::sql::Dialect d = db_->dialect();
     Args args{q.Start, q.End};
+    // Only trades of a member on file count, as an inner join with the
+    // members would have it; the test looks the member up by its key.
     const std::string where =
-        "t.`deleted_at` IS NULL AND t.`balance_delta` <> 0 AND t.`created_at` >= ? AND t.`created_at` < ?" +
+        "t.`deleted_at` IS NULL AND t.`balance_delta` <> 0 AND t.`created_at` >= ? AND t.`created_at` < ? AND EXISTS "
+        "(SELECT 1 FROM `members` AS e WHERE e.`id` = t.`member_id`)" +
         MemberKeywordFilter(d, base::TrimSpace(q.Keyword), args);
-    const std::string from = " FROM `trades` AS t INNER JOIN `members` AS m ON m.`id` = t.`member_id` WHERE ";
     BalanceMemberRows out;
-    auto total = TL_TRY(db_->QueryRow(
-        "SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id`" + from + where + " GROUP BY t.`member_id`) AS member_rows",
-        args));
+    auto total = TL_TRY(db_->QueryRow("SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id` FROM `trades` AS t WHERE " +
+                                          where + " GROUP BY t.`member_id`) AS member_rows",
+                                      args));
     out.Total = total ? total->Get<int64_t>(0) : 0;
     if (out.Total == 0) return out;
 
     AppendPage(args, q.Page, q.PageSize);
     const std::string gift = "COALESCE(t.`gift_amt`, 0)";
+    // As on the cash page: summed, ordered and cut to the page first, and
+    // only the page's rows look up their members.
     auto rows = TL_TRY(db_->Query(
-        "SELECT t.`member_id` AS `member_id`, m.`nickname`, m.`phone`, m.`deleted_at` AS `member_deleted`, m.`balance` "
-        "AS `current_balance`, " +
+        "SELECT g.`member_id` AS `member_id`, m.`nickname`, m.`phone`, m.`deleted_at` AS `member_deleted`, "
+        "m.`balance` AS `current_balance`, g.`recharge_delta`, g.`gift_delta`, g.`consume_delta`, g.`refund_delta`, "
+        "g.`consume_cancel_delta`, g.`recharge_cancel_delta`, g.`withdrawal_delta`, g.`net_delta`, g.`trade_count`, " +
+            DateTimeExpr(d, "g.`last_at`") + " AS `last_trade_at` FROM (SELECT t.`member_id` AS `member_id`, " +
             SumOfType("t.`balance_delta`", "recharge") + " AS `recharge_delta`, (" + SumOfType(gift, "recharge") +
             " - " + SumOfType(gift, "recharge_cancel") +
             ") AS `gift_delta`, -COALESCE(SUM(CASE WHEN t.`type` = 'consume' AND t.`balance_delta` < 0 THEN "
@@ -106,10 +113,11 @@ Result<BalanceMemberRows> TradeRepository::SumBalanceByMemberPage(const BalanceM
             SumOfType("t.`balance_delta`", "consume_cancel") + " AS `consume_cancel_delta`, " +
             SumOfType("t.`balance_delta`", "recharge_cancel") + " AS `recharge_cancel_delta`, " +
             SumOfType("t.`balance_delta`", "withdrawal") +
-            " AS `withdrawal_delta`, COALESCE(SUM(t.`balance_delta`), 0) AS `net_delta`, COUNT(*) AS `trade_count`, " +
-            DateTimeExpr(d, "MAX(t.`created_at`)") + " AS `last_trade_at`" + from + where +
-            " GROUP BY t.`member_id`, m.`nickname`, m.`phone`, m.`deleted_at`, m.`balance` ORDER BY MAX(t.`created_at`) "
-            "DESC, t.`member_id` ASC LIMIT ? OFFSET ?",
+            " AS `withdrawal_delta`, COALESCE(SUM(t.`balance_delta`), 0) AS `net_delta`, COUNT(*) AS `trade_count`, "
+            "MAX(t.`created_at`) AS `last_at` FROM `trades` AS t WHERE " +
+            where +
+            " GROUP BY t.`member_id` ORDER BY `last_at` DESC, t.`member_id` ASC LIMIT ? OFFSET ?) AS g INNER JOIN "
+            "`members` AS m ON m.`id` = g.`member_id` ORDER BY g.`last_at` DESC, g.`member_id` ASC",
         args));
     out.Rows.reserve(rows.size());
     for (const auto& r : rows.rows) {

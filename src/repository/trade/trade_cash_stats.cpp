@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "repository/dialect.h"
 #include "repository/in_list.h"
+#include "repository/local_days.h"
 #include "repository/trade/trade_report_sql.h"
 #include "repository/trade/trade_repository.h"
 
@@ -49,15 +50,16 @@ Result<TradeCashOverview> TradeRepository::SumCashOverview(TimePoint start, Time
 }
 
 Result<std::vector<TradeDailyCashSplit>> TradeRepository::SumCashByDaySplit(TimePoint start, TimePoint end) const {
-    const std::string day = DayExpr(db_->dialect(), "t.`created_at`");
-    auto rows = TL_TRY(db_->Query("SELECT " + day + " AS `day`, " + std::string(kIncome) + " AS `income`, " +
-                                      std::string(kExpense) + " AS `expense`, COUNT(*) AS `trade_count` FROM `trades` "
-                                      "AS t WHERE " + std::string(kCashWindow) + " GROUP BY " + day + " ORDER BY " +
-                                      day,
-                                  {start, end}));
+    auto rows = TL_TRY(QueryPerLocalDay(*db_,
+                                        "SELECT ? AS `day`, " + std::string(kIncome) + " AS `income`, " +
+                                            std::string(kExpense) +
+                                            " AS `expense`, COUNT(*) AS `trade_count` FROM `trades` AS t WHERE " +
+                                            std::string(kCashWindow),
+                                        start, end));
     std::vector<TradeDailyCashSplit> out;
-    out.reserve(rows.size());
     for (const auto& r : rows.rows) {
+        // A day without a cash trade has no row, as when grouping by day.
+        if (r.Get<int64_t>(3) == 0) continue;
         out.push_back({r.Get<std::string>(0), r.Get<int64_t>(1), r.Get<int64_t>(2), r.Get<int64_t>(3)});
     }
     return out;
@@ -97,15 +99,22 @@ Result<CashMemberRows> TradeRepository::SumCashByMemberPage(const CashMemberQuer
     if (out.Total == 0) return out;
 
     AppendPage(args, q.Page, q.PageSize);
+    // The members' figures are summed, ordered and cut to the page first;
+    // only the page's rows then look up their members. (Joined first, every
+    // trade of the window would look up its member and carry the texts
+    // through the grouping.) A member id is one member, so the groups and
+    // their order are those of grouping the joined rows.
     auto rows = TL_TRY(db_->Query(
-        "SELECT t.`member_id` AS `member_id`, COALESCE(m.`nickname`, '') AS `nickname`, COALESCE(m.`phone`, '') AS "
-        "`phone`, COALESCE(m.`deleted_at`, 0) AS `member_deleted`, " +
+        "SELECT g.`member_id` AS `member_id`, COALESCE(m.`nickname`, '') AS `nickname`, COALESCE(m.`phone`, '') AS "
+        "`phone`, COALESCE(m.`deleted_at`, 0) AS `member_deleted`, g.`income` AS `income`, g.`expense` AS `expense`, "
+        "g.`net` AS `net`, g.`trade_count` AS `trade_count`, " +
+            DateTimeExpr(d, "g.`last_at`") + " AS `last_trade_at` FROM (SELECT t.`member_id` AS `member_id`, " +
             std::string(kIncome) + " AS `income`, " + std::string(kExpense) +
-            " AS `expense`, COALESCE(SUM(t.`cash_delta`), 0) AS `net`, COUNT(*) AS `trade_count`, " +
-            DateTimeExpr(d, "MAX(t.`created_at`)") +
-            " AS `last_trade_at` FROM `trades` AS t LEFT JOIN `members` AS m ON m.`id` = t.`member_id` WHERE " + where +
-            " GROUP BY t.`member_id`, m.`nickname`, m.`phone`, m.`deleted_at` ORDER BY `income` DESC, t.`member_id` ASC "
-            "LIMIT ? OFFSET ?",
+            " AS `expense`, COALESCE(SUM(t.`cash_delta`), 0) AS `net`, COUNT(*) AS `trade_count`, "
+            "MAX(t.`created_at`) AS `last_at` FROM `trades` AS t WHERE " +
+            where +
+            " GROUP BY t.`member_id` ORDER BY `income` DESC, t.`member_id` ASC LIMIT ? OFFSET ?) AS g LEFT JOIN "
+            "`members` AS m ON m.`id` = g.`member_id` ORDER BY g.`income` DESC, g.`member_id` ASC",
         args));
     out.Rows.reserve(rows.size());
     for (const auto& r : rows.rows) {

@@ -1,5 +1,6 @@
-// The report aggregates read a window of days from the covering indexes
-// alone; a plain index on the time would visit every row of the window.
+// The report aggregates read a window of days, the whole ledger or every
+// live member from covering indexes alone; a plain index would visit every
+// row it finds.
 #include <gtest/gtest.h>
 
 #include "model/dates.h"
@@ -25,6 +26,7 @@ TEST(TradeReportIndexTest, WindowedAggregatesUseTheCoveringIndexes) {
     const struct {
         const char* sql;
         const char* index;
+        bool windowed = true;
     } cases[] = {
         {"SELECT `type`, SUM(`cash_delta`), COUNT(*) FROM `trades` WHERE `deleted_at` IS NULL AND `created_at` >= ? "
          "AND `created_at` < ? AND `card_delta` = 0 GROUP BY `type`",
@@ -36,9 +38,17 @@ TEST(TradeReportIndexTest, WindowedAggregatesUseTheCoveringIndexes) {
         {"SELECT COUNT(*), COALESCE(SUM(`paid_amount`), 0), COALESCE(SUM(`cash_pay`), 0) FROM `bills` WHERE "
          "`deleted_at` IS NULL AND `status` = 'normal' AND `created_at` >= ? AND `created_at` < ?",
          "COVERING INDEX idx_bills_live_created"},
+        // The whole ledger's balance change reads the narrow index, not the
+        // wide one nor the table.
+        {"SELECT COALESCE(SUM(`balance_delta`), 0) FROM `trades` WHERE `deleted_at` IS NULL",
+         "COVERING INDEX idx_trades_live_balance", false},
+        {"SELECT COUNT(*) FROM `members` WHERE `deleted_at` = 0 AND `created_at` >= ? AND `created_at` < ?",
+         "COVERING INDEX idx_members_live_created"},
+        {"SELECT COALESCE(SUM(`balance`), 0) FROM `members` WHERE `deleted_at` = 0",
+         "COVERING INDEX idx_members_live_created", false},
     };
     for (const auto& c : cases) {
-        const std::string plan = PlanOf(*t.db, c.sql, {start, end});
+        const std::string plan = PlanOf(*t.db, c.sql, c.windowed ? platform::sql::Args{start, end} : platform::sql::Args{});
         EXPECT_NE(plan.find(c.index), std::string::npos) << c.sql << "\n" << plan;
     }
 }

@@ -2,7 +2,7 @@
 // business summary share.
 #include <string>
 
-#include "repository/dialect.h"
+#include "repository/local_days.h"
 #include "repository/trade/trade_repository.h"
 #include "repository/trade/trade_report_sql.h"
 
@@ -76,15 +76,17 @@ Result<std::vector<TradeActionChannelSum>> TradeRepository::SumCashByActionChann
 }
 
 Result<std::vector<TradeDailyCash>> TradeRepository::SumCashByDay(TimePoint start, TimePoint end) const {
-    const std::string day = DayExpr(db_->dialect(), "`created_at`");
-    auto rows = TL_TRY(db_->Query("SELECT " + day + " AS `day`, SUM(`cash_delta`) AS `cash_delta` FROM `trades` WHERE " +
-                                      std::string(kLiveTrade) +
-                                      " AND `created_at` >= ? AND `created_at` < ? GROUP BY " + day + " ORDER BY " +
-                                      day,
-                                  {start, end}));
+    auto rows = TL_TRY(QueryPerLocalDay(*db_,
+                                        "SELECT ? AS `day`, COALESCE(SUM(`cash_delta`), 0) AS `cash_delta`, COUNT(*) "
+                                        "AS `cnt` FROM `trades` WHERE " +
+                                            std::string(kLiveTrade) + " AND `created_at` >= ? AND `created_at` < ?",
+                                        start, end));
     std::vector<TradeDailyCash> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows.rows) out.push_back({r.Get<std::string>(0), r.Get<int64_t>(1)});
+    for (const auto& r : rows.rows) {
+        // A day without a live trade has no row, as when grouping by day.
+        if (r.Get<int64_t>(2) == 0) continue;
+        out.push_back({r.Get<std::string>(0), r.Get<int64_t>(1)});
+    }
     return out;
 }
 
