@@ -295,13 +295,29 @@ struct CommissionPendingEmployeeResponse {
     }
 };
 
-struct CommissionPendingTradeResponse {
+// The trade and its member, as both trade lists begin.
+struct CommissionTradeRowFields {
     uint64_t TradeID = 0;
     std::string CreatedAt;
     std::string Type;
     uint64_t MemberID = 0;
     std::string MemberName;
     bool MemberDeleted = false;
+
+    static constexpr auto Schema() {
+        using R = CommissionTradeRowFields;
+        namespace v = infra::validator;
+        return v::Record<R>("CommissionTradeRowFields",
+                            v::Field("TradeID", &R::TradeID, "tradeId"),
+                            v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
+                            v::Field("Type", &R::Type, "type"),
+                            v::Field("MemberID", &R::MemberID, "memberId"),
+                            v::Field("MemberName", &R::MemberName, "memberName"),
+                            v::Field("MemberDeleted", &R::MemberDeleted, "memberDeleted"));
+    }
+};
+
+struct CommissionPendingTradeResponse : CommissionTradeRowFields {
     uint64_t BillID = 0;
     int64_t ActualAmount = 0;
     std::vector<CommissionPendingEmployeeResponse> Employees;
@@ -310,12 +326,7 @@ struct CommissionPendingTradeResponse {
         using R = CommissionPendingTradeResponse;
         namespace v = infra::validator;
         return v::Record<R>("CommissionPendingTradeResponse",
-                            v::Field("TradeID", &R::TradeID, "tradeId"),
-                            v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
-                            v::Field("Type", &R::Type, "type"),
-                            v::Field("MemberID", &R::MemberID, "memberId"),
-                            v::Field("MemberName", &R::MemberName, "memberName"),
-                            v::Field("MemberDeleted", &R::MemberDeleted, "memberDeleted"),
+                            v::Embed<CommissionTradeRowFields>("CommissionTradeRowFields"),
                             v::Field("BillID", &R::BillID, "billId"),
                             v::Field("ActualAmount", &R::ActualAmount, "actualAmount"),
                             v::Field("Employees", &R::Employees, "employees"));
@@ -335,13 +346,7 @@ struct CommissionPendingPageResponse {
     }
 };
 
-struct CommissionEmployeeDetailRowResponse {
-    uint64_t TradeID = 0;
-    std::string CreatedAt;
-    std::string Type;
-    uint64_t MemberID = 0;
-    std::string MemberName;
-    bool MemberDeleted = false;
+struct CommissionEmployeeDetailRowResponse : CommissionTradeRowFields {
     int64_t PerformanceAmount = 0;
     std::string PerformanceMode;
     std::string CommissionMode;
@@ -353,12 +358,7 @@ struct CommissionEmployeeDetailRowResponse {
         using R = CommissionEmployeeDetailRowResponse;
         namespace v = infra::validator;
         return v::Record<R>("CommissionEmployeeDetailRowResponse",
-                            v::Field("TradeID", &R::TradeID, "tradeId"),
-                            v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
-                            v::Field("Type", &R::Type, "type"),
-                            v::Field("MemberID", &R::MemberID, "memberId"),
-                            v::Field("MemberName", &R::MemberName, "memberName"),
-                            v::Field("MemberDeleted", &R::MemberDeleted, "memberDeleted"),
+                            v::Embed<CommissionTradeRowFields>("CommissionTradeRowFields"),
                             v::Field("PerformanceAmount", &R::PerformanceAmount, "performanceAmount"),
                             v::Field("PerformanceMode", &R::PerformanceMode, "performanceMode"),
                             v::Field("CommissionMode", &R::CommissionMode, "commissionMode"),
