@@ -170,7 +170,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         AbsentService("MobileAccess"),
         c.Area<StaffArea>().EmployeeLevelProvider(),
         c.Area<StaffArea>().EmployeeProvider(),
-        AbsentService("CommissionStats"),
+        c.Area<ReportsArea>().CommissionStatsProvider(),
         c.Area<StaffArea>().CommissionPresetProvider(),
         c.Area<DistributionArea>().DistributionProvider(),
         c.Area<WechatArea>().WechatAppProvider(),

@@ -3,8 +3,11 @@
 #include "app/wire_admin.h"
 #include "app/wire_bills.h"
 #include "app/wire_core.h"
+#include "app/wire_host.h"
 #include "app/wire_members.h"
+#include "app/wire_staff.h"
 #include "app/wire_stored_value.h"
+#include "app/wire_window.h"
 
 namespace tellam::app {
 
@@ -75,6 +78,38 @@ Result<std::shared_ptr<controller::BalanceStatsController>> ReportsArea::Balance
                                        });
 }
 
+Result<std::shared_ptr<repository::CommissionStatsRepository>> ReportsArea::CommissionStatsRepository() {
+    return commissionStatsRepo_.Get(c_.TraceLog(), "CommissionStatsRepository",
+                                    [this]() -> Result<std::shared_ptr<repository::CommissionStatsRepository>> {
+                                        return repository::NewCommissionStatsRepository(
+                                            TL_TRY(c_.Area<CoreArea>().Database()));
+                                    });
+}
+
+Result<std::shared_ptr<service::CommissionStatsService>> ReportsArea::CommissionStatsService() {
+    return commissionStats_.Get(c_.TraceLog(), "NewCommissionStatsService",
+                                [this]() -> Result<std::shared_ptr<service::CommissionStatsService>> {
+                                    auto commissions = TL_TRY(CommissionStatsRepository());
+                                    auto employees = TL_TRY(c_.Area<StaffArea>().EmployeeRepository());
+                                    return service::NewCommissionStatsService(commissions, employees);
+                                });
+}
+
+Result<std::shared_ptr<controller::CommissionStatsController>> ReportsArea::CommissionStatsController() {
+    return commissionStatsController_.Get(
+        c_.TraceLog(), "CommissionStats", [this]() -> Result<std::shared_ptr<controller::CommissionStatsController>> {
+            controller::CommissionStatsDeps d;
+            d.stats = TL_TRY(CommissionStatsService());
+            d.stores = TL_TRY(c_.Area<AdminArea>().StoreRepository());
+            d.guard = TL_TRY(c_.Area<AdminArea>().Guard());
+            d.windows = TL_TRY(c_.Area<WindowArea>().Windows());
+            d.dialogs = c_.Area<HostArea>().Dialogs();
+            d.validator = TL_TRY(c_.Area<CoreArea>().Validator());
+            d.clock = &c_.Clock();
+            return controller::NewCommissionStats(std::move(d));
+        });
+}
+
 controller::ServiceProvider ReportsArea::DashboardProvider() {
     return controller::ProvideService<controller::DashboardController>(
         "Dashboard", [this] { return DashboardController(); }, controller::BindDashboard);
@@ -88,6 +123,11 @@ controller::ServiceProvider ReportsArea::CashStatsProvider() {
 controller::ServiceProvider ReportsArea::BalanceStatsProvider() {
     return controller::ProvideService<controller::BalanceStatsController>(
         "BalanceStats", [this] { return BalanceStatsController(); }, controller::BindBalanceStats);
+}
+
+controller::ServiceProvider ReportsArea::CommissionStatsProvider() {
+    return controller::ProvideService<controller::CommissionStatsController>(
+        "CommissionStats", [this] { return CommissionStatsController(); }, controller::BindCommissionStats);
 }
 
 }  // namespace tellam::app

@@ -6,16 +6,18 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
+#include "controller/report/commission_stats_controller.h"
 #include "controller/report/report_controllers.h"
 #include "service/report/balance_stats_service.h"
 #include "service/report/business_summary_service.h"
 #include "service/report/cash_stats_service.h"
+#include "service/report/commission_stats_service.h"
 #include "service/report/dashboard_service.h"
 
 namespace tellam::app {
 
-// Reports: the dashboard, the cash and balance statistics and the business
-// summary, all read from the ledger on every call.
+// Reports: the dashboard, the cash, balance and commission statistics and
+// the business summary, all read from the ledger on every call.
 class ReportsArea final : public AreaBase {
 public:
     explicit ReportsArea(Container& c) : c_(c) {}
@@ -27,11 +29,16 @@ public:
     [[nodiscard]] Result<std::shared_ptr<controller::DashboardController>> DashboardController();
     [[nodiscard]] Result<std::shared_ptr<controller::CashStatsController>> CashStatsController();
     [[nodiscard]] Result<std::shared_ptr<controller::BalanceStatsController>> BalanceStatsController();
+    [[nodiscard]] Result<std::shared_ptr<repository::CommissionStatsRepository>> CommissionStatsRepository();
+    [[nodiscard]] Result<std::shared_ptr<service::CommissionStatsService>> CommissionStatsService();
+    [[nodiscard]] Result<std::shared_ptr<controller::CommissionStatsController>> CommissionStatsController();
 
     // Bound services "Dashboard", "CashStats" and "BalanceStats".
     controller::ServiceProvider DashboardProvider();
     controller::ServiceProvider CashStatsProvider();
     controller::ServiceProvider BalanceStatsProvider();
+    // Bound service "CommissionStats".
+    controller::ServiceProvider CommissionStatsProvider();
 
 private:
     Container& c_;
@@ -42,6 +49,9 @@ private:
     Lazy<controller::DashboardController> dashboardController_;
     Lazy<controller::CashStatsController> cashStatsController_;
     Lazy<controller::BalanceStatsController> balanceStatsController_;
+    Lazy<repository::CommissionStatsRepository> commissionStatsRepo_;
+    Lazy<service::CommissionStatsService> commissionStats_;
+    Lazy<controller::CommissionStatsController> commissionStatsController_;
 };
 
 }  // namespace tellam::app

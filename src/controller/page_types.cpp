@@ -15,6 +15,7 @@
 #include "controller/print/print_records.h"
 #include "controller/recharge/recharge_pack_records.h"
 #include "controller/recharge/recharge_records.h"
+#include "controller/report/commission_stats_records.h"
 #include "controller/report/dashboard_records.h"
 #include "controller/report/stats_records.h"
 #include "controller/speech/speech_records.h"
@@ -176,6 +177,18 @@ std::string PageTypes() {
     ts.Answer<BalanceStatsMemberPageResponse>();
     ts.Request<BalanceStatsRequest>();
     ts.Request<BalanceStatsMemberPageRequest>();
+    ts.Answer<CommissionStatsSummaryResponse>();
+    ts.Answer<CommissionPendingPageResponse>();
+    ts.Answer<CommissionEmployeeDetailResponse>();
+    ts.Answer<CommissionEmployeeImageExportResponse>();
+    ts.Answer<CommissionExcelExportResponse>();
+    ts.Request<CommissionStatsRequest>();
+    ts.Request<CommissionPendingPageRequest>();
+    ts.Request<CommissionEmployeeDetailRequest>();
+    ts.Request<CommissionEmployeeDetailAllRequest>();
+    ts.Request<CommissionEmployeeWindowRequest>();
+    ts.Request<CommissionEmployeeImageExportRequest>();
+    ts.Request<CommissionExcelExportRequest>();
     // Withdrawal
     ts.Answer<WithdrawalResponse>();
     ts.Answer<WithdrawalListResponse>();

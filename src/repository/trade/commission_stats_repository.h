@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "model/dates.h"
+#include "model/enums.h"
+#include "platform/sql/db.h"
+
+// The read-only statements behind the commission statistics. Each figure is
+// aggregated by the database in one statement over live trades of the
+// half-open window [start, end); merging, fixed orders and display names are
+// the service's business.
+namespace tellam::repository {
+
+// One group of the commission coverage of forward trades.
+struct CommissionCoverageRow {
+    std::string Status;  // "unset" (no commission row), "none", "set"
+    std::string Mode;    // the row's commission mode, empty without one
+    int64_t TradeCount = 0;
+    int64_t ActualAmount = 0;
+    int64_t PerformanceAmount = 0;  // over the set modes only
+    int64_t CommissionAmount = 0;   // over the set modes only
+    int64_t AttributedCount = 0;    // trades without a commission row that name an employee
+    bool operator==(const CommissionCoverageRow&) const = default;
+};
+
+// The reversals of the window; both amounts are sums of magnitudes.
+struct CommissionReversalSum {
+    int64_t TradeCount = 0;
+    int64_t WithCommission = 0;
+    int64_t CommissionAmount = 0;
+    int64_t PerformanceAmount = 0;
+    bool operator==(const CommissionReversalSum&) const = default;
+};
+
+struct CommissionTypeSum {
+    model::TradeAction Type;
+    int64_t TradeCount = 0;
+    int64_t PerformanceAmount = 0;
+    int64_t CommissionAmount = 0;
+    bool operator==(const CommissionTypeSum&) const = default;
+};
+
+struct CommissionEmployeeSum {
+    uint64_t EmployeeID = 0;
+    std::string Name;          // current name; empty when the employee row is gone
+    std::string SnapshotName;  // the greatest name written with the attribution
+    std::string LevelName;
+    std::string Status;  // empty when the employee row is gone
+    int64_t Deleted = 0;  // 1 for a soft-deleted employee
+    int64_t NetCommission = 0;
+    int64_t PositiveCommission = 0;
+    int64_t ReversalCommission = 0;  // a positive number
+    int64_t AllocatedPerformance = 0;
+    int64_t TradeCount = 0;
+    int64_t SetTradeCount = 0;
+    int64_t ReversalCount = 0;
+    std::string LastTradeAt;  // local YYYY-MM-DD HH:MM:SS
+    bool operator==(const CommissionEmployeeSum&) const = default;
+};
+
+struct CommissionPendingQuery {
+    model::TimePoint Start{}, End{};  // End exclusive
+    int64_t Page = 1;                 // already normalised by the caller
+    int64_t PageSize = 10;
+    bool OnlyAttributed = false;
+};
+
+struct CommissionPendingTrade {
+    uint64_t TradeID = 0;
+    std::string CreatedAt;  // local YYYY-MM-DD HH:MM:SS
+    model::TradeAction Type;
+    uint64_t MemberID = 0;
+    std::string MemberName;  // the nickname, empty without a member row
+    std::string MemberPhone;
+    int64_t MemberDeleted = 0;  // the member's deletion stamp, 0 = live
+    uint64_t BillID = 0;
+    int64_t ActualAmount = 0;
+    bool operator==(const CommissionPendingTrade&) const = default;
+};
+
+struct CommissionPendingTrades {
+    std::vector<CommissionPendingTrade> Rows;
+    int64_t Total = 0;
+};
+
+struct TradeEmployeeLite {
+    uint64_t TradeID = 0;
+    uint64_t EmployeeID = 0;
+    std::string EmployeeName;  // the name written with the attribution
+    bool operator==(const TradeEmployeeLite&) const = default;
+};
+
+struct CommissionEmployeeTradeQuery {
+    uint64_t EmployeeID = 0;
+    model::TimePoint Start{}, End{};
+    int64_t Page = 1;
+    int64_t PageSize = 10;
+};
+
+struct CommissionEmployeeTrade {
+    uint64_t TradeID = 0;
+    std::string CreatedAt;
+    model::TradeAction Type;
+    uint64_t MemberID = 0;
+    std::string MemberName;
+    std::string MemberPhone;
+    int64_t MemberDeleted = 0;
+    int64_t PerformanceAmount = 0;  // 0 without a commission row
+    std::string PerformanceMode;    // empty without a commission row
+    std::string CommissionMode;
+    int64_t ShareBp = 0;
+    int64_t AllocatedPerformance = 0;
+    int64_t CommissionAmount = 0;  // the employee's own share
+    bool operator==(const CommissionEmployeeTrade&) const = default;
+};
+
+struct CommissionEmployeeTrades {
+    std::vector<CommissionEmployeeTrade> Rows;
+    int64_t Total = 0;
+};
+
+// The SQL form of the actual amount of a trade `t`, for every type these
+// statements select; it must stay in step with model::ActualAmount.
+extern const std::string_view kTradeActualAmountExpr;
+
+class CommissionStatsRepository {
+public:
+    explicit CommissionStatsRepository(std::shared_ptr<platform::sql::DB> db) : db_(std::move(db)) {}
+
+    [[nodiscard]] Result<std::vector<CommissionCoverageRow>> SumCommissionCoverage(model::TimePoint start,
+                                                                                   model::TimePoint end) const;
+    // Always one row; zeros for an empty window.
+    [[nodiscard]] Result<CommissionReversalSum> SumCommissionReversals(model::TimePoint start,
+                                                                       model::TimePoint end) const;
+    [[nodiscard]] Result<std::vector<CommissionTypeSum>> SumCommissionByType(model::TimePoint start,
+                                                                             model::TimePoint end) const;
+    // Every attributed employee, or only `employeeID` when it is not 0; net
+    // commission highest first, then employee id.
+    [[nodiscard]] Result<std::vector<CommissionEmployeeSum>> SumCommissionByEmployee(model::TimePoint start,
+                                                                                     model::TimePoint end,
+                                                                                     uint64_t employeeID) const;
+    // Forward trades without a commission row, oldest first.
+    [[nodiscard]] Result<CommissionPendingTrades> PagePendingCommissionTrades(const CommissionPendingQuery& q) const;
+    // By trade id, then employee id; no statement for an empty list.
+    [[nodiscard]] Result<std::vector<TradeEmployeeLite>> ListTradeEmployeesByTradeIDs(
+        const std::vector<uint64_t>& tradeIDs) const;
+    // One employee's attributed trades, newest first.
+    [[nodiscard]] Result<CommissionEmployeeTrades> PageCommissionEmployeeTrades(
+        const CommissionEmployeeTradeQuery& q) const;
+
+private:
+    std::shared_ptr<platform::sql::DB> db_;
+};
+
+std::shared_ptr<CommissionStatsRepository> NewCommissionStatsRepository(std::shared_ptr<platform::sql::DB> db);
+
+}  // namespace tellam::repository
