@@ -166,10 +166,11 @@ void WriteSheet(lxw_worksheet* sheet, const Styles& st, const service::Commissio
     worksheet_fit_to_pages(sheet, 1, 0);
     worksheet_set_margins(sheet, 0.5, 0.5, 0.6, 0.6);
     // The header margin is the library's default of 0.3 inches already.
-    lxw_header_footer_options footer{.margin = 0.3};
+    lxw_header_footer_options footer{};
+    footer.margin = 0.3;
     worksheet_set_footer_opt(sheet, "&C第 &P 页 / 共 &N 页", &footer);
     worksheet_center_horizontally(sheet);
-    worksheet_hide_gridlines(sheet, LXW_HIDE_SCREEN_GRIDLINES);
+    worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
     // The library keeps both as Excel's built-in names of this sheet
     // ("_xlnm.Print_Area" and "_xlnm.Print_Titles" with the sheet's scope),
     // the form Excel itself writes and reads for them.

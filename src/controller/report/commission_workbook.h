@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "service/staff/commission_stats_service.h"
+#include "service/report/commission_stats_records.h"
 
 namespace tellam::controller {
 
