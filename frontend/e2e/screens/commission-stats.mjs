@@ -5,7 +5,7 @@
 // saves its detail as a picture drawn in the page. The program's save
 // dialogs are answered through the bridge's test aid.
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { assertText, waitUntil } from "../lib.mjs";
@@ -106,6 +106,7 @@ export default async function commissionStats(s) {
     await assertText(wp.locator(".ec-net"), yuan(zhang.netCommission));
     await assertText(wp.locator(".ec-total"), `共 ${zhang.tradeCount} 笔`);
     await wp.locator(".ec-view").getByText("最新 500 笔").click();
+    await assertText(wp.locator(".ec-view .is-active"), "最新 500 笔");
     await assertText(wp.locator(".ec-trades"), "退款");
     await wp.screenshot({ path: shot("employee-commission.png") });
 
@@ -117,6 +118,7 @@ export default async function commissionStats(s) {
     const bytes = readFileSync(`${path}.png`);
     assert.ok(bytes.length > 1000, `a picture of ${bytes.length} bytes`);
     assert.deepEqual(bytes.subarray(0, 8), PNG);
+    copyFileSync(`${path}.png`, shot("employee-commission-picture.png"));
     const dialog = (await dialogs()).asked.at(-1);
     assert.equal(dialog.title, "选择提成明细图片保存位置");
     assert.equal(
