@@ -1,21 +1,26 @@
 // The reports over a shop of 100,000 members and 1,000,000 trades spread
 // over three years (recharges, checkouts with their bills and lines,
-// refunds, withdrawals, card openings and uses, in every channel): the
-// dashboard, the cash and balance statistics with their member pages over
-// the default 30 days and with a keyword, the business summary of one month
-// and its item sales; the 366-day ranges are printed beside them. Runs on
-// the encrypted SQLite file (kept seeded in "bench-cache/reports") and, when
+// refunds, withdrawals, card openings and uses, in every channel; a third of
+// the sales and refunds attributed to some of 30 employees, most of those
+// with a commission): the dashboard, the cash and balance statistics with
+// their member pages over the default 30 days and with a keyword, the
+// business summary of one month and its item sales, the commission summary,
+// its pending page and one employee's detail; the 366-day ranges are printed
+// beside them. Runs on the encrypted SQLite file (kept seeded in
+// "bench-cache/reports-2") and, when
 // TELLAM_TEST_MYSQL_DSN is set (scripts/with-mariadb), on MariaDB. The p50
 // and p99 of every report are printed at the end; the goal is at most 50 ms
 // on encrypted SQLite.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,15 +33,20 @@
 #include "model/bill.h"
 #include "model/bill_item.h"
 #include "model/dates.h"
+#include "model/employee.h"
 #include "model/member.h"
 #include "model/migrate.h"
 #include "model/record_store.h"
 #include "model/trade.h"
+#include "model/trade_commission.h"
+#include "model/trade_employee.h"
+#include "model/trade_rules.h"
 #include "repository/recharge/recharge_repository.h"
 #include "repository/withdrawal/withdrawal_repository.h"
 #include "service/report/balance_stats_service.h"
 #include "service/report/business_summary_service.h"
 #include "service/report/cash_stats_service.h"
+#include "service/report/commission_stats_service.h"
 #include "service/report/dashboard_service.h"
 #include "testing/mysql_test_db.h"
 
@@ -49,11 +59,65 @@ using platform::sql::Tx;
 
 constexpr int kMembers = 100'000;
 constexpr int kTrades = 1'000'000;
+constexpr int kEmployees = 30;
+// The folder of the seeded file under "bench-cache": a new name whenever Seed
+// writes other rows, so that a file seeded by an older build is not reused.
+constexpr const char* kSeedKey = "reports-2";
 constexpr int kRuns = 50;
 constexpr double kGoalP99Ms = 50.0;
 constexpr const char* kChannels[] = {"cash", "wechat", "alipay", "bank", ""};
 
 void Check(const Status& s) { bench::Check(s, "report_bench"); }
+
+// One to three employees on the trade `t`, with the commission the till or a
+// refund would have written: mostly a ratio, some fixed, some "none", and
+// some attributed with no commission set; a refund's is negative.
+void AttributeTrade(const model::Trade& t, std::mt19937& rng, std::vector<model::TradeEmployee>& attributed,
+                    std::vector<model::TradeCommission>& commissions) {
+    const int n = 1 + static_cast<int>(rng() % 3);
+    std::vector<uint64_t> ids;
+    while (static_cast<int>(ids.size()) < n) {
+        const uint64_t id = 1 + rng() % kEmployees;
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+    std::vector<int64_t> shares(ids.size(), 10000 / n);
+    shares[0] += 10000 % n;
+    const int64_t actual = model::ActualAmount(t);
+    const int kind = static_cast<int>(rng() % 100);
+    std::optional<model::TradeCommission> c;
+    if (kind < 90) {
+        model::TradeCommission tc;
+        tc.TradeID = t.ID;
+        tc.PerformanceMode = model::CommissionPerformanceMode(model::CommissionPerformanceMode::kActual);
+        tc.PerformanceAmount = actual;
+        tc.SetAt = tc.CreatedAt = tc.UpdatedAt = t.CreatedAt;
+        tc.SetByID = 1;
+        if (kind < 70) {
+            tc.CommissionMode = model::CommissionMode(model::CommissionMode::kRatio);
+            tc.CommissionRateBp = 500 + static_cast<int64_t>(rng() % 1500);
+            tc.CommissionAmount = model::ScaleByBp(actual, tc.CommissionRateBp);
+        } else if (kind < 85) {
+            tc.CommissionMode = model::CommissionMode(model::CommissionMode::kFixed);
+            tc.CommissionAmount = (t.Type.IsReversal() ? -1 : 1) * (100 + static_cast<int64_t>(rng() % 2000));
+        } else {
+            tc.CommissionMode = model::CommissionMode(model::CommissionMode::kNone);
+        }
+        c = tc;
+    }
+    const bool pays = c && c->CommissionMode != model::CommissionMode::kNone;
+    const auto amounts = model::SplitCommission(pays ? c->CommissionAmount : 0, ids, shares);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        model::TradeEmployee te;
+        te.TradeID = t.ID;
+        te.EmployeeID = ids[k];
+        te.EmployeeName = fmt::format("员工{}", ids[k]);
+        te.ShareBp = pays ? shares[k] : 0;
+        te.CommissionAmount = pays ? amounts[k] : 0;
+        te.CreatedAt = te.UpdatedAt = t.CreatedAt;
+        attributed.push_back(std::move(te));
+    }
+    if (c) commissions.push_back(*c);
+}
 
 // The ledger ends now, so that the default 30 days and the dashboard's day
 // hold their share of it.
@@ -81,14 +145,31 @@ Status Seed(DB& db, model::TimePoint now) {
         }
         TL_CHECK(bench::InsertBatched(tx, members, 500));
 
+        // Two of them left (inactive), one was deleted; their trades stay.
+        std::vector<model::Employee> employees;
+        for (int i = 1; i <= kEmployees; ++i) {
+            model::Employee e;
+            e.ID = static_cast<uint64_t>(i);
+            e.Name = fmt::format("员工{}", i);
+            e.Status = model::EmployeeStatus(i % 15 == 0 ? model::EmployeeStatus::kInactive
+                                                          : model::EmployeeStatus::kActive);
+            if (i == 13) e.DeletedAt = now;
+            e.CreatedAt = e.UpdatedAt = start;
+            employees.push_back(std::move(e));
+        }
+        TL_CHECK(bench::InsertBatched(tx, employees, 500));
+
         constexpr int kChunk = 50'000;
         uint64_t billID = 0;
         for (int first = 0; first < kTrades; first += kChunk) {
             std::vector<model::Bill> bills;
             std::vector<model::BillItem> lines;
             std::vector<model::Trade> trades;
+            std::vector<model::TradeEmployee> attributed;
+            std::vector<model::TradeCommission> commissions;
             for (int i = first; i < first + kChunk && i < kTrades; ++i) {
                 model::Trade t;
+                t.ID = static_cast<uint64_t>(i) + 1;
                 t.CreatedAt = t.UpdatedAt = start + step * i;
                 t.MemberID = rng() % 10 == 0 ? 0 : 1 + rng() % kMembers;
                 t.PayChannel = model::PayChannel(kChannels[rng() % 5]);
@@ -139,11 +220,19 @@ Status Seed(DB& db, model::TimePoint now) {
                     t.CardDelta = -amount / 10;
                     t.CardDesc = "洗车卡 · 10次";
                 }
+                // (The seed's card uses carry a negative card value, which no
+                // sale would be attributed with.)
+                const bool sale = model::SupportsCommission(t) && model::ActualAmount(t) > 0;
+                if ((sale || t.Type.IsReversal()) && rng() % 3 == 0) {
+                    AttributeTrade(t, rng, attributed, commissions);
+                }
                 trades.push_back(std::move(t));
             }
             TL_CHECK(bench::InsertBatched(tx, bills, 500));
             TL_CHECK(bench::InsertBatched(tx, lines, 1000));
             TL_CHECK(bench::InsertBatched(tx, trades, 500));
+            TL_CHECK(bench::InsertBatched(tx, attributed, 1000));
+            TL_CHECK(bench::InsertBatched(tx, commissions, 500));
         }
         return Ok();
     });
@@ -156,6 +245,7 @@ struct Engine {
     std::shared_ptr<service::CashStatsService> cash;
     std::shared_ptr<service::BalanceStatsService> balance;
     std::shared_ptr<service::BusinessSummaryService> summary;
+    std::shared_ptr<service::CommissionStatsService> commission;
 };
 
 std::filesystem::path& CacheDir() {
@@ -196,6 +286,8 @@ Engine& Get(const std::string& kind, model::TimePoint now) {
     e->balance = service::NewBalanceStatsService(trades, members);
     e->summary = service::NewBusinessSummaryService(bills, repository::NewRechargeRepository(e->db, clock),
                                                     repository::NewWithdrawalRepository(e->db, clock), trades, members);
+    e->commission = service::NewCommissionStatsService(repository::NewCommissionStatsRepository(e->db),
+                                                       repository::NewEmployeeRepository(e->db, clock));
     return *e;
 }
 
@@ -246,10 +338,20 @@ std::vector<std::pair<std::string, Report>> Reports() {
         {"business summary month",
          [=](Engine& e) { return Drop(e.summary->Summary({monthStart, monthEnd})); }},
         {"item sales month", [=](Engine& e) { return Drop(e.summary->ItemSales({monthStart, monthEnd}, 20)); }},
+        {"commission summary 30d", [now](Engine& e) { return Drop(e.commission->Summary({}, now)); }},
+        {"commission pending 30d", [now](Engine& e) { return Drop(e.commission->PendingPage({}, now)); }},
+        {"commission employee 30d",
+         [now](Engine& e) {
+             service::CommissionEmployeeDetailQuery q;
+             q.EmployeeID = 7;
+             return Drop(e.commission->EmployeeDetail(q, now));
+         }},
         {"cash summary 366d",
          [=](Engine& e) { return Drop(e.cash->Summary({yearAgo, today}, now)); }},
         {"balance summary 366d",
          [=](Engine& e) { return Drop(e.balance->Summary({yearAgo, today}, now)); }},
+        {"commission summary 366d",
+         [=](Engine& e) { return Drop(e.commission->Summary({yearAgo, today, false}, now)); }},
     };
 }
 
@@ -268,7 +370,7 @@ void ReportBench(benchmark::State& state, std::string kind, std::string name, Re
 }  // namespace
 
 int main(int argc, char** argv) {
-    CacheDir() = std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path() / "bench-cache" / "reports";
+    CacheDir() = std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path() / "bench-cache" / kSeedKey;
     std::vector<std::string> engines = {"encrypted"};
     if (tt::MySQLTestDSN()) {
         engines.push_back("mysql");

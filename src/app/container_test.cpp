@@ -144,7 +144,9 @@ const std::vector<std::string> kBuildOrder = {
     "build EmployeeLevel",
     "build EmployeeService",
     "build Employee",
-    "absent CommissionStats",
+    "build CommissionStatsRepository",
+    "build NewCommissionStatsService",
+    "build CommissionStats",
     "build CommissionPresetService",
     "build CommissionPreset",
     "build distribution",
@@ -239,7 +241,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "TimedService", "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
                                                                     "RechargePack", "Trade", "Withdrawal", "CommissionPreset",
                                                                     "TimesCardTemplate", "Recharge", "TimesCard", "Dashboard",
-                                                                    "BalanceStats", "CashStats"));
+                                                                    "BalanceStats", "CashStats", "CommissionStats"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -12,24 +12,49 @@
 
 namespace tellam::controller {
 
-struct CommissionStatsRequest {
+// The days a request covers; empty dates are the default range.
+struct CommissionRangeFields {
     std::string StartDate;
     std::string EndDate;
+
+    static constexpr auto Schema() {
+        using R = CommissionRangeFields;
+        namespace v = infra::validator;
+        return v::Record<R>("CommissionRangeFields",
+                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
+                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"));
+    }
+};
+
+// One employee over a range of days.
+struct CommissionEmployeeRangeFields {
+    uint64_t EmployeeID = 0;
+    std::string StartDate;
+    std::string EndDate;
+
+    static constexpr auto Schema() {
+        using R = CommissionEmployeeRangeFields;
+        namespace v = infra::validator;
+        return v::Record<R>("CommissionEmployeeRangeFields",
+                            v::Field("EmployeeID", &R::EmployeeID, "employeeId", "required,min=1", "员工"),
+                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
+                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"));
+    }
+};
+
+struct CommissionStatsRequest : CommissionRangeFields {
     bool IncludeAllEmployees = false;
 
     static constexpr auto Schema() {
         using R = CommissionStatsRequest;
         namespace v = infra::validator;
-        return v::Record<R>("CommissionStatsRequest",
-                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
-                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"),
-                            v::Field("IncludeAllEmployees", &R::IncludeAllEmployees, "includeAllEmployees", "", "显示全部在职员工"));
+        return v::Record<R>("CommissionStatsRequest", v::Embed<CommissionRangeFields>("CommissionRangeFields"),
+                            v::Field("IncludeAllEmployees", &R::IncludeAllEmployees, "includeAllEmployees", "",
+                                     "显示全部在职员工"));
     }
 };
 
-struct CommissionPendingPageRequest {
-    std::string StartDate;
-    std::string EndDate;
+struct CommissionPendingPageRequest : CommissionRangeFields {
     int64_t Page = 0;
     int64_t PageSize = 0;
     bool OnlyAttributed = false;
@@ -37,19 +62,14 @@ struct CommissionPendingPageRequest {
     static constexpr auto Schema() {
         using R = CommissionPendingPageRequest;
         namespace v = infra::validator;
-        return v::Record<R>("CommissionPendingPageRequest",
-                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
-                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"),
+        return v::Record<R>("CommissionPendingPageRequest", v::Embed<CommissionRangeFields>("CommissionRangeFields"),
                             v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
                             v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
                             v::Field("OnlyAttributed", &R::OnlyAttributed, "onlyAttributed", "", "已有业绩归属"));
     }
 };
 
-struct CommissionEmployeeDetailRequest {
-    uint64_t EmployeeID = 0;
-    std::string StartDate;
-    std::string EndDate;
+struct CommissionEmployeeDetailRequest : CommissionEmployeeRangeFields {
     int64_t Page = 0;
     int64_t PageSize = 0;
 
@@ -57,48 +77,29 @@ struct CommissionEmployeeDetailRequest {
         using R = CommissionEmployeeDetailRequest;
         namespace v = infra::validator;
         return v::Record<R>("CommissionEmployeeDetailRequest",
-                            v::Field("EmployeeID", &R::EmployeeID, "employeeId", "required,min=1", "员工"),
-                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
-                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"),
+                            v::Embed<CommissionEmployeeRangeFields>("CommissionEmployeeRangeFields"),
                             v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
                             v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"));
     }
 };
 
-struct CommissionEmployeeDetailAllRequest {
-    uint64_t EmployeeID = 0;
-    std::string StartDate;
-    std::string EndDate;
-
+struct CommissionEmployeeDetailAllRequest : CommissionEmployeeRangeFields {
     static constexpr auto Schema() {
-        using R = CommissionEmployeeDetailAllRequest;
         namespace v = infra::validator;
-        return v::Record<R>("CommissionEmployeeDetailAllRequest",
-                            v::Field("EmployeeID", &R::EmployeeID, "employeeId", "required,min=1", "员工"),
-                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
-                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"));
+        return v::Record<CommissionEmployeeDetailAllRequest>(
+            "CommissionEmployeeDetailAllRequest", v::Embed<CommissionEmployeeRangeFields>("CommissionEmployeeRangeFields"));
     }
 };
 
-struct CommissionEmployeeWindowRequest {
-    uint64_t EmployeeID = 0;
-    std::string StartDate;
-    std::string EndDate;
-
+struct CommissionEmployeeWindowRequest : CommissionEmployeeRangeFields {
     static constexpr auto Schema() {
-        using R = CommissionEmployeeWindowRequest;
         namespace v = infra::validator;
-        return v::Record<R>("CommissionEmployeeWindowRequest",
-                            v::Field("EmployeeID", &R::EmployeeID, "employeeId", "required,min=1", "员工"),
-                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
-                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"));
+        return v::Record<CommissionEmployeeWindowRequest>(
+            "CommissionEmployeeWindowRequest", v::Embed<CommissionEmployeeRangeFields>("CommissionEmployeeRangeFields"));
     }
 };
 
-struct CommissionEmployeeImageExportRequest {
-    uint64_t EmployeeID = 0;
-    std::string StartDate;
-    std::string EndDate;
+struct CommissionEmployeeImageExportRequest : CommissionEmployeeRangeFields {
     std::string DataURL;
     std::string Filename;
 
@@ -106,9 +107,7 @@ struct CommissionEmployeeImageExportRequest {
         using R = CommissionEmployeeImageExportRequest;
         namespace v = infra::validator;
         return v::Record<R>("CommissionEmployeeImageExportRequest",
-                            v::Field("EmployeeID", &R::EmployeeID, "employeeId", "required,min=1", "员工"),
-                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
-                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"),
+                            v::Embed<CommissionEmployeeRangeFields>("CommissionEmployeeRangeFields"),
                             v::Field("DataURL", &R::DataURL, "dataUrl", "required,max=33554432", "图片数据"),
                             v::Field("Filename", &R::Filename, "filename", "omitempty,max=120", "文件名"));
     }
@@ -127,18 +126,15 @@ struct CommissionEmployeeImageExportResponse {
     }
 };
 
-struct CommissionExcelExportRequest {
-    std::string StartDate;
-    std::string EndDate;
+struct CommissionExcelExportRequest : CommissionRangeFields {
     bool IncludeAllEmployees = false;
 
     static constexpr auto Schema() {
         using R = CommissionExcelExportRequest;
         namespace v = infra::validator;
-        return v::Record<R>("CommissionExcelExportRequest",
-                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
-                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"),
-                            v::Field("IncludeAllEmployees", &R::IncludeAllEmployees, "includeAllEmployees", "", "显示全部在职员工"));
+        return v::Record<R>("CommissionExcelExportRequest", v::Embed<CommissionRangeFields>("CommissionRangeFields"),
+                            v::Field("IncludeAllEmployees", &R::IncludeAllEmployees, "includeAllEmployees", "",
+                                     "显示全部在职员工"));
     }
 };
 
