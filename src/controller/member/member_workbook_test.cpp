@@ -21,6 +21,7 @@
 #include "testing/controller_stack.h"
 #include "testing/member_rows.h"
 #include "testing/temp_dir.h"
+#include "testing/scripted_dialogs.h"
 #include "testing/window_fakes.h"
 #include "testing/xlsx_files.h"
 
@@ -30,37 +31,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Engine;
 using Cells = std::vector<std::string>;
+using testing::ScriptedDialogs;
 namespace xlsx = platform::xlsx;
-
-// File dialogs that answer from a script, in order (nothing scripted: a
-// cancel), and keep what each was asked with.
-class ScriptedDialogs final : public FileDialogs {
-public:
-    using Asked = std::variant<OpenFileOptions, SaveFileOptions>;
-
-    std::unique_ptr<SingleFilePrompt> OpenFile(const OpenFileOptions& o) override { return Next(o); }
-    std::unique_ptr<SingleFilePrompt> SaveFile(const SaveFileOptions& o) override { return Next(o); }
-
-    std::deque<Result<std::string>> answers;
-    std::vector<Asked> asked;
-
-private:
-    struct Prompt final : SingleFilePrompt {
-        explicit Prompt(Result<std::string> a) : answer(std::move(a)) {}
-        Result<std::string> PromptForSingleSelection() override { return answer; }
-        Result<std::string> answer;
-    };
-
-    std::unique_ptr<SingleFilePrompt> Next(Asked o) {
-        asked.push_back(std::move(o));
-        Result<std::string> a = Fail("cancelled by user");
-        if (!answers.empty()) {
-            a = answers.front();
-            answers.pop_front();
-        }
-        return std::make_unique<Prompt>(std::move(a));
-    }
-};
 
 xlsx::Sheet ReadSheet(const std::filesystem::path& path) {
     auto book = xlsx::Workbook::Open(path);
@@ -100,7 +72,7 @@ protected:
     }
 
     std::filesystem::path Path(const std::string& name) const { return dir_.path() / name; }
-    const SaveFileOptions& LastSave() const { return std::get<SaveFileOptions>(dialogs_->asked.back()); }
+    const SaveFileOptions& LastSave() const { return dialogs_->LastSave(); }
 
     base::FakeClock clock_{model::LocalMidnight(2024, 3, 5) + 14h + 30min + 7s};
     testing::ControllerStack s_;
