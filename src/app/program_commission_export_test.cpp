@@ -13,6 +13,7 @@
 #include "tellam/seed_config.h"
 #include "testing/program_process.h"
 #include "testing/temp_dir.h"
+#include "testing/xlsx_files.h"
 
 namespace tellam::app {
 namespace {
@@ -70,14 +71,6 @@ protected:
     std::vector<uint64_t> staff_;
 };
 
-platform::xlsx::Sheet Read(const std::string& path) {
-    auto book = platform::xlsx::Workbook::Open(path);
-    EXPECT_TRUE(book) << path;
-    if (!book) return {};
-    auto sheet = (*book)->FirstSheet();
-    EXPECT_TRUE(sheet);
-    return sheet ? *sheet : platform::xlsx::Sheet{};
-}
 
 unsigned ModeOf(const std::string& path) {
     struct stat st {};
@@ -97,7 +90,7 @@ TEST_F(ProgramCommissionExport, TheWorkbookGoesWhereTheDialogSaysWithTheXlsxSuff
     EXPECT_EQ(asked["filters"], json::parse(R"([{"name": "Excel 工作簿", "patterns": ["*.xlsx"]}])"));
 
     // 1000 fen of commission less the refund's 250, split 60/40; employees get the default level.
-    const auto sheet = Read(chosen + ".xlsx");
+    const auto sheet = testing::ReadFirstSheet(chosen + ".xlsx");
     EXPECT_TRUE(sheet.At(1).Cell(0).ends_with("员工提成汇总表")) << sheet.At(1).Cell(0);
     EXPECT_TRUE(sheet.At(3).Cell(0).ends_with("导出人：管理员")) << sheet.At(3).Cell(0);
     EXPECT_EQ(sheet.At(5).Cell(2), "姓名");

@@ -5,11 +5,12 @@
 #include "model/employee.h"
 #include "model/record_store.h"
 #include "platform/fs/atomic_file.h"
-#include "platform/xlsx/xlsx_reader.h"
+#include "testing/commission_stats_deps.h"
 #include "testing/controller_stack.h"
 #include "testing/scripted_dialogs.h"
 #include "testing/temp_dir.h"
 #include "testing/window_fakes.h"
+#include "testing/xlsx_files.h"
 
 namespace tellam::controller {
 namespace {
@@ -26,20 +27,12 @@ class CommissionStatsExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!stack_.Open(testing::Engine::SQLite)) GTEST_SKIP() << stack_.tdb.skip_reason;
-        auto& db = stack_.tdb.db;
-        CommissionStatsDeps d;
-        d.stats = service::NewCommissionStatsService(repository::NewCommissionStatsRepository(db),
-                                                     repository::NewEmployeeRepository(db));
-        d.stores = repository::NewStoreRepository(db);
-        d.guard = stack_.guard;
-        d.windows = windows_;
+        auto d = testing::CommissionStatsDepsOn(stack_, windows_, clock_);
         d.dialogs = dialogs_;
-        d.validator = stack_.validator;
-        d.clock = &clock_;
         stats_ = NewCommissionStats(std::move(d));
         model::Employee e;
         e.Name = "阿一";
-        ASSERT_TRUE(model::Insert(*db, e));
+        ASSERT_TRUE(model::Insert(*stack_.tdb.db, e));
         employee_ = e.ID;
         stack_.LogIn(stack_.AddAccount("boss", "manager"));
     }
@@ -115,14 +108,11 @@ TEST_F(CommissionStatsExportTest, TheWorkbookNamesTheStoreAndTheExporter) {
     EXPECT_EQ(done->Count, 1);  // the active employee, without data
     EXPECT_EQ(dialogs_->LastSave().Message, "选择提成汇总表保存位置");
     EXPECT_EQ(dialogs_->LastSave().DefaultFilename, "提成汇总_20260301-20260331.xlsx");
-    auto book = platform::xlsx::Workbook::Open(done->Path);
-    ASSERT_TRUE(book);
-    auto sheet = (*book)->FirstSheet();
-    ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->At(1).Cell(0), "禾岚小店 · 员工提成汇总表");
+    const auto sheet = testing::ReadFirstSheet(done->Path);
+    EXPECT_EQ(sheet.At(1).Cell(0), "禾岚小店 · 员工提成汇总表");
     // The manager has no nickname: the user name stands in.
-    EXPECT_EQ(sheet->At(3).Cell(0), "导出时间：2026-03-31 15:00\u3000导出人：boss");
-    EXPECT_EQ(sheet->At(6).Cell(2), "阿一（本期无记录）");
+    EXPECT_EQ(sheet.At(3).Cell(0), "导出时间：2026-03-31 15:00\u3000导出人：boss");
+    EXPECT_EQ(sheet.At(6).Cell(2), "阿一（本期无记录）");
 
     windows_->ready = false;
     EXPECT_TRUE(stats_->ExportExcel({}).error().Is(ErrAppNotReady));

@@ -116,14 +116,6 @@ private:
     pugi::xml_document sheet_, styles_, book_;
 };
 
-platform::xlsx::Sheet Read(const std::filesystem::path& path) {
-    auto book = platform::xlsx::Workbook::Open(path);
-    EXPECT_TRUE(book) << path;
-    if (!book) return {};
-    auto sheet = (*book)->FirstSheet();
-    EXPECT_TRUE(sheet);
-    return sheet ? *sheet : platform::xlsx::Sheet{};
-}
 
 const auto kExportedAt = model::LocalMidnight(2026, 1, 31) + 18h + 5min + 59s;
 const Cells kHeaders = {"序号", "员工号", "姓名", "职级", "净提成（元）", "分摊业绩（元）", "交易笔数"};
@@ -137,7 +129,7 @@ TEST(CommissionWorkbookTest, ThreeEmployeesFillRowsSixToEightWithTheTotalsBelow)
                                   Employee(12, "王五", "  ", false, 0, 0, 0)});
     ASSERT_TRUE(writeCommissionSummaryXLSX(summary, "小店 ", " 老板 ", kExportedAt, path.string()));
 
-    const auto sheet = Read(path);
+    const auto sheet = testing::ReadFirstSheet(path);
     EXPECT_EQ(sheet.Name(), "提成汇总");
     EXPECT_EQ(sheet.At(1).Cell(0), "小店  · 员工提成汇总表");
     EXPECT_EQ(sheet.At(2).Cell(0), "统计区间：2026-01-01 至 2026-01-31");
@@ -216,7 +208,7 @@ TEST(CommissionWorkbookTest, AnEmptyListPutsZeroTotalsInRowSix) {
     testing::TempDir dir;
     const auto path = dir.path() / "empty.xlsx";
     ASSERT_TRUE(writeCommissionSummaryXLSX(Summary({}), "   ", "", kExportedAt, path.string()));
-    const auto sheet = Read(path);
+    const auto sheet = testing::ReadFirstSheet(path);
     EXPECT_EQ(sheet.At(1).Cell(0), "员工提成汇总表");
     EXPECT_EQ(sheet.At(3).Cell(0), "导出时间：2026-01-31 18:05\u3000导出人：-");
     EXPECT_EQ(sheet.At(6).Cells(7), (Cells{"合计", "", "", "", "0.00", "0.00", "0"}));
