@@ -125,7 +125,8 @@ export function drawCommissionPicture(d: Detail, doc: Document = document): stri
   const drawRow = (cells: string[], bold: boolean, fill: string | null) => {
     if (fill) {
       ctx.fillStyle = fill;
-      ctx.fillRect(PAD, y, width - PAD * 2, ROW);
+      // Below the line that closes the row above.
+      ctx.fillRect(PAD, y + 1, width - PAD * 2, ROW - 1);
     }
     ctx.font = `${bold ? "bold " : ""}13px ${FONT}`;
     ctx.fillStyle = "#1f1f1f";
