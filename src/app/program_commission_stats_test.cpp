@@ -73,8 +73,7 @@ TEST(ProgramCommissionStats, TheSummaryAddsUpAndOnlyManagersGetIt) {
     p.Ok("Admin", "Create", json::array({{{"username", "cashier1"}, {"password", "secret1"}, {"role", "cashier"}}}));
     p.Ok("Admin", "Logout");
     p.Ok("Admin", "Login", json::array({{{"username", "cashier1"}, {"password", "secret1"}}}));
-    // FIXME: ExportExcel and ExportEmployeeDetailImage join this list once
-    // they are bound.
+    // (The two exports are refused alike; their own bridge checks hold that.)
     for (const char* method : {"Summary", "PendingPage", "EmployeeDetail", "EmployeeDetailAll", "OpenEmployeeWindow"}) {
         EXPECT_EQ(p.Err("CommissionStats", method, json::array({json::object()}))["message"], "仅店长可使用该功能")
             << method;

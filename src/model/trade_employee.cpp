@@ -16,7 +16,11 @@ const RecordLayout<TradeEmployee>& TradeEmployee::Layout() {
                  Int64().NotNull().Default("0").Comment("分成比例(万分比)"))
             .Col(&TradeEmployee::CommissionAmount, "commission_amount",
                  Int64().NotNull().Default("0").Comment("员工提成(分)"))
-            .Unique("udx_trade_employee", {"trade_id", "employee_id"});
+            .Unique("udx_trade_employee", {"trade_id", "employee_id"})
+            // The commission statistics sum the shares of every trade of a
+            // range from the index alone.
+            .Index("idx_trade_employees_stats",
+                   {"trade_id", "employee_id", "commission_amount", "share_bp", "employee_name"});
         return s;
     }();
     return layout;

@@ -33,6 +33,15 @@ constexpr std::string_view kLiveWindow =
 
 std::string S(std::string_view v) { return std::string(v); }
 
+// The trade and its member as both trade lists show them; a walk-in or a
+// member row that is gone reads as empty texts and stamp 0.
+std::string TradeMemberColumns(platform::sql::Dialect d) {
+    return "t.`id` AS `trade_id`, " + DateTimeExpr(d, "t.`created_at`") +
+           " AS `created_at`, t.`type` AS `type`, t.`member_id` AS `member_id`, COALESCE(m.`nickname`, '') AS "
+           "`member_name`, COALESCE(m.`phone`, '') AS `member_phone`, COALESCE(m.`deleted_at`, 0) AS "
+           "`member_deleted`";
+}
+
 }  // namespace
 
 Result<std::vector<CommissionCoverageRow>> CommissionStatsRepository::SumCommissionCoverage(TimePoint start,
@@ -145,10 +154,7 @@ Result<CommissionPendingTrades> CommissionStatsRepository::PagePendingCommission
 
     AppendPage(args, q.Page, q.PageSize);
     auto rows = TL_TRY(db_->Query(
-        "SELECT t.`id` AS `trade_id`, " + DateTimeExpr(d, "t.`created_at`") +
-            " AS `created_at`, t.`type` AS `type`, t.`member_id` AS `member_id`, COALESCE(m.`nickname`, '') AS "
-            "`member_name`, COALESCE(m.`phone`, '') AS `member_phone`, COALESCE(m.`deleted_at`, 0) AS "
-            "`member_deleted`, COALESCE(t.`bill_id`, 0) AS `bill_id`, " +
+        "SELECT " + TradeMemberColumns(d) + ", COALESCE(t.`bill_id`, 0) AS `bill_id`, " +
             S(kTradeActualAmountExpr) +
             " AS `actual_amount` FROM `trades` AS t LEFT JOIN `members` AS m ON m.`id` = t.`member_id` WHERE " +
             where + " ORDER BY t.`created_at` ASC, t.`id` ASC LIMIT ? OFFSET ?",
@@ -192,10 +198,8 @@ Result<CommissionEmployeeTrades> CommissionStatsRepository::PageCommissionEmploy
 
     AppendPage(args, q.Page, q.PageSize);
     auto rows = TL_TRY(db_->Query(
-        "SELECT t.`id` AS `trade_id`, " + DateTimeExpr(d, "t.`created_at`") +
-            " AS `created_at`, t.`type` AS `type`, t.`member_id` AS `member_id`, COALESCE(m.`nickname`, '') AS "
-            "`member_name`, COALESCE(m.`phone`, '') AS `member_phone`, COALESCE(m.`deleted_at`, 0) AS "
-            "`member_deleted`, COALESCE(tc.`performance_amount`, 0) AS `performance_amount`, "
+        "SELECT " + TradeMemberColumns(d) +
+            ", COALESCE(tc.`performance_amount`, 0) AS `performance_amount`, "
             "COALESCE(tc.`performance_mode`, '') AS `performance_mode`, COALESCE(tc.`commission_mode`, '') AS "
             "`commission_mode`, te.`share_bp` AS `share_bp`, CASE WHEN " +
             S(kSetMode) + " THEN " + IntDivExpr(d, "COALESCE(tc.`performance_amount`, 0) * te.`share_bp`", 10000) +

@@ -327,6 +327,22 @@ TEST_P(CommissionStatsRepositoryTest, ActualAmountExpressionMatchesTheModel) {
     EXPECT_EQ(got, want);
 }
 
+// The employee totals walk the range's trades and read every attribution row
+// of them from an index alone: a visit to each row would double the cost.
+TEST(CommissionStatsIndexTest, AttributionRowsOfARangeComeFromTheCoveringIndex) {
+    auto t = testing::OpenMigratedDatabase(testing::Engine::SQLite);
+    ASSERT_TRUE(t.db);
+    auto rows = t.db->Query(
+        "EXPLAIN QUERY PLAN SELECT te.`employee_id`, MAX(te.`employee_name`), SUM(te.`commission_amount`), "
+        "SUM(te.`share_bp`) FROM `trade_employees` AS te JOIN `trades` AS t ON t.`id` = te.`trade_id` WHERE "
+        "t.`deleted_at` IS NULL AND t.`created_at` >= ? AND t.`created_at` < ? GROUP BY te.`employee_id`",
+        {kStart, kEnd});
+    ASSERT_TRUE(rows) << rows.error().Text();
+    std::string plan;
+    for (const auto& r : rows->rows) plan += r.Get<std::string>(r.size() - 1) + "\n";
+    EXPECT_NE(plan.find("COVERING INDEX idx_trade_employees_stats"), std::string::npos) << plan;
+}
+
 TL_INSTANTIATE_FOR_ENGINES(CommissionStatsRepositoryTest);
 TL_INSTANTIATE_FOR_ENGINES(CommissionStatsFixtureTest);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 #include <map>
 #include <set>
 
@@ -80,6 +81,19 @@ std::vector<CommissionTypeStat> Composition(const std::vector<repository::Commis
     return out;
 }
 
+// The trade and member fields both trade lists share.
+template <class Out, class Row>
+Out TradeRowOf(Row& r) {
+    Out out;
+    out.TradeID = r.TradeID;
+    out.CreatedAt = std::move(r.CreatedAt);
+    out.Type = r.Type;
+    out.MemberID = r.MemberID;
+    out.MemberName = commissionMemberName(r.MemberID, r.MemberName, r.MemberPhone);
+    out.MemberDeleted = r.MemberDeleted != 0;
+    return out;
+}
+
 }  // namespace
 
 std::string commissionMemberName(uint64_t memberID, const std::string& nickname, const std::string& phone) {
@@ -89,11 +103,24 @@ std::string commissionMemberName(uint64_t memberID, const std::string& nickname,
 
 Result<CommissionStatsSummary> CommissionStatsService::Summary(const CommissionStatsQuery& q,
                                                                model::TimePoint now) const {
-    auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));
-    auto coverage = TL_TRY(commissions_->SumCommissionCoverage(range.Start, range.End));
-    auto reversal = TL_TRY(commissions_->SumCommissionReversals(range.Start, range.End));
-    auto byType = TL_TRY(commissions_->SumCommissionByType(range.Start, range.End));
-    auto byEmployee = TL_TRY(commissions_->SumCommissionByEmployee(range.Start, range.End, 0));
+    const auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));
+    // The employee totals, the costliest statement, run beside the other
+    // three on a second connection of the pool, so that the screen waits for
+    // the longer of the two halves rather than for their sum. A failure is
+    // still the first one in the order the statements are listed.
+    auto employeeSums = std::async(std::launch::async, [this, &range] {
+        return commissions_->SumCommissionByEmployee(range.Start, range.End, 0);
+    });
+    auto coverageRows = commissions_->SumCommissionCoverage(range.Start, range.End);
+    auto reversalSum = coverageRows ? commissions_->SumCommissionReversals(range.Start, range.End)
+                                    : Result<repository::CommissionReversalSum>(Fail(coverageRows.error()));
+    auto typeRows = reversalSum ? commissions_->SumCommissionByType(range.Start, range.End)
+                                : Result<std::vector<repository::CommissionTypeSum>>(Fail(reversalSum.error()));
+    auto employeeRows = employeeSums.get();
+    auto coverage = TL_TRY(std::move(coverageRows));
+    auto reversal = TL_TRY(std::move(reversalSum));
+    auto byType = TL_TRY(std::move(typeRows));
+    auto byEmployee = TL_TRY(std::move(employeeRows));
 
     CommissionStatsSummary s;
     s.StartDate = range.StartDate;
@@ -163,13 +190,7 @@ Result<CommissionPendingPage> CommissionStatsService::PendingPage(const Commissi
     page.Total = trades.Total;
     page.List.reserve(trades.Rows.size());
     for (auto& t : trades.Rows) {
-        CommissionPendingTrade p;
-        p.TradeID = t.TradeID;
-        p.CreatedAt = std::move(t.CreatedAt);
-        p.Type = t.Type;
-        p.MemberID = t.MemberID;
-        p.MemberName = commissionMemberName(t.MemberID, t.MemberName, t.MemberPhone);
-        p.MemberDeleted = t.MemberDeleted != 0;
+        auto p = TradeRowOf<CommissionPendingTrade>(t);
         p.BillID = t.BillID;
         p.ActualAmount = t.ActualAmount;
         if (auto it = byTrade.find(t.TradeID); it != byTrade.end()) p.Employees = it->second;
@@ -217,13 +238,7 @@ Result<CommissionEmployeeDetail> CommissionStatsService::detail(const Commission
     d.Total = trades.Total;
     d.List.reserve(trades.Rows.size());
     for (auto& t : trades.Rows) {
-        CommissionEmployeeTrade row;
-        row.TradeID = t.TradeID;
-        row.CreatedAt = std::move(t.CreatedAt);
-        row.Type = t.Type;
-        row.MemberID = t.MemberID;
-        row.MemberName = commissionMemberName(t.MemberID, t.MemberName, t.MemberPhone);
-        row.MemberDeleted = t.MemberDeleted != 0;
+        auto row = TradeRowOf<CommissionEmployeeTrade>(t);
         row.PerformanceAmount = t.PerformanceAmount;
         row.PerformanceMode = model::CommissionPerformanceMode(t.PerformanceMode);
         row.CommissionMode = model::CommissionMode(t.CommissionMode);
