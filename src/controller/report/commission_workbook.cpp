@@ -35,7 +35,7 @@ bool HasText(std::string_view s) { return !base::TrimSpace(s).empty(); }
 
 double Yuan(int64_t fen) { return static_cast<double>(fen) / 100.0; }
 
-struct StyleSpec {
+struct StyleTraits {
     bool bold = false;
     double size = 11;
     lxw_color_t colour = LXW_COLOR_UNSET;
@@ -57,7 +57,7 @@ struct Styles {
     lxw_format* totalMoney;
 };
 
-lxw_format* MakeStyle(lxw_workbook* book, const StyleSpec& s) {
+lxw_format* MakeStyle(lxw_workbook* book, const StyleTraits& s) {
     lxw_format* f = workbook_add_format(book);
     if (f == nullptr) return nullptr;
     format_set_font_name(f, kFont);
@@ -82,7 +82,7 @@ lxw_format* MakeStyle(lxw_workbook* book, const StyleSpec& s) {
 Result<Styles> MakeStyles(lxw_workbook* book) {
     constexpr lxw_color_t kHeaderFill = 0xD9E1F2;
     constexpr lxw_color_t kTotalFill = 0xDDEBF7;
-    const std::array<StyleSpec, 8> specs = {{
+    const std::array<StyleTraits, 8> traits = {{
         {.bold = true, .size = 18},
         {.size = 10, .colour = 0x595959, .wrap = true},
         {.bold = true, .fill = kHeaderFill, .wrap = true, .border = true},
@@ -93,8 +93,8 @@ Result<Styles> MakeStyles(lxw_workbook* book) {
         {.bold = true, .fill = kTotalFill, .align = LXW_ALIGN_RIGHT, .border = true, .numFormat = kMoneyFormat},
     }};
     std::array<lxw_format*, 8> made{};
-    for (size_t i = 0; i < specs.size(); ++i) {
-        made[i] = MakeStyle(book, specs[i]);
+    for (size_t i = 0; i < traits.size(); ++i) {
+        made[i] = MakeStyle(book, traits[i]);
         if (made[i] == nullptr) return Fail(platform::xlsx::WriterError(LXW_ERROR_MEMORY_MALLOC_FAILED));
     }
     return Styles{made[0], made[1], made[2], made[3], made[4], made[5], made[6], made[7]};
