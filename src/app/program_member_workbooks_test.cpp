@@ -11,6 +11,7 @@
 #include "tellam/seed_config.h"
 #include "testing/program_process.h"
 #include "testing/temp_dir.h"
+#include "testing/xlsx_files.h"
 
 namespace tellam::app {
 namespace {
@@ -26,14 +27,6 @@ void Answer(BridgedProgram& p, json answers) {
     ASSERT_EQ(r->status, 200) << r->body;
 }
 
-platform::xlsx::Sheet Read(const std::string& path) {
-    auto book = platform::xlsx::Workbook::Open(path);
-    EXPECT_TRUE(book) << path;
-    if (!book) return {};
-    auto sheet = (*book)->FirstSheet();
-    EXPECT_TRUE(sheet);
-    return sheet ? *sheet : platform::xlsx::Sheet{};
-}
 
 const std::vector<std::string> kHeaders = {"会员编号", "昵称",           "手机号",         "微信",   "性别",
                                            "会员等级", "生日",           "余额（元）",     "累计充值（元）",
@@ -60,7 +53,7 @@ TEST(ProgramMemberWorkbooks, ExportMasksForACashierAndImportCreatesOnlyTheGoodRo
     EXPECT_EQ(exported["count"], 1);
     EXPECT_EQ(exported["path"], masked + ".xlsx");
     for (const auto& [path, phone] : {std::pair{full, "13812345678"}, std::pair{masked + ".xlsx", "138****5678"}}) {
-        auto sheet = Read(path);
+        auto sheet = testing::ReadFirstSheet(path);
         EXPECT_EQ(sheet.At(1).Cells(15), kHeaders) << path;
         EXPECT_EQ(sheet.At(2).Cell(2), phone) << path;
     }
@@ -101,7 +94,7 @@ TEST(ProgramMemberWorkbooks, ExportMasksForACashierAndImportCreatesOnlyTheGoodRo
     EXPECT_EQ(listed["list"][0]["phone"], "13800000001");
     EXPECT_EQ(listed["list"][0]["birthday"], "1990-01-01");
     EXPECT_EQ(listed["list"][0]["gender"], "male");
-    EXPECT_EQ(Read(report).At(4).Cell(8), "该手机号已存在会员档案");
+    EXPECT_EQ(testing::ReadFirstSheet(report).At(4).Cell(8), "该手机号已存在会员档案");
 }
 
 }  // namespace

@@ -6,6 +6,15 @@
 
 namespace tellam::testing {
 
+platform::xlsx::Sheet ReadFirstSheet(const std::filesystem::path& path) {
+    auto book = platform::xlsx::Workbook::Open(path);
+    EXPECT_TRUE(book) << path << ": " << (book ? "" : book.error().LogText());
+    if (!book) return {};
+    auto sheet = (*book)->FirstSheet();
+    EXPECT_TRUE(sheet) << path << ": " << (sheet ? "" : sheet.error().LogText());
+    return sheet ? *sheet : platform::xlsx::Sheet{};
+}
+
 void WriteZip(const std::filesystem::path& path, const ZipEntries& entries) {
     int err = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);

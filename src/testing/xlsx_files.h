@@ -7,9 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/xlsx/xlsx_reader.h"
+
 namespace tellam::testing {
 
 using ZipEntries = std::vector<std::pair<std::string, std::string>>;
+
+// The first sheet of a workbook as our reader reads it; an empty sheet
+// (with a test failure) when the file cannot be read.
+platform::xlsx::Sheet ReadFirstSheet(const std::filesystem::path& path);
 
 // Writes a zip archive of these entries (name, content), deflated.
 void WriteZip(const std::filesystem::path& path, const ZipEntries& entries);

@@ -21,6 +21,7 @@
 #include "testing/controller_stack.h"
 #include "testing/member_rows.h"
 #include "testing/temp_dir.h"
+#include "testing/scripted_dialogs.h"
 #include "testing/window_fakes.h"
 #include "testing/xlsx_files.h"
 
@@ -30,46 +31,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Engine;
 using Cells = std::vector<std::string>;
+using testing::ScriptedDialogs;
 namespace xlsx = platform::xlsx;
 
-// File dialogs that answer from a script, in order (nothing scripted: a
-// cancel), and keep what each was asked with.
-class ScriptedDialogs final : public FileDialogs {
-public:
-    using Asked = std::variant<OpenFileOptions, SaveFileOptions>;
-
-    std::unique_ptr<SingleFilePrompt> OpenFile(const OpenFileOptions& o) override { return Next(o); }
-    std::unique_ptr<SingleFilePrompt> SaveFile(const SaveFileOptions& o) override { return Next(o); }
-
-    std::deque<Result<std::string>> answers;
-    std::vector<Asked> asked;
-
-private:
-    struct Prompt final : SingleFilePrompt {
-        explicit Prompt(Result<std::string> a) : answer(std::move(a)) {}
-        Result<std::string> PromptForSingleSelection() override { return answer; }
-        Result<std::string> answer;
-    };
-
-    std::unique_ptr<SingleFilePrompt> Next(Asked o) {
-        asked.push_back(std::move(o));
-        Result<std::string> a = Fail("cancelled by user");
-        if (!answers.empty()) {
-            a = answers.front();
-            answers.pop_front();
-        }
-        return std::make_unique<Prompt>(std::move(a));
-    }
-};
-
-xlsx::Sheet ReadSheet(const std::filesystem::path& path) {
-    auto book = xlsx::Workbook::Open(path);
-    EXPECT_TRUE(book) << path << ": " << (book ? "" : book.error().LogText());
-    if (!book) return {};
-    auto sheet = (*book)->FirstSheet();
-    EXPECT_TRUE(sheet);
-    return sheet ? *sheet : xlsx::Sheet{};
-}
 
 class MemberWorkbookTest : public ::testing::TestWithParam<Engine> {
 protected:
@@ -100,7 +64,7 @@ protected:
     }
 
     std::filesystem::path Path(const std::string& name) const { return dir_.path() / name; }
-    const SaveFileOptions& LastSave() const { return std::get<SaveFileOptions>(dialogs_->asked.back()); }
+    const SaveFileOptions& LastSave() const { return dialogs_->LastSave(); }
 
     base::FakeClock clock_{model::LocalMidnight(2024, 3, 5) + 14h + 30min + 7s};
     testing::ControllerStack s_;
@@ -174,7 +138,7 @@ TEST_P(MemberWorkbookTest, ExportWritesEveryColumnOfTheMembersFound) {
     ASSERT_TRUE(done) << done.error().Text();
     EXPECT_EQ(done->Count, 2);
     EXPECT_EQ(done->Path, Path("导出.xlsx").string());
-    auto sheet = ReadSheet(done->Path);
+    auto sheet = testing::ReadFirstSheet(done->Path);
     EXPECT_EQ(sheet.Name(), "Sheet1");
     EXPECT_EQ(sheet.LastRow(), 3);
     EXPECT_EQ(sheet.At(1).Cells(15),
@@ -222,14 +186,14 @@ TEST_P(MemberWorkbookTest, ExportMasksContactsForAnAccountThatMayNotSeeThem) {
     dialogs_->answers.push_back(Path("cashier.xlsx").string());
     auto masked = ctl_->ExportExcel({});
     ASSERT_TRUE(masked) << masked.error().Text();
-    EXPECT_EQ(ReadSheet(masked->Path).At(2).Cells(4)[2], "138****5678");
-    EXPECT_EQ(ReadSheet(masked->Path).At(2).Cells(4)[3], "w***c");
+    EXPECT_EQ(testing::ReadFirstSheet(masked->Path).At(2).Cells(4)[2], "138****5678");
+    EXPECT_EQ(testing::ReadFirstSheet(masked->Path).At(2).Cells(4)[3], "w***c");
     // The permission as stored now counts, not the login's.
     ASSERT_TRUE(s_.tdb.db->Exec("UPDATE `admins` SET `can_view_member_contact` = ? WHERE `id` = ?", {true, cashier}));
     dialogs_->answers.push_back(Path("allowed.xlsx").string());
     auto full = ctl_->ExportExcel({});
     ASSERT_TRUE(full);
-    EXPECT_EQ(ReadSheet(full->Path).At(2).Cells(4), (Cells{std::to_string(1), "会员", "13812345678", "wxid_abc"}));
+    EXPECT_EQ(testing::ReadFirstSheet(full->Path).At(2).Cells(4), (Cells{std::to_string(1), "会员", "13812345678", "wxid_abc"}));
 }
 
 TEST_P(MemberWorkbookTest, ExportOfAThousandMembers) {
@@ -248,7 +212,7 @@ TEST_P(MemberWorkbookTest, ExportOfAThousandMembers) {
     auto done = ctl_->ExportExcel({});
     ASSERT_TRUE(done) << done.error().Text();
     EXPECT_EQ(done->Count, 1000);
-    auto sheet = ReadSheet(done->Path);
+    auto sheet = testing::ReadFirstSheet(done->Path);
     EXPECT_EQ(sheet.LastRow(), 1001);
     EXPECT_EQ(sheet.At(1001).Cell(2).size(), 11u);
     EXPECT_NE(testing::ReadZipEntry(done->Path, "xl/worksheets/sheet1.xml").find("topLeftCell=\"A2\""), std::string::npos);
@@ -266,7 +230,7 @@ TEST_P(MemberWorkbookTest, TheTemplateHasItsTwoSheets) {
     auto saved = ctl_->DownloadImportTemplate();
     ASSERT_TRUE(saved) << saved.error().Text();
     EXPECT_EQ(saved->Path, Path("模板.xlsx").string());
-    auto sheet = ReadSheet(saved->Path);
+    auto sheet = testing::ReadFirstSheet(saved->Path);
     EXPECT_EQ(sheet.Name(), "会员导入");
     EXPECT_EQ(sheet.LastRow(), 1);
     EXPECT_EQ(sheet.At(1).Cells(7), (Cells{"昵称", "手机号", "性别", "生日", "会员等级", "备注", ""}));
@@ -375,7 +339,7 @@ TEST_P(MemberWorkbookTest, ImportCreatesTheGoodRowsAndReportsTheOthers) {
     EXPECT_EQ(first->front().Remark, "备注");
 
     EXPECT_EQ(r->ReportPath, Path("report.xlsx").string());
-    auto report = ReadSheet(r->ReportPath);
+    auto report = testing::ReadFirstSheet(r->ReportPath);
     EXPECT_EQ(report.Name(), "导入结果");
     EXPECT_EQ(report.LastRow(), 10);
     EXPECT_EQ(report.At(1).Cells(9),

@@ -155,6 +155,8 @@ platform::shell::BoundService BindCommissionStats(std::shared_ptr<CommissionStat
     BindMethod(s, "EmployeeDetail", c, &CommissionStatsController::EmployeeDetail);
     BindMethod(s, "EmployeeDetailAll", c, &CommissionStatsController::EmployeeDetailAll);
     BindMethod(s, "OpenEmployeeWindow", c, &CommissionStatsController::OpenEmployeeWindow);
+    BindMethod(s, "ExportEmployeeDetailImage", c, &CommissionStatsController::ExportEmployeeDetailImage);
+    BindMethod(s, "ExportExcel", c, &CommissionStatsController::ExportExcel);
     return s;
 }
 

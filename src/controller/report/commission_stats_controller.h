@@ -50,7 +50,13 @@ public:
     // employee opens nothing.
     [[nodiscard]] Status OpenEmployeeWindow(CommissionEmployeeWindowRequest req) const;
 
-    // The export methods live in a file of their own.
+    // The export methods live in a file of their own. Each asks for the
+    // target in a save dialog; a cancelled dialog writes nothing.
+    // The picture the page drew, saved as a PNG file (mode 0644).
+    [[nodiscard]] Result<CommissionEmployeeImageExportResponse> ExportEmployeeDetailImage(
+        CommissionEmployeeImageExportRequest req) const;
+    // The summary of the range as a workbook.
+    [[nodiscard]] Result<CommissionExcelExportResponse> ExportExcel(CommissionExcelExportRequest req) const;
 
 private:
     [[nodiscard]] Status requireAccess() const;

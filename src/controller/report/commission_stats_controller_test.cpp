@@ -7,6 +7,7 @@
 #include "model/employee.h"
 #include "model/record_store.h"
 #include "service/staff/employee_service.h"
+#include "testing/commission_stats_deps.h"
 #include "testing/controller_stack.h"
 #include "testing/field_errors.h"
 #include "testing/window_fakes.h"
@@ -22,19 +23,10 @@ class CommissionStatsControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!stack_.Open(testing::Engine::SQLite)) GTEST_SKIP() << stack_.tdb.skip_reason;
-        auto& db = stack_.tdb.db;
-        CommissionStatsDeps d;
-        d.stats = service::NewCommissionStatsService(repository::NewCommissionStatsRepository(db),
-                                                     repository::NewEmployeeRepository(db));
-        d.stores = repository::NewStoreRepository(db);
-        d.guard = stack_.guard;
-        d.windows = windows_;
-        d.validator = stack_.validator;
-        d.clock = &clock_;
-        stats_ = NewCommissionStats(std::move(d));
+        stats_ = NewCommissionStats(testing::CommissionStatsDepsOn(stack_, windows_, clock_));
         model::Employee e;
         e.Name = "阿一";
-        ASSERT_TRUE(model::Insert(*db, e));
+        ASSERT_TRUE(model::Insert(*stack_.tdb.db, e));
         employee_ = e.ID;
     }
 

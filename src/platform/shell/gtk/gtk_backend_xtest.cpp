@@ -165,6 +165,21 @@ TEST_F(GtkAppTest, PageCallsABoundServiceAndHearsEvents) {
     EXPECT_EQ(rec.PanicCount(), 0u);
 }
 
+TEST_F(GtkAppTest, APageCallAsLargeAsTheLargestPictureIsAnswered) {
+    auto app = Make();
+    ASSERT_TRUE(app->Bind(echo.Service()));
+    constexpr int64_t kSize = 32 * 1024 * 1024;
+    auto w = app->CreateWindow({.name = "main", .width = 320, .height = 240,
+                                .url = "/#/?big=" + std::to_string(kSize)});
+    ASSERT_TRUE(w);
+    RunWith(*app, [&] {
+        auto rendered = inbox.Take("test-rendered");
+        ASSERT_TRUE(rendered) << "the page's large call was never answered";
+        EXPECT_EQ(rendered->data["size"], kSize);
+    });
+    EXPECT_EQ(rec.PanicCount(), 0u);
+}
+
 TEST_F(GtkAppTest, WindowStateAndClosingHooksUnderAWindowManager) {
     auto app = Make();
     auto w = app->CreateWindow({.name = "main", .width = 500, .height = 400, .min_width = 300, .min_height = 200})

@@ -19,6 +19,10 @@
 
 namespace tellam::platform::shell::headless {
 
+// The largest call a page makes is the employee commission picture: a PNG
+// data URL of up to 32 MiB, with room for the rest of the call around it.
+inline constexpr std::size_t kMaxCallBody = 32 * 1024 * 1024 + 1024 * 1024;
+
 struct HttpBridgeOptions {
     std::string host = "127.0.0.1";  // loopback only; other addresses are refused
     int port = 0;                    // 0: any free port
@@ -40,7 +44,7 @@ struct HttpBridgeOptions {
         s.max_connections = 128;
         s.max_per_peer = 96;
         s.limits.max_head = 32 * 1024;
-        s.limits.max_body = 16 * 1024 * 1024;
+        s.limits.max_body = kMaxCallBody;
         s.head_timeout = std::chrono::seconds(10);
         s.body_timeout = std::chrono::seconds(30);
         s.idle_timeout = std::chrono::seconds(5);

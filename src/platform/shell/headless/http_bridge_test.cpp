@@ -90,6 +90,16 @@ TEST_F(HttpBridgeTest, CallsWithTheTokenInTheHeader) {
     EXPECT_EQ(ferr["cause"]["errors"][0]["field"], "name");
 }
 
+TEST_F(HttpBridgeTest, TakesACallAsLargeAsTheLargestPicture) {
+    client->set_read_timeout(60, 0);
+    client->set_write_timeout(60, 0);
+    const std::string picture(32 * 1024 * 1024, 'A');
+    auto r = PostCall({{"service", "Echo"}, {"method", "Size"}, {"args", {picture}}, {"window", "main"}}, Auth());
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body.substr(0, 200);
+    EXPECT_EQ(nlohmann::json::parse(r->body)["result"], picture.size());
+}
+
 TEST_F(HttpBridgeTest, RefusesMissingOrWrongTokensAndForeignOrigins) {
     nlohmann::json body{{"service", "Echo"}, {"method", "Ping"}, {"args", {"x"}}};
     struct Case {

@@ -49,6 +49,7 @@ struct Echo {
             return a + b;
         });
         s.Bind("Window", [](const CallContext& ctx) { return ctx.window; });
+        s.Bind("Size", [](const CallContext&, std::string text) { return static_cast<int64_t>(text.size()); });
         // Fails with a structured payload, as a validation error would.
         s.Bind("Fail", [this](const CallContext&, std::string why) -> Result<int> {
             ++runs;

@@ -4,6 +4,16 @@
   "use strict";
   const params = new URLSearchParams(location.hash.replace(/^#\/?\??/, ""));
   const word = params.get("word") || "你好";
+  // ?big=n: one call with a text of n characters, as large as a page's
+  // largest call, answered with its length.
+  const big = Number(params.get("big") || 0);
+  if (big > 0) {
+    tellam
+      .call("Echo", "Size", "x".repeat(big))
+      .then((size) => tellam.emit("test-rendered", { size }))
+      .catch((err) => tellam.emit("test-rejected", err));
+    return;
+  }
   tellam.on("test-push", (e) => {
     document.getElementById("pushed").textContent = "收到事件：" + JSON.stringify(e.data);
     // {fetch: n} first loads n assets at once, as a page does after a change.

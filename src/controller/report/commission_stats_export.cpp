@@ -1,0 +1,75 @@
+// The two exports of "CommissionStats": the picture of one employee's detail
+// that the page drew, and the summary workbook.
+#include "base/text.h"
+#include "controller/member/member_workbook.h"
+#include "controller/report/commission_image.h"
+#include "controller/report/commission_stats_controller.h"
+#include "controller/report/commission_workbook.h"
+#include "platform/fs/atomic_file.h"
+
+namespace tellam::controller {
+
+namespace {
+
+// The store's name for the title; a store that cannot be read only costs
+// the title its name.
+std::string StoreName(const repository::StoreRepository* stores) {
+    if (stores == nullptr) return {};
+    auto store = stores->Get();
+    if (!store || !*store) return {};
+    return (*store)->Name;
+}
+
+std::string ExporterName(const model::Admin& account) {
+    return base::TrimSpace(account.Nickname).empty() ? account.Username : account.Nickname;
+}
+
+}  // namespace
+
+Result<CommissionEmployeeImageExportResponse> CommissionStatsController::ExportEmployeeDetailImage(
+    CommissionEmployeeImageExportRequest req) const {
+    TL_CHECK(requireAccess());
+    TL_CHECK(deps_.validator->Validate(req));
+    const std::string picture = TL_TRY(decodePNGDataURL(req.DataURL));
+    if (!deps_.windows || !deps_.windows->AppExists() || !deps_.dialogs) return Fail(ErrAppNotReady);
+    SaveFileOptions o;
+    o.Message = "选择提成明细图片保存位置";
+    o.DefaultFilename = sanitizeCommissionImageFilename(req.Filename, req.EmployeeID, req.StartDate, req.EndDate);
+    o.Filters = {{"PNG 图片", "*.png"}};
+    o.CanCreateDirectories = true;
+    auto prompt = deps_.dialogs->SaveFile(o);
+    const auto choice = TL_TRY(PromptSingleFile(*prompt));
+    CommissionEmployeeImageExportResponse out;
+    if (choice.Cancelled) {
+        out.Canceled = true;
+        return out;
+    }
+    out.Path = WithPngSuffix(choice.Path);
+    // A file for other programs to open, so readable by all; written whole
+    // or not at all, so a failed write leaves any earlier file as it was.
+    TL_CHECK(platform::fs::WriteFileAtomic(out.Path, picture, platform::fs::FileMode::Shared));
+    return out;
+}
+
+Result<CommissionExcelExportResponse> CommissionStatsController::ExportExcel(CommissionExcelExportRequest req) const {
+    const auto account = TL_TRY(deps_.guard->RequireManager());
+    TL_CHECK(deps_.validator->Validate(req));
+    const auto summary = TL_TRY(deps_.stats->Summary({req.StartDate, req.EndDate, req.IncludeAllEmployees}, now()));
+    const auto exportedAt = now();
+    const std::string storeName = StoreName(deps_.stores.get());
+    const std::string exporter = ExporterName(account);
+    if (!deps_.windows || !deps_.windows->AppExists() || !deps_.dialogs) return Fail(ErrAppNotReady);
+    const auto choice = TL_TRY(ChooseSaveFile(*deps_.dialogs, "选择提成汇总表保存位置",
+                                              commissionExcelFilename(summary.StartDate, summary.EndDate)));
+    CommissionExcelExportResponse out;
+    if (choice.Cancelled) {
+        out.Canceled = true;
+        return out;
+    }
+    TL_CHECK(writeCommissionSummaryXLSX(summary, storeName, exporter, exportedAt, choice.Path));
+    out.Path = choice.Path;
+    out.Count = static_cast<int64_t>(summary.Employees.size());
+    return out;
+}
+
+}  // namespace tellam::controller
