@@ -19,8 +19,8 @@ inline controller::CommissionStatsDeps CommissionStatsDepsOn(ControllerStack& st
     auto& db = stack.tdb.db;
     controller::CommissionStatsDeps d;
     d.stats = service::NewCommissionStatsService(repository::NewCommissionStatsRepository(db),
-                                                 repository::NewEmployeeRepository(db));
-    d.stores = repository::NewStoreRepository(db);
+                                                 repository::NewEmployeeRepository(db, base::SystemClock()));
+    d.stores = repository::NewStoreRepository(db, base::SystemClock());
     d.guard = stack.guard;
     d.windows = std::move(windows);
     d.validator = stack.validator;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/report/commission_image.h"
+#include "base/clock.h"
 #include "controller/report/commission_stats_controller.h"
 #include "model/employee.h"
 #include "model/record_store.h"
@@ -100,7 +101,7 @@ TEST_F(CommissionStatsExportTest, TheWorkbookNamesTheStoreAndTheExporter) {
     EXPECT_EQ(reversed.error().Text(), "开始日期不能晚于结束日期");
     EXPECT_TRUE(dialogs_->asked.empty());
 
-    ASSERT_TRUE(repository::NewStoreRepository(stack_.tdb.db)->Update({"禾岚小店", "", "", ""}));
+    ASSERT_TRUE(repository::NewStoreRepository(stack_.tdb.db, base::SystemClock())->Update({"禾岚小店", "", "", ""}));
     dialogs_->answers.push_back(Path("march.XLSX"));
     auto done = stats_->ExportExcel({"2026-03-01", "", true});
     ASSERT_TRUE(done) << done.error().Text();

@@ -1,4 +1,5 @@
 #include "service/report/commission_stats_service.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        employees_ = repository::NewEmployeeRepository(tdb_.db);
+        employees_ = repository::NewEmployeeRepository(tdb_.db, base::SystemClock());
         stats_ = NewCommissionStatsService(repository::NewCommissionStatsRepository(tdb_.db), employees_);
     }
 
