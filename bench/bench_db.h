@@ -43,7 +43,7 @@ struct BenchDB {
 inline BenchDB OpenBenchDB(const std::string& kind, const std::filesystem::path& dir, const char* who) {
     BenchDB out;
     platform::sql::PoolLimits limits;
-    limits.max_open = 4;
+    limits.maxOpen = 4;
     if (kind == "mysql") {
         auto made = testing::MySQLTestDatabase::Create();
         if (!made) Check(Fail(made.error()), who);

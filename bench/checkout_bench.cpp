@@ -62,7 +62,7 @@ void Check(const Status& s) { bench::Check(s, "checkout_bench"); }
 // lines and trades can name their bills without reading them back.
 Status Seed(DB& db) {
     model::MigrateOptions options;
-    options.initial_password = "bench-pass-1";
+    options.initialPassword = "bench-pass-1";
     TL_CHECK(model::AutoMigrate(db, infra::logger::NewDiscard(), options));
     const auto start = std::chrono::system_clock::now() - std::chrono::hours(24 * 365);
     std::mt19937 rng(7);

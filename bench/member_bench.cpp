@@ -56,7 +56,7 @@ struct Engine {
 
     void Seed() {
         model::MigrateOptions options;
-        options.initial_password = "bench-pass-1";
+        options.initialPassword = "bench-pass-1";
         Check(model::AutoMigrate(*db, infra::logger::NewDiscard(), options));
         auto levels = repository::NewMemberLevelRepository(db);
         auto level = (*levels->List()).front().ID;

@@ -123,7 +123,7 @@ void AttributeTrade(const model::Trade& t, std::mt19937& rng, std::vector<model:
 // hold their share of it.
 Status Seed(DB& db, model::TimePoint now) {
     model::MigrateOptions options;
-    options.initial_password = "bench-pass-1";
+    options.initialPassword = "bench-pass-1";
     TL_CHECK(model::AutoMigrate(db, infra::logger::NewDiscard(), options));
     const std::chrono::seconds span = std::chrono::hours(24 * 365 * 3);
     const auto start = now - span;
@@ -274,7 +274,7 @@ Engine& Get(const std::string& kind, model::TimePoint now) {
     } else {
         // A file seeded by an earlier build gets this build's indexes.
         model::MigrateOptions options;
-        options.initial_password = "bench-pass-1";
+        options.initialPassword = "bench-pass-1";
         Check(model::AutoMigrate(*e->db, infra::logger::NewDiscard(), options));
     }
     const base::Clock& clock = base::SystemClock();

@@ -100,11 +100,11 @@ int main(int argc, char** argv) {
         }
         opts.backend = [launch]() -> tellam::Result<std::unique_ptr<shell::Backend>> {
             shell::headless::HeadlessOptions h;
-            h.serve_http = launch.bridge;
-            h.scripted_dialogs = launch.testDialogs;
+            h.serveHttp = launch.bridge;
+            h.scriptedDialogs = launch.testDialogs;
             h.http.host = launch.bridgeHost.empty() ? "127.0.0.1" : launch.bridgeHost;
             h.http.port = launch.bridgePort;
-            h.http.info_file = tellam::infra::sysinfo::DataDir() / "bridge.json";
+            h.http.infoFile = tellam::infra::sysinfo::DataDir() / "bridge.json";
             return std::unique_ptr<shell::Backend>(std::make_unique<shell::headless::HeadlessBackend>(h));
         };
         // No sound without a display: what would be spoken goes, one line a

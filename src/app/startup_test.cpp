@@ -126,10 +126,10 @@ TEST_F(StartupTest, AStartThatFailsBeforeTheLoopIsToldOnStandardErrorAndInBothLo
     Options o = Headless();
     o.backend = [this]() -> Result<std::unique_ptr<shell::Backend>> {
         shell::headless::HeadlessOptions h;
-        h.serve_http = true;
+        h.serveHttp = true;
         h.http.host = "127.0.0.1";
         h.http.port = 0;
-        h.http.info_file = data_.data_dir() / "bridge.json";
+        h.http.infoFile = data_.data_dir() / "bridge.json";
         return std::unique_ptr<shell::Backend>(std::make_unique<shell::headless::HeadlessBackend>(h));
     };
     ::testing::internal::CaptureStderr();

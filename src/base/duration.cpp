@@ -30,7 +30,7 @@ constexpr std::array<std::pair<std::string_view, uint64_t>, 8> kUnits{{
 
 std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view s, const DurationSyntax& syntax) {
     uint64_t max_scale = 1;
-    for (int i = 0; i < syntax.fraction_digits && i < 19; ++i) max_scale *= 10;
+    for (int i = 0; i < syntax.fractionDigits && i < 19; ++i) max_scale *= 10;
     bool negative = false;
     if (syntax.sign && !s.empty() && (s.front() == '-' || s.front() == '+')) {
         negative = s.front() == '-';
@@ -64,7 +64,7 @@ std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view s, const 
         if (digits == 0) return std::nullopt;
         uint64_t unit = 0;
         for (const auto& [name, nanos] : kUnits) {
-            if (!syntax.greek_mu && name == kGreekMicro) continue;
+            if (!syntax.greekMu && name == kGreekMicro) continue;
             if (s.starts_with(name)) {
                 unit = nanos;
                 s.remove_prefix(name.size());

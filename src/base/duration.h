@@ -11,8 +11,8 @@ namespace tellam::base {
 // one their client has always read.
 struct DurationSyntax {
     bool sign = true;          // a leading '+' or '-'
-    bool greek_mu = true;      // "μs" (U+03BC) beside "µs" (U+00B5)
-    int fraction_digits = 19;  // fraction digits that count; later ones are read and dropped
+    bool greekMu = true;      // "μs" (U+03BC) beside "µs" (U+00B5)
+    int fractionDigits = 19;  // fraction digits that count; later ones are read and dropped
 };
 
 // Reads a duration written as a signed sequence of decimal numbers, each with

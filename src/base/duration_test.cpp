@@ -28,7 +28,7 @@ TEST(ParseDuration, RefusesWhatIsNoDuration) {
 }
 
 TEST(ParseDuration, NarrowerSyntaxRefusesSignsAndGreekMuAndDropsLateFractionDigits) {
-    constexpr DurationSyntax narrow{.sign = false, .greek_mu = false, .fraction_digits = 9};
+    constexpr DurationSyntax narrow{.sign = false, .greekMu = false, .fractionDigits = 9};
     for (const char* text : {"-1s", "+1s", "10\xCE\xBCs"}) {
         EXPECT_TRUE(ParseDuration(text)) << text;
         EXPECT_FALSE(ParseDuration(text, narrow)) << text;

@@ -71,7 +71,7 @@ std::unique_ptr<SingleFilePrompt> ShellFileDialogs::OpenFile(const OpenFileOptio
 std::unique_ptr<SingleFilePrompt> ShellFileDialogs::SaveFile(const SaveFileOptions& options) {
     shell::SaveFileOptions o;
     o.title = options.Message;
-    o.file_name = options.DefaultFilename;
+    o.fileName = options.DefaultFilename;
     o.filters = ShellFilters(options.Filters);
     return std::make_unique<AppPrompt<shell::SaveFileOptions>>(app_ ? app_() : nullptr, std::move(o));
 }

@@ -56,7 +56,7 @@ void OnSecondLaunch(const std::weak_ptr<DesktopApp>& weak, const shell::SecondLa
     while (!app->Window(kMainWindow)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             app->Log()->Warn("第二个实例已启动，但主窗口尚未准备好",
-                             {{"args", ArgsJson(launch.args)}, {"workingDir", launch.working_dir}});
+                             {{"args", ArgsJson(launch.args)}, {"workingDir", launch.workingDir}});
             return;
         }
         std::this_thread::sleep_for(100ms);
@@ -94,10 +94,10 @@ std::filesystem::path webviewUserDataPath(const std::shared_ptr<infra::logger::L
 
 Result<shell::SingleInstanceOptions> SingleInstanceSettings(const std::filesystem::path& instanceDir) {
     shell::SingleInstanceOptions si;
-    si.app_id = build::kSingleInstanceID;
+    si.appId = build::kSingleInstanceID;
     si.key = TL_TRY(shell::ParseHandoverKey(build::kSingleInstanceKey));
-    si.exit_code = 0;
-    si.runtime_dir = instanceDir;
+    si.exitCode = 0;
+    si.runtimeDir = instanceDir;
     return si;
 }
 
@@ -152,22 +152,22 @@ Result<std::shared_ptr<DesktopApp>> NewApp(AppDeps deps) {
     }
     // 1. The page bundle, with "/uploads/" answered in front of it.
     opts.assets = shell::NewStaticAssets(*deps.pages);
-    opts.assets_middleware = infra::uploads::Middleware(log);
+    opts.assetsMiddleware = infra::uploads::Middleware(log);
     opts.log = ShellLog(log);
     opts.panic = [log](const shell::PanicInfo& p) {
         infra::crashlog::Report(log, kShellCallbackTask, Error::New(p.context + ": " + p.message), infra::crashlog::CaptureStack());
     };
-    opts.on_shutdown = [log] { log->Info("应用正在退出（正常关闭流程）"); };
-    opts.handle_signals = deps.handleSignals;
+    opts.onShutdown = [log] { log->Info("应用正在退出（正常关闭流程）"); };
+    opts.handleSignals = deps.handleSignals;
     // 2. One instance per user; a second launch calls this one's window up.
     if (deps.singleInstance) {
         shell::SingleInstanceOptions si = TL_TRY(SingleInstanceSettings(deps.instanceDir));
-        si.on_second_launch = [weak](const shell::SecondLaunch& launch) { OnSecondLaunch(weak, launch); };
-        opts.single_instance = std::move(si);
-        opts.claimed_instance = std::move(deps.instance);
+        si.onSecondLaunch = [weak](const shell::SecondLaunch& launch) { OnSecondLaunch(weak, launch); };
+        opts.singleInstance = std::move(si);
+        opts.claimedInstance = std::move(deps.instance);
     }
     // 3. The web view's own data stays in the data folder.
-    opts.webview_data_dir = webviewUserDataPath(log);
+    opts.webviewDataDir = webviewUserDataPath(log);
 
     // 4. The application with every bound service.
     app->shell_ = TL_TRY(shell::NewApp(std::move(opts), std::move(deps.backend)));

@@ -124,7 +124,7 @@ TEST_F(GlobalHotkeysTest, CaptureEndsForMenuAndHotkeysEvenWhenAHotkeyCannotComeB
 TEST_F(GlobalHotkeysTest, RegisteredOnStartAndTheBossKeyTogglesTheMainWindow) {
     cfg->Set(service::kBossKeyConfigKey, "ctrl+alt+h");
     shell::AppOptions opts;
-    opts.handle_signals = false;
+    opts.handleSignals = false;
     shell::testing::RunningApp running(opts, {}, [&](shell::App& a) {
         hotkeys->Init(a.shared_from_this(), sessions, cfg, log, [this] { ++ensured; });
     });

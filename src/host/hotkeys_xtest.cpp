@@ -32,7 +32,7 @@ TEST(BossKeyXTest, PressedKeyTogglesTheMainWindow) {
     auto sessions = std::make_shared<infra::session::SessionManager>(log, std::filesystem::path());
 
     shell::AppOptions opts;
-    opts.webview_data_dir = dir.path() / "webview";
+    opts.webviewDataDir = dir.path() / "webview";
     auto backend = shell::gtk::NewGtkBackend();
     ASSERT_TRUE(backend) << backend.error().Text();
     auto app = shell::NewApp(std::move(opts), std::move(*backend)).value();

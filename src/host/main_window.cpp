@@ -59,15 +59,15 @@ shell::WindowOptions MainWindowOptions() {
     o.title = std::string(kMainTitle);
     o.width = kMainWidth;
     o.height = kMainHeight;
-    o.min_width = kMainMinWidth;
-    o.min_height = kMainMinHeight;
+    o.minWidth = kMainMinWidth;
+    o.minHeight = kMainMinHeight;
     o.url = "/";
     o.resizable = true;
     o.frameless = true;
     o.hidden = true;
     o.centred = true;
     o.background = shell::Rgba{255, 255, 255, 255};
-    o.defer_load = true;
+    o.deferLoad = true;
     return o;
 }
 
@@ -89,7 +89,7 @@ shell::WindowOptions LoginWindowOptions() {
 Status CreateWindow(DesktopApp& app, const std::shared_ptr<windowsize::WindowSizeManager>& sizes) {
     shell::WindowOptions o = MainWindowOptions();
     windowsize::WindowOptions restored = windowsize::RestoreWindowSize(
-        sizes, kMainWindow, {o.width, o.height, o.min_width, o.min_height, o.max_width, o.max_height});
+        sizes, kMainWindow, {o.width, o.height, o.minWidth, o.minHeight, o.maxWidth, o.maxHeight});
     o.width = restored.Width;
     o.height = restored.Height;
     shell::Window w = TL_TRY(app.Shell().CreateWindow(std::move(o)));

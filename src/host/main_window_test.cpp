@@ -177,13 +177,13 @@ TEST(Windows, OptionsOfTheTwoWindows) {
     auto m = MainWindowOptions();
     EXPECT_EQ(m.name, "main");
     EXPECT_EQ(m.title, "禾岚会员管理系统");
-    EXPECT_EQ(std::tie(m.width, m.height, m.min_width, m.min_height), std::make_tuple(1366, 768, 1024, 640));
+    EXPECT_EQ(std::tie(m.width, m.height, m.minWidth, m.minHeight), std::make_tuple(1366, 768, 1024, 640));
     EXPECT_EQ(m.url, "/");
     EXPECT_TRUE(m.hidden && m.frameless && m.resizable && m.centred);
     auto l = LoginWindowOptions();
     EXPECT_EQ(l.name, "login");
     EXPECT_EQ(l.title, "登录 · 禾岚会员管理系统");
-    EXPECT_EQ(std::tie(l.width, l.height, l.min_width, l.min_height), std::make_tuple(400, 440, 0, 0));
+    EXPECT_EQ(std::tie(l.width, l.height, l.minWidth, l.minHeight), std::make_tuple(400, 440, 0, 0));
     EXPECT_EQ(l.url, "/#/login");
     EXPECT_TRUE(l.hidden && l.frameless && l.centred);
     EXPECT_FALSE(l.resizable);
@@ -390,9 +390,9 @@ TEST(Windows, ASecondLaunchCallsUpTheWindowOfTheLoginState) {
     hideMain(d.app());
 
     shell::SingleInstanceOptions si;
-    si.app_id = build::kSingleInstanceID;
+    si.appId = build::kSingleInstanceID;
     si.key = *shell::ParseHandoverKey(build::kSingleInstanceKey);
-    si.runtime_dir = d.runtimeDir();
+    si.runtimeDir = d.runtimeDir();
     auto second = shell::SingleInstance::Claim(si, {{"--from-test"}, "/"}, [](shell::SecondLaunch) {}, {});
     ASSERT_FALSE(second);
     EXPECT_TRUE(second.error().Is(shell::ErrAnotherInstance));

@@ -196,7 +196,7 @@ std::shared_ptr<shell::Menu> AppMenu::Build(service::MenuRole role) {
     about->AddSeparator();
     about->AddText("检查更新", [weak](const shell::MenuClick&) {
         auto self = weak.lock();
-        if (self && self->opts_.open_updater) self->opts_.open_updater();
+        if (self && self->opts_.openUpdater) self->opts_.openUpdater();
     });
     return menu;
 }

@@ -45,7 +45,7 @@ public:
         // being recorded. May be null.
         std::shared_ptr<GlobalHotkeys> hotkeys;
         // "检查更新": opens the updater window. May be empty.
-        std::function<void()> open_updater;
+        std::function<void()> openUpdater;
     };
 
     // Creates the menu; the caller refreshes it (Refresh) and connects the

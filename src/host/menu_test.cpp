@@ -246,7 +246,7 @@ TEST_F(AppMenuTest, RoleChangesFollowTheSessionEvents) {
     // Refreshes from event threads wait for the UI thread: the application must run.
     std::shared_ptr<AppMenu> running_menu;
     shell::AppOptions opts;
-    opts.handle_signals = false;
+    opts.handleSignals = false;
     shell::testing::RunningApp running(opts, {}, [&](shell::App& a) {
         auto shared = a.shared_from_this();
         sessions->SetEventSink([shared](const infra::session::Session& s) {

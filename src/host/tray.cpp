@@ -55,10 +55,10 @@ void BuildSystemTray(const std::shared_ptr<shell::App>& app, std::shared_ptr<inf
     std::weak_ptr<shell::App> weak = app;
 
     shell::TrayOptions opts;
-    opts.icon_png = std::string(AppIconPng());
+    opts.iconPng = std::string(AppIconPng());
     opts.tooltip = std::string(kTrayTooltip);
     opts.menu = BuildTrayMenu(weak, log, ensure_main_ui);
-    opts.on_click = ensure_main_ui;
+    opts.onClick = ensure_main_ui;
     if (auto st = app->GetTray().Set(std::move(opts)); !st) {
         log->Warn("创建系统托盘失败", {{"error", st.error()}});
     }

@@ -33,7 +33,7 @@ TEST_F(TrayTest, IconTooltipAndMenu) {
     auto tray = Tray().Current();
     ASSERT_TRUE(tray);
     EXPECT_EQ(tray->tooltip, "禾岚会员管理系统");
-    const std::string& png = tray->icon_png;
+    const std::string& png = tray->iconPng;
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(BigEndian(png, 16), 600u);  // IHDR width and height
@@ -79,7 +79,7 @@ TEST_F(TrayTest, WithoutATrayHostClosingMinimisesInstead) {
 
 TEST_F(TrayTest, QuitItemEndsTheRun) {
     shell::AppOptions opts;
-    opts.handle_signals = false;
+    opts.handleSignals = false;
     shell::testing::RunningApp running(opts, {}, [&](shell::App& a) { BuildSystemTray(a.shared_from_this(), log, {}); });
     ASSERT_TRUE(running.WaitStarted());
     ASSERT_TRUE(running.backend().TrayFake().ClickItem("退出系统"));

@@ -74,7 +74,7 @@ Status ensureSuperAdmin(Executor& db, const std::shared_ptr<infra::logger::Logge
     admin.Status = AdminStatus(AdminStatus::kActive);
     admin.MustChangePassword = true;
     admin.CanViewMemberContact = true;
-    admin.Password = TL_TRY(infra::password::HashPassword(options.initial_password));
+    admin.Password = TL_TRY(infra::password::HashPassword(options.initialPassword));
     return Insert(db, admin);
 }
 
@@ -163,7 +163,7 @@ Status Migrate(const std::shared_ptr<DB>& db, const std::shared_ptr<infra::logge
     if (!held) return Fail(Error::Wrap("获取数据库迁移锁连接失败", held.error()));
     auto& conn = **held;
     auto got =
-        conn.QueryRow("SELECT GET_LOCK(?, ?)", {kLockName, static_cast<int64_t>(options.lock_wait.count())});
+        conn.QueryRow("SELECT GET_LOCK(?, ?)", {kLockName, static_cast<int64_t>(options.lockWait.count())});
     if (!got) return Fail(Error::Wrap("申请数据库迁移锁失败", got.error()));
     std::optional<int64_t> granted = *got ? (*got)->Get<std::optional<int64_t>>(0) : std::nullopt;
     if (granted != 1) {

@@ -13,9 +13,9 @@ namespace tellam::model {
 
 struct MigrateOptions {
     // The password account 1 is seeded with (a build setting).
-    std::string initial_password = build::kInitialAdminPassword;
+    std::string initialPassword = build::kInitialAdminPassword;
     // How long a MySQL migration waits for another machine's run to finish.
-    std::chrono::seconds lock_wait{30};
+    std::chrono::seconds lockWait{30};
 };
 
 // The start-up schema step: on MySQL AutoMigrate under the advisory lock

@@ -43,13 +43,13 @@ class MigrateTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         tdb_ = testing::OpenTestDatabase(GetParam());
-        if (!tdb_.skip_reason.empty()) GTEST_SKIP() << tdb_.skip_reason;
+        if (!tdb_.skipReason.empty()) GTEST_SKIP() << tdb_.skipReason;
         ASSERT_TRUE(tdb_.db);
         sink_ = std::make_shared<infra::logger::MemorySink>();
         log_ = std::make_shared<infra::logger::Logger>(sink_);
         // The lock is the server's, not the database's: tests running beside
         // this one take turns under it, so the default wait stays.
-        options_.initial_password = "135790";
+        options_.initialPassword = "135790";
     }
     DB& db() { return *tdb_.db; }
     Status Run() { return Migrate(tdb_.db, log_, options_); }
@@ -252,7 +252,7 @@ TEST_P(MySQLMigrateTest, WaitsForTheMigrationLockAndGivesUp) {
     ASSERT_TRUE(got && *got);
     ASSERT_EQ((*got)->Get<int64_t>(0), 1);
 
-    options_.lock_wait = std::chrono::seconds(1);
+    options_.lockWait = std::chrono::seconds(1);
     auto start = std::chrono::steady_clock::now();
     auto st = Run();
     ASSERT_FALSE(st);
@@ -262,7 +262,7 @@ TEST_P(MySQLMigrateTest, WaitsForTheMigrationLockAndGivesUp) {
 
     // Once the other machine is done, the start passes.
     ASSERT_TRUE((*other)->QueryRow("SELECT RELEASE_LOCK('tellam_migrate')"));
-    options_.lock_wait = std::chrono::seconds(30);
+    options_.lockWait = std::chrono::seconds(30);
     auto again = Run();
     EXPECT_TRUE(again) << again.error().Text();
 }

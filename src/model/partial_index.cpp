@@ -50,7 +50,7 @@ Status CreateSQLite(Executor& db, const PartialIndex& index) {
 
 Status createMySQLPartialIndex(Executor& db, const PartialIndex& index) {
     bool has_index = TL_TRY(platform::sql::HasIndex(db, index.table, index.name));
-    bool has_column = TL_TRY(platform::sql::HasColumn(db, index.table, index.generated_column));
+    bool has_column = TL_TRY(platform::sql::HasColumn(db, index.table, index.generatedColumn));
     if (has_index && has_column) return Ok();
     if (has_index) {
         return Fail(fmt::format(
@@ -61,10 +61,10 @@ Status createMySQLPartialIndex(Executor& db, const PartialIndex& index) {
     if (!has_column) {
         TL_TRY(db.Exec(
             fmt::format("ALTER TABLE `{}` ADD COLUMN `{}` BIGINT UNSIGNED GENERATED ALWAYS AS ({}) STORED",
-                        index.table, index.generated_column, index.generated_value)));
+                        index.table, index.generatedColumn, index.generatedValue)));
     }
     TL_TRY(db.Exec(fmt::format("ALTER TABLE `{}` ADD UNIQUE KEY `{}` (`{}`)", index.table, index.name,
-                               index.generated_column)));
+                               index.generatedColumn)));
     return Ok();
 }
 

@@ -16,8 +16,8 @@ struct PartialIndex {
     std::string table;
     std::string column;
     std::string condition;         // the rows covered, as SQL
-    std::string generated_column;  // MySQL
-    std::string generated_value;   // MySQL
+    std::string generatedColumn;  // MySQL
+    std::string generatedValue;   // MySQL
 };
 
 // The partial unique indexes of the schema, in creation order.

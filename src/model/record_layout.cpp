@@ -11,7 +11,7 @@ ColumnDef& ColumnDef::DefaultText(std::string text) {
         literal += c;
     }
     literal += "'";
-    col_.default_sql = std::move(literal);
+    col_.defaultSql = std::move(literal);
     // An empty default changes nothing an empty field would be written as.
     if (!text.empty()) default_text_ = std::move(text);
     return *this;

@@ -42,7 +42,7 @@ public:
     }
     // A numeric or boolean default, written as the SQL literal given.
     ColumnDef& Default(std::string literal) {
-        col_.default_sql = std::move(literal);
+        col_.defaultSql = std::move(literal);
         return *this;
     }
     // A text default. An empty text field is written as this text.
@@ -75,8 +75,8 @@ std::string QuoteIdent(std::string_view name);
 // A field stored through code of its own (the JSON columns of held orders).
 template <class R>
 struct CustomCodec {
-    std::function<platform::sql::Value(const R&)> to_value;
-    std::function<void(R&, const platform::sql::Value&)> from_value;
+    std::function<platform::sql::Value(const R&)> toValue;
+    std::function<void(R&, const platform::sql::Value&)> fromValue;
     std::function<nlohmann::json(const R&)> to_json;
     std::function<void(R&, const nlohmann::json&)> from_json;
 };
@@ -98,7 +98,7 @@ struct FieldDef {
     std::string column;
     std::string json;  // empty: never sent to or read from a page
     MemberRef<R> ref;
-    std::optional<std::string> default_text;
+    std::optional<std::string> defaultText;
 };
 
 namespace detail {
@@ -232,11 +232,11 @@ public:
             [&](const auto& ref) -> platform::sql::Value {
                 using Ref = std::decay_t<decltype(ref)>;
                 if constexpr (std::is_same_v<Ref, CustomCodec<R>>) {
-                    return ref.to_value(r);
+                    return ref.toValue(r);
                 } else {
                     const auto& v = r.*ref;
                     if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
-                        if (v.empty() && f.default_text) return *f.default_text;
+                        if (v.empty() && f.defaultText) return *f.defaultText;
                     }
                     return platform::sql::Value(v);
                 }
@@ -315,7 +315,7 @@ private:
             [&](const auto& m) {
                 using Ref = std::decay_t<decltype(m)>;
                 if constexpr (std::is_same_v<Ref, CustomCodec<R>>) {
-                    m.from_value(r, row[i]);
+                    m.fromValue(r, row[i]);
                 } else {
                     using V = std::decay_t<decltype(r.*m)>;
                     r.*m = row.template Get<V>(i);

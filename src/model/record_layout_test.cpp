@@ -135,7 +135,7 @@ struct ColumnCase {
     ColumnType type;
     int size;
     bool nullable;
-    std::optional<std::string> default_sql;
+    std::optional<std::string> defaultSql;
 };
 
 TEST(RecordLayoutTest, ColumnsCarryTypeNullabilityAndDefault) {
@@ -165,7 +165,7 @@ TEST(RecordLayoutTest, ColumnsCarryTypeNullabilityAndDefault) {
         EXPECT_EQ(col->type, c.type) << c.column;
         EXPECT_EQ(col->size, c.size) << c.column;
         EXPECT_EQ(col->nullable, c.nullable) << c.column;
-        EXPECT_EQ(col->default_sql, c.default_sql) << c.column;
+        EXPECT_EQ(col->defaultSql, c.defaultSql) << c.column;
     }
     EXPECT_EQ(ColumnNamed(TableNamed("admins"), "username")->comment, "用户名");
 }

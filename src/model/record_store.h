@@ -74,7 +74,7 @@ template <Record R>
     detail::StampNew(r, now);
     auto [sql, args] = detail::InsertStatement(r);
     auto res = TL_TRY(db.Exec(sql, args));
-    if (r.*R::Layout().id() == 0) r.*R::Layout().id() = res.last_insert_id;
+    if (r.*R::Layout().id() == 0) r.*R::Layout().id() = res.lastInsertId;
     return Ok();
 }
 
@@ -93,7 +93,7 @@ template <Record R>
     }
     auto res = TL_TRY(db.Exec(sql, args));
     if (res.changed == 0) return false;
-    if (r.*R::Layout().id() == 0) r.*R::Layout().id() = res.last_insert_id;
+    if (r.*R::Layout().id() == 0) r.*R::Layout().id() = res.lastInsertId;
     return true;
 }
 

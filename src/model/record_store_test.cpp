@@ -29,7 +29,7 @@ class RecordStoreTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         tdb_ = testing::OpenTestDatabase(GetParam());
-        if (!tdb_.skip_reason.empty()) GTEST_SKIP() << tdb_.skip_reason;
+        if (!tdb_.skipReason.empty()) GTEST_SKIP() << tdb_.skipReason;
         for (const auto* t : SchemaTables()) ASSERT_TRUE(platform::sql::MigrateTable(db(), *t)) << t->name;
     }
     platform::sql::DB& db() { return *tdb_.db; }

@@ -17,13 +17,13 @@ namespace tellam::testing {
 inline constexpr const char* kTestInitialPassword = "init-pass-1";
 
 // A fresh database with the program's schema and seed rows (account 1, the
-// store row). Leaves `skip_reason` set when the engine is not available and
+// store row). Leaves `skipReason` set when the engine is not available and
 // fails the test when the migration fails.
 inline TestDatabase OpenMigratedDatabase(Engine engine) {
     TestDatabase t = OpenTestDatabase(engine);
     if (!t.db) return t;
     model::MigrateOptions options;
-    options.initial_password = kTestInitialPassword;
+    options.initialPassword = kTestInitialPassword;
     // Without the server-wide migration lock: each test has a database of its
     // own, and tests running side by side would only queue for the lock.
     if (auto st = model::AutoMigrate(*t.db, infra::logger::NewDiscard(), options); !st) {
@@ -39,7 +39,7 @@ class MigratedDatabaseTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         tdb_ = OpenMigratedDatabase(GetParam());
-        if (!tdb_.skip_reason.empty()) GTEST_SKIP() << tdb_.skip_reason;
+        if (!tdb_.skipReason.empty()) GTEST_SKIP() << tdb_.skipReason;
         ASSERT_TRUE(tdb_.db);
     }
     bool Ready() const { return tdb_.db && !IsSkipped() && !HasFatalFailure(); }

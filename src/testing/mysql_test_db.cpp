@@ -27,7 +27,7 @@ Result<std::unique_ptr<MySQLTestDatabase>> MySQLTestDatabase::Create() {
     auto dsn = MySQLTestDSN();
     if (!dsn) return Fail(kNoMySQL);
     auto base = TL_TRY(platform::sql::ParseMySQLDSN(*dsn));
-    base.limits.max_open = 2;
+    base.limits.maxOpen = 2;
     auto admin = TL_TRY(platform::sql::DB::OpenMySQL(base));
     // The test user may create databases named tellam_*; the process id
     // keeps parallel test processes apart, the counter tests of one process.
@@ -39,7 +39,7 @@ Result<std::unique_ptr<MySQLTestDatabase>> MySQLTestDatabase::Create() {
     platform::sql::MySQLOptions options = base;
     options.database = name;
     options.limits = {};
-    options.limits.max_open = 10;
+    options.limits.maxOpen = 10;
     return std::unique_ptr<MySQLTestDatabase>(new MySQLTestDatabase(std::move(admin), std::move(options)));
 }
 

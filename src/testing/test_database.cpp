@@ -16,7 +16,7 @@ TestDatabase OpenTestDatabase(Engine engine) {
         db = platform::sql::DB::OpenSQLite(o);
     } else {
         if (!MySQLTestDSN()) {
-            t.skip_reason = kNoMySQL;
+            t.skipReason = kNoMySQL;
             return t;
         }
         auto made = MySQLTestDatabase::Create();

@@ -16,10 +16,10 @@ std::string_view EngineName(Engine e);
 
 // A fresh, empty database for one test on either engine: a plain SQLite file
 // in a temporary folder, or a database of its own on the MySQL test server.
-// Without a test server a MySQL database has `skip_reason` set and no `db`.
+// Without a test server a MySQL database has `skipReason` set and no `db`.
 struct TestDatabase {
     std::shared_ptr<platform::sql::DB> db;
-    std::string skip_reason;
+    std::string skipReason;
     std::unique_ptr<TempDir> dir;              // SQLite
     std::unique_ptr<MySQLTestDatabase> mysql;  // MySQL
 

@@ -77,7 +77,7 @@ class BillControllerTest : public ::testing::TestWithParam<testing::Engine> {
 protected:
     void SetUp() override {
         if (!s_.Open(GetParam())) {
-            if (!s_.tdb.skip_reason.empty()) GTEST_SKIP() << s_.tdb.skip_reason;
+            if (!s_.tdb.skipReason.empty()) GTEST_SKIP() << s_.tdb.skipReason;
             FAIL();
         }
         db_ = s_.tdb.db;

@@ -29,7 +29,7 @@ class ConsumeItemControllerTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         if (!s_.Open(GetParam())) {
-            if (!s_.tdb.skip_reason.empty()) GTEST_SKIP() << s_.tdb.skip_reason;
+            if (!s_.tdb.skipReason.empty()) GTEST_SKIP() << s_.tdb.skipReason;
             FAIL();
         }
         repo_ = repository::NewConsumeItemRepository(s_.tdb.db, base::SystemClock());

@@ -20,7 +20,7 @@ class GiftControllerTest : public ::testing::TestWithParam<testing::Engine> {
 protected:
     void SetUp() override {
         if (!stack_.Open(GetParam())) {
-            if (!stack_.tdb.skip_reason.empty()) GTEST_SKIP() << stack_.tdb.skip_reason;
+            if (!stack_.tdb.skipReason.empty()) GTEST_SKIP() << stack_.tdb.skipReason;
             FAIL() << "no database";
         }
         clock_.Set(model::LocalMidnight(2026, 3, 10) + 10h);

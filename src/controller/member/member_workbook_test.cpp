@@ -39,7 +39,7 @@ class MemberWorkbookTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         if (!s_.Open(GetParam())) {
-            if (!s_.tdb.skip_reason.empty()) GTEST_SKIP() << s_.tdb.skip_reason;
+            if (!s_.tdb.skipReason.empty()) GTEST_SKIP() << s_.tdb.skipReason;
             FAIL();
         }
         auto levels = repository::NewMemberLevelRepository(s_.tdb.db);

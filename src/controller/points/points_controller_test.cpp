@@ -33,7 +33,7 @@ class PointsControllerTest : public ::testing::TestWithParam<testing::Engine> {
 protected:
     void SetUp() override {
         if (!stack_.Open(GetParam())) {
-            if (!stack_.tdb.skip_reason.empty()) GTEST_SKIP() << stack_.tdb.skip_reason;
+            if (!stack_.tdb.skipReason.empty()) GTEST_SKIP() << stack_.tdb.skipReason;
             FAIL() << "no database";
         }
         points_ = NewPointsController(service::NewPointsService(repository::NewPointRepository(stack_.tdb.db, base::SystemClock())),

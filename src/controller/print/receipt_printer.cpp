@@ -107,7 +107,7 @@ void ReceiptPrinter::expireHeld(std::chrono::system_clock::time_point now) {
         }
         // Only what a late answer needs is kept; the receipt's bytes go.
         expired_.push_back({it->first, it->second.job.target, it->second.job.printer, it->second.job.ref});
-        while (expired_.size() > opts_.expired_memory) expired_.pop_front();
+        while (expired_.size() > opts_.expiredMemory) expired_.pop_front();
         it = pending_.erase(it);
     }
 }
@@ -180,18 +180,18 @@ void ReceiptPrinter::enqueue(Job job) {
                     log->Warn("小票打印失败", {{"target", job.target},
                                               {"ref", job.ref},
                                               {"printer", job.printer},
-                                              {"jobId", out.job_id},
+                                              {"jobId", out.jobId},
                                               {"error", out.status.error()}});
                     if (job.quiet) return;
                     emitFailure(events.get(), {job.target, job.ref, job.printer,
-                                               receiptFailureHint(out.status.error()), out.job_id});
+                                               receiptFailureHint(out.status.error()), out.jobId});
                 });
             }
         });
     });
     {
         std::lock_guard lock(queue_->mu);
-        if (queue_->jobs.size() < opts_.queue_capacity) {
+        if (queue_->jobs.size() < opts_.queueCapacity) {
             queue_->jobs.push_back(std::move(job));
             queue_->cv.notify_one();
             return;

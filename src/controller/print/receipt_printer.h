@@ -51,10 +51,10 @@ public:
     using OperatorSource = std::function<std::string()>;
 
     struct Options {
-        std::size_t queue_capacity = 16;
+        std::size_t queueCapacity = 16;
         std::chrono::seconds hold = std::chrono::seconds(120);
         // Expired tokens remembered so that a late "send" can be answered.
-        std::size_t expired_memory = 64;
+        std::size_t expiredMemory = 64;
     };
 
     ReceiptPrinter(std::shared_ptr<infra::config::Config> config, std::shared_ptr<infra::logger::Logger> log,

@@ -291,7 +291,7 @@ TEST(ReceiptPrinterTest, FullQueueBehindABusyWorkerDropsAndTells) {
 }
 
 TEST(ReceiptPrinterTest, QuietResendThatFailsOnlyLogsButAFullQueueStillTells) {
-    Fixture f(ReceiptPrinter::Options{.queue_capacity = 1});
+    Fixture f(ReceiptPrinter::Options{.queueCapacity = 1});
     f.spooler->SetNotReady("XP-58", Unavailable("打印机脱机（请检查 USB 连接与电源）"));
     f.printer->PrintRecharge(f.Recharge(1), "", "", {});
     f.printer->PrintRecharge(f.Recharge(2), "", "", {});

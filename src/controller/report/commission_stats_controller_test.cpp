@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 class CommissionStatsControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!stack_.Open(testing::Engine::SQLite)) GTEST_SKIP() << stack_.tdb.skip_reason;
+        if (!stack_.Open(testing::Engine::SQLite)) GTEST_SKIP() << stack_.tdb.skipReason;
         stats_ = NewCommissionStats(testing::CommissionStatsDepsOn(stack_, windows_, clock_));
         model::Employee e;
         e.Name = "阿一";

@@ -27,7 +27,7 @@ constexpr const char* kPNGDataURL = "data:image/png;base64,iVBORw0KGgpJSERS";
 class CommissionStatsExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!stack_.Open(testing::Engine::SQLite)) GTEST_SKIP() << stack_.tdb.skip_reason;
+        if (!stack_.Open(testing::Engine::SQLite)) GTEST_SKIP() << stack_.tdb.skipReason;
         auto d = testing::CommissionStatsDepsOn(stack_, windows_, clock_);
         d.dialogs = dialogs_;
         stats_ = NewCommissionStats(std::move(d));

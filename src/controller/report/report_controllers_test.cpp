@@ -33,7 +33,7 @@ std::map<std::string, nlohmann::json>& FirstAnswers() {
 class ReportLedgerTest : public ::testing::TestWithParam<testing::Engine> {
 protected:
     void SetUp() override {
-        if (!stack_.Open(GetParam())) GTEST_SKIP() << stack_.tdb.skip_reason;
+        if (!stack_.Open(GetParam())) GTEST_SKIP() << stack_.tdb.skipReason;
         auto& db = stack_.tdb.db;
         trades_ = repository::NewTradeRepository(db);
         bills_ = repository::NewBillRepository(db, clock_);

@@ -37,7 +37,7 @@ class StoreControllerTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         if (!s_.Open(GetParam())) {
-            if (!s_.tdb.skip_reason.empty()) GTEST_SKIP() << s_.tdb.skip_reason;
+            if (!s_.tdb.skipReason.empty()) GTEST_SKIP() << s_.tdb.skipReason;
             FAIL();
         }
         ctl_ = NewStore({s_.stores, s_.guard, s_.validator, s_.events, dialogs_});

@@ -43,7 +43,7 @@ class TimedServiceControllerTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         if (!s_.Open(GetParam())) {
-            if (!s_.tdb.skip_reason.empty()) GTEST_SKIP() << s_.tdb.skip_reason;
+            if (!s_.tdb.skipReason.empty()) GTEST_SKIP() << s_.tdb.skipReason;
             FAIL();
         }
         clock_.Set(t0_ + 400us);

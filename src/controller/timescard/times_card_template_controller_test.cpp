@@ -42,7 +42,7 @@ class TimesCardTemplateControllerTest : public ::testing::TestWithParam<Engine> 
 protected:
     void SetUp() override {
         if (!s_.Open(GetParam())) {
-            if (!s_.tdb.skip_reason.empty()) GTEST_SKIP() << s_.tdb.skip_reason;
+            if (!s_.tdb.skipReason.empty()) GTEST_SKIP() << s_.tdb.skipReason;
             FAIL();
         }
         items_ = repository::NewConsumeItemRepository(s_.tdb.db, base::SystemClock());

@@ -60,7 +60,7 @@ protected:
         app.reset();
         shell::AppOptions opts;
         opts.args = std::move(args);
-        opts.handle_signals = false;
+        opts.handleSignals = false;
         auto b = std::make_unique<shell::headless::HeadlessBackend>();
         backend = b.get();
         app = shell::NewApp(std::move(opts), std::move(b)).value();

@@ -197,12 +197,12 @@ std::optional<shell::Window> PopupPool::create(shell::App& app, const Request& r
     opts.title = req.Title;
     opts.width = size.Width;
     opts.height = size.Height;
-    opts.min_width = req.MinWidth;
-    opts.min_height = req.MinHeight;
+    opts.minWidth = req.MinWidth;
+    opts.minHeight = req.MinHeight;
     opts.url = "/#" + req.Route;
     opts.frameless = true;
     opts.hidden = true;
-    opts.file_drop = true;
+    opts.fileDrop = true;
     opts.background = kOpaqueWhite;
     opts.centred = true;
     auto made = app.CreateWindow(std::move(opts));
@@ -267,9 +267,9 @@ void PopupPool::watchFileDrop(const shell::Window& w) {
         p.Filenames = e.drop.paths;
         p.X = e.drop.x;
         p.Y = e.drop.y;
-        p.ElementID = e.drop.element_id;
-        p.DropTarget = e.drop.drop_target;
-        p.ClassList = e.drop.class_list;
+        p.ElementID = e.drop.elementId;
+        p.DropTarget = e.drop.dropTarget;
+        p.ClassList = e.drop.classList;
         Ignore(app->Emit("window-files-dropped", nlohmann::json(p)), "拖入的文件没有页面接收时作罢");
     });
 }
@@ -313,7 +313,7 @@ void PopupPool::refill() {
     opts.url = std::string(kSpareURL);
     opts.frameless = true;
     opts.hidden = true;
-    opts.file_drop = true;
+    opts.fileDrop = true;
     opts.background = kOpaqueWhite;
     opts.position = shell::Position{0, 0};
     auto made = app->CreateWindow(std::move(opts));

@@ -505,8 +505,8 @@ TEST_F(PoolTest, DroppedFilesAreRelayedToEverybody) {
         SetUp();
         auto w = pool->Acquire(Req("member-detail-3")).value();
         running->backend().SimulateFilesDropped(
-            w.Name(), {.paths = {"/home/op/头像.png", "/home/op/b.jpg"}, .x = 30, .y = 40, .element_id = "avatar",
-                       .drop_target = c.dropTarget, .class_list = {"drop", "round"}});
+            w.Name(), {.paths = {"/home/op/头像.png", "/home/op/b.jpg"}, .x = 30, .y = 40, .elementId = "avatar",
+                       .dropTarget = c.dropTarget, .classList = {"drop", "round"}});
         ASSERT_TRUE(WaitFor([&] { return !Pushes("window-files-dropped").empty(); })) << c.what;
         auto e = Pushes("window-files-dropped")[0];
         EXPECT_EQ(e.sender, "") << c.what;

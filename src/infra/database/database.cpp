@@ -165,7 +165,7 @@ Result<std::string> normalizeMySQLDSN(const config::Config& cfg, std::string_vie
     auto parsed = platform::sql::ParseMySQLDSN(dsn);
     if (!parsed) return Fail(Error::Wrap("database.dsn 无效", parsed.error()));
     MySQLOptions& o = *parsed;
-    if (o.client_found_rows) {
+    if (o.clientFoundRows) {
         return Fail("database.dsn 不支持 clientFoundRows=true（会破坏站内消息去重语义）");
     }
     // Date-time columns are always read as times: the database layer does so
@@ -199,15 +199,15 @@ Result<std::string> MySQLDSN(const config::Config& cfg) {
     o.port = static_cast<unsigned>(port);
     o.password = cfg.Get(infra::config::keys::DatabaseMySQLPassword);
     o.loc = TL_TRY(configuredLocation(cfg));
-    o.tls_config = TL_TRY(tlsConfigName(cfg, o.host));
-    o.tls = ModeOf(o.tls_config);
-    if (o.tls_config != kCustomTLS) o.tls_config.clear();
+    o.tlsConfig = TL_TRY(tlsConfigName(cfg, o.host));
+    o.tls = ModeOf(o.tlsConfig);
+    if (o.tlsConfig != kCustomTLS) o.tlsConfig.clear();
     o.charset = "utf8mb4";
     o.collation = "utf8mb4_bin";
-    o.connect_timeout = durationOr(cfg, infra::config::keys::DatabaseMySQLConnectTimeout, 5s);
+    o.connectTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLConnectTimeout, 5s);
     o.read_timeout = durationOr(cfg, infra::config::keys::DatabaseMySQLReadTimeout, 30s);
     o.write_timeout = durationOr(cfg, infra::config::keys::DatabaseMySQLWriteTimeout, 30s);
-    o.max_allowed_packet = 64ull << 20;
+    o.maxAllowedPacket = 64ull << 20;
     // Native passwords are always allowed by the client, and the pool tests
     // idle connections before it hands them out.
     return platform::sql::FormatMySQLDSN(o);
@@ -215,17 +215,17 @@ Result<std::string> MySQLDSN(const config::Config& cfg) {
 
 PoolSettings poolSettings(const config::Config& cfg, const logger::Logger& log) {
     PoolSettings p;
-    p.max_open = static_cast<int>(std::min<int64_t>(intOr(cfg, infra::config::keys::DatabaseMySQLMaxOpenConns, 10), 1 << 20));
-    if (p.max_open < 2) {
+    p.maxOpen = static_cast<int>(std::min<int64_t>(intOr(cfg, infra::config::keys::DatabaseMySQLMaxOpenConns, 10), 1 << 20));
+    if (p.maxOpen < 2) {
         log.Warn("database.mysql.maxOpenConns 小于 2，已提升为 2（启动迁移需要一条独立连接持锁）");
-        p.max_open = 2;
+        p.maxOpen = 2;
     }
     int64_t idle = cfg.Get(infra::config::keys::DatabaseMySQLMaxIdleConns);
     if (idle == 0) idle = 5;
     // A negative idle limit keeps no idle connection.
-    p.max_idle = static_cast<int>(std::max<int64_t>(std::min<int64_t>(idle, p.max_open), -1));
-    p.max_lifetime = durationOr(cfg, infra::config::keys::DatabaseMySQLConnMaxLifetime, 5min);
-    p.max_idle_time = durationOr(cfg, infra::config::keys::DatabaseMySQLConnMaxIdleTime, 2min);
+    p.maxIdle = static_cast<int>(std::max<int64_t>(std::min<int64_t>(idle, p.maxOpen), -1));
+    p.maxLifetime = durationOr(cfg, infra::config::keys::DatabaseMySQLConnMaxLifetime, 5min);
+    p.maxIdleTime = durationOr(cfg, infra::config::keys::DatabaseMySQLConnMaxIdleTime, 2min);
     return p;
 }
 
@@ -235,16 +235,16 @@ Result<std::shared_ptr<DB>> openMySQL(const config::Config& cfg, const std::shar
     if (!options) return Fail(Error::Wrap("打开 MySQL 连接失败", options.error()));
 
     const PoolSettings pool = poolSettings(cfg, *log);
-    options->limits.max_open = pool.max_open;
-    options->limits.max_idle = pool.max_idle;
-    options->limits.max_lifetime = pool.max_lifetime;
-    options->limits.max_idle_time = pool.max_idle_time;
+    options->limits.maxOpen = pool.maxOpen;
+    options->limits.maxIdle = pool.maxIdle;
+    options->limits.maxLifetime = pool.maxLifetime;
+    options->limits.maxIdleTime = pool.maxIdleTime;
     // The start-up check waits no longer than the connect time-out. A data
     // source given whole without a dial time-out would otherwise wait on an
     // unreachable server for as long as the system lets a connection hang.
     const auto check_limit = durationOr(cfg, infra::config::keys::DatabaseMySQLConnectTimeout, 5s);
-    if (options->connect_timeout <= 0ms || options->connect_timeout > check_limit) {
-        options->connect_timeout = check_limit;
+    if (options->connectTimeout <= 0ms || options->connectTimeout > check_limit) {
+        options->connectTimeout = check_limit;
     }
 
     auto db = DB::OpenMySQL(*options);
@@ -259,8 +259,8 @@ Result<std::shared_ptr<DB>> openMySQL(const config::Config& cfg, const std::shar
     log->Info("已连接 MySQL", {{"host", host},
                                {"port", port == 0 ? 3306 : port},
                                {"database", name},
-                               {"maxOpenConns", pool.max_open},
-                               {"maxIdleConns", pool.max_idle}});
+                               {"maxOpenConns", pool.maxOpen},
+                               {"maxIdleConns", pool.maxIdle}});
     return *db;
 }
 

@@ -32,10 +32,10 @@ bool IsMySQL(const platform::sql::Executor& db);
 // The connection pool limits of `database.mysql.*` with their defaults; an
 // open limit of 1 is raised to 2 (the migration holds one connection).
 struct PoolSettings {
-    int max_open = 0;
-    int max_idle = 0;
-    std::chrono::milliseconds max_lifetime{0};
-    std::chrono::milliseconds max_idle_time{0};
+    int maxOpen = 0;
+    int maxIdle = 0;
+    std::chrono::milliseconds maxLifetime{0};
+    std::chrono::milliseconds maxIdleTime{0};
 };
 PoolSettings poolSettings(const config::Config& cfg, const logger::Logger& log);
 

@@ -98,12 +98,12 @@ TEST_F(DatabaseConfigTest, DataSourceBuiltFromKeys) {
     EXPECT_EQ(o->charset, "utf8mb4");
     EXPECT_EQ(o->collation, "utf8mb4_bin");
     EXPECT_EQ(o->loc, "Local");
-    EXPECT_EQ(o->connect_timeout, std::chrono::seconds(5));
+    EXPECT_EQ(o->connectTimeout, std::chrono::seconds(5));
     EXPECT_EQ(o->read_timeout, std::chrono::seconds(30));
     EXPECT_EQ(o->write_timeout, std::chrono::seconds(30));
-    EXPECT_EQ(o->max_allowed_packet, 64ull << 20);
+    EXPECT_EQ(o->maxAllowedPacket, 64ull << 20);
     EXPECT_EQ(o->tls, MySQLOptions::TLS::Off);
-    EXPECT_FALSE(o->client_found_rows);
+    EXPECT_FALSE(o->clientFoundRows);
 
     auto ipv6 = MySQLDSN(*With(Plus(kParts, {{"database.mysql.host", "::1"}, {"database.mysql.port", int64_t{3306}}})));
     ASSERT_TRUE(ipv6);
@@ -115,7 +115,7 @@ TEST_F(DatabaseConfigTest, DataSourceBuiltFromKeys) {
     o = platform::sql::ParseMySQLDSN(*high);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->port, 65535u);
-    EXPECT_EQ(o->connect_timeout, std::chrono::seconds(2));
+    EXPECT_EQ(o->connectTimeout, std::chrono::seconds(2));
     EXPECT_EQ(o->loc, "UTC");
 
     EXPECT_EQ(Failure(MySQLDSN(*With(Plus(kParts, {{"database.mysql.timezone", "Mars/Olympus_Mons"}})))).rfind(
@@ -139,7 +139,7 @@ TEST_F(DatabaseConfigTest, WholeDataSourceIsCompletedNotRebuilt) {
     EXPECT_EQ(o->charset, "latin1");
     EXPECT_EQ(o->collation, "utf8mb4_bin");
     EXPECT_EQ(o->port, 3307u);
-    EXPECT_EQ(o->connect_timeout, std::chrono::milliseconds(0));  // keys do not reach a whole source
+    EXPECT_EQ(o->connectTimeout, std::chrono::milliseconds(0));  // keys do not reach a whole source
 
     auto zone = MySQLDSN(*With({{"database.dsn", "u:p@tcp(h:3306)/d"}, {"database.mysql.timezone", "+05:00"}}));
     ASSERT_TRUE(zone);
@@ -245,10 +245,10 @@ TEST_F(DatabaseConfigTest, PoolLimits) {
         auto sink = std::make_shared<logger::MemorySink>();
         logger::Logger log(sink);
         PoolSettings p = poolSettings(*With(c.settings), log);
-        EXPECT_EQ(p.max_open, c.open);
-        EXPECT_EQ(p.max_idle, c.idle);
-        EXPECT_EQ(p.max_lifetime, std::chrono::minutes(5));
-        EXPECT_EQ(p.max_idle_time, std::chrono::minutes(2));
+        EXPECT_EQ(p.maxOpen, c.open);
+        EXPECT_EQ(p.maxIdle, c.idle);
+        EXPECT_EQ(p.maxLifetime, std::chrono::minutes(5));
+        EXPECT_EQ(p.maxIdleTime, std::chrono::minutes(2));
         EXPECT_EQ(sink->Lines().size(), c.warned ? 1u : 0u);
         if (c.warned) {
             EXPECT_EQ(sink->Records()[0]["msg"],
@@ -257,8 +257,8 @@ TEST_F(DatabaseConfigTest, PoolLimits) {
     }
     PoolSettings lives = poolSettings(
         *With({{"database.mysql.connMaxLifetime", "1h"}, {"database.mysql.connMaxIdleTime", "-5s"}}), *log_);
-    EXPECT_EQ(lives.max_lifetime, std::chrono::hours(1));
-    EXPECT_EQ(lives.max_idle_time, std::chrono::minutes(2));
+    EXPECT_EQ(lives.maxLifetime, std::chrono::hours(1));
+    EXPECT_EQ(lives.maxIdleTime, std::chrono::minutes(2));
 }
 
 // A local port with nothing listening on it.

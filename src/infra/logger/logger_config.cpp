@@ -110,9 +110,9 @@ Result<Config> ParseConfig(const nlohmann::json& tree) {
 std::shared_ptr<Logger> NewWithConfig(const Config& settings, const std::filesystem::path& file) {
     if (file.empty()) return NewStderr();
     RotatingFileSink::Options opts;
-    opts.max_size_bytes = settings.MaxSizeBytes();
-    opts.max_backups = ClampToInt(settings.MaxBackups);
-    opts.max_age_days = ClampToInt(settings.MaxAge);
+    opts.maxSizeBytes = settings.MaxSizeBytes();
+    opts.maxBackups = ClampToInt(settings.MaxBackups);
+    opts.maxAgeDays = ClampToInt(settings.MaxAge);
     opts.compress = settings.Compress;
     opts.localtime = settings.Localtime;
     return std::make_shared<Logger>(std::make_shared<RotatingFileSink>(file, std::move(opts)), Level::Info);

@@ -152,7 +152,7 @@ void RotatingFileSink::Write(Level, std::string_view line) {
 }
 
 Status RotatingFileSink::Append(std::string_view record) {
-    const int64_t limit = options_.max_size_bytes;
+    const int64_t limit = options_.maxSizeBytes;
     const auto len = static_cast<int64_t>(record.size());
     if (limit > 0 && len > limit) {
         return Fail(fmt::format("日志记录长度 {} 字节超过单个日志文件的上限 {} 字节", len, limit));
@@ -257,7 +257,7 @@ void RotatingFileSink::WaitIdle() {
 }
 
 void RotatingFileSink::Cleanup() const {
-    const bool want_prune = options_.max_backups > 0 || options_.max_age_days > 0;
+    const bool want_prune = options_.maxBackups > 0 || options_.maxAgeDays > 0;
     if (!want_prune && !options_.compress) return;
 
     struct Backup {
@@ -289,12 +289,12 @@ void RotatingFileSink::Cleanup() const {
 
     // An age beyond any file's possible life is no limit (and would overflow
     // the clock's range below).
-    const bool age_limit = options_.max_age_days > 0 && options_.max_age_days <= kMaxAgeDays;
+    const bool age_limit = options_.maxAgeDays > 0 && options_.maxAgeDays <= kMaxAgeDays;
     const auto cutoff = options_.clock->Now() -
-                        std::chrono::hours(24) * (age_limit ? options_.max_age_days : 0);
+                        std::chrono::hours(24) * (age_limit ? options_.maxAgeDays : 0);
     int kept = 0;
     for (const auto& [when, b] : backups) {
-        bool remove = (options_.max_backups > 0 && kept >= options_.max_backups) ||
+        bool remove = (options_.maxBackups > 0 && kept >= options_.maxBackups) ||
                       (age_limit && when < cutoff);
         if (remove) {
             if (b.plain) fs::remove(*b.plain, ec);

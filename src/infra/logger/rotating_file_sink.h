@@ -26,9 +26,9 @@ namespace tellam::infra::logger {
 class RotatingFileSink : public Sink {
 public:
     struct Options {
-        int64_t max_size_bytes = 100LL * 1024 * 1024;  // <= 0: no limit
-        int max_backups = 0;                            // 0: keep every rotated file
-        int max_age_days = 0;                           // 0: no age limit
+        int64_t maxSizeBytes = 100LL * 1024 * 1024;  // <= 0: no limit
+        int maxBackups = 0;                            // 0: keep every rotated file
+        int maxAgeDays = 0;                           // 0: no age limit
         bool compress = false;
         bool localtime = false;  // rotated names in local time instead of UTC
         // The time used for rotated names and for the age limit; it must

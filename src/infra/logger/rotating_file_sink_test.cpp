@@ -78,7 +78,7 @@ protected:
     // so every rotation gets a distinct, predictable name.
     RotatingFileSink::Options Small(int64_t limit) {
         RotatingFileSink::Options o;
-        o.max_size_bytes = limit;
+        o.maxSizeBytes = limit;
         o.clock = &stepping_;
         return o;
     }
@@ -182,7 +182,7 @@ TEST_F(RotatingFileSinkTest, BackupNamesCarryTheRotationTimeInUtcOrLocalTime) {
         SCOPED_TRACE(c.localtime);
         fs::remove_all(Dir());
         RotatingFileSink::Options o;
-        o.max_size_bytes = 50;
+        o.maxSizeBytes = 50;
         o.localtime = c.localtime;
         base::FakeClock clock(kT0);
         o.clock = &clock;
@@ -195,7 +195,7 @@ TEST_F(RotatingFileSinkTest, BackupNamesCarryTheRotationTimeInUtcOrLocalTime) {
 
 TEST_F(RotatingFileSinkTest, KeepsOnlyTheNewestBackups) {
     auto o = Small(1000);
-    o.max_backups = 2;
+    o.maxBackups = 2;
     RotatingFileSink sink(LogPath(), o);
     const int n = 100;  // 5000 bytes: four rotations of a 1000-byte file
     for (int i = 0; i < n; ++i) ASSERT_TRUE(sink.Append(Record(i)));
@@ -229,7 +229,7 @@ TEST_F(RotatingFileSinkTest, DeletesBackupsOlderThanMaxAgeByTheTimeInTheirName) 
     }
 
     RotatingFileSink::Options o;
-    o.max_age_days = 5;
+    o.maxAgeDays = 5;
     base::FakeClock clock(kT0);
     o.clock = &clock;
     RotatingFileSink sink(LogPath(), o);

@@ -47,11 +47,11 @@ template <class Fn>
 Status WithConnection(const fs::path& path, Cipher cipher, Fn&& fn) {
     platform::sql::SQLiteOptions options;
     options.target = Target(path, cipher);
-    options.busy_timeout = std::chrono::milliseconds(kBusyTimeoutMillis);
+    options.busyTimeout = std::chrono::milliseconds(kBusyTimeoutMillis);
     options.journal = platform::sql::SQLiteOptions::Journal::Keep;
-    options.cache_kib = 0;
-    options.limits.max_open = 1;
-    options.limits.max_idle = 1;
+    options.cacheKib = 0;
+    options.limits.maxOpen = 1;
+    options.limits.maxIdle = 1;
     auto opened = DB::OpenSQLite(options);
     if (!opened) return Fail(Redact(opened.error()));
     auto db = std::move(*opened);
@@ -234,15 +234,15 @@ Error RollBack(const std::shared_ptr<logger::Logger>& log, const fs::path& copy,
 
 void SetEncryptFaultForTesting(EncryptFault fault) { g_fault.store(fault); }
 
-Result<std::shared_ptr<DB>> OpenFile(const fs::path& path, Cipher cipher, int64_t cache_mib) {
+Result<std::shared_ptr<DB>> OpenFile(const fs::path& path, Cipher cipher, int64_t cacheMib) {
     platform::sql::SQLiteOptions options;
     options.target = Target(path, cipher);
-    options.busy_timeout = std::chrono::milliseconds(kBusyTimeoutMillis);
+    options.busyTimeout = std::chrono::milliseconds(kBusyTimeoutMillis);
     options.journal = platform::sql::SQLiteOptions::Journal::WAL;
-    options.cache_kib = std::clamp<int64_t>(cache_mib, 1, int64_t{1} << 20) * 1024;
-    options.limits.max_open = kPoolConnections;
-    options.limits.max_idle = kPoolConnections;
-    options.limits.open_ahead = true;
+    options.cacheKib = std::clamp<int64_t>(cacheMib, 1, int64_t{1} << 20) * 1024;
+    options.limits.maxOpen = kPoolConnections;
+    options.limits.maxIdle = kPoolConnections;
+    options.limits.openAhead = true;
     auto db = DB::OpenSQLite(options);
     if (!db) return Fail(Redact(db.error()));
     return *db;

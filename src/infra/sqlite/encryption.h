@@ -38,12 +38,12 @@ inline constexpr int kPoolConnections = 4;
 
 // The program's connection pool on the file, encrypted with the database
 // key or plain: in WAL mode with every commit synced, each connection with
-// `cache_mib` of page cache, every connection waiting up to 30 seconds for
+// `cacheMib` of page cache, every connection waiting up to 30 seconds for
 // a lock. Its kPoolConnections connections stay open; after the first one,
 // the rest are opened in the background.
 [[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> OpenFile(const std::filesystem::path& path,
                                                                   Cipher cipher,
-                                                                  int64_t cache_mib = kDefaultCacheMiB);
+                                                                  int64_t cacheMib = kDefaultCacheMiB);
 
 // Test hook: the step of the next encryptions that fails on purpose, to
 // exercise the fall-back to the plain file. Cleared with EncryptFault::None.

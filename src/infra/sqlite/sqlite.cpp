@@ -31,19 +31,19 @@ Status KeepPrivate(const std::shared_ptr<logger::Logger>& log, const std::filesy
 
 }  // namespace
 
-Result<std::shared_ptr<platform::sql::DB>> New(const std::shared_ptr<logger::Logger>& log, int64_t cache_mib) {
-    return Open(log, DataFile(), cache_mib);
+Result<std::shared_ptr<platform::sql::DB>> New(const std::shared_ptr<logger::Logger>& log, int64_t cacheMib) {
+    return Open(log, DataFile(), cacheMib);
 }
 
 Result<std::shared_ptr<platform::sql::DB>> Open(const std::shared_ptr<logger::Logger>& log,
-                                                const std::filesystem::path& path, int64_t cache_mib) {
+                                                const std::filesystem::path& path, int64_t cacheMib) {
     Cipher cipher = Cipher::Encrypted;
     if (auto st = EnsureEncrypted(log, path); !st) {
         log->Error("数据库加密迁移失败，本次以明文模式运行（下次启动重试）", {{"error", st.error()}});
         cipher = Cipher::Plain;
     }
     TL_CHECK(KeepPrivate(log, path));
-    return OpenFile(path, cipher, cache_mib);
+    return OpenFile(path, cipher, cacheMib);
 }
 
 }  // namespace tellam::infra::sqlite

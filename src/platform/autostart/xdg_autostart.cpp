@@ -62,7 +62,7 @@ Result<std::filesystem::path> XdgAutostart::EntryPath() const {
             return Fail(ErrUnsupported);
         }
     }
-    return folder / (opts_.app_name + ".desktop");
+    return folder / (opts_.appName + ".desktop");
 }
 
 Status XdgAutostart::Enable(bool hidden) {
@@ -73,7 +73,7 @@ Status XdgAutostart::Enable(bool hidden) {
         if (!own) return Fail(Error::Wrap("autostart: get executable path", own.error()));
         exe = *own;
     }
-    std::string name = opts_.display_name.empty() ? opts_.app_name : opts_.display_name;
+    std::string name = opts_.displayName.empty() ? opts_.appName : opts_.displayName;
     for (char& c : name) {
         if (c == '\n' || c == '\r') c = ' ';
     }

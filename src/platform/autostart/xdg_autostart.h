@@ -9,8 +9,8 @@
 namespace tellam::platform::autostart {
 
 struct XdgAutostartOptions {
-    std::string app_name = "tellam";  // the entry's file name: <app_name>.desktop
-    std::string display_name{};         // Name= of the entry; empty: app_name
+    std::string appName = "tellam";  // the entry's file name: <appName>.desktop
+    std::string displayName{};         // Name= of the entry; empty: appName
     // The program's own executable; empty: /proc/self/exe with links resolved.
     std::filesystem::path executable{};
     // The autostart folder; empty: $XDG_CONFIG_HOME/autostart, else ~/.config/autostart.
@@ -18,7 +18,7 @@ struct XdgAutostartOptions {
 };
 
 // Autostart through an XDG autostart entry, which desktop sessions start at
-// login: <folder>/<app_name>.desktop with an Exec line quoted by the desktop
+// login: <folder>/<appName>.desktop with an Exec line quoted by the desktop
 // entry rules.
 class XdgAutostart final : public Autostart {
 public:

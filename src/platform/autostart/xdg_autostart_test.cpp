@@ -39,8 +39,8 @@ TEST(XdgAutostart, QuotesExecArgumentsByTheDesktopEntryRules) {
 
 TEST(XdgAutostart, EnableWritesTheEntryAndDisableRemovesIt) {
     ::tellam::testing::TempDir dir;
-    XdgAutostart a({.app_name = "tellam",
-                    .display_name = "禾岚会员管理系统",
+    XdgAutostart a({.appName = "tellam",
+                    .displayName = "禾岚会员管理系统",
                     .executable = "/opt/My Shop/tellam",
                     .folder = dir.path() / "autostart"});
     auto path = dir.path() / "autostart" / "tellam.desktop";

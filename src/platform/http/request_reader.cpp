@@ -93,9 +93,9 @@ RequestReader::Progress RequestReader::Feed(std::string& in) {
         case Phase::Head: {
             const std::size_t end = HeadEnd(in);
             if (end == std::string::npos) {
-                return in.size() > limits_.max_head ? Refuse(431, "请求头过大") : Progress::NeedMore;
+                return in.size() > limits_.maxHead ? Refuse(431, "请求头过大") : Progress::NeedMore;
             }
-            if (end > limits_.max_head) return Refuse(431, "请求头过大");
+            if (end > limits_.maxHead) return Refuse(431, "请求头过大");
             const std::string head = in.substr(0, end);
             in.erase(0, end);
             if (auto p = ParseHead(head); p != Progress::NeedMore) return p;
@@ -175,7 +175,7 @@ RequestReader::Progress RequestReader::ParseHead(std::string_view head) {
             return Refuse(400, "请求体长度不明确");
         }
         remaining_ = std::stoull(l);
-        if (remaining_ > limits_.max_body) return Refuse(413, "请求体过大");
+        if (remaining_ > limits_.maxBody) return Refuse(413, "请求体过大");
         framing_ = remaining_ == 0 ? Framing::None : Framing::Length;
         req_.body.reserve(static_cast<std::size_t>(remaining_));
     } else {
@@ -238,7 +238,7 @@ RequestReader::Progress RequestReader::FeedChunked(std::string& in) {
                     in.erase(0, pos);
                     return FeedTrailers(in);
                 }
-                if (size > limits_.max_body - req_.body.size()) return done_with(Refuse(413, "请求体过大"));
+                if (size > limits_.maxBody - req_.body.size()) return done_with(Refuse(413, "请求体过大"));
                 remaining_ = size;
                 chunk_ = Chunk::Data;
                 break;
@@ -275,10 +275,10 @@ RequestReader::Progress RequestReader::FeedTrailers(std::string& in) {
     for (;;) {
         const std::size_t nl = in.find('\n');
         if (nl == std::string::npos) {
-            return trailer_bytes_ + in.size() > limits_.max_head ? Refuse(431, "请求头过大") : Progress::NeedMore;
+            return trailer_bytes_ + in.size() > limits_.maxHead ? Refuse(431, "请求头过大") : Progress::NeedMore;
         }
         trailer_bytes_ += nl + 1;
-        if (trailer_bytes_ > limits_.max_head) return Refuse(431, "请求头过大");
+        if (trailer_bytes_ > limits_.maxHead) return Refuse(431, "请求头过大");
         const bool empty = nl == 0 || (nl == 1 && in[0] == '\r');
         in.erase(0, nl + 1);
         if (empty) {

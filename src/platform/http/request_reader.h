@@ -11,15 +11,15 @@ namespace tellam::platform::http {
 struct RequestLimits {
     // The request line and every header line together, and again the
     // trailer lines of a chunked body.
-    std::size_t max_head = 32 * 1024;
+    std::size_t maxHead = 32 * 1024;
     // The body as the handler would get it, whatever its framing.
-    std::size_t max_body = 16 * 1024 * 1024;
+    std::size_t maxBody = 16 * 1024 * 1024;
 };
 
 // Reads HTTP/1.x requests from the bytes of one connection, as they arrive,
 // and holds each to the limits before anything of it is handed on: a head
-// beyond `max_head` is refused with 431 before its end is seen, a body
-// beyond `max_body` with 413 as soon as its declared length or its chunks
+// beyond `maxHead` is refused with 431 before its end is seen, a body
+// beyond `maxBody` with 413 as soon as its declared length or its chunks
 // pass the cap (a chunked body is counted chunk by chunk, never buffered
 // past the cap). It also refuses what would let a proxy and us disagree on
 // where a request ends (both Content-Length and Transfer-Encoding, differing

@@ -9,7 +9,7 @@ namespace {
 
 using Progress = RequestReader::Progress;
 
-RequestLimits Small() { return {.max_head = 256, .max_body = 64}; }
+RequestLimits Small() { return {.maxHead = 256, .maxBody = 64}; }
 
 TEST(RequestReaderTest, RefusesWhatBreaksALimitOrTheFraming) {
     const std::string big_chunk = "41\r\n" + std::string(65, 'x') + "\r\n0\r\n\r\n";

@@ -180,7 +180,7 @@ struct Server::Impl {
             {
                 std::lock_guard lock(mu);
                 auto& mine = per_peer[peer];
-                if (open >= opts.max_connections || mine >= opts.max_per_peer) {
+                if (open >= opts.maxConnections || mine >= opts.maxPerPeer) {
                     if (mine == 0) per_peer.erase(peer);
                     SendNow(fd, Refusal(503, "连接过多，请稍后再试"));
                     continue;
@@ -251,7 +251,7 @@ struct Server::Impl {
             c.in.append(buf, static_cast<std::size_t>(n));
             // The reader consumes a body as it comes; a head waits in `in`
             // only up to its cap.
-            if (c.in.size() > opts.limits.max_head + sizeof buf) break;
+            if (c.in.size() > opts.limits.maxHead + sizeof buf) break;
         }
         return true;
     }

@@ -18,10 +18,10 @@ struct ServerOptions {
     // one only from the moment its request is complete until its answer is
     // written (an event stream: for as long as it streams).
     std::size_t threads = 8;
-    std::size_t max_connections = 256;
+    std::size_t maxConnections = 256;
     // Connections from one peer address beyond this are answered 503 and
     // closed at once.
-    std::size_t max_per_peer = 32;
+    std::size_t maxPerPeer = 32;
     RequestLimits limits{};
     // From the first byte of a request to the end of its head, whatever the
     // pace of the bytes in between.

@@ -95,7 +95,7 @@ TEST_F(ServerTest, HalfSentRequestsHoldNoThread) {
     ServerOptions opts;
     opts.threads = 1;
     opts.head_timeout = 120s;  // longer than the test waits: only the design keeps the answer coming
-    opts.max_per_peer = 64;
+    opts.maxPerPeer = 64;
     Start(opts);
     std::vector<std::unique_ptr<RawClient>> stalled;
     for (int i = 0; i < 30; ++i) {
@@ -160,7 +160,7 @@ TEST_F(ServerTest, AReaderThatSipsIsCutAtTheAnswersDeadline) {
 
 TEST_F(ServerTest, BodiesPastTheCapAreRefusedBeforeTheHandler) {
     ServerOptions opts;
-    opts.limits.max_body = 1024 * 1024;
+    opts.limits.maxBody = 1024 * 1024;
     Start(opts);
     struct Case {
         const char* name;
@@ -200,7 +200,7 @@ TEST_F(ServerTest, BodiesPastTheCapAreRefusedBeforeTheHandler) {
 
 TEST_F(ServerTest, ConnectionsPerPeerAreCapped) {
     ServerOptions opts;
-    opts.max_per_peer = 3;
+    opts.maxPerPeer = 3;
     opts.idle_timeout = 120s;
     Start(opts);
     std::vector<std::unique_ptr<RawClient>> held;

@@ -32,7 +32,7 @@ Result<std::shared_ptr<App>> NewApp(AppOptions opts, std::unique_ptr<Backend> ba
 
 App::App(AppOptions opts, std::unique_ptr<Backend> backend)
     : opts_(std::move(opts)),
-      calls_("tellam-call", 2, opts_.max_call_threads),
+      calls_("tellam-call", 2, opts_.maxCallThreads),
       events_("tellam-event", 2, 16),
       bus_(opts_.events, events_, opts_.log, [this](const PanicInfo& p) { Panic(p); },
            [this](const Event& e) { PushToPages(e); }),
@@ -53,7 +53,7 @@ App::App(AppOptions opts, std::unique_ptr<Backend> backend)
             resp.body = "404 page not found";
         };
     }
-    if (opts_.assets_middleware) opts_.assets = opts_.assets_middleware(opts_.assets);
+    if (opts_.assetsMiddleware) opts_.assets = opts_.assetsMiddleware(opts_.assets);
 }
 
 App::~App() {
@@ -84,19 +84,19 @@ Status App::Run() {
     if (!OnUiThread()) return Fail("Run 必须在创建应用的线程上调用");
     if (finished_.load() || running_.exchange(true)) return Fail("应用已经运行过");
 
-    if (opts_.single_instance || opts_.claimed_instance) {
+    if (opts_.singleInstance || opts_.claimedInstance) {
         std::weak_ptr<App> weak = weak_from_this();
-        auto handler = opts_.single_instance ? opts_.single_instance->on_second_launch : nullptr;
+        auto handler = opts_.singleInstance ? opts_.singleInstance->onSecondLaunch : nullptr;
         auto deliver = [weak, handler](SecondLaunch launch) {
             auto app = weak.lock();
             if (!app || !handler) return;
             app->RunCallback("second launch", [handler, launch = std::move(launch)] { handler(launch); });
         };
-        if (opts_.claimed_instance) {
-            instance_ = std::move(opts_.claimed_instance);
+        if (opts_.claimedInstance) {
+            instance_ = std::move(opts_.claimedInstance);
             instance_->Attach(std::move(deliver), opts_.log);
         } else {
-            auto claimed = SingleInstance::Claim(*opts_.single_instance, ThisLaunch(opts_.args), std::move(deliver),
+            auto claimed = SingleInstance::Claim(*opts_.singleInstance, ThisLaunch(opts_.args), std::move(deliver),
                                                  opts_.log);
             if (!claimed) {
                 Shutdown();
@@ -135,9 +135,9 @@ Status App::Run() {
     if (!quit_requested_.load()) backend_->RunLoop();
     backend_->AfterLoop();
 
-    if (opts_.on_shutdown) {
+    if (opts_.onShutdown) {
         try {
-            opts_.on_shutdown();
+            opts_.onShutdown();
         } catch (const std::exception& e) {
             Panic({"shutdown hook", e.what()});
         } catch (...) {
@@ -239,13 +239,13 @@ Result<Window> App::CreateWindow(WindowOptions opts) {
     if (finished_.load()) return Fail("应用已经退出");
     WindowState initial;
     initial.title = opts.title;
-    if (!opts.defer_load) initial.url = opts.url;  // no page until it is asked for
+    if (!opts.deferLoad) initial.url = opts.url;  // no page until it is asked for
     initial.size = {opts.width, opts.height};
-    initial.min_size = {opts.min_width, opts.min_height};
-    initial.max_size = {opts.max_width, opts.max_height};
+    initial.minSize = {opts.minWidth, opts.minHeight};
+    initial.maxSize = {opts.maxWidth, opts.maxHeight};
     initial.frameless = opts.frameless;
     initial.resizable = opts.resizable;
-    initial.file_drop = opts.file_drop;
+    initial.fileDrop = opts.fileDrop;
     if (opts.position) initial.position = *opts.position;
     auto core = std::make_shared<WindowCore>(opts.name, weak_from_this(), initial, events_,
                                              [this](const PanicInfo& p) { Panic(p); });
@@ -432,8 +432,8 @@ void App::ServeAsset(const http::Request& req, http::Response& resp) {
     }
 }
 
-std::string App::BridgeScript(std::string_view transport, std::string_view window, bool file_drop) {
-    nlohmann::json cfg{{"transport", transport}, {"windowName", window}, {"fileDrop", file_drop}};
+std::string App::BridgeScript(std::string_view transport, std::string_view window, bool fileDrop) {
+    nlohmann::json cfg{{"transport", transport}, {"windowName", window}, {"fileDrop", fileDrop}};
     std::string out = "const __tellamConfig = " + cfg.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ";\n";
     if (const auto* f = embedded::kBridgeScript.Find("/bridge.js")) out += f->data;
     return out;
@@ -518,16 +518,16 @@ void App::HandleWindowOp(const std::shared_ptr<WindowCore>& core, const std::str
 }
 
 void App::HandleDrop(const std::shared_ptr<WindowCore>& core, const nlohmann::json& msg) {
-    if (!core->Alive() || core->Native() == nullptr || !core->State().file_drop) return;
+    if (!core->Alive() || core->Native() == nullptr || !core->State().fileDrop) return;
     FilesDropped drop;
     drop.paths = core->Native()->TakeDroppedPaths();
     if (drop.paths.empty()) return;
     try {
         drop.x = msg.value("x", 0);
         drop.y = msg.value("y", 0);
-        drop.element_id = msg.value("elementId", "");
-        drop.drop_target = msg.value("dropTarget", "");
-        if (msg.contains("classList")) drop.class_list = msg["classList"].get<std::vector<std::string>>();
+        drop.elementId = msg.value("elementId", "");
+        drop.dropTarget = msg.value("dropTarget", "");
+        if (msg.contains("classList")) drop.classList = msg["classList"].get<std::vector<std::string>>();
     } catch (const nlohmann::json::exception&) {
         // Details are a courtesy of the page; the paths still count.
     }

@@ -135,7 +135,7 @@ public:
     void HandlePageMessage(const std::string& window, PageMessage parsed,
                            std::function<void(nlohmann::json)> reply) override;
     void ServeAsset(const http::Request& req, http::Response& resp) override;
-    std::string BridgeScript(std::string_view transport, std::string_view window, bool file_drop) override;
+    std::string BridgeScript(std::string_view transport, std::string_view window, bool fileDrop) override;
     void Log(LogLevel level, std::string_view message, const nlohmann::json& attrs = {}) override;
     bool DispatchKey(const Accelerator& acc, const std::string& window) override;
     std::shared_ptr<WindowCore> FindWindow(std::string_view name) override;

@@ -25,28 +25,28 @@ struct AppOptions {
 
     // The page bundle, and one middleware in front of it (for "/uploads/").
     http::Handler assets{};
-    http::Middleware assets_middleware{};
+    http::Middleware assetsMiddleware{};
 
     LogFn log{};
     PanicHandler panic{};
     // Runs when the application quits, before the services' shutdown hooks.
-    std::function<void()> on_shutdown{};
+    std::function<void()> onShutdown{};
 
     // One running instance per user, with hand-over of a second launch.
-    std::optional<SingleInstanceOptions> single_instance{};
+    std::optional<SingleInstanceOptions> singleInstance{};
     // The instance claimed before the application was made, so that a second
     // launch ends before its program builds anything; Run takes it instead
-    // of claiming and hands its launches to single_instance's
-    // on_second_launch. Null: Run claims with single_instance.
-    std::shared_ptr<SingleInstance> claimed_instance{};
+    // of claiming and hands its launches to singleInstance's
+    // onSecondLaunch. Null: Run claims with singleInstance.
+    std::shared_ptr<SingleInstance> claimedInstance{};
 
     // The web view's data folder; empty: the toolkit's default.
-    std::filesystem::path webview_data_dir{};
+    std::filesystem::path webviewDataDir{};
 
     // Bound calls may run concurrently on up to this many threads.
-    std::size_t max_call_threads = 32;
+    std::size_t maxCallThreads = 32;
     // SIGTERM and SIGINT end the run as quitting would.
-    bool handle_signals = true;
+    bool handleSignals = true;
 };
 
 }  // namespace tellam::platform::shell

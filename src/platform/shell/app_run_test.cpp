@@ -43,7 +43,7 @@ BoundService Traced(std::string name, Trace& trace, bool fail_start = false) {
 TEST(AppRun, HooksRunInOrderAroundTheLoop) {
     Trace trace;
     AppOptions opts;
-    opts.on_shutdown = [&] { trace.Add("app shutdown"); };
+    opts.onShutdown = [&] { trace.Add("app shutdown"); };
     RunningApp run(std::move(opts), {}, [&](App& app) {
         ASSERT_TRUE(app.Bind(Traced("Admin", trace)));
         ASSERT_TRUE(app.Bind(Traced("Store", trace)));
@@ -86,7 +86,7 @@ TEST(AppRun, StartupAndShutdownHooksAreNotCallableFromPages) {
 TEST(AppRun, SigtermEndsTheRunAsQuittingWould) {
     Trace trace;
     AppOptions opts;
-    opts.on_shutdown = [&] { trace.Add("app shutdown"); };
+    opts.onShutdown = [&] { trace.Add("app shutdown"); };
     RunningApp run(std::move(opts), {}, [&](App& app) { ASSERT_TRUE(app.Bind(Traced("Admin", trace))); });
     ASSERT_TRUE(run.WaitStarted());
     ::kill(::getpid(), SIGTERM);

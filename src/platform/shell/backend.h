@@ -46,7 +46,7 @@ public:
     // The asset handler behind the middleware; runs on the calling thread.
     virtual void ServeAsset(const http::Request& req, http::Response& resp) = 0;
     // The page bridge script for one transport ("webkit" or "http").
-    virtual std::string BridgeScript(std::string_view transport, std::string_view window, bool file_drop) = 0;
+    virtual std::string BridgeScript(std::string_view transport, std::string_view window, bool fileDrop) = 0;
     virtual void Log(LogLevel level, std::string_view message, const nlohmann::json& attrs = {}) = 0;
     // A key pressed in `window`; true when an application key binding took it.
     virtual bool DispatchKey(const Accelerator& acc, const std::string& window) = 0;

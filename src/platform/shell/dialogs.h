@@ -26,7 +26,7 @@ struct OpenFileOptions {
 struct SaveFileOptions {
     std::string title{};
     std::string folder{};
-    std::string file_name{};  // suggested name
+    std::string fileName{};  // suggested name
     std::vector<FileFilter> filters{};
     std::string window{};
 };
@@ -45,9 +45,9 @@ struct MessageOptions {
     std::string message{};
     // Button labels, left to right; empty: "确定" (a question: "是", "否").
     std::vector<std::string> buttons{};
-    std::string default_button{};
+    std::string defaultButton{};
     // What closing the dialog without a button counts as; empty: a cancel.
-    std::string cancel_button{};
+    std::string cancelButton{};
     std::string window{};
 };
 

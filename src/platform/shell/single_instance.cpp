@@ -74,10 +74,10 @@ Result<sockaddr_un> Address(const std::filesystem::path& path) {
 }
 
 // Sends the sealed message and waits for the running instance's answer.
-Status HandOver(const std::filesystem::path& sock, const HandoverKey& key, const std::string& app_id,
+Status HandOver(const std::filesystem::path& sock, const HandoverKey& key, const std::string& appId,
                 const SecondLaunch& self) {
-    nlohmann::json msg{{"args", self.args}, {"workingDir", self.working_dir}};
-    auto sealed = TL_TRY(SealHandover(key, app_id, msg.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+    nlohmann::json msg{{"args", self.args}, {"workingDir", self.workingDir}};
+    auto sealed = TL_TRY(SealHandover(key, appId, msg.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     auto addr = TL_TRY(Address(sock));
     auto deadline = std::chrono::steady_clock::now() + kConnectPatience;
     for (;;) {
@@ -114,10 +114,10 @@ SecondLaunch ThisLaunch(std::vector<std::string> args) {
 Result<std::unique_ptr<SingleInstance>> SingleInstance::Claim(const SingleInstanceOptions& opts,
                                                               const SecondLaunch& self,
                                                               std::function<void(SecondLaunch)> deliver, LogFn log) {
-    if (opts.app_id.empty()) return Fail("单实例需要应用标识");
-    std::filesystem::path dir = opts.runtime_dir;
+    if (opts.appId.empty()) return Fail("单实例需要应用标识");
+    std::filesystem::path dir = opts.runtimeDir;
     if (dir.empty()) dir = TL_TRY(RuntimeDir());
-    std::string id = SafeId(opts.app_id);
+    std::string id = SafeId(opts.appId);
     auto lock_path = dir / (id + ".lock");
     auto sock_path = dir / (id + ".sock");
 
@@ -127,14 +127,14 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::Claim(const SingleInstan
         int err = errno;
         lock_fd.Reset();
         if (err != EWOULDBLOCK) return Fail(Error::FromErrno("获取单实例锁失败", err));
-        if (auto st = HandOver(sock_path, opts.key, opts.app_id, self); !st) {
+        if (auto st = HandOver(sock_path, opts.key, opts.appId, self); !st) {
             return Fail(Error::Wrap("程序已经在运行，但交接失败", st.error()));
         }
         return Fail(ErrAnotherInstance);
     }
 
     std::unique_ptr<SingleInstance> si(new SingleInstance());
-    si->app_id_ = opts.app_id;
+    si->app_id_ = opts.appId;
     si->key_ = opts.key;
     si->deliver_ = std::move(deliver);
     si->log_ = std::move(log);
@@ -246,7 +246,7 @@ void SingleInstance::Serve(int conn) {
     try {
         auto j = nlohmann::json::parse(*plain);
         launch.args = j.at("args").get<std::vector<std::string>>();
-        launch.working_dir = j.at("workingDir").get<std::string>();
+        launch.workingDir = j.at("workingDir").get<std::string>();
     } catch (const nlohmann::json::exception& e) {
         WriteAll(conn, &ack, 1);
         return Warn("单实例交接消息内容不对，已丢弃", e.what());

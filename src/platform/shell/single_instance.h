@@ -21,16 +21,16 @@ namespace tellam::platform::shell {
 // What a second launch of the program hands to the running one.
 struct SecondLaunch {
     std::vector<std::string> args{};  // its command line after the program path
-    std::string working_dir{};
+    std::string workingDir{};
 };
 
 struct SingleInstanceOptions {
-    std::string app_id{};  // reverse-domain, the same in every build that must find the other
+    std::string appId{};  // reverse-domain, the same in every build that must find the other
     HandoverKey key{};   // encrypts the hand-over; the same in those builds
     // Runs in the running instance (on a worker thread) for every second launch.
-    std::function<void(const SecondLaunch&)> on_second_launch{};
-    std::filesystem::path runtime_dir;  // empty: RuntimeDir()
-    int exit_code = 0;                  // what the second process should exit with
+    std::function<void(const SecondLaunch&)> onSecondLaunch{};
+    std::filesystem::path runtimeDir;  // empty: RuntimeDir()
+    int exitCode = 0;                  // what the second process should exit with
 };
 
 // This process as it would describe itself to a running instance.

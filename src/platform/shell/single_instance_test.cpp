@@ -26,9 +26,9 @@ HandoverKey Key(char fill) {
 
 SingleInstanceOptions Options(const std::filesystem::path& dir, HandoverKey key = Key(7)) {
     SingleInstanceOptions o;
-    o.app_id = "com.example.tellam";
+    o.appId = "com.example.tellam";
     o.key = key;
-    o.runtime_dir = dir;
+    o.runtimeDir = dir;
     return o;
 }
 
@@ -67,7 +67,7 @@ TEST(SingleInstance, SecondLaunchHandsItsArgumentsAndFolderToTheFirst) {
     EXPECT_TRUE(second.error().Is(ErrAnotherInstance));
     auto l = got.get_future().get();
     EXPECT_EQ(l.args, (std::vector<std::string>{"--hidden", "会员"}));
-    EXPECT_EQ(l.working_dir, "/home/shop");
+    EXPECT_EQ(l.workingDir, "/home/shop");
 
     // Once the first is gone the lock is free again.
     first->reset();
@@ -111,13 +111,13 @@ TEST(SingleInstance, LaunchesBeforeTheApplicationWaitForItsRun) {
     std::mutex mu;
     std::vector<std::string> got;
     AppOptions o;
-    o.handle_signals = false;
-    o.single_instance = Options(dir.path());
-    o.single_instance->on_second_launch = [&](const SecondLaunch& l) {
+    o.handleSignals = false;
+    o.singleInstance = Options(dir.path());
+    o.singleInstance->onSecondLaunch = [&](const SecondLaunch& l) {
         std::lock_guard lock(mu);
         got.push_back(l.args.at(0));
     };
-    o.claimed_instance = std::move(*claimed);
+    o.claimedInstance = std::move(*claimed);
     RunningApp app(std::move(o), {}, nullptr);
     ASSERT_TRUE(app.WaitStarted());
     ASSERT_FALSE(app.Finished()) << "the run took the claim instead of claiming again";
@@ -138,9 +138,9 @@ TEST(SingleInstance, SecondApplicationRunHandsOver) {
     auto opts = [&](std::vector<std::string> args) {
         AppOptions o;
         o.args = std::move(args);
-        o.handle_signals = false;
-        o.single_instance = Options(dir.path());
-        o.single_instance->on_second_launch = [&](const SecondLaunch& l) { got.set_value(l); };
+        o.handleSignals = false;
+        o.singleInstance = Options(dir.path());
+        o.singleInstance->onSecondLaunch = [&](const SecondLaunch& l) { got.set_value(l); };
         return o;
     };
     RunningApp first(opts({}), {}, nullptr);

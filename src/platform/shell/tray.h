@@ -10,10 +10,10 @@
 namespace tellam::platform::shell {
 
 struct TrayOptions {
-    std::string icon_png{};  // the icon picture, PNG bytes
+    std::string iconPng{};  // the icon picture, PNG bytes
     std::string tooltip{};
     std::shared_ptr<Menu> menu{};
-    std::function<void()> on_click{};  // activation of the icon itself
+    std::function<void()> onClick{};  // activation of the icon itself
 };
 
 // The notification-area icon. Where no tray host runs the icon is simply not

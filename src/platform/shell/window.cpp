@@ -104,7 +104,7 @@ void Window::SetURL(std::string url) {
 std::string Window::Title() const { return StateOrClosed().title; }
 std::string Window::URL() const { return StateOrClosed().url; }
 Size Window::GetSize() const { return StateOrClosed().size; }
-Size Window::MinSize() const { return StateOrClosed().min_size; }
+Size Window::MinSize() const { return StateOrClosed().minSize; }
 Position Window::GetPosition() const { return StateOrClosed().position; }
 bool Window::IsVisible() const { return StateOrClosed().visible; }
 bool Window::IsMinimised() const { return StateOrClosed().minimised; }

@@ -21,8 +21,8 @@ struct WindowState {
     std::string title;
     std::string url;
     Size size;
-    Size min_size;
-    Size max_size;
+    Size minSize;
+    Size maxSize;
     Position position;
     bool visible = false;
     bool minimised = false;
@@ -31,7 +31,7 @@ struct WindowState {
     bool focused = false;
     bool frameless = false;
     bool resizable = true;
-    bool file_drop = false;
+    bool fileDrop = false;
 };
 
 using HookId = std::uint64_t;

@@ -23,9 +23,9 @@ struct FilesDropped {
     std::vector<std::string> paths{};
     int x = 0;
     int y = 0;
-    std::string element_id{};
-    std::string drop_target{};  // that element's "data-file-drop-target", empty when absent
-    std::vector<std::string> class_list{};
+    std::string elementId{};
+    std::string dropTarget{};  // that element's "data-file-drop-target", empty when absent
+    std::vector<std::string> classList{};
 };
 
 struct WindowEvent {

@@ -29,20 +29,20 @@ struct WindowOptions {
     std::string title{};
     int width = 800;
     int height = 600;
-    int min_width = 0;  // 0: no minimum
-    int min_height = 0;
-    int max_width = 0;  // 0: no maximum
-    int max_height = 0;
+    int minWidth = 0;  // 0: no minimum
+    int minHeight = 0;
+    int maxWidth = 0;  // 0: no maximum
+    int maxHeight = 0;
     std::optional<Position> position{};  // where to place it; ignored when `centred`
     bool centred = false;
     bool hidden = true;  // created hidden; Show() makes it visible
     bool frameless = false;
     bool resizable = true;
-    bool file_drop = false;  // report files dropped on the page
+    bool fileDrop = false;  // report files dropped on the page
     // The page is not fetched at creation but on the first SetURL (its URL
     // stays empty until then): a window that waits hidden leaves the
     // start-up to the one the user sees first.
-    bool defer_load = false;
+    bool deferLoad = false;
     Rgba background{};
     std::string url = "/";
 };

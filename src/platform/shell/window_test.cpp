@@ -63,7 +63,7 @@ TEST_F(WindowTest, CreatedHiddenOrShownAndCentred) {
 }
 
 TEST_F(WindowTest, StateMachineFollowsTheCalls) {
-    auto w = Make({.name = "w1", .width = 800, .height = 600, .min_width = 400, .min_height = 300});
+    auto w = Make({.name = "w1", .width = 800, .height = 600, .minWidth = 400, .minHeight = 300});
     Log log;
     Track(w, log);
     w.Focus();  // hidden: nothing
@@ -163,14 +163,14 @@ TEST_F(WindowTest, CreatedCallbackSeesEveryLaterWindowBeforeItShows) {
 }
 
 TEST_F(WindowTest, FilesDroppedReachHooksWithTheirDetails) {
-    auto w = Make({.name = "w5", .file_drop = true});
+    auto w = Make({.name = "w5", .fileDrop = true});
     std::promise<FilesDropped> got;
     w.On(WindowEventKind::FilesDropped, [&](const WindowEvent& e) { got.set_value(e.drop); });
     backend->SimulateFilesDropped("w5", {{"/tmp/a.xlsx"}, 10, 20, "zone", "attachments", {"zone", "big"}});
     auto d = got.get_future().get();
     EXPECT_EQ(d.paths, std::vector<std::string>{"/tmp/a.xlsx"});
-    EXPECT_EQ(d.drop_target, "attachments");
-    EXPECT_EQ(d.class_list, (std::vector<std::string>{"zone", "big"}));
+    EXPECT_EQ(d.dropTarget, "attachments");
+    EXPECT_EQ(d.classList, (std::vector<std::string>{"zone", "big"}));
 }
 
 // Calls from other threads while the loop runs go through the UI thread and

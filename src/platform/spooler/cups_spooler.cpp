@@ -111,7 +111,7 @@ std::string ReadinessReason(int state, bool accepting, const std::vector<std::st
 }
 
 Result<std::vector<Info>> CupsSpooler::List() {
-    Connection conn(opts_.exchange_timeout);
+    Connection conn(opts_.exchangeTimeout);
     if (conn.get() == nullptr) return Fail(Error::WithDetail("枚举打印机失败: 打印服务器离线", LastError()));
     cups_dest_t* dests = nullptr;
     const int n = cupsGetDests2(conn.get(), &dests);
@@ -137,7 +137,7 @@ PrintOutcome CupsSpooler::PrintRaw(std::string_view printer, std::string_view da
     if (printer.empty()) return {0, Fail("打印机名称为空")};
     if (data.empty()) return {0, Fail("打印数据为空")};
     if (HasNul(printer)) return {0, Fail("打印机名称含有非法字符")};
-    Connection conn(opts_.exchange_timeout);
+    Connection conn(opts_.exchangeTimeout);
     if (conn.get() == nullptr) return {0, Fail(Error::WithDetail("创建打印作业失败: 打印服务器离线", LastError()))};
     const std::string name(printer);
     const int job = cupsCreateJob(conn.get(), name.c_str(), kJobTitle, 0, nullptr);
@@ -158,7 +158,7 @@ PrintOutcome CupsSpooler::PrintRaw(std::string_view printer, std::string_view da
         return {id, Fail(Error::WithDetail("结束打印作业失败", LastError()))};
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + opts_.job_wait;
+    const auto deadline = std::chrono::steady_clock::now() + opts_.jobWait;
     for (;;) {
         Ipp req(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
         ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(printer).c_str());
@@ -183,14 +183,14 @@ PrintOutcome CupsSpooler::PrintRaw(std::string_view printer, std::string_view da
         }
         if (state == IPP_JSTATE_COMPLETED) return {id, Ok()};
         if (std::chrono::steady_clock::now() >= deadline) return {id, Fail(ErrPrintIncomplete)};
-        std::this_thread::sleep_for(opts_.job_poll);
+        std::this_thread::sleep_for(opts_.jobPoll);
     }
 }
 
 Status CupsSpooler::CheckReady(std::string_view printer) {
     if (printer.empty()) return Fail(Unavailable("未选择打印机"));
     if (HasNul(printer)) return Fail("打印机名称含有非法字符");
-    Connection conn(opts_.exchange_timeout);
+    Connection conn(opts_.exchangeTimeout);
     if (conn.get() == nullptr) return Fail(ErrServerOffline);
     Ipp req(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
     ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(printer).c_str());
@@ -224,7 +224,7 @@ Result<bool> CupsSpooler::SupportsDuplex(std::string_view printer) {
     if (printer.empty()) return Fail(Unavailable("未选择打印机"));
     if (HasNul(printer)) return Fail("打印机名称含有非法字符");
     const std::string failed = fmt::format("读取打印机「{}」的双面能力失败", printer);
-    Connection conn(opts_.exchange_timeout);
+    Connection conn(opts_.exchangeTimeout);
     if (conn.get() == nullptr) return Fail(Error::Wrap(failed, ErrServerOffline));
     Ipp req(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
     ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(printer).c_str());

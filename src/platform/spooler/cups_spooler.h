@@ -9,10 +9,10 @@ namespace tellam::platform::spooler {
 struct CupsOptions {
     // The bound of every exchange with the server (connect and each IPP
     // request): a hung cupsd must not hold a checkout's answer.
-    std::chrono::milliseconds exchange_timeout{2000};
+    std::chrono::milliseconds exchangeTimeout{2000};
     // How long PrintRaw waits for its job, and how often it asks.
-    std::chrono::milliseconds job_wait{3000};
-    std::chrono::milliseconds job_poll{100};
+    std::chrono::milliseconds jobWait{3000};
+    std::chrono::milliseconds jobPoll{100};
 };
 
 // The spooler over CUPS (libcups2), reached at cupsServer() so that

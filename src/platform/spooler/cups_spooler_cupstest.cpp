@@ -41,7 +41,7 @@ TEST_F(CupsSpoolerTest, RawJobReachesTheDeviceUnchanged) {
     for (int i = 0; i < 10000; ++i) data += static_cast<char>(i % 256);
     auto out = spooler_.PrintRaw(queue_, data);
     ASSERT_TRUE(out.status) << out.status.error().LogText();
-    EXPECT_GT(out.job_id, 0u);
+    EXPECT_GT(out.jobId, 0u);
     auto got = sink.NextJob(std::chrono::seconds(10));
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, data);
@@ -81,7 +81,7 @@ TEST_F(CupsSpoolerTest, JobHeldByAStoppedQueueIsIncompleteWithItsId) {
     auto out = spooler_.PrintRaw(stopped_, "held");
     ASSERT_FALSE(out.status);
     EXPECT_TRUE(out.status.error().Is(ErrPrintIncomplete));
-    EXPECT_GT(out.job_id, 0u);
+    EXPECT_GT(out.jobId, 0u);
 }
 
 TEST_F(CupsSpoolerTest, FrozenServerIsOfflineWithinTheBound) {

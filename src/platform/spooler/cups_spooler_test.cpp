@@ -48,7 +48,7 @@ TEST(ReadinessReasonTest, UnavailableKeepsTheSentinel) {
 TEST(CupsSpoolerTest, RefusesEmptyInputWithoutTheServer) {
     CupsSpooler s;
     auto no_name = s.PrintRaw("", "x");
-    EXPECT_EQ(no_name.job_id, 0u);
+    EXPECT_EQ(no_name.jobId, 0u);
     ASSERT_FALSE(no_name.status);
     EXPECT_EQ(no_name.status.error().Text(), "打印机名称为空");
     auto no_data = s.PrintRaw("p", "");

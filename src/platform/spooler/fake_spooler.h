@@ -20,7 +20,7 @@ public:
     struct Job {
         std::string printer;
         std::string data;
-        uint32_t job_id = 0;
+        uint32_t jobId = 0;
     };
 
     [[nodiscard]] Result<std::vector<Info>> List() override;

@@ -26,7 +26,7 @@ struct Info {
 // What PrintRaw reports: the spooler's job id (0 when no job was made) and
 // whether the job printed.
 struct PrintOutcome {
-    uint32_t job_id = 0;
+    uint32_t jobId = 0;
     Status status;
 };
 

@@ -55,17 +55,17 @@ public:
 };
 
 struct PoolLimits {
-    int max_open = 0;  // 0: no limit
-    int max_idle = 2;  // 0 or less: keep no idle connection
+    int maxOpen = 0;  // 0: no limit
+    int maxIdle = 2;  // 0 or less: keep no idle connection
     // Once the first connection has opened, open the rest up to the smaller
-    // of max_open and max_idle on a background thread, so that no later
+    // of maxOpen and maxIdle on a background thread, so that no later
     // caller pays the cost of opening one (about 160 ms of key derivation on
-    // an encrypted file). Needs a max_open above 0.
-    bool open_ahead = false;
-    std::chrono::milliseconds max_lifetime{0};   // 0: forever
-    std::chrono::milliseconds max_idle_time{0};  // 0: forever
-    // How long a caller waits for a connection when max_open are in use.
-    std::chrono::milliseconds wait_timeout{60000};
+    // an encrypted file). Needs a maxOpen above 0.
+    bool openAhead = false;
+    std::chrono::milliseconds maxLifetime{0};   // 0: forever
+    std::chrono::milliseconds maxIdleTime{0};  // 0: forever
+    // How long a caller waits for a connection when maxOpen are in use.
+    std::chrono::milliseconds waitTimeout{60000};
 };
 
 struct PoolStats {
@@ -78,7 +78,7 @@ struct SQLiteOptions {
     // encrypted file); opened with SQLITE_OPEN_URI. It may hold the key:
     // it is never written into an error text or a log.
     std::string target;
-    std::chrono::milliseconds busy_timeout{30000};
+    std::chrono::milliseconds busyTimeout{30000};
     // In the rollback journal every read transaction checks page 1 again to
     // learn whether another connection changed the file, and drops its page
     // cache when it did; on an encrypted file each of those reads decrypts
@@ -91,7 +91,7 @@ struct SQLiteOptions {
     // Each connection's page cache, in KiB (0: the engine's 2 MiB). A miss
     // on an encrypted file pays decryption and the page's HMAC, so the cache
     // should hold the working set. Pages are allocated as they are read.
-    int64_t cache_kib = 64 * 1024;
+    int64_t cacheKib = 64 * 1024;
     PoolLimits limits;
 };
 
@@ -101,29 +101,29 @@ struct MySQLOptions {
     std::string user;
     std::string password;
     std::string database;
-    std::string unix_socket;
+    std::string unixSocket;
     std::string charset = "utf8mb4";
     std::string collation;
     // The connection's time zone for DATETIME values: "Local" (the
     // machine's zone), "UTC", a fixed offset such as "+08:00", or the name of
     // the machine's own zone; other zone names are refused (see zone.h).
     std::string loc = "Local";
-    std::chrono::milliseconds connect_timeout{0}, read_timeout{0}, write_timeout{0};
+    std::chrono::milliseconds connectTimeout{0}, read_timeout{0}, write_timeout{0};
     // Off: plain. Preferred: TLS when the server offers it, unchecked.
     // Required: TLS, certificate unchecked. VerifyCA: the chain is checked
     // against tls_ca (or the system's roots). VerifyFull: also the host name.
     enum class TLS { Off, Preferred, Required, VerifyCA, VerifyFull } tls = TLS::Off;
-    std::string tls_ca;
+    std::string tlsCa;
     PoolLimits limits;
 
     // The name of the registered TLS setting a parsed "tls" parameter named
     // (see RegisterMySQLTLS), empty otherwise.
-    std::string tls_config;
+    std::string tlsConfig;
     // Set when the text asked for clientFoundRows=true. OpenMySQL refuses
     // it: on MySQL an UPDATE reports the rows it changed, and code that
     // counts on that must not be handed matched rows instead.
-    bool client_found_rows = false;
-    uint64_t max_allowed_packet = 64ull << 20;
+    bool clientFoundRows = false;
+    uint64_t maxAllowedPacket = 64ull << 20;
     // Every parameter of a parsed text, decoded, as written (last one wins).
     std::map<std::string, std::string> params;
 };

@@ -105,7 +105,7 @@ TEST_P(DBTest, BindsAndReadsEveryKind) {
         {std::numeric_limits<int64_t>::min(), big, 7, false, "会员张三🙂", std::nullopt, std::string(70000, 'x'),
          when}));
     EXPECT_EQ(ins.changed, 1);
-    EXPECT_EQ(ins.last_insert_id, 1u);
+    EXPECT_EQ(ins.lastInsertId, 1u);
 
     auto row = Must(db_->QueryRow(
         "SELECT id, amount, ref_id, sort, active, name, note, payload, happened_at FROM samples WHERE name = ?",
@@ -202,7 +202,7 @@ TEST_P(DBTest, ConflictIgnoringInsertReportsZero) {
     EXPECT_EQ(Must(db_->Exec(sql, {"k"})).changed, 1);
     auto again = Must(db_->Exec(sql, {"k"}));
     EXPECT_EQ(again.changed, 0);
-    EXPECT_EQ(again.last_insert_id, 0u);
+    EXPECT_EQ(again.lastInsertId, 0u);
 
     auto dup = db_->Exec("INSERT INTO samples (name) VALUES (?)", {"k"});
     ASSERT_FALSE(dup);
@@ -322,7 +322,7 @@ TEST_P(DBTest, HeldConnectionRunsItsOwnTransaction) {
 
 TEST_P(DBTest, PoolReusesAndLimitsConnections) {
     SKIP_IF_NO_SERVER();
-    auto db = Open({.max_open = 1, .max_idle = 1, .wait_timeout = milliseconds(200)});
+    auto db = Open({.maxOpen = 1, .maxIdle = 1, .waitTimeout = milliseconds(200)});
     for (int i = 0; i < 20; ++i) Must(db->Query("SELECT 1"));
     EXPECT_EQ(db->Stats().open, 1);
     EXPECT_EQ(db->Stats().idle, 1);

@@ -91,7 +91,7 @@ Status ParseAddress(std::string_view net, MySQLOptions& o) {
     }
     if (proto == "unix") {
         if (addr.empty()) return Fail("MySQL 连接串格式无效：unix 后须写套接字路径");
-        o.unix_socket = std::string(addr);
+        o.unixSocket = std::string(addr);
         return Ok();
     }
     if (proto != "tcp") return Fail(fmt::format("MySQL 连接串的网络类型 \"{}\" 不受支持（只支持 tcp 或 unix）", proto));
@@ -135,19 +135,19 @@ Status ApplyParam(const std::string& name, const std::string& value, MySQLOption
     } else if (name == "parseTime" || name == "clientFoundRows") {
         auto b = ParseBool(value);
         if (!b) return Fail(BadParam(name, value));
-        if (name == "clientFoundRows") o.client_found_rows = *b;
+        if (name == "clientFoundRows") o.clientFoundRows = *b;
     } else if (name == "timeout" || name == "readTimeout" || name == "writeTimeout") {
         auto d = ParseDuration(value);
         if (!d) return Fail(BadParam(name, value));
-        (name == "timeout" ? o.connect_timeout : name == "readTimeout" ? o.read_timeout : o.write_timeout) = *d;
+        (name == "timeout" ? o.connectTimeout : name == "readTimeout" ? o.read_timeout : o.write_timeout) = *d;
     } else if (name == "maxAllowedPacket") {
         auto n = ParseUint(value);
         if (!n) return Fail(BadParam(name, value));
-        if (*n > 0) o.max_allowed_packet = *n;
+        if (*n > 0) o.maxAllowedPacket = *n;
     } else if (name == "tls") {
         using TLS = MySQLOptions::TLS;
-        o.tls_config.clear();
-        o.tls_ca.clear();
+        o.tlsConfig.clear();
+        o.tlsCa.clear();
         if (auto b = ParseBool(value)) {
             o.tls = *b ? TLS::VerifyFull : TLS::Off;
         } else if (value == "skip-verify") {
@@ -159,8 +159,8 @@ Status ApplyParam(const std::string& name, const std::string& value, MySQLOption
             auto it = TLSRegistry().find(value);
             if (it == TLSRegistry().end()) return Fail(BadParam(name, value, "（没有这个名称的 TLS 配置）"));
             o.tls = TLS::VerifyFull;
-            o.tls_ca = it->second.ca_file;
-            o.tls_config = value;
+            o.tlsCa = it->second.caFile;
+            o.tlsConfig = value;
         }
     }
     return Ok();
@@ -171,7 +171,7 @@ Status ApplyParam(const std::string& name, const std::string& value, MySQLOption
 Result<milliseconds> ParseDuration(std::string_view text) {
     // The client's own reading: no sign, only the micro sign for micro, and
     // no fraction digit past the ninth.
-    static constexpr base::DurationSyntax kClientSyntax{.sign = false, .greek_mu = false, .fraction_digits = 9};
+    static constexpr base::DurationSyntax kClientSyntax{.sign = false, .greekMu = false, .fractionDigits = 9};
     if (text.empty()) return Fail("时长为空");
     auto d = base::ParseDuration(text, kClientSyntax);
     if (!d) return Fail(fmt::format("时长格式无效：\"{}\"（例如 5s、1m30s、500ms）", text));
@@ -187,7 +187,7 @@ Status RegisterMySQLTLS(const std::string& name, const MySQLTLSConfig& config) {
     if (name.empty() || IsReservedTLSName(name)) {
         return Fail(fmt::format("TLS 配置名称 \"{}\" 已有固定含义，不能注册", name));
     }
-    if (config.ca_file.empty()) return Fail("TLS 配置缺少 CA 证书文件");
+    if (config.caFile.empty()) return Fail("TLS 配置缺少 CA 证书文件");
     std::lock_guard lk(TLSMutex());
     TLSRegistry()[name] = config;
     return Ok();
@@ -243,8 +243,8 @@ Result<std::string> FormatMySQLDSN(const MySQLOptions& o) {
         if (!o.password.empty()) out += ":" + o.password;
         out += "@";
     }
-    if (!o.unix_socket.empty()) {
-        out += "unix(" + o.unix_socket + ")";
+    if (!o.unixSocket.empty()) {
+        out += "unix(" + o.unixSocket + ")";
     } else {
         std::string host = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
         out += fmt::format("tcp({}:{})", host, o.port);
@@ -255,11 +255,11 @@ Result<std::string> FormatMySQLDSN(const MySQLOptions& o) {
     if (!o.collation.empty()) params.emplace_back("collation", o.collation);
     params.emplace_back("loc", o.loc);
     params.emplace_back("parseTime", "true");
-    if (o.connect_timeout.count() > 0) params.emplace_back("timeout", FormatDuration(o.connect_timeout));
+    if (o.connectTimeout.count() > 0) params.emplace_back("timeout", FormatDuration(o.connectTimeout));
     if (o.read_timeout.count() > 0) params.emplace_back("readTimeout", FormatDuration(o.read_timeout));
     if (o.write_timeout.count() > 0) params.emplace_back("writeTimeout", FormatDuration(o.write_timeout));
-    if (!o.tls_config.empty()) {
-        params.emplace_back("tls", o.tls_config);
+    if (!o.tlsConfig.empty()) {
+        params.emplace_back("tls", o.tlsConfig);
     } else {
         switch (o.tls) {
             case TLS::Off:
@@ -271,7 +271,7 @@ Result<std::string> FormatMySQLDSN(const MySQLOptions& o) {
                 params.emplace_back("tls", "skip-verify");
                 break;
             case TLS::VerifyFull:
-                if (o.tls_ca.empty()) {
+                if (o.tlsCa.empty()) {
                     params.emplace_back("tls", "true");
                     break;
                 }
@@ -280,9 +280,9 @@ Result<std::string> FormatMySQLDSN(const MySQLOptions& o) {
                 return Fail("这种 TLS 设置无法写进 MySQL 连接串：请先用 RegisterMySQLTLS 注册并设置 tls_config");
         }
     }
-    if (o.client_found_rows) params.emplace_back("clientFoundRows", "true");
-    if (o.max_allowed_packet != MySQLOptions{}.max_allowed_packet) {
-        params.emplace_back("maxAllowedPacket", std::to_string(o.max_allowed_packet));
+    if (o.clientFoundRows) params.emplace_back("clientFoundRows", "true");
+    if (o.maxAllowedPacket != MySQLOptions{}.maxAllowedPacket) {
+        params.emplace_back("maxAllowedPacket", std::to_string(o.maxAllowedPacket));
     }
     char sep = '?';
     for (const auto& [k, v] : params) {
@@ -310,7 +310,7 @@ Result<SQLiteOptions> ParseSQLiteDSN(std::string_view dsn) {
                 if (!n || *n > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
                     return Fail(fmt::format("SQLite 连接串参数 _busy_timeout 取值无效：\"{}\"", value));
                 }
-                o.busy_timeout = milliseconds(static_cast<int64_t>(*n));
+                o.busyTimeout = milliseconds(static_cast<int64_t>(*n));
             } else if (uri) {
                 kept.push_back(part);  // cipher, key and the like belong to the engine
             } else {

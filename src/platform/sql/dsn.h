@@ -28,9 +28,9 @@ namespace tellam::platform::sql {
 [[nodiscard]] Result<std::string> FormatMySQLDSN(const MySQLOptions& options);
 
 // A TLS setting that a data source names with tls=<name>: TLS 1.2 or newer,
-// the server's certificate checked against `ca_file` and the host name.
+// the server's certificate checked against `caFile` and the host name.
 struct MySQLTLSConfig {
-    std::string ca_file;
+    std::string caFile;
 };
 // Registers (or replaces) a named TLS setting; the names the tls parameter
 // already gives a meaning to cannot be taken.

@@ -21,11 +21,11 @@ TEST(ParseMySQLDSN, ReadsEveryPart) {
     EXPECT_EQ(o->loc, "Asia/Shanghai");
     EXPECT_EQ(o->charset, "utf8mb4");
     EXPECT_EQ(o->collation, "utf8mb4_bin");
-    EXPECT_EQ(o->connect_timeout, seconds(5));
+    EXPECT_EQ(o->connectTimeout, seconds(5));
     EXPECT_EQ(o->read_timeout, seconds(90));
     EXPECT_EQ(o->write_timeout, milliseconds(500));
     EXPECT_EQ(o->tls, TLS::Required);
-    EXPECT_EQ(o->max_allowed_packet, 1024u);
+    EXPECT_EQ(o->maxAllowedPacket, 1024u);
     EXPECT_EQ(o->params.at("loc"), "Asia/Shanghai");
     EXPECT_FALSE(o->params.contains("clientFoundRows"));
 }
@@ -50,7 +50,7 @@ TEST(ParseMySQLDSN, AddressForms) {
         ASSERT_TRUE(o) << c.dsn << ": " << o.error().Text();
         EXPECT_EQ(o->host, c.host) << c.dsn;
         EXPECT_EQ(o->port, c.port) << c.dsn;
-        EXPECT_EQ(o->unix_socket, c.socket) << c.dsn;
+        EXPECT_EQ(o->unixSocket, c.socket) << c.dsn;
         EXPECT_EQ(o->user, c.user) << c.dsn;
         EXPECT_EQ(o->password, c.password) << c.dsn;
         EXPECT_EQ(o->database, c.database) << c.dsn;
@@ -72,7 +72,7 @@ TEST(ParseMySQLDSN, TLSValues) {
         auto o = ParseMySQLDSN(std::string("u:p@tcp(h)/d?tls=") + c.value);
         ASSERT_TRUE(o) << c.value << ": " << o.error().Text();
         EXPECT_EQ(o->tls, c.tls) << c.value;
-        EXPECT_EQ(o->tls_ca, c.ca) << c.value;
+        EXPECT_EQ(o->tlsCa, c.ca) << c.value;
     }
     EXPECT_FALSE(ParseMySQLDSN("u:p@tcp(h)/d?tls=nosuch"));
     EXPECT_FALSE(RegisterMySQLTLS("true", {"/ca.pem"}));
@@ -102,7 +102,7 @@ TEST(ParseMySQLDSN, RefusesBrokenTextWithoutShowingThePassword) {
 TEST(ParseMySQLDSN, NotesClientFoundRowsSoThatOpeningRefusesIt) {
     auto o = ParseMySQLDSN("u:p@tcp(h)/d?clientFoundRows=true");
     ASSERT_TRUE(o);
-    EXPECT_TRUE(o->client_found_rows);
+    EXPECT_TRUE(o->clientFoundRows);
     auto db = DB::OpenMySQL(*o);
     ASSERT_FALSE(db);
     EXPECT_NE(db.error().Text().find("clientFoundRows"), std::string::npos);
@@ -117,7 +117,7 @@ TEST(FormatMySQLDSN, RoundTrips) {
     o.database = "tellam";
     o.loc = "+08:00";
     o.collation = "utf8mb4_bin";
-    o.connect_timeout = seconds(5);
+    o.connectTimeout = seconds(5);
     o.read_timeout = milliseconds(1500);
     o.tls = TLS::Preferred;
     auto text = FormatMySQLDSN(o);
@@ -134,7 +134,7 @@ TEST(FormatMySQLDSN, RoundTrips) {
     EXPECT_EQ(back->tls, o.tls);
 
     o.tls = TLS::VerifyCA;
-    o.tls_ca = "/ca.pem";
+    o.tlsCa = "/ca.pem";
     EXPECT_FALSE(FormatMySQLDSN(o));
 }
 
@@ -157,16 +157,16 @@ TEST(ParseSQLiteDSN, PlainPathAndEncryptedURI) {
     auto plain = ParseSQLiteDSN("/data/tellam/data.db?_busy_timeout=30000");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->target, "/data/tellam/data.db");
-    EXPECT_EQ(plain->busy_timeout, milliseconds(30000));
+    EXPECT_EQ(plain->busyTimeout, milliseconds(30000));
 
     auto enc = ParseSQLiteDSN("file:/data/te%25llam/data.db?_busy_timeout=1500&cipher=sqlcipher&key=AbC-_9");
     ASSERT_TRUE(enc);
     EXPECT_EQ(enc->target, "file:/data/te%25llam/data.db?cipher=sqlcipher&key=AbC-_9");
-    EXPECT_EQ(enc->busy_timeout, milliseconds(1500));
+    EXPECT_EQ(enc->busyTimeout, milliseconds(1500));
 
     auto bare = ParseSQLiteDSN("data.db");
     ASSERT_TRUE(bare);
-    EXPECT_EQ(bare->busy_timeout, milliseconds(30000));
+    EXPECT_EQ(bare->busyTimeout, milliseconds(30000));
 
     EXPECT_FALSE(ParseSQLiteDSN("data.db?cipher=sqlcipher"));
     EXPECT_FALSE(ParseSQLiteDSN("file:x.db?_busy_timeout=soon&key=SECRETKEY"));

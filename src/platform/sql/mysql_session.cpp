@@ -367,7 +367,7 @@ private:
         if (mysql_stmt_execute(st) != 0) return Fail(StmtError(st));
         if (res != nullptr) {
             res->changed = static_cast<int64_t>(mysql_stmt_affected_rows(st));
-            res->last_insert_id = mysql_stmt_insert_id(st);
+            res->lastInsertId = mysql_stmt_insert_id(st);
         }
         MYSQL_RES* meta = mysql_stmt_result_metadata(st);
         if (meta == nullptr) return Ok();
@@ -424,8 +424,8 @@ void SetTLS(MYSQL* m, const MySQLOptions& o) {
     }
     // A CA file (or the system's roots) makes the client check the chain;
     // the server-certificate flag adds the check of the host name.
-    if (!o.tls_ca.empty()) {
-        mysql_optionsv(m, MYSQL_OPT_SSL_CA, o.tls_ca.c_str());
+    if (!o.tlsCa.empty()) {
+        mysql_optionsv(m, MYSQL_OPT_SSL_CA, o.tlsCa.c_str());
     } else {
         mysql_optionsv(m, MYSQL_OPT_SSL_CAPATH, "/etc/ssl/certs");
     }
@@ -435,14 +435,14 @@ void SetTLS(MYSQL* m, const MySQLOptions& o) {
 }  // namespace
 
 Status CheckMySQLOptions(const MySQLOptions& o) {
-    if (o.client_found_rows) {
+    if (o.clientFoundRows) {
         return Fail("不支持 clientFoundRows=true：本程序按实际变更的行数判断操作结果");
     }
     if (!IsPlainName(o.charset)) return Fail(fmt::format("MySQL 字符集名称无效：\"{}\"", o.charset));
     if (!o.collation.empty() && !IsPlainName(o.collation)) {
         return Fail(fmt::format("MySQL 排序规则名称无效：\"{}\"", o.collation));
     }
-    if (o.unix_socket.empty() && o.host.empty()) return Fail("MySQL 服务器地址不能为空");
+    if (o.unixSocket.empty() && o.host.empty()) return Fail("MySQL 服务器地址不能为空");
     auto zone = Zone::Parse(o.loc);
     if (!zone) return Fail(zone.error());
     return Ok();
@@ -452,10 +452,10 @@ Result<std::unique_ptr<Session>> OpenMySQLSession(const MySQLOptions& o, const Z
     InitLibrary();
     MYSQL* m = mysql_init(nullptr);
     if (m == nullptr) return Fail("连接 MySQL 失败: 内存不足");
-    unsigned proto = o.unix_socket.empty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
+    unsigned proto = o.unixSocket.empty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
     mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &proto);
-    if (o.connect_timeout.count() > 0) {
-        unsigned v = Seconds(o.connect_timeout);
+    if (o.connectTimeout.count() > 0) {
+        unsigned v = Seconds(o.connectTimeout);
         mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &v);
     }
     if (o.read_timeout.count() > 0) {
@@ -470,16 +470,16 @@ Result<std::unique_ptr<Session>> OpenMySQLSession(const MySQLOptions& o, const Z
     // outside it; a lost connection is an error and leaves the pool.
     my_bool no = 0;
     mysql_optionsv(m, MYSQL_OPT_RECONNECT, &no);
-    unsigned long packet = static_cast<unsigned long>(o.max_allowed_packet);
+    unsigned long packet = static_cast<unsigned long>(o.maxAllowedPacket);
     mysql_optionsv(m, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, o.charset.c_str());
     SetTLS(m, o);
 
     // No CLIENT_FOUND_ROWS: affected rows are the rows that changed.
     const unsigned long flags = 0;
-    if (mysql_real_connect(m, o.unix_socket.empty() ? o.host.c_str() : nullptr, o.user.c_str(), o.password.c_str(),
+    if (mysql_real_connect(m, o.unixSocket.empty() ? o.host.c_str() : nullptr, o.user.c_str(), o.password.c_str(),
                            o.database.empty() ? nullptr : o.database.c_str(), o.port,
-                           o.unix_socket.empty() ? nullptr : o.unix_socket.c_str(), flags) == nullptr) {
+                           o.unixSocket.empty() ? nullptr : o.unixSocket.c_str(), flags) == nullptr) {
         Error e = Error::WithDetail("连接 MySQL 失败: " + Reason(mysql_errno(m)), EngineText(mysql_errno(m), mysql_error(m)));
         mysql_close(m);
         return Fail(e);

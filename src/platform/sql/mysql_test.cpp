@@ -145,7 +145,7 @@ TEST_F(MySQLTest, StatementsSurviveTableChanges) {
 
 TEST_F(MySQLTest, LostConnectionLeavesThePool) {
     MySQLOptions o = server_->options();
-    o.limits.max_open = 1;
+    o.limits.maxOpen = 1;
     auto db = Open(o);
     auto id = db->QueryRow("SELECT CONNECTION_ID()");
     ASSERT_TRUE(id && *id);
@@ -178,7 +178,7 @@ TEST_F(MySQLTest, ConnectFailuresNeverShowThePassword) {
     // Nobody listens on port 1: the connect time-out bounds the wait.
     o = server_->options();
     o.port = 1;
-    o.connect_timeout = seconds(2);
+    o.connectTimeout = seconds(2);
     auto started = steady_clock::now();
     EXPECT_FALSE(Open(o)->Ping());
     EXPECT_LT(steady_clock::now() - started, seconds(4));
@@ -195,7 +195,7 @@ TEST_F(MySQLTest, TLSModes) {
     struct Case {
         const char* name;
         TLS tls;
-        std::string host, ca_file;
+        std::string host, caFile;
         bool connects, encrypted;
     } cases[] = {
         {"off", TLS::Off, "127.0.0.1", "", true, false},
@@ -212,7 +212,7 @@ TEST_F(MySQLTest, TLSModes) {
         MySQLOptions o = server_->options();
         o.tls = c.tls;
         o.host = c.host;
-        o.tls_ca = c.ca_file;
+        o.tlsCa = c.caFile;
         auto got = cipher(o);
         EXPECT_EQ(got.has_value(), c.connects) << c.name << ": " << (got ? *got : got.error().Text());
         if (got) {

@@ -17,13 +17,13 @@ Pool::Pool(Dialect dialect, PoolLimits limits, Opener opener)
 Pool::~Pool() { Close(); }
 
 bool Pool::Expired(const PoolEntry& e, Clock::time_point now) const {
-    if (limits_.max_lifetime.count() > 0 && now - e.created >= limits_.max_lifetime) return true;
-    if (limits_.max_idle_time.count() > 0 && now - e.returned >= limits_.max_idle_time) return true;
+    if (limits_.maxLifetime.count() > 0 && now - e.created >= limits_.maxLifetime) return true;
+    if (limits_.maxIdleTime.count() > 0 && now - e.returned >= limits_.maxIdleTime) return true;
     return false;
 }
 
 Result<PoolEntry> Pool::Take(bool* holds_tx) {
-    const auto deadline = Clock::now() + limits_.wait_timeout;
+    const auto deadline = Clock::now() + limits_.waitTimeout;
     std::unique_lock lk(mu_);
     const bool in_tx = tx_threads_.contains(std::this_thread::get_id());
     if (holds_tx != nullptr) *holds_tx = in_tx;
@@ -55,7 +55,7 @@ Result<PoolEntry> Pool::Take(bool* holds_tx) {
         }
         bool ready = cv_.wait_until(lk, deadline, [&] { return closed_ || !idle_.empty() || CanOpen(); });
         if (!ready) {
-            return Fail(KindError(ErrPoolTimeout, fmt::format("{} 个连接都在使用中", limits_.max_open)));
+            return Fail(KindError(ErrPoolTimeout, fmt::format("{} 个连接都在使用中", limits_.maxOpen)));
         }
     }
 }
@@ -64,10 +64,10 @@ void Pool::Give(PoolEntry entry) {
     if (!entry.session) return;
     auto now = Clock::now();
     std::unique_lock lk(mu_);
-    bool keep = !closed_ && !entry.session->Broken() && limits_.max_idle > 0 &&
-                static_cast<int>(idle_.size()) < limits_.max_idle &&
-                (limits_.max_open <= 0 || open_ <= limits_.max_open) &&
-                !(limits_.max_lifetime.count() > 0 && now - entry.created >= limits_.max_lifetime);
+    bool keep = !closed_ && !entry.session->Broken() && limits_.maxIdle > 0 &&
+                static_cast<int>(idle_.size()) < limits_.maxIdle &&
+                (limits_.maxOpen <= 0 || open_ <= limits_.maxOpen) &&
+                !(limits_.maxLifetime.count() > 0 && now - entry.created >= limits_.maxLifetime);
     if (keep) {
         entry.returned = now;
         idle_.push_back(std::move(entry));
@@ -81,9 +81,9 @@ void Pool::Give(PoolEntry entry) {
 }
 
 void Pool::StartOpeningAhead() {
-    if (!limits_.open_ahead || opened_ahead_ || closed_ || limits_.max_open <= 0) return;
+    if (!limits_.openAhead || opened_ahead_ || closed_ || limits_.maxOpen <= 0) return;
     opened_ahead_ = true;
-    const int count = std::min(limits_.max_open, limits_.max_idle) - open_;
+    const int count = std::min(limits_.maxOpen, limits_.maxIdle) - open_;
     if (count <= 0) return;
     // The slots are taken now: a caller who finds no idle connection
     // meanwhile waits for one to be given back or opened here, which is

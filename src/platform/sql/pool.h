@@ -22,13 +22,13 @@ struct PoolEntry {
     std::chrono::steady_clock::time_point returned;
 };
 
-// Keeps open connections for reuse within the limits: at most `max_open`
-// connections in use and idle together, at most `max_idle` idle ones, none
-// older than `max_lifetime` or idle longer than `max_idle_time`. A caller
-// that finds every connection in use waits up to `wait_timeout`; a caller
-// that holds a transaction of this pool opens one beyond `max_open` instead,
+// Keeps open connections for reuse within the limits: at most `maxOpen`
+// connections in use and idle together, at most `maxIdle` idle ones, none
+// older than `maxLifetime` or idle longer than `maxIdleTime`. A caller
+// that finds every connection in use waits up to `waitTimeout`; a caller
+// that holds a transaction of this pool opens one beyond `maxOpen` instead,
 // since the connections it would wait for may be waiting for its lock.
-// With `open_ahead` the first connection opened sets off a background thread
+// With `openAhead` the first connection opened sets off a background thread
 // that opens the rest.
 class Pool {
 public:
@@ -61,7 +61,7 @@ public:
 
 private:
     bool Expired(const PoolEntry& e, std::chrono::steady_clock::time_point now) const;
-    bool CanOpen() const { return limits_.max_open <= 0 || open_ < limits_.max_open; }
+    bool CanOpen() const { return limits_.maxOpen <= 0 || open_ < limits_.maxOpen; }
     // Called with `mu_` held, after a connection opened.
     void StartOpeningAhead();
     void OpenAhead(int count);

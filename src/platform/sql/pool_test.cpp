@@ -74,12 +74,12 @@ bool Eventually(F&& f) {
     return true;
 }
 
-PoolLimits Limits(int max_open, int max_idle, bool ahead) {
+PoolLimits Limits(int maxOpen, int maxIdle, bool ahead) {
     PoolLimits l;
-    l.max_open = max_open;
-    l.max_idle = max_idle;
-    l.open_ahead = ahead;
-    l.wait_timeout = 200ms;
+    l.maxOpen = maxOpen;
+    l.maxIdle = maxIdle;
+    l.openAhead = ahead;
+    l.waitTimeout = 200ms;
     return l;
 }
 

@@ -75,8 +75,8 @@ std::string ColumnSQL(Dialect d, const Column& c, Purpose purpose) {
     } else {
         if (!c.nullable) out += " NOT NULL";
         else if (d == Dialect::MySQL) out += " NULL";
-        if (c.default_sql) {
-            out += " DEFAULT " + *c.default_sql;
+        if (c.defaultSql) {
+            out += " DEFAULT " + *c.defaultSql;
         } else if (!c.nullable && purpose == Purpose::Add && d == Dialect::SQLite) {
             out += " DEFAULT " + ZeroDefault(c);
         }

@@ -27,7 +27,7 @@ struct Column {
     ColumnType type = ColumnType::Int64;
     int size = 0;                 // Varchar only
     bool nullable = false;
-    std::optional<std::string> default_sql;  // a SQL literal: "0", "'cashier'"
+    std::optional<std::string> defaultSql;  // a SQL literal: "0", "'cashier'"
     std::string comment;
 };
 

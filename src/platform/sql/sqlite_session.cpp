@@ -97,7 +97,7 @@ public:
         // DELETE; a statement of another kind must not report it again.
         if (sqlite3_total_changes64(db_) != before) {
             out.changed = sqlite3_changes64(db_);
-            if (IsInsert(stmt)) out.last_insert_id = static_cast<uint64_t>(sqlite3_last_insert_rowid(db_));
+            if (IsInsert(stmt)) out.lastInsertId = static_cast<uint64_t>(sqlite3_last_insert_rowid(db_));
         }
         return out;
     }
@@ -245,14 +245,14 @@ Result<std::unique_ptr<Session>> OpenSQLiteSession(const SQLiteOptions& options)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(
-        db, static_cast<int>(std::min<int64_t>(options.busy_timeout.count(), std::numeric_limits<int>::max())));
+        db, static_cast<int>(std::min<int64_t>(options.busyTimeout.count(), std::numeric_limits<int>::max())));
     std::vector<std::string> pragmas;
     // The first statement that reads the file: a wrong key fails here.
     if (options.journal == SQLiteOptions::Journal::WAL) pragmas.emplace_back("PRAGMA journal_mode = WAL");
     // A committed checkout must survive a power cut: every commit is synced,
     // in the log as in the journal.
     pragmas.emplace_back("PRAGMA synchronous = FULL");
-    if (options.cache_kib > 0) pragmas.push_back(fmt::format("PRAGMA cache_size = -{}", options.cache_kib));
+    if (options.cacheKib > 0) pragmas.push_back(fmt::format("PRAGMA cache_size = -{}", options.cacheKib));
     for (const auto& sql : pragmas) {
         rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {

@@ -18,7 +18,7 @@ constexpr const char* kKey = "tEsTkEy-tEsTkEy_tEsTkEy-tEsTkEy_tEsTkEy-abc";
 SQLiteOptions At(std::string target, milliseconds busy = seconds(30)) {
     SQLiteOptions o;
     o.target = std::move(target);
-    o.busy_timeout = busy;
+    o.busyTimeout = busy;
     return o;
 }
 
@@ -93,7 +93,7 @@ TEST(SQLite, OpensTheConnectionStringsOfTheDataFile) {
     auto opts = ParseSQLiteDSN("file:" + dir.path().string() + "/a%25b%23c/data.db?_busy_timeout=30000&cipher=sqlcipher&key=" +
                                kKey);
     ASSERT_TRUE(opts) << opts.error().Text();
-    EXPECT_EQ(opts->busy_timeout, milliseconds(30000));
+    EXPECT_EQ(opts->busyTimeout, milliseconds(30000));
     auto db = OpenOrDie(*opts);
     ASSERT_TRUE(db->Exec("CREATE TABLE t (x integer)"));
     EXPECT_TRUE(std::filesystem::exists(file));

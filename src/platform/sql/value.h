@@ -100,7 +100,7 @@ struct Rows {
 // condition into the WHERE clause.
 struct ExecResult {
     int64_t changed = 0;
-    uint64_t last_insert_id = 0;
+    uint64_t lastInsertId = 0;
 };
 
 using Args = std::vector<Value>;

@@ -51,7 +51,7 @@ CivilTime CivilFromSeconds(int64_t local_secs, uint32_t nanos, int offset) {
     c.minute = static_cast<int>(rem / 60 % 60);
     c.second = static_cast<int>(rem % 60);
     c.nanos = nanos;
-    c.offset_seconds = offset;
+    c.offsetSeconds = offset;
     return c;
 }
 
@@ -193,7 +193,7 @@ CivilTime Zone::ToCivil(TimePoint t) const {
             c.minute = tm.tm_min;
             c.second = tm.tm_sec;
             c.nanos = nanos;
-            c.offset_seconds = static_cast<int>(tm.tm_gmtoff);
+            c.offsetSeconds = static_cast<int>(tm.tm_gmtoff);
             return c;
         }
         return CivilFromSeconds(secs, nanos, 0);
@@ -224,7 +224,7 @@ std::string FormatStoredTime(TimePoint t) {
     CivilTime c = Zone::Local().ToCivil(t);
     // The layout has no room for seconds in the offset (historic local mean
     // times have them): such instants are written in UTC instead.
-    if (c.offset_seconds % 60 != 0) c = Zone::UTC().ToCivil(t);
+    if (c.offsetSeconds % 60 != 0) c = Zone::UTC().ToCivil(t);
     std::string out = fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}", c.year, c.month, c.day, c.hour,
                                   c.minute, c.second);
     if (c.nanos != 0) {
@@ -233,7 +233,7 @@ std::string FormatStoredTime(TimePoint t) {
         out += '.';
         out += frac;
     }
-    int off = c.offset_seconds;
+    int off = c.offsetSeconds;
     char sign = off < 0 ? '-' : '+';
     if (off < 0) off = -off;
     out += fmt::format("{}{:02d}:{:02d}", sign, off / 3600, off / 60 % 60);

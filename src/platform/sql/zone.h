@@ -16,7 +16,7 @@ struct CivilTime {
     int year = 1970, month = 1, day = 1;
     int hour = 0, minute = 0, second = 0;
     uint32_t nanos = 0;
-    int offset_seconds = 0;
+    int offsetSeconds = 0;
 };
 
 // The time zone in which date-times without an offset are read and written:

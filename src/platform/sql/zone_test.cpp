@@ -85,12 +85,12 @@ TEST(Zone, ParsesTheSupportedNames) {
 
 TEST(Zone, ConvertsWallClockTimes) {
     CivilTime c = Zone::Fixed(hours(-5)).ToCivil(At(7'000'000));
-    EXPECT_EQ((std::tuple{c.year, c.month, c.day, c.hour, c.minute, c.second, c.nanos, c.offset_seconds}),
+    EXPECT_EQ((std::tuple{c.year, c.month, c.day, c.hour, c.minute, c.second, c.nanos, c.offsetSeconds}),
               (std::tuple{2024, 3, 5, 1, 7, 9, 7'000'000u, -5 * 3600}));
     EXPECT_EQ(Zone::Fixed(hours(-5)).FromCivil(c), At(7'000'000));
     CivilTime local = Zone::Local().ToCivil(At(0));
     EXPECT_EQ(local.hour, 14);
-    EXPECT_EQ(local.offset_seconds, 8 * 3600);
+    EXPECT_EQ(local.offsetSeconds, 8 * 3600);
     EXPECT_EQ(Zone::Local().FromCivil(local), At(0));
 }
 

@@ -151,7 +151,7 @@ public:
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip_.get(), uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-            st.size > limits_.max_part_bytes) {
+            st.size > limits_.maxPartBytes) {
             return Fail(ErrPartTooLarge);
         }
         zip_file_t* f = zip_fopen_index(zip_.get(), uint64_t(index), 0);
@@ -167,7 +167,7 @@ public:
                 return Fail(e);
             }
             if (n == 0) break;
-            if (out.size() + uint64_t(n) > limits_.max_part_bytes || total_ + out.size() + uint64_t(n) > limits_.max_total_bytes) {
+            if (out.size() + uint64_t(n) > limits_.maxPartBytes || total_ + out.size() + uint64_t(n) > limits_.maxTotalBytes) {
                 zip_fclose(f);
                 return Fail(ErrPartTooLarge);
             }

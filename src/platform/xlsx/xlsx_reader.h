@@ -22,8 +22,8 @@ inline const Error ErrDoctype = Error::New("工作簿含有不允许的文档类
 struct ReadLimits {
     // The expanded size of one part and of all parts read together. A sheet
     // of 100,000 members is about 40 MiB; these are far above any real file.
-    uint64_t max_part_bytes = 160ull << 20;
-    uint64_t max_total_bytes = 320ull << 20;
+    uint64_t maxPartBytes = 160ull << 20;
+    uint64_t maxTotalBytes = 320ull << 20;
 };
 
 // One row of a sheet: its cells by column index (0 = column A), only the

@@ -163,13 +163,13 @@ TEST(XlsxReader, RefusesCraftedParts) {
     WriteZip(path, bomb);
     EXPECT_LT(std::filesystem::file_size(path), 64u << 10);
     ReadLimits small;
-    small.max_part_bytes = 1 << 20;
+    small.maxPartBytes = 1 << 20;
     auto refused = Workbook::Open(path, small);
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().Is(ErrPartTooLarge));
     // The same parts under the total cap: each part fits, all together do not.
     ReadLimits total;
-    total.max_total_bytes = 2 << 20;
+    total.maxTotalBytes = 2 << 20;
     EXPECT_TRUE(Workbook::Open(path, total).error().Is(ErrPartTooLarge));
     EXPECT_TRUE(Workbook::Open(path)) << "the default limits read it";
 

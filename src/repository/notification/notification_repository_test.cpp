@@ -30,7 +30,7 @@ class NotificationRepositoryTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         tdb_ = testing::OpenTestDatabase(GetParam());
-        if (!tdb_.skip_reason.empty()) GTEST_SKIP() << tdb_.skip_reason;
+        if (!tdb_.skipReason.empty()) GTEST_SKIP() << tdb_.skipReason;
         ASSERT_TRUE(tdb_.db);
         ASSERT_TRUE(platform::sql::MigrateTable(*tdb_.db, Notification::Table()));
         repo_ = NewNotificationRepository(tdb_.db);

@@ -69,7 +69,7 @@ Status GtkBackend::Attach(BackendHost& host) {
         log_handlers_.push_back(g_log_set_handler(
             domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), QuietLog, host_));
     }
-    const auto& dir = host.Options().webview_data_dir;
+    const auto& dir = host.Options().webviewDataDir;
     if (dir.empty()) {
         context_ = webkit_web_context_new();
     } else {
@@ -86,7 +86,7 @@ Status GtkBackend::Attach(BackendHost& host) {
     tray_ = std::make_unique<GtkTray>(*this);
     shortcuts_ = std::make_unique<GtkGlobalShortcuts>(*this);
     autostart_ = std::make_unique<autostart::XdgAutostart>(autostart::XdgAutostartOptions{
-        .app_name = host.Options().name, .display_name = host.Options().description});
+        .appName = host.Options().name, .displayName = host.Options().description});
     opener_ = std::make_unique<GtkOpener>();
     clipboard_ = std::make_unique<GtkSelectionClipboard>(*this);
 
@@ -121,7 +121,7 @@ Result<std::unique_ptr<NativeWindow>> GtkBackend::CreateNativeWindow(WindowCore&
 }
 
 Status GtkBackend::BeforeLoop() {
-    if (host_->Options().handle_signals) {
+    if (host_->Options().handleSignals) {
         auto on_signal = [](gpointer self) -> gboolean {
             auto* b = static_cast<GtkBackend*>(self);
             b->host_->Log(LogLevel::Info, "收到退出信号");
@@ -265,19 +265,19 @@ void GtkBackend::ServeScheme(WebKitURISchemeRequest* request) {
     std::string decoded;
     if (PercentDecode(req.path, decoded) && decoded == kBridgeScriptPath) {
         std::string window;
-        bool file_drop = false;
+        bool fileDrop = false;
         WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
         for (const auto& core : host_->OpenWindows()) {
             auto* n = AsGtk(core->Native());
             if (n != nullptr && n->View() == view) {
                 window = n->Name();
-                file_drop = n->FileDrop();
+                fileDrop = n->FileDrop();
             }
         }
         http::Response resp;
         resp.SetHeader("Content-Type", "text/javascript; charset=utf-8");
         resp.SetHeader("Cache-Control", "no-store");
-        resp.body = host_->BridgeScript("webkit", window, file_drop);
+        resp.body = host_->BridgeScript("webkit", window, fileDrop);
         finish(request, resp);
         return;
     }

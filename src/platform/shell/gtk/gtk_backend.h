@@ -22,7 +22,7 @@ class GtkNativeWindow;
 
 struct GtkOptions {
     // Lets the web inspector open (never in a shipped build).
-    bool developer_extras = false;
+    bool developerExtras = false;
 };
 
 // The desktop: GTK 3 on X11 with one WebKitGTK 4.1 web view per window.

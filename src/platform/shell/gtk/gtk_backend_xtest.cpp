@@ -83,7 +83,7 @@ protected:
     std::shared_ptr<App> Make(AppOptions opts = {}) {
         opts.events = registry;
         opts.assets = NewStaticAssets(embedded::kShellTestPages);
-        opts.webview_data_dir = data.path();
+        opts.webviewDataDir = data.path();
         opts.log = rec.Log();
         opts.panic = rec.Panic();
         auto backend = NewGtkBackend();
@@ -182,7 +182,7 @@ TEST_F(GtkAppTest, APageCallAsLargeAsTheLargestPictureIsAnswered) {
 
 TEST_F(GtkAppTest, WindowStateAndClosingHooksUnderAWindowManager) {
     auto app = Make();
-    auto w = app->CreateWindow({.name = "main", .width = 500, .height = 400, .min_width = 300, .min_height = 200})
+    auto w = app->CreateWindow({.name = "main", .width = 500, .height = 400, .minWidth = 300, .minHeight = 200})
                  .value();
     std::atomic<int> shown{0}, hidden{0}, closing{0};
     std::mutex mu;
@@ -318,7 +318,7 @@ TEST_F(GtkAppTest, AHiddenWindowLoadsItsPageWhichShowsIt) {
 TEST_F(GtkAppTest, SigtermEndsTheRunAndTheShutdownHookRuns) {
     std::atomic<bool> shut{false};
     AppOptions opts;
-    opts.on_shutdown = [&] { shut = true; };
+    opts.onShutdown = [&] { shut = true; };
     auto app = Make(std::move(opts));
     // The signal handler is in place once the application says it started;
     // a signal before that would end the test process itself.
@@ -354,7 +354,7 @@ TEST_F(GtkAppTest, DialogsReportACancel) {
         EXPECT_TRUE(file.error().Is(ErrDialogCancelled));
         presser = escape_when_focused("确认");
         auto answer = app->GetDialogs().Message({.kind = MessageKind::Question, .title = "确认", .message = "删除吗？",
-                                                 .buttons = {"删除", "取消"}, .cancel_button = "取消", .window = "main"});
+                                                 .buttons = {"删除", "取消"}, .cancelButton = "取消", .window = "main"});
         presser.join();
         ASSERT_TRUE(answer);
         EXPECT_EQ(*answer, "取消");
@@ -437,8 +437,8 @@ TEST(ChooserChild, AnOpenChooserEndsWithTheQuit) {
     ::tellam::testing::TempDir data;
     std::atomic<bool> stopped{false};
     AppOptions opts;
-    opts.webview_data_dir = data.path();
-    opts.on_shutdown = [&] { stopped = true; };
+    opts.webviewDataDir = data.path();
+    opts.onShutdown = [&] { stopped = true; };
     auto backend = NewGtkBackend();
     ASSERT_TRUE(backend);
     auto app = NewApp(std::move(opts), std::move(*backend)).value();
@@ -556,8 +556,8 @@ TEST(SingleInstanceChild, HandsOverAndEnds) {
     if (dir == nullptr) GTEST_SKIP() << "only run as the second process of the hand-over test";
     AppOptions opts;
     opts.args = {"--hidden", "第二次启动"};
-    opts.single_instance = SingleInstanceOptions{.app_id = "com.example.tellam-xtest", .runtime_dir = dir};
-    opts.single_instance->key.fill(3);
+    opts.singleInstance = SingleInstanceOptions{.appId = "com.example.tellam-xtest", .runtimeDir = dir};
+    opts.singleInstance->key.fill(3);
     auto backend = NewGtkBackend();
     ASSERT_TRUE(backend);
     auto app = NewApp(std::move(opts), std::move(*backend)).value();
@@ -570,9 +570,9 @@ TEST_F(GtkAppTest, SecondProgramRunHandsItsArgumentsToTheRunningOne) {
     ::tellam::testing::TempDir runtime;
     std::promise<SecondLaunch> got;
     AppOptions opts;
-    opts.single_instance = SingleInstanceOptions{.app_id = "com.example.tellam-xtest", .runtime_dir = runtime.path()};
-    opts.single_instance->key.fill(3);
-    opts.single_instance->on_second_launch = [&](const SecondLaunch& l) { got.set_value(l); };
+    opts.singleInstance = SingleInstanceOptions{.appId = "com.example.tellam-xtest", .runtimeDir = runtime.path()};
+    opts.singleInstance->key.fill(3);
+    opts.singleInstance->onSecondLaunch = [&](const SecondLaunch& l) { got.set_value(l); };
     auto app = Make(std::move(opts));
     RunWith(*app, [&] {
         std::string env = "TELLAM_SHELL_CHILD_RUNTIME=" + runtime.path().string();
@@ -590,7 +590,7 @@ TEST_F(GtkAppTest, SecondProgramRunHandsItsArgumentsToTheRunningOne) {
         ASSERT_EQ(future.wait_for(kPatience), std::future_status::ready);
         auto launch = future.get();
         EXPECT_EQ(launch.args, (std::vector<std::string>{"--hidden", "第二次启动"}));
-        EXPECT_FALSE(launch.working_dir.empty());
+        EXPECT_FALSE(launch.workingDir.empty());
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -138,7 +138,7 @@ void GtkDialogs::OnMessageDestroy(GtkWidget* dialog, gpointer self) {
 }
 
 Result<std::vector<std::string>> GtkDialogs::RunChooser(GtkFileChooserAction action, const std::string& title,
-                                                        const std::string& folder, const std::string& file_name,
+                                                        const std::string& folder, const std::string& fileName,
                                                         const std::vector<FileFilter>& filters, bool multiple,
                                                         const std::string& window) {
     auto open = TL_TRY(Run(Kind::Chooser, [&]() -> GObject* {
@@ -151,7 +151,7 @@ Result<std::vector<std::string>> GtkDialogs::RunChooser(GtkFileChooserAction act
         gtk_file_chooser_set_local_only(chooser, TRUE);
         if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
             gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-            if (!file_name.empty()) gtk_file_chooser_set_current_name(chooser, file_name.c_str());
+            if (!fileName.empty()) gtk_file_chooser_set_current_name(chooser, fileName.c_str());
         }
         if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
         for (const auto& f : filters) {
@@ -177,7 +177,7 @@ Result<std::vector<std::string>> GtkDialogs::OpenFiles(const OpenFileOptions& op
 }
 
 Result<std::string> GtkDialogs::SaveFile(const SaveFileOptions& opts) {
-    auto paths = TL_TRY(RunChooser(GTK_FILE_CHOOSER_ACTION_SAVE, opts.title, opts.folder, opts.file_name,
+    auto paths = TL_TRY(RunChooser(GTK_FILE_CHOOSER_ACTION_SAVE, opts.title, opts.folder, opts.fileName,
                                    opts.filters, false, opts.window));
     return paths.front();
 }
@@ -209,7 +209,7 @@ Result<std::string> GtkDialogs::Message(const MessageOptions& opts) {
         gtk_window_set_title(GTK_WINDOW(dlg), opts.title.c_str());
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             gtk_dialog_add_button(GTK_DIALOG(dlg), buttons[i].c_str(), static_cast<gint>(i));
-            if (buttons[i] == opts.default_button) gtk_dialog_set_default_response(GTK_DIALOG(dlg), static_cast<gint>(i));
+            if (buttons[i] == opts.defaultButton) gtk_dialog_set_default_response(GTK_DIALOG(dlg), static_cast<gint>(i));
         }
         // Ours until Finish lets it go, even if its parent takes it along.
         return G_OBJECT(g_object_ref(dlg));
@@ -217,7 +217,7 @@ Result<std::string> GtkDialogs::Message(const MessageOptions& opts) {
     if (open->response >= 0 && static_cast<std::size_t>(open->response) < buttons.size()) {
         return buttons[static_cast<std::size_t>(open->response)];
     }
-    if (!opts.cancel_button.empty()) return opts.cancel_button;
+    if (!opts.cancelButton.empty()) return opts.cancelButton;
     return Fail(ErrDialogCancelled);
 }
 

@@ -41,7 +41,7 @@ private:
     enum class Kind { Chooser, Message };
 
     Result<std::vector<std::string>> RunChooser(GtkFileChooserAction action, const std::string& title,
-                                                const std::string& folder, const std::string& file_name,
+                                                const std::string& folder, const std::string& fileName,
                                                 const std::vector<FileFilter>& filters, bool multiple,
                                                 const std::string& window);
     // Shows the dialog `make` builds (on the UI thread) and waits for its answer.

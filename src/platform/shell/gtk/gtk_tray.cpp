@@ -44,7 +44,7 @@ Status GtkTray::Set(TrayOptions opts) {
     auto dir = TL_TRY(RuntimeDir());
     std::string name = backend_.Host().Options().name;
     auto icon = dir / (name + "-tray-" + std::to_string(::getpid()) + ".png");
-    TL_CHECK(fs::WriteFileAtomic(icon, opts.icon_png, fs::FileMode::Private));
+    TL_CHECK(fs::WriteFileAtomic(icon, opts.iconPng, fs::FileMode::Private));
     Status out = Ok();
     bool ran = backend_.Host().Ui().Invoke([&] {
         if (indicator_ == nullptr) {

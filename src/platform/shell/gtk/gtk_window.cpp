@@ -53,7 +53,7 @@ GtkNativeWindow::GtkNativeWindow(WindowCore& core, GtkBackend& backend, const Wi
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend_.Context(),
                                          "user-content-manager", content_, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
-    webkit_settings_set_enable_developer_extras(settings, backend_.Options().developer_extras);
+    webkit_settings_set_enable_developer_extras(settings, backend_.Options().developerExtras);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     // Forms and tables gain nothing from GL compositing, and each web process
@@ -67,7 +67,7 @@ GtkNativeWindow::GtkNativeWindow(WindowCore& core, GtkBackend& backend, const Wi
     g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnWebProcessGone), this);
-    if (opts.file_drop) g_signal_connect(view_, "drag-data-received", G_CALLBACK(OnDragData), this);
+    if (opts.fileDrop) g_signal_connect(view_, "drag-data-received", G_CALLBACK(OnDragData), this);
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
@@ -81,7 +81,7 @@ GtkNativeWindow::GtkNativeWindow(WindowCore& core, GtkBackend& backend, const Wi
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
-    if (!opts.defer_load) LoadURL(opts.url);
+    if (!opts.deferLoad) LoadURL(opts.url);
 }
 
 GtkNativeWindow::~GtkNativeWindow() {
@@ -102,14 +102,14 @@ void GtkNativeWindow::ApplyGeometry() {
     WindowState s = core_.State();
     GdkGeometry g{};
     int hints = 0;
-    if (s.min_size.width > 0 || s.min_size.height > 0) {
-        g.min_width = std::max(s.min_size.width, 1);
-        g.min_height = std::max(s.min_size.height, 1);
+    if (s.minSize.width > 0 || s.minSize.height > 0) {
+        g.min_width = std::max(s.minSize.width, 1);
+        g.min_height = std::max(s.minSize.height, 1);
         hints |= GDK_HINT_MIN_SIZE;
     }
-    if (s.max_size.width > 0 || s.max_size.height > 0) {
-        g.max_width = s.max_size.width > 0 ? s.max_size.width : G_MAXSHORT;
-        g.max_height = s.max_size.height > 0 ? s.max_size.height : G_MAXSHORT;
+    if (s.maxSize.width > 0 || s.maxSize.height > 0) {
+        g.max_width = s.maxSize.width > 0 ? s.maxSize.width : G_MAXSHORT;
+        g.max_height = s.maxSize.height > 0 ? s.maxSize.height : G_MAXSHORT;
         hints |= GDK_HINT_MAX_SIZE;
     }
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &g, static_cast<GdkWindowHints>(hints));
@@ -161,9 +161,9 @@ void GtkNativeWindow::SetTitle(const std::string& title) {
 
 void GtkNativeWindow::SetSize(Size size) {
     WindowState s = core_.State();
-    Size want{std::max(size.width, std::max(s.min_size.width, 1)), std::max(size.height, std::max(s.min_size.height, 1))};
-    if (s.max_size.width > 0) want.width = std::min(want.width, s.max_size.width);
-    if (s.max_size.height > 0) want.height = std::min(want.height, s.max_size.height);
+    Size want{std::max(size.width, std::max(s.minSize.width, 1)), std::max(size.height, std::max(s.minSize.height, 1))};
+    if (s.maxSize.width > 0) want.width = std::min(want.width, s.maxSize.width);
+    if (s.maxSize.height > 0) want.height = std::min(want.height, s.maxSize.height);
     gtk_window_resize(GTK_WINDOW(window_), want.width, want.height);
     // The window manager confirms with a configure event; until then the
     // record holds what was asked for, so callers read back their own size.
@@ -171,12 +171,12 @@ void GtkNativeWindow::SetSize(Size size) {
 }
 
 void GtkNativeWindow::SetMinSize(Size size) {
-    core_.Update([&](WindowState& s) { s.min_size = size; });
+    core_.Update([&](WindowState& s) { s.minSize = size; });
     ApplyGeometry();
 }
 
 void GtkNativeWindow::SetMaxSize(Size size) {
-    core_.Update([&](WindowState& s) { s.max_size = size; });
+    core_.Update([&](WindowState& s) { s.maxSize = size; });
     ApplyGeometry();
 }
 

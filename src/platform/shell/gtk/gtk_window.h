@@ -46,7 +46,7 @@ public:
     GtkWindow* Widget() const { return GTK_WINDOW(window_); }
     WebKitWebView* View() const { return view_; }
     const std::string& Name() const { return core_.Name(); }
-    bool FileDrop() const { return core_.State().file_drop; }
+    bool FileDrop() const { return core_.State().fileDrop; }
 
 private:
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);

@@ -51,7 +51,7 @@ Result<std::string> FakeDialogs::Message(const MessageOptions& opts) {
         message_answers_.pop_front();
         return a;
     }
-    if (!opts.default_button.empty()) return opts.default_button;
+    if (!opts.defaultButton.empty()) return opts.defaultButton;
     if (!opts.buttons.empty()) return opts.buttons.front();
     return opts.kind == MessageKind::Question ? std::string("是") : std::string("确定");
 }

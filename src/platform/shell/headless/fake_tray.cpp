@@ -33,7 +33,7 @@ bool FakeTray::Click() {
     {
         std::lock_guard lock(mu_);
         if (!current_) return false;
-        click = current_->on_click;
+        click = current_->onClick;
     }
     if (click) run_("tray click", click);
     return true;

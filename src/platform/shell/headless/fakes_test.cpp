@@ -16,7 +16,7 @@ TEST(HeadlessFakes, FileDialogsCancelUnlessAnswered) {
     EXPECT_TRUE(cancelled.error().Is(ErrDialogCancelled));
     EXPECT_EQ(cancelled.error().Text(), "cancelled by user");
     run.backend().DialogsFake().QueueFileAnswer(std::string("/tmp/members.xlsx"));
-    EXPECT_EQ(dialogs.SaveFile({.file_name = "members.xlsx"}).value(), "/tmp/members.xlsx");
+    EXPECT_EQ(dialogs.SaveFile({.fileName = "members.xlsx"}).value(), "/tmp/members.xlsx");
     EXPECT_EQ(dialogs.Message({.kind = MessageKind::Question, .title = "确认"}).value(), "是");
     EXPECT_EQ(run.backend().DialogsFake().Requests().size(), 3u);
 }

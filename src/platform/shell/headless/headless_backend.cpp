@@ -28,7 +28,7 @@ Status HeadlessBackend::Attach(BackendHost& host) {
 }
 
 Result<std::unique_ptr<NativeWindow>> HeadlessBackend::CreateNativeWindow(WindowCore& core, const WindowOptions&) {
-    core.Update([&](WindowState& s) { s.size = ClampSize(s.size, s.min_size, s.max_size); });
+    core.Update([&](WindowState& s) { s.size = ClampSize(s.size, s.minSize, s.maxSize); });
     return std::unique_ptr<NativeWindow>(std::make_unique<HeadlessWindow>(core, *this));
 }
 
@@ -40,7 +40,7 @@ Status HeadlessBackend::BeforeLoop() {
     }
     // Signals first: the bridge announces itself in its info file, and a
     // caller that reads it may send SIGTERM at once.
-    if (host_->Options().handle_signals) {
+    if (host_->Options().handleSignals) {
         auto started = signals_.Start([this] {
             host_->Log(LogLevel::Info, "收到退出信号");
             host_->RequestQuit();
@@ -48,7 +48,7 @@ Status HeadlessBackend::BeforeLoop() {
         if (!started) return Fail(started.error());
         if (!*started) host_->Log(LogLevel::Debug, "另一个应用已在处理退出信号");
     }
-    if (opts_.serve_http) {
+    if (opts_.serveHttp) {
         bridge_ = std::make_unique<HttpBridge>(*host_, opts_.http);
         bridge_->SetClipboardAid([this] {
             nlohmann::json texts = nlohmann::json::array();
@@ -59,7 +59,7 @@ Status HeadlessBackend::BeforeLoop() {
             }
             return nlohmann::json{{"texts", std::move(texts)}};
         });
-        if (opts_.scripted_dialogs) bridge_->SetDialogsAid({[this] { return DialogsState(); },
+        if (opts_.scriptedDialogs) bridge_->SetDialogsAid({[this] { return DialogsState(); },
                                                             [this](const nlohmann::json& body) { return QueueDialogAnswers(body); }});
         if (auto st = bridge_->Start(); !st) {
             bridge_.reset();
@@ -85,7 +85,7 @@ nlohmann::json HeadlessBackend::DialogsState() const {
         if (const auto* o = std::get_if<OpenFileOptions>(&r)) {
             asked.push_back({{"kind", "open"}, {"title", o->title}, {"filters", FiltersJson(o->filters)}});
         } else if (const auto* s = std::get_if<SaveFileOptions>(&r)) {
-            asked.push_back({{"kind", "save"}, {"title", s->title}, {"fileName", s->file_name},
+            asked.push_back({{"kind", "save"}, {"title", s->title}, {"fileName", s->fileName},
                              {"filters", FiltersJson(s->filters)}});
         } else if (const auto* f = std::get_if<FolderOptions>(&r)) {
             asked.push_back({{"kind", "folder"}, {"title", f->title}});
@@ -143,7 +143,7 @@ void HeadlessBackend::PushEvent(const Event& e) {
     {
         std::lock_guard lock(mu_);
         pushes_.push_back(e);
-        if (pushes_.size() > opts_.max_recorded_pushes) pushes_.erase(pushes_.begin());
+        if (pushes_.size() > opts_.maxRecordedPushes) pushes_.erase(pushes_.begin());
     }
     if (bridge_) bridge_->Push(e);
 }
@@ -193,7 +193,7 @@ void HeadlessBackend::SimulateRuntimeReady(const std::string& window) {
 
 void HeadlessBackend::SimulateFilesDropped(const std::string& window, FilesDropped drop) {
     auto core = host_->FindWindow(window);
-    if (!core || !core->State().file_drop || drop.paths.empty()) return;
+    if (!core || !core->State().fileDrop || drop.paths.empty()) return;
     core->Fire({WindowEventKind::FilesDropped, window, {}, std::move(drop)});
 }
 

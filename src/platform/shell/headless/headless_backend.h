@@ -22,13 +22,13 @@
 namespace tellam::platform::shell::headless {
 
 struct HeadlessOptions {
-    bool serve_http = false;  // serve the pages and the bridge over HTTP while running
+    bool serveHttp = false;  // serve the pages and the bridge over HTTP while running
     // Test aid: the bridge takes answers for the file dialogs
     // (/bridge/test/dialogs). Only a test-only flag of the program sets it.
-    bool scripted_dialogs = false;
+    bool scriptedDialogs = false;
     HttpBridgeOptions http{};
     Size screen{1920, 1080};
-    std::size_t max_recorded_pushes = 1000;
+    std::size_t maxRecordedPushes = 1000;
 };
 
 // The shell without a display: windows are records whose state follows every
@@ -36,7 +36,7 @@ struct HeadlessOptions {
 // maximise to the screen size and back, full screen, focus moving between
 // windows); dialogs, tray, hotkeys, autostart and the desktop opener are
 // recording fakes tests can script; the run loop serves the UI queue. With
-// `serve_http` the pages and their bridge are served on loopback (HttpBridge).
+// `serveHttp` the pages and their bridge are served on loopback (HttpBridge).
 class HeadlessBackend final : public Backend {
 public:
     explicit HeadlessBackend(HeadlessOptions opts = {});

@@ -72,7 +72,7 @@ void HeadlessWindow::Maximise() {
     Size screen = backend_.ScreenSize();
     core_.Update([&](WindowState& s) {
         s.maximised = true;
-        if (!s.fullscreen) s.size = ClampSize(screen, {}, s.max_size);
+        if (!s.fullscreen) s.size = ClampSize(screen, {}, s.maxSize);
     });
     core_.Fire({WindowEventKind::Resized, core_.Name(), core_.State().size, {}});
 }
@@ -97,7 +97,7 @@ void HeadlessWindow::SetFullscreen(bool on) {
         if (on) {
             s.size = screen;
         } else {
-            s.size = s.maximised ? ClampSize(screen, {}, s.max_size) : normal_size_;
+            s.size = s.maximised ? ClampSize(screen, {}, s.maxSize) : normal_size_;
         }
     });
     core_.Fire({WindowEventKind::Resized, core_.Name(), core_.State().size, {}});
@@ -110,7 +110,7 @@ void HeadlessWindow::SetTitle(const std::string& title) {
 void HeadlessWindow::SetSize(Size size) {
     Size before = core_.State().size;
     core_.Update([&](WindowState& s) {
-        s.size = ClampSize(size, s.min_size, s.max_size);
+        s.size = ClampSize(size, s.minSize, s.maxSize);
         // A new size ends maximised and full-screen states, as window managers do.
         s.maximised = false;
         s.fullscreen = false;
@@ -122,14 +122,14 @@ void HeadlessWindow::SetLimit(Size WindowState::*limit, Size size) {
     Size before = core_.State().size;
     core_.Update([&](WindowState& s) {
         s.*limit = size;
-        s.size = ClampSize(s.size, s.min_size, s.max_size);
+        s.size = ClampSize(s.size, s.minSize, s.maxSize);
     });
     Resized(before);
 }
 
-void HeadlessWindow::SetMinSize(Size size) { SetLimit(&WindowState::min_size, size); }
+void HeadlessWindow::SetMinSize(Size size) { SetLimit(&WindowState::minSize, size); }
 
-void HeadlessWindow::SetMaxSize(Size size) { SetLimit(&WindowState::max_size, size); }
+void HeadlessWindow::SetMaxSize(Size size) { SetLimit(&WindowState::maxSize, size); }
 
 void HeadlessWindow::SetPosition(Position pos) {
     core_.Update([&](WindowState& s) { s.position = pos; });

@@ -103,7 +103,7 @@ Status HttpBridge::Start() {
     serving.port = opts_.port;
     // Event streams hold their thread for as long as they are open: leave
     // room for calls beside the most streams there may be.
-    serving.threads = std::max(opts_.threads, opts_.max_streams + 4);
+    serving.threads = std::max(opts_.threads, opts_.maxStreams + 4);
     stopping_.store(false);
     server_ = std::make_unique<http::Server>(serving, [this](const http::Request& req, http::Response& res) {
         Serve(req, res);
@@ -113,9 +113,9 @@ Status HttpBridge::Start() {
         return Fail(Error::Wrap(fmt::format("桥接无法监听 {}:{}", opts_.host, opts_.port), st.error()));
     }
     port_ = server_->Port();
-    if (!opts_.info_file.empty()) {
+    if (!opts_.infoFile.empty()) {
         nlohmann::json info{{"url", Url()}, {"token", token_}};
-        if (auto st = fs::WriteFileAtomic(opts_.info_file, Dump(info), fs::FileMode::Private); !st) {
+        if (auto st = fs::WriteFileAtomic(opts_.infoFile, Dump(info), fs::FileMode::Private); !st) {
             server_.reset();
             return Fail(Error::Wrap("写入桥接信息文件失败", st.error()));
         }
@@ -137,9 +137,9 @@ void HttpBridge::Stop() {
     }
     server_->Stop();
     server_.reset();
-    if (!opts_.info_file.empty()) {
+    if (!opts_.infoFile.empty()) {
         std::error_code ec;
-        std::filesystem::remove(opts_.info_file, ec);
+        std::filesystem::remove(opts_.infoFile, ec);
     }
 }
 
@@ -246,7 +246,7 @@ void HttpBridge::Events(http::Response& res) {
     {
         std::lock_guard lock(mu_);
         if (stopping_) return Text(res, 503, refusal::kStopping);
-        if (streams_.size() >= opts_.max_streams) return Text(res, 503, refusal::kTooManyStreams);
+        if (streams_.size() >= opts_.maxStreams) return Text(res, 503, refusal::kTooManyStreams);
         streams_.push_back(stream);
     }
     // The stream leaves the list when the answer is done with, whether or
@@ -262,7 +262,7 @@ void HttpBridge::Events(http::Response& res) {
     std::shared_ptr<Registration> registration(new Registration{this, stream});
     res.SetHeader("Content-Type", "text/event-stream");
     res.SetHeader("Cache-Control", "no-store");
-    const auto heartbeat = std::chrono::seconds(opts_.heartbeat_seconds);
+    const auto heartbeat = std::chrono::seconds(opts_.heartbeatSeconds);
     res.stream = [registration, heartbeat](const http::BodyWriter& write) {
         Stream& s = *registration->stream;
         if (!write(": connected\n\n")) return;

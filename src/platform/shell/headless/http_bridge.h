@@ -28,12 +28,12 @@ struct HttpBridgeOptions {
     int port = 0;                    // 0: any free port
     // Where {"url","token"} is written (mode 0600) while the bridge runs;
     // empty: nowhere.
-    std::filesystem::path info_file{};
+    std::filesystem::path infoFile{};
     // Threads that answer: calls, page loads and event streams share them.
     // A connection still sending its request, or idle, holds none.
     std::size_t threads = 24;
-    std::size_t max_streams = 8;  // event streams beyond this are refused (503)
-    int heartbeat_seconds = 15;   // a comment line on quiet event streams
+    std::size_t maxStreams = 8;  // event streams beyond this are refused (503)
+    int heartbeatSeconds = 15;   // a comment line on quiet event streams
     // The deadlines and caps of the serving layer; its host, port and
     // threads are the ones above. Every peer of the bridge is 127.0.0.1, so
     // the cap per peer is in effect a second cap on all connections.
@@ -41,10 +41,10 @@ struct HttpBridgeOptions {
 
     static http::ServerOptions DefaultServing() {
         http::ServerOptions s;
-        s.max_connections = 128;
-        s.max_per_peer = 96;
-        s.limits.max_head = 32 * 1024;
-        s.limits.max_body = kMaxCallBody;
+        s.maxConnections = 128;
+        s.maxPerPeer = 96;
+        s.limits.maxHead = 32 * 1024;
+        s.limits.maxBody = kMaxCallBody;
         s.head_timeout = std::chrono::seconds(10);
         s.body_timeout = std::chrono::seconds(30);
         s.idle_timeout = std::chrono::seconds(5);

@@ -37,7 +37,7 @@ protected:
         opts.events = registry;
         opts.assets = NewStaticAssets(embedded::kShellTestPages);
         // One middleware in front of the bundle, as the uploads folder is served.
-        opts.assets_middleware = [](http::Handler next) -> http::Handler {
+        opts.assetsMiddleware = [](http::Handler next) -> http::Handler {
             return [next](const http::Request& req, http::Response& resp) {
                 if (!req.path.starts_with("/uploads/")) return next(req, resp);
                 resp.SetHeader("Content-Type", "image/png");
@@ -46,9 +46,9 @@ protected:
             };
         };
         HeadlessOptions h;
-        h.serve_http = true;
-        h.http.info_file = dir.path() / "bridge.json";
-        h.http.heartbeat_seconds = 1;
+        h.serveHttp = true;
+        h.http.infoFile = dir.path() / "bridge.json";
+        h.http.heartbeatSeconds = 1;
         run = std::make_unique<RunningApp>(std::move(opts), std::move(h),
                                            [this](App& app) { ASSERT_TRUE(app.Bind(echo.Service())); });
         ASSERT_TRUE(run->WaitStarted());
@@ -267,7 +267,7 @@ TEST(HttpBridgeBrowser, ABrowserPageCallsAndListensThroughTheBridge) {
     opts.events = registry;
     opts.assets = NewStaticAssets(embedded::kShellTestPages);
     HeadlessOptions h;
-    h.serve_http = true;
+    h.serveHttp = true;
     RunningApp run(std::move(opts), std::move(h), [&](App& app) {
         ASSERT_TRUE(app.Bind(echo.Service()));
         for (const char* name : {"test-rendered", "test-echo", "test-rejected"}) {
@@ -363,9 +363,9 @@ TEST_F(HttpBridgeTest, DialogsAidIsAbsentUnlessAskedFor) {
 TEST(HttpBridgeDialogsAid, QueuesAnswersBehindTheTokenAndShowsWhatWasAsked) {
     ::tellam::testing::TempDir dir;
     HeadlessOptions h;
-    h.serve_http = true;
-    h.scripted_dialogs = true;
-    h.http.info_file = dir.path() / "bridge.json";
+    h.serveHttp = true;
+    h.scriptedDialogs = true;
+    h.http.infoFile = dir.path() / "bridge.json";
     AppOptions opts;
     opts.events = std::make_shared<EventRegistry>();
     RunningApp run(std::move(opts), std::move(h), [](App&) {});
@@ -394,7 +394,7 @@ TEST(HttpBridgeDialogsAid, QueuesAnswersBehindTheTokenAndShowsWhatWasAsked) {
     Dialogs& d = run.app().GetDialogs();
     SaveFileOptions save;
     save.title = "选择会员导出文件保存位置";
-    save.file_name = "会员导出.xlsx";
+    save.fileName = "会员导出.xlsx";
     save.filters = {{"Excel 工作簿", {"*.xlsx"}}};
     EXPECT_EQ(d.SaveFile(save).value_or(""), "/tmp/a.xlsx");
     EXPECT_TRUE(d.OpenFile({}).error().Is(ErrDialogCancelled));
