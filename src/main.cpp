@@ -44,7 +44,6 @@ struct Launch {
     bool testDialogs = false;
     // Test aid: the headless program's fixed "now".
     std::optional<std::chrono::system_clock::time_point> testClock;
-    bool badTestClock = false;
 };
 
 bool ParseBridge(std::string_view value, Launch& out) {
@@ -74,7 +73,10 @@ int main(int argc, char** argv) {
         if (a == "--test-dialogs") launch.testDialogs = true;
         if (a.starts_with("--test-clock=")) {
             launch.testClock = tellam::base::ParseTimeTextStrict(std::string_view(a).substr(13));
-            launch.badTestClock = !launch.testClock;
+            if (!launch.testClock) {
+                std::fprintf(stderr, "tellam: --test-clock 需要 RFC 3339 时间，例如 --test-clock=2026-03-02T10:00:00+08:00\n");
+                return tellam::app::kExitFailed;
+            }
         }
         if (a.starts_with("--bridge=")) {
             if (!ParseBridge(std::string_view(a).substr(9), launch)) {
@@ -83,11 +85,6 @@ int main(int argc, char** argv) {
             }
             launch.headless = true;
         }
-    }
-
-    if (launch.badTestClock) {
-        std::fprintf(stderr, "tellam: --test-clock 需要 RFC 3339 时间，例如 --test-clock=2026-03-02T10:00:00+08:00\n");
-        return tellam::app::kExitFailed;
     }
 
     tellam::app::Options opts;
