@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+
+#include "platform/fs/read_file.h"
 
 extern char** environ;
 
@@ -111,21 +114,44 @@ std::string ProgramProcess::DataFile(std::string_view name) const {
     return out.str();
 }
 
-std::vector<std::string> ProgramProcess::LogMessages() const {
+namespace {
+
+// The messages of the whole records in the log, or nothing when the file could
+// not be read this time. The program appends while the test reads, so the last
+// record may be cut short: it is left for the next read. On a loaded machine a
+// read of a file being appended to has failed outright; that too is "not yet".
+std::optional<std::vector<std::string>> ReadLogMessages(const std::filesystem::path& file) {
+    auto text = platform::fs::ReadFileBounded(file, 256u << 20);
+    if (!text) return std::nullopt;
     std::vector<std::string> out;
-    std::ifstream in(DataDir() / "logs" / "app.log");
-    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line)["msg"]);
+    std::string_view rest = *text;
+    for (auto nl = rest.find('\n'); nl != std::string_view::npos; nl = rest.find('\n')) {
+        auto j = nlohmann::json::parse(rest.substr(0, nl), nullptr, /*allow_exceptions=*/false);
+        rest.remove_prefix(nl + 1);
+        if (j.is_object()) out.push_back(j.value("msg", ""));
+    }
     return out;
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramProcess::LogMessages() const {
+    const auto file = DataDir() / "logs" / "app.log";
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (auto msgs = ReadLogMessages(file)) return *msgs;
+        std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the program's log could not be read: " << file;
+    return {};
 }
 
 bool ProgramProcess::WaitForLog(std::string_view message, std::chrono::seconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto file = DataDir() / "logs" / "app.log";
     for (;;) {
-        std::ifstream in(DataDir() / "logs" / "app.log");
-        // The record being written may be cut short; it is read again next time.
-        for (std::string line; std::getline(in, line);) {
-            auto j = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-            if (j.is_object() && j.value("msg", "") == message) return true;
+        if (auto msgs = ReadLogMessages(file)) {
+            for (const auto& m : *msgs)
+                if (m == message) return true;
         }
         if (!Running() || std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(50ms);
