@@ -138,14 +138,14 @@ public:
                      std::shared_ptr<infra::logger::Logger> log)
         : app_(std::move(app)), pool_(std::move(pool)), log_(log ? std::move(log) : infra::logger::NewDiscard()) {}
 
-    bool Ready() const override { return current() != nullptr; }
-    std::vector<PopupWindow> List() const override { return OpenPopupWindows(current(), pool_.get()); }
-    void Focus(std::string_view name) override { FocusPopupWindow(current(), log_, name); }
-    void Close(std::string_view name) override { ClosePopupWindow(current(), log_, name); }
-    void CloseAll() override { CloseAllPopupWindows(current(), log_); }
+    bool Ready() const override { return Current() != nullptr; }
+    std::vector<PopupWindow> List() const override { return OpenPopupWindows(Current(), pool_.get()); }
+    void Focus(std::string_view name) override { FocusPopupWindow(Current(), log_, name); }
+    void Close(std::string_view name) override { ClosePopupWindow(Current(), log_, name); }
+    void CloseAll() override { CloseAllPopupWindows(Current(), log_); }
 
 private:
-    std::shared_ptr<shell::App> current() const { return app_ ? app_() : nullptr; }
+    std::shared_ptr<shell::App> Current() const { return app_ ? app_() : nullptr; }
 
     std::function<std::shared_ptr<shell::App>()> app_;
     std::shared_ptr<windowpool::PopupPool> pool_;

@@ -45,10 +45,10 @@ public:
         : menu_(std::move(menu)), hotkeys_(std::move(hotkeys)) {}
 
     Result<std::vector<service::MenuShortcutAction>> CurrentActions() const override {
-        return CurrentMenuShortcutActions(current().get());
+        return CurrentMenuShortcutActions(Current().get());
     }
     Result<service::AcceleratorMap> CurrentOverrides() const override {
-        return CurrentMenuShortcutOverrides(current().get());
+        return CurrentMenuShortcutOverrides(Current().get());
     }
     std::vector<service::MenuShortcutAction> ActionTable() const override {
         return {service::kMenuShortcutActions.begin(), service::kMenuShortcutActions.end()};
@@ -59,14 +59,14 @@ public:
         return service::MergeMenuShortcutOverrides(stored, items, visible, table);
     }
     Status SetAcceleratorCapture(bool on) override {
-        return host::SetAcceleratorCapture(*hotkeys_, current().get(), on);
+        return host::SetAcceleratorCapture(*hotkeys_, Current().get(), on);
     }
     void ReloadShortcuts() override {
-        if (auto menu = current()) menu->ReloadShortcuts();
+        if (auto menu = Current()) menu->ReloadShortcuts();
     }
 
 private:
-    std::shared_ptr<AppMenu> current() const { return menu_ ? menu_() : nullptr; }
+    std::shared_ptr<AppMenu> Current() const { return menu_ ? menu_() : nullptr; }
 
     MenuSource menu_;
     std::shared_ptr<GlobalHotkeys> hotkeys_;

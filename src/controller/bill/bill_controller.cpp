@@ -58,7 +58,7 @@ Result<BillResponse> BillController::Checkout(const BillCheckoutRequest& req) co
         return it.SourceType == model::BillItemSource::kTimedService;
     });
     if (settledTimed) events_->Emit(std::string(kTimedServiceChanged), true);
-    afterCheckout(out, CheckoutKind::Ordinary);
+    AfterCheckout(out, CheckoutKind::Ordinary);
     return out;
 }
 
@@ -77,16 +77,16 @@ Result<BillResponse> BillController::CheckoutWithTimesCard(const TimesCardChecko
     in.PendingOrderID = req.PendingOrderID;
     auto bill = TL_TRY(bills_->CheckoutWithTimesCard(in));
     BillResponse out = BillResponse::Of(bill);
-    afterCheckout(out, CheckoutKind::TimesCard);
+    AfterCheckout(out, CheckoutKind::TimesCard);
     return out;
 }
 
-std::string BillController::messageOf(const BillResponse& bill, CheckoutKind kind) const {
+std::string BillController::MessageOf(const BillResponse& bill, CheckoutKind kind) const {
     if (!followUps_.message) return {};
     return kind == CheckoutKind::TimesCard ? followUps_.message->BuildTimesCard(bill) : followUps_.message->Build(bill);
 }
 
-bool BillController::copy(const BillResponse& bill, const std::string& text) const {
+bool BillController::Copy(const BillResponse& bill, const std::string& text) const {
     if (!followUps_.message) return false;
     // The WeChat link pastes through the same clipboard; one writer at a
     // time, or a member's message could land in another member's chat.
@@ -94,12 +94,12 @@ bool BillController::copy(const BillResponse& bill, const std::string& text) con
     return followUps_.message->CopyDetailWithWechat(bill.Member.WechatID, text);
 }
 
-void BillController::afterCheckout(const BillResponse& bill, CheckoutKind kind) const {
+void BillController::AfterCheckout(const BillResponse& bill, CheckoutKind kind) const {
     // The sale is written; whatever goes wrong from here on must not make
     // the till believe it was not.
     try {
-        const std::string text = messageOf(bill, kind);
-        copy(bill, text);
+        const std::string text = MessageOf(bill, kind);
+        Copy(bill, text);
         if (followUps_.wechat) followUps_.wechat->NotifyCheckout(bill.MemberID, text);
         if (followUps_.receipts) followUps_.receipts->PrintCheckout(bill, kind);
         if (followUps_.speech) followUps_.speech->NotifyCheckout(kind, bill.PaidAmount);
@@ -144,8 +144,8 @@ Result<std::string> BillController::CopyMessage(uint64_t id) const {
     if (id == 0) return Fail(ErrBillIDRequired);
     BillResponse bill = BillResponse::Of(TL_TRY(bills_->GetByID(id)));
     if (bill.Status == model::BillStatus::kCanceled) return Fail(ErrCanceledBillNoCopy);
-    std::string text = messageOf(bill, bill.TimesCardID != 0 ? CheckoutKind::TimesCard : CheckoutKind::Ordinary);
-    if (!copy(bill, text)) return Fail(ErrClipboardWriteFailed);
+    std::string text = MessageOf(bill, bill.TimesCardID != 0 ? CheckoutKind::TimesCard : CheckoutKind::Ordinary);
+    if (!Copy(bill, text)) return Fail(ErrClipboardWriteFailed);
     return text;
 }
 

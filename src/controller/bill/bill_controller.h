@@ -72,11 +72,11 @@ public:
     static std::string currentOperatorName(const infra::session::Session& s);
 
 private:
-    void afterCheckout(const BillResponse& bill, CheckoutKind kind) const;
+    void AfterCheckout(const BillResponse& bill, CheckoutKind kind) const;
     // The clipboard copy under the WeChat paste lock; whether the message
     // reached the clipboard.
-    bool copy(const BillResponse& bill, const std::string& text) const;
-    std::string messageOf(const BillResponse& bill, CheckoutKind kind) const;
+    bool Copy(const BillResponse& bill, const std::string& text) const;
+    std::string MessageOf(const BillResponse& bill, CheckoutKind kind) const;
 
     std::shared_ptr<service::BillService> bills_;
     std::shared_ptr<const Guard> guard_;

@@ -32,7 +32,7 @@ service::ConsumeItemInput InputOf(const R& req) {
 
 ConsumeItemController::ConsumeItemController(ConsumeItemDeps deps) : d_(std::move(deps)) {}
 
-void ConsumeItemController::changed() const {
+void ConsumeItemController::Changed() const {
     if (d_.events) d_.events->Emit(kChanged, true);
 }
 
@@ -82,7 +82,7 @@ Status ConsumeItemController::Create(ConsumeItemCreateRequest req) const {
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(TrimAndRecheck(req, *d_.validator));
     TL_CHECK(d_.items->Create(InputOf(req)));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -91,7 +91,7 @@ Status ConsumeItemController::Update(ConsumeItemUpdateRequest req) const {
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(TrimAndRecheck(req, *d_.validator));
     TL_CHECK(d_.items->Update(req.ID, InputOf(req)));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -99,7 +99,7 @@ Status ConsumeItemController::Reorder(const ConsumeItemReorderRequest& req) cons
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(d_.items->Reorder(*req.IDs));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -107,7 +107,7 @@ Status ConsumeItemController::SetEnabled(const ConsumeItemSetEnabledRequest& req
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(d_.items->SetEnabled(req.ID, req.Enabled));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -115,7 +115,7 @@ Status ConsumeItemController::Delete(uint64_t id) const {
     TL_TRY(d_.guard->RequireManager());
     if (id == 0) return Fail(ErrConsumeItemDeleteIDRequired);
     TL_CHECK(d_.items->Delete(id));
-    changed();
+    Changed();
     return Ok();
 }
 

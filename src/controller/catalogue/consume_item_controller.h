@@ -46,7 +46,7 @@ public:
     static ConsumeItemResponse toConsumeItemResponse(const model::ConsumeItem& item);
 
 private:
-    void changed() const;
+    void Changed() const;
 
     ConsumeItemDeps d_;
 };

@@ -190,7 +190,7 @@ Status MemberController::Delete(uint64_t id) const {
     return members_->Delete(id);
 }
 
-Status MemberController::acquire(WindowRequest request, Present present) const {
+Status MemberController::Acquire(WindowRequest request, Present present) const {
     if (!windows_ || !windows_->AppExists()) return Fail(ErrAppNotReady);
     request.Present = present == Present::Yes;
     // A window the pool could not make is logged by the pool; the operator
@@ -201,14 +201,14 @@ Status MemberController::acquire(WindowRequest request, Present present) const {
 
 Status MemberController::openCreateWindow(Present present, const MemberCreatePrefill& prefill) const {
     TL_TRY(guard_->RequireLogin());
-    return acquire(CreateWindow(prefill), present);
+    return Acquire(CreateWindow(prefill), present);
 }
 
 Status MemberController::openMemberWindow(uint64_t id, Present present, MemberWindow make) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrMemberIDRequired);
     auto member = TL_TRY(members_->GetByID(id));
-    return acquire(make(member), present);
+    return Acquire(make(member), present);
 }
 
 Status MemberController::openDetailWindow(uint64_t id, Present present) const {

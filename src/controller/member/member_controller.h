@@ -96,7 +96,7 @@ private:
     // One window of one member: the login, the id and the member first.
     using MemberWindow = WindowRequest (*)(const model::Member&);
     [[nodiscard]] Status openMemberWindow(uint64_t id, Present present, MemberWindow make) const;
-    [[nodiscard]] Status acquire(WindowRequest request, Present present) const;
+    [[nodiscard]] Status Acquire(WindowRequest request, Present present) const;
     // Logged in, and the application exists for a file dialog.
     [[nodiscard]] Result<infra::session::Session> RequireFileDialogs() const;
     base::Clock::TimePoint Now() const;

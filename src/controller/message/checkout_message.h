@@ -58,7 +58,7 @@ private:
     // The store's name; empty, with a warning, when it cannot be read.
     std::string storeName() const;
     // The configured template of `key`, or `fallback` when it is blank.
-    std::string templateText(infra::config::Key<std::string> key, std::string_view fallback) const;
+    std::string TemplateText(infra::config::Key<std::string> key, std::string_view fallback) const;
 
     std::shared_ptr<infra::config::Config> config_;
     std::shared_ptr<infra::logger::Logger> log_;

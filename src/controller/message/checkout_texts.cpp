@@ -88,7 +88,7 @@ std::string CheckoutMessage::storeName() const {
     return store->Name;
 }
 
-std::string CheckoutMessage::templateText(infra::config::Key<std::string> key, std::string_view fallback) const {
+std::string CheckoutMessage::TemplateText(infra::config::Key<std::string> key, std::string_view fallback) const {
     std::string tpl = config_ ? config_->Get(key) : std::string();
     // A template of blanks is no template; one with text keeps its blanks.
     if (base::TrimSpace(tpl).empty()) return std::string(fallback);
@@ -111,7 +111,7 @@ std::string CheckoutMessage::Build(const BillResponse& bill) const {
         {"{时间}", base::FormatLocalMinute(bill.CreatedAt)},
         {"{门店}", storeName()},
     };
-    return renderMessage(templateText(keys::TemplateCheckout, kDefaultCheckout), values);
+    return renderMessage(TemplateText(keys::TemplateCheckout, kDefaultCheckout), values);
 }
 
 std::string CheckoutMessage::BuildTimesCard(const BillResponse& bill) const {
@@ -130,7 +130,7 @@ std::string CheckoutMessage::BuildTimesCard(const BillResponse& bill) const {
         {"{时间}", base::FormatLocalMinute(bill.CreatedAt)},
         {"{门店}", storeName()},
     };
-    return renderMessage(templateText(keys::TemplateTimesCardCheckout, kDefaultTimesCardCheckout), values);
+    return renderMessage(TemplateText(keys::TemplateTimesCardCheckout, kDefaultTimesCardCheckout), values);
 }
 
 std::string CheckoutMessage::BuildRecharge(const RechargeResponse& r) const {
@@ -150,7 +150,7 @@ std::string CheckoutMessage::BuildRecharge(const RechargeResponse& r) const {
         {"{门店}", storeName()},
         {"{操作员}", operatorName},
     };
-    return renderMessage(templateText(keys::TemplateRecharge, kDefaultRecharge), values);
+    return renderMessage(TemplateText(keys::TemplateRecharge, kDefaultRecharge), values);
 }
 
 }  // namespace tellam::controller

@@ -40,7 +40,7 @@ NotificationController::NotificationController(std::shared_ptr<service::Notifica
       validator_(std::move(validator)),
       events_(std::move(events)) {}
 
-void NotificationController::changed() const {
+void NotificationController::Changed() const {
     if (events_) events_->Emit(kChanged, true);
 }
 
@@ -100,14 +100,14 @@ Status NotificationController::OpenDetailWindow(uint64_t id) const {
 Status NotificationController::MarkRead(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
-    if (TL_TRY(service_->MarkRead(id))) changed();
+    if (TL_TRY(service_->MarkRead(id))) Changed();
     return Ok();
 }
 
 Status NotificationController::MarkUnread(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
-    if (TL_TRY(service_->MarkUnread(id))) changed();
+    if (TL_TRY(service_->MarkUnread(id))) Changed();
     return Ok();
 }
 
@@ -115,14 +115,14 @@ Status NotificationController::Delete(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
     TL_CHECK(service_->Delete(id));
-    changed();
+    Changed();
     return Ok();
 }
 
 Result<int64_t> NotificationController::MarkAllRead() const {
     TL_TRY(guard_->RequireLogin());
     auto n = TL_TRY(service_->MarkAllRead());
-    if (n > 0) changed();
+    if (n > 0) Changed();
     return n;
 }
 

@@ -47,7 +47,7 @@ public:
     NotificationResponse toNotificationResponse(const model::Notification& n) const;
 
 private:
-    void changed() const;
+    void Changed() const;
 
     std::shared_ptr<service::NotificationService> service_;
     std::shared_ptr<Guard> guard_;

@@ -35,7 +35,7 @@ PointsController::PointsController(std::shared_ptr<service::PointsService> point
                                    std::shared_ptr<Events> events)
     : points_(std::move(points)), guard_(std::move(guard)), validator_(std::move(validator)), events_(std::move(events)) {}
 
-void PointsController::changed() const {
+void PointsController::Changed() const {
     if (events_) events_->Emit(kChanged, true);
 }
 
@@ -58,7 +58,7 @@ Result<PointAddResponse> PointsController::Add(PointAddRequest req) const {
     req.Reason = base::TrimSpace(req.Reason);
     TL_CHECK(validator_->Validate(req));
     auto r = TL_TRY(points_->Add({req.MemberID, req.Points, req.Reason, session.AdminID}));
-    changed();
+    Changed();
     return PointAddResponse{r.PointsPre, r.PointsPost};
 }
 
@@ -67,7 +67,7 @@ Result<PointDeductResponse> PointsController::Deduct(PointDeductRequest req) con
     req.Reason = base::TrimSpace(req.Reason);
     TL_CHECK(validator_->Validate(req));
     auto r = TL_TRY(points_->Deduct({req.MemberID, req.Points, req.Reason, session.AdminID}));
-    changed();
+    Changed();
     return PointDeductResponse{r.PointsPre, r.PointsPost};
 }
 

@@ -25,7 +25,7 @@ public:
     [[nodiscard]] Result<PointDeductResponse> Deduct(PointDeductRequest req) const;
 
 private:
-    void changed() const;
+    void Changed() const;
 
     std::shared_ptr<service::PointsService> points_;
     std::shared_ptr<Guard> guard_;

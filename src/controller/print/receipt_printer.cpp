@@ -99,7 +99,7 @@ void ReceiptPrinter::submit(std::string target, uint64_t ref, std::string printe
     enqueue(std::move(job));
 }
 
-void ReceiptPrinter::expireHeld(std::chrono::system_clock::time_point now) {
+void ReceiptPrinter::ExpireHeld(std::chrono::system_clock::time_point now) {
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (it->second.expires > now) {
             ++it;
@@ -121,7 +121,7 @@ void ReceiptPrinter::holdOffline(const Error& why, Job job) {
         const auto now = clock_.Now();
         // Holds expire when their time has come and someone next looks, on
         // the injected clock: no timer thread per receipt.
-        expireHeld(now);
+        ExpireHeld(now);
         pending_.insert_or_assign(token, Held{std::move(job), now + opts_.hold});
     }
     log_->Info("小票打印：打印机未就绪，等待用户选择", {{"target", target}, {"ref", ref}, {"error", why}});
@@ -136,7 +136,7 @@ void ReceiptPrinter::ResolveOffline(const std::string& token, bool send) {
     std::optional<Expired> late;
     {
         std::lock_guard lock(pending_mu_);
-        expireHeld(clock_.Now());
+        ExpireHeld(clock_.Now());
         if (auto it = pending_.find(token); it != pending_.end()) {
             job = std::move(it->second.job);
             pending_.erase(it);

@@ -119,7 +119,7 @@ private:
     void holdOffline(const Error& why, Job job);
     void enqueue(Job job);
     // Moves held receipts past their time to the expired list.
-    void expireHeld(std::chrono::system_clock::time_point now);
+    void ExpireHeld(std::chrono::system_clock::time_point now);
 
     std::shared_ptr<infra::config::Config> config_;
     std::shared_ptr<infra::logger::Logger> log_;

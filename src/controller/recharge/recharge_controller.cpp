@@ -43,7 +43,7 @@ Result<RechargeCreateResponse> RechargeController::Create(const RechargeCreateRe
     if (req.Commission) in.Commission = req.Commission->ToService();
     in.GiftItems = TL_TRY(toGiftItemInputs(req.GiftItems));
     auto result = TL_TRY(recharges_->Create(in));
-    afterRecharge(result);
+    AfterRecharge(result);
     RechargeCreateResponse out;
     out.ID = result.Record.ID;
     out.PointsAwarded = result.PointsAwarded;
@@ -52,7 +52,7 @@ Result<RechargeCreateResponse> RechargeController::Create(const RechargeCreateRe
     return out;
 }
 
-bool RechargeController::copy(const RechargeResponse& recharge, const std::string& text) const {
+bool RechargeController::Copy(const RechargeResponse& recharge, const std::string& text) const {
     if (!followUps_.message) return false;
     // The WeChat link pastes through the same clipboard; one writer at a
     // time, or a member's message could land in another member's chat.
@@ -60,7 +60,7 @@ bool RechargeController::copy(const RechargeResponse& recharge, const std::strin
     return followUps_.message->CopyDetailWithWechat(recharge.Member.WechatID, text);
 }
 
-void RechargeController::afterRecharge(const service::RechargeCreateResult& result) const {
+void RechargeController::AfterRecharge(const service::RechargeCreateResult& result) const {
     // The recharge is written; whatever goes wrong from here on must not
     // make the counter believe it was not.
     const uint64_t id = result.Record.ID;
@@ -73,7 +73,7 @@ void RechargeController::afterRecharge(const service::RechargeCreateResult& resu
                 log_->Warn("充值消息：回读充值记录失败，跳过自动复制", {{"rechargeId", id}, {"error", stored.error()}});
             } else {
                 const RechargeResponse r = toRechargeResponse(*stored);
-                copy(r, followUps_.message->BuildRecharge(r));
+                Copy(r, followUps_.message->BuildRecharge(r));
             }
         }
         if (followUps_.receipts) {
@@ -133,7 +133,7 @@ Result<std::string> RechargeController::CopyMessage(uint64_t id) const {
     RechargeResponse r = toRechargeResponse(TL_TRY(recharges_->GetByID(id)));
     if (r.Status == model::RechargeStatus::kCanceled) return Fail(ErrCanceledRechargeNoCopy);
     std::string text = followUps_.message ? followUps_.message->BuildRecharge(r) : std::string();
-    if (!copy(r, text)) return Fail(ErrClipboardWriteFailed);
+    if (!Copy(r, text)) return Fail(ErrClipboardWriteFailed);
     return text;
 }
 

@@ -67,10 +67,10 @@ public:
     [[nodiscard]] Status openDetailWindow(uint64_t id, Present present) const;
 
 private:
-    void afterRecharge(const service::RechargeCreateResult& result) const;
+    void AfterRecharge(const service::RechargeCreateResult& result) const;
     // The clipboard copy under the WeChat paste lock; whether the message
     // reached the clipboard.
-    bool copy(const RechargeResponse& recharge, const std::string& text) const;
+    bool Copy(const RechargeResponse& recharge, const std::string& text) const;
 
     std::shared_ptr<service::RechargeService> recharges_;
     std::shared_ptr<const Guard> guard_;

@@ -29,7 +29,7 @@ service::RechargePackInput InputOf(const R& req) {
 
 }  // namespace
 
-void RechargePackController::changed() const {
+void RechargePackController::Changed() const {
     if (d_.events) d_.events->Emit(kChanged, true);
 }
 
@@ -60,7 +60,7 @@ Status RechargePackController::Create(RechargePackCreateRequest req) const {
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(TrimAndRecheck(req, *d_.validator));
     TL_CHECK(d_.packs->Create(InputOf(req)));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -69,7 +69,7 @@ Status RechargePackController::Update(RechargePackUpdateRequest req) const {
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(TrimAndRecheck(req, *d_.validator));
     TL_CHECK(d_.packs->Update(req.ID, InputOf(req)));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -77,7 +77,7 @@ Status RechargePackController::Reorder(const RechargePackReorderRequest& req) co
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(d_.packs->Reorder(*req.IDs));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -85,7 +85,7 @@ Status RechargePackController::SetEnabled(const RechargePackSetEnabledRequest& r
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(d_.packs->SetEnabled(req.ID, req.Enabled));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -93,7 +93,7 @@ Status RechargePackController::Delete(uint64_t id) const {
     TL_TRY(d_.guard->RequireManager());
     if (id == 0) return Fail(service::ErrRechargePackIDRequired);
     TL_CHECK(d_.packs->Delete(id));
-    changed();
+    Changed();
     return Ok();
 }
 

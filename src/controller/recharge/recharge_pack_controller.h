@@ -40,7 +40,7 @@ public:
     static RechargePackResponse toRechargePackResponse(const model::RechargePack& pack);
 
 private:
-    void changed() const;
+    void Changed() const;
 
     RechargePackDeps d_;
 };

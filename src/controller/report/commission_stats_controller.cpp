@@ -60,14 +60,14 @@ Status CommissionStatsController::requireAccess() const {
     return Ok();
 }
 
-model::TimePoint CommissionStatsController::now() const {
+model::TimePoint CommissionStatsController::Now() const {
     return (deps_.clock != nullptr ? *deps_.clock : base::SystemClock()).Now();
 }
 
 Result<CommissionStatsSummaryResponse> CommissionStatsController::Summary(CommissionStatsRequest req) const {
     TL_CHECK(requireAccess());
     TL_CHECK(deps_.validator->Validate(req));
-    auto s = TL_TRY(deps_.stats->Summary({req.StartDate, req.EndDate, req.IncludeAllEmployees}, now()));
+    auto s = TL_TRY(deps_.stats->Summary({req.StartDate, req.EndDate, req.IncludeAllEmployees}, Now()));
     CommissionStatsSummaryResponse r;
     r.StartDate = s.StartDate;
     r.EndDate = s.EndDate;
@@ -97,7 +97,7 @@ Result<CommissionPendingPageResponse> CommissionStatsController::PendingPage(Com
     TL_CHECK(requireAccess());
     TL_CHECK(deps_.validator->Validate(req));
     auto page = TL_TRY(
-        deps_.stats->PendingPage({req.StartDate, req.EndDate, req.Page, req.PageSize, req.OnlyAttributed}, now()));
+        deps_.stats->PendingPage({req.StartDate, req.EndDate, req.Page, req.PageSize, req.OnlyAttributed}, Now()));
     CommissionPendingPageResponse r;
     r.Total = page.Total;
     r.List.reserve(page.List.size());
@@ -115,7 +115,7 @@ Result<CommissionEmployeeDetailResponse> CommissionStatsController::EmployeeDeta
     TL_CHECK(requireAccess());
     TL_CHECK(deps_.validator->Validate(req));
     auto d = TL_TRY(deps_.stats->EmployeeDetail(
-        DetailQuery(req.EmployeeID, req.StartDate, req.EndDate, req.Page, req.PageSize), now()));
+        DetailQuery(req.EmployeeID, req.StartDate, req.EndDate, req.Page, req.PageSize), Now()));
     return DetailResponse(d);
 }
 
@@ -124,7 +124,7 @@ Result<CommissionEmployeeDetailResponse> CommissionStatsController::EmployeeDeta
     TL_CHECK(requireAccess());
     TL_CHECK(deps_.validator->Validate(req));
     auto d = TL_TRY(deps_.stats->EmployeeDetailAll(DetailQuery(req.EmployeeID, req.StartDate, req.EndDate, 1, 500),
-                                                   now()));
+                                                   Now()));
     return DetailResponse(d);
 }
 
@@ -132,7 +132,7 @@ Status CommissionStatsController::OpenEmployeeWindow(CommissionEmployeeWindowReq
     TL_CHECK(requireAccess());
     TL_CHECK(deps_.validator->Validate(req));
     auto d = TL_TRY(
-        deps_.stats->EmployeeDetail(DetailQuery(req.EmployeeID, req.StartDate, req.EndDate, 1, 1), now()));
+        deps_.stats->EmployeeDetail(DetailQuery(req.EmployeeID, req.StartDate, req.EndDate, 1, 1), Now()));
     if (!deps_.windows || !deps_.windows->AppExists()) return Fail(ErrAppNotReady);
     const std::string id = std::to_string(req.EmployeeID);
     // A window the pool could not make is no failure of the call: the pool

@@ -60,7 +60,7 @@ public:
 
 private:
     [[nodiscard]] Status requireAccess() const;
-    model::TimePoint now() const;
+    model::TimePoint Now() const;
 
     CommissionStatsDeps deps_;
 };

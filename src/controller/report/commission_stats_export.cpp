@@ -54,8 +54,8 @@ Result<CommissionEmployeeImageExportResponse> CommissionStatsController::ExportE
 Result<CommissionExcelExportResponse> CommissionStatsController::ExportExcel(CommissionExcelExportRequest req) const {
     const auto account = TL_TRY(deps_.guard->RequireManager());
     TL_CHECK(deps_.validator->Validate(req));
-    const auto summary = TL_TRY(deps_.stats->Summary({req.StartDate, req.EndDate, req.IncludeAllEmployees}, now()));
-    const auto exportedAt = now();
+    const auto summary = TL_TRY(deps_.stats->Summary({req.StartDate, req.EndDate, req.IncludeAllEmployees}, Now()));
+    const auto exportedAt = Now();
     const std::string storeName = StoreName(deps_.stores.get());
     const std::string exporter = ExporterName(account);
     if (!deps_.windows || !deps_.windows->AppExists() || !deps_.dialogs) return Fail(ErrAppNotReady);

@@ -33,7 +33,7 @@ SettingsController::SettingsController(std::shared_ptr<Guard> guard, std::shared
       windows_(std::move(windows)),
       events_(std::move(events)) {}
 
-void SettingsController::emit(std::string name, nlohmann::json payload) const {
+void SettingsController::Emit(std::string name, nlohmann::json payload) const {
     if (events_) events_->Emit(std::move(name), std::move(payload));
 }
 
@@ -45,7 +45,7 @@ Status SettingsController::OpenWindow(std::string tab) const {
     TL_CHECK(OpenThrough(windows_.get(), PopupRequest("settings", tab.empty() ? "/settings" : "/settings?tab=" + tab,
                                                       "系统设置", kSettingsWindowSize, "settings")));
     // An open window switches to the tab; a new one reads it from its route.
-    if (!tab.empty()) emit("settings-window-tab", tab);
+    if (!tab.empty()) Emit("settings-window-tab", tab);
     return Ok();
 }
 
@@ -55,7 +55,7 @@ Result<service::StartupSettings> SettingsController::GetStartupSettings() const 
 }
 
 Status SettingsController::SaveStartupSettings(service::StartupSettings req) const {
-    TL_CHECK(managerWith(req));
+    TL_CHECK(ManagerWith(req));
     return desktop_->SaveStartup(req);
 }
 
@@ -65,9 +65,9 @@ Result<service::ShortcutSettings> SettingsController::GetShortcutSettings() cons
 }
 
 Status SettingsController::SaveShortcutSettings(service::ShortcutSettings req) const {
-    TL_CHECK(managerWith(req));
+    TL_CHECK(ManagerWith(req));
     TL_CHECK(desktop_->SaveShortcut(req));
-    emit("checkout-shortcut-changed", req.Checkout);
+    Emit("checkout-shortcut-changed", req.Checkout);
     return Ok();
 }
 
@@ -77,12 +77,12 @@ Result<service::GlobalShortcutSettings> SettingsController::GetGlobalShortcutSet
 }
 
 Status SettingsController::SaveGlobalShortcutSettings(service::GlobalShortcutSaveRequest req) const {
-    TL_CHECK(managerWith(req));
+    TL_CHECK(ManagerWith(req));
     return shortcuts_->SaveGlobal(req);
 }
 
 Status SettingsController::SetGlobalShortcutCapture(service::GlobalShortcutCaptureRequest req) const {
-    TL_CHECK(managerWith(req));
+    TL_CHECK(ManagerWith(req));
     return shortcuts_->SetCapture(req.Active);
 }
 
@@ -92,14 +92,14 @@ Result<service::MenuShortcutSettings> SettingsController::GetMenuShortcutSetting
 }
 
 Status SettingsController::SaveMenuShortcutSettings(service::MenuShortcutSaveRequest req) const {
-    TL_CHECK(managerWith(req));
+    TL_CHECK(ManagerWith(req));
     TL_CHECK(shortcuts_->SaveMenu(req));
-    emit("menu-shortcut-changed", true);
+    Emit("menu-shortcut-changed", true);
     return Ok();
 }
 
 Status SettingsController::SetMenuShortcutCapture(service::MenuShortcutCaptureRequest req) const {
-    TL_CHECK(managerWith(req));
+    TL_CHECK(ManagerWith(req));
     return shortcuts_->SetCapture(req.Active);
 }
 
@@ -109,9 +109,9 @@ Result<service::LayoutSettings> SettingsController::GetLayoutSettings() const {
 }
 
 Status SettingsController::SaveLayoutSettings(service::LayoutSettings req) const {
-    TL_CHECK(managerWith(req));
+    TL_CHECK(ManagerWith(req));
     TL_CHECK(desktop_->SaveLayout(req));
-    emit("layout-mode-changed", req.Mode);
+    Emit("layout-mode-changed", req.Mode);
     return Ok();
 }
 
@@ -126,9 +126,9 @@ Result<service::WechatSettings> SettingsController::GetWechatSettings() const {
 }
 
 Status SettingsController::SaveWechatSettings(service::WechatSettings req) const {
-    TL_CHECK(managerWith(req));
+    TL_CHECK(ManagerWith(req));
     TL_CHECK(business_->SaveWechat(req));
-    emit("wechat-settings-changed", req.AutoOpenPos);
+    Emit("wechat-settings-changed", req.AutoOpenPos);
     return Ok();
 }
 
@@ -138,7 +138,7 @@ Result<service::UpdateSettings> SettingsController::GetUpdateSettings() const {
 }
 
 Status SettingsController::SaveUpdateSettings(service::UpdateSettings req) const {
-    TL_CHECK(managerWith(req));
+    TL_CHECK(ManagerWith(req));
     return business_->SaveUpdate(req);
 }
 
@@ -152,7 +152,7 @@ Status SettingsController::SaveAftersaleSettings(service::AftersaleSettings req)
     TL_TRY(guard_->RequireSuper(ErrFounderOnlyAftersale));
     TL_CHECK(validator_->Validate(req));
     TL_CHECK(business_->SaveAftersale(req));
-    emit("aftersale-windows-changed", true);
+    Emit("aftersale-windows-changed", true);
     return Ok();
 }
 
@@ -162,7 +162,7 @@ Result<service::ReminderSettings> SettingsController::GetReminderSettings() cons
 }
 
 Status SettingsController::SaveReminderSettings(service::ReminderSettings req) const {
-    TL_CHECK(managerWith(req));
+    TL_CHECK(ManagerWith(req));
     return business_->SaveReminder(req);
 }
 
@@ -172,7 +172,7 @@ Result<service::TemplateSettings> SettingsController::GetTemplateSettings() cons
 }
 
 Status SettingsController::SaveTemplateSettings(service::TemplateSettings req) const {
-    TL_CHECK(managerWith(req));
+    TL_CHECK(ManagerWith(req));
     return business_->SaveTemplate(req);
 }
 
@@ -182,10 +182,10 @@ Result<service::PosSettings> SettingsController::GetPosSettings() const {
 }
 
 Status SettingsController::SavePosSettings(service::PosSettings req) const {
-    TL_CHECK(managerWith(req));
+    TL_CHECK(ManagerWith(req));
     TL_CHECK(business_->SavePos(req));
-    emit("pos-settings-changed", req.ItemOrderByHabit);
-    emit("gift-item-enabled-changed", req.GiftItemEnabled);
+    Emit("pos-settings-changed", req.ItemOrderByHabit);
+    Emit("gift-item-enabled-changed", req.GiftItemEnabled);
     return Ok();
 }
 

@@ -64,11 +64,11 @@ public:
 private:
     // The manager gate, then the request's own rules.
     template <class T>
-    [[nodiscard]] Status managerWith(const T& req) const {
+    [[nodiscard]] Status ManagerWith(const T& req) const {
         TL_TRY(guard_->RequireManager());
         return validator_->Validate(req);
     }
-    void emit(std::string name, nlohmann::json payload) const;
+    void Emit(std::string name, nlohmann::json payload) const;
 
     std::shared_ptr<Guard> guard_;
     std::shared_ptr<const infra::validator::Validator> validator_;

@@ -22,11 +22,11 @@ std::optional<std::string> OptionalTime(const std::optional<TimePoint>& t) {
 
 }  // namespace
 
-TimePoint TimedServiceController::now() const {
+TimePoint TimedServiceController::Now() const {
     return std::chrono::floor<std::chrono::milliseconds>(clock_.Now());
 }
 
-void TimedServiceController::emit(std::string_view name) const {
+void TimedServiceController::Emit(std::string_view name) const {
     if (d_.events) d_.events->Emit(std::string(name), true);
 }
 
@@ -78,7 +78,7 @@ TimedServiceResponse TimedServiceController::toResponse(const TimedService& s, T
 }
 
 Result<TimedServiceListResponse> TimedServiceController::List(TimedServiceListRequest req) const {
-    const TimePoint at = now();
+    const TimePoint at = Now();
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));
@@ -106,7 +106,7 @@ Result<TimedServiceListResponse> TimedServiceController::List(TimedServiceListRe
 }
 
 Result<TimedServiceSettlementListResponse> TimedServiceController::ListForSettlement(uint64_t memberID) const {
-    const TimePoint at = now();
+    const TimePoint at = Now();
     TL_TRY(d_.guard->RequireLogin());
     if (memberID == 0) return Fail(ErrTimedMemberIDRequired);
     auto services = TL_TRY(d_.services->ListForSettlement(memberID));
@@ -118,7 +118,7 @@ Result<TimedServiceSettlementListResponse> TimedServiceController::ListForSettle
 }
 
 Result<TimedServiceDetailResponse> TimedServiceController::Get(uint64_t id) const {
-    const TimePoint at = now();
+    const TimePoint at = Now();
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(ErrTimedServiceIDRequired);
     auto s = TL_TRY(d_.services->GetByID(id));
@@ -137,7 +137,7 @@ Result<TimedServiceDetailResponse> TimedServiceController::Get(uint64_t id) cons
 }
 
 Result<TimedServiceResponse> TimedServiceController::Open(const TimedServiceOpenRequest& req) const {
-    const TimePoint at = now();
+    const TimePoint at = Now();
     auto session = TL_TRY(d_.guard->RequireLogin());
     TL_CHECK(d_.validator->Validate(req));
     service::TimedServiceOpenInput in;
@@ -152,7 +152,7 @@ Result<TimedServiceResponse> TimedServiceController::Open(const TimedServiceOpen
     in.TableID = req.TableID;
     in.AdminID = session.AdminID;
     auto opened = TL_TRY(d_.services->Open(in, at));
-    emit(kTimedServiceSaved);
+    Emit(kTimedServiceSaved);
     auto again = d_.services->GetByID(opened.ID);
     if (!again) {
         // The service runs: answering a failure would invite a second start.
@@ -163,13 +163,13 @@ Result<TimedServiceResponse> TimedServiceController::Open(const TimedServiceOpen
 }
 
 Result<TimedServiceResponse> TimedServiceController::transition(uint64_t id, Change change) const {
-    const TimePoint at = now();
+    const TimePoint at = Now();
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(ErrTimedServiceIDRequired);
     auto s = TL_TRY(((*d_.services).*change)(id, at));
     // Also when the service was in that state already: a page that asked
     // twice shows what is stored.
-    emit(kTimedServiceChanged);
+    Emit(kTimedServiceChanged);
     return toResponse(s, at);
 }
 
@@ -186,11 +186,11 @@ Result<TimedServiceResponse> TimedServiceController::End(uint64_t id) const {
 }
 
 Status TimedServiceController::Void(const TimedServiceVoidRequest& req) const {
-    const TimePoint at = now();
+    const TimePoint at = Now();
     auto session = TL_TRY(d_.guard->RequireLogin());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(d_.services->Void(req.ID, req.Remark, session.AdminID, at));
-    emit(kTimedServiceChanged);
+    Emit(kTimedServiceChanged);
     return Ok();
 }
 

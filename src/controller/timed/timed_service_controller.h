@@ -72,9 +72,9 @@ private:
     using Change = Result<model::TimedService> (service::TimedServiceService::*)(uint64_t, model::TimePoint) const;
 
     // The moment of this call, in whole milliseconds.
-    model::TimePoint now() const;
+    model::TimePoint Now() const;
     [[nodiscard]] Result<TimedServiceResponse> transition(uint64_t id, Change change) const;
-    void emit(std::string_view name) const;
+    void Emit(std::string_view name) const;
 
     TimedServiceDeps d_;
     const base::Clock& clock_;

@@ -11,7 +11,7 @@ constexpr const char* kChanged = "timed-service-table-changed";
 
 }  // namespace
 
-void TimedServiceTableController::changed() const {
+void TimedServiceTableController::Changed() const {
     if (d_.events) d_.events->Emit(kChanged, true);
 }
 
@@ -51,7 +51,7 @@ Status TimedServiceTableController::Create(const TimedServiceTableSaveRequest& r
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_TRY(d_.tables->Create(req.Name, req.Remark));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -59,7 +59,7 @@ Status TimedServiceTableController::Update(const TimedServiceTableUpdateRequest&
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(d_.tables->Update(req.ID, req.Name, req.Remark));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -67,7 +67,7 @@ Status TimedServiceTableController::Reorder(const TimedServiceTableReorderReques
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(d_.tables->Reorder(*req.IDs));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -75,7 +75,7 @@ Status TimedServiceTableController::Delete(uint64_t id) const {
     TL_TRY(d_.guard->RequireManager());
     if (id == 0) return Fail(service::ErrTimedServiceTableIDRequired);
     TL_CHECK(d_.tables->Delete(id));
-    changed();
+    Changed();
     return Ok();
 }
 

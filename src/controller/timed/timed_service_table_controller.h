@@ -38,7 +38,7 @@ public:
     static TimedServiceTableResponse toResponse(const service::TimedServiceTableView& v);
 
 private:
-    void changed() const;
+    void Changed() const;
 
     TimedServiceTableDeps d_;
 };

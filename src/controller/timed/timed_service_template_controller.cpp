@@ -17,7 +17,7 @@ service::TimedServiceTemplateInput InputOf(const TimedServiceTemplateSaveRequest
 
 }  // namespace
 
-void TimedServiceTemplateController::changed() const {
+void TimedServiceTemplateController::Changed() const {
     if (d_.events) d_.events->Emit(kChanged, true);
 }
 
@@ -62,7 +62,7 @@ Status TimedServiceTemplateController::Create(const TimedServiceTemplateSaveRequ
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_TRY(d_.templates->Create(InputOf(req)));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -70,7 +70,7 @@ Status TimedServiceTemplateController::Update(const TimedServiceTemplateUpdateRe
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(d_.templates->Update(req.ID, InputOf(req)));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -78,7 +78,7 @@ Status TimedServiceTemplateController::Reorder(const TimedServiceTemplateReorder
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(d_.templates->Reorder(*req.IDs));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -86,7 +86,7 @@ Status TimedServiceTemplateController::Delete(uint64_t id) const {
     TL_TRY(d_.guard->RequireManager());
     if (id == 0) return Fail(service::ErrTimedServiceTemplateIDRequired);
     TL_CHECK(d_.templates->Delete(id));
-    changed();
+    Changed();
     return Ok();
 }
 

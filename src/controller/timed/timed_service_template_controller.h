@@ -38,7 +38,7 @@ public:
     static TimedServiceTemplateResponse toResponse(const model::TimedServiceTemplate& t);
 
 private:
-    void changed() const;
+    void Changed() const;
 
     TimedServiceTemplateDeps d_;
 };

@@ -14,7 +14,7 @@
 
 namespace tellam::controller {
 
-Status TimesCardController::fillUsage(std::vector<model::TimesCard>& cards) const {
+Status TimesCardController::FillUsage(std::vector<model::TimesCard>& cards) const {
     if (cards.empty()) return Ok();
     std::vector<uint64_t> ids;
     ids.reserve(cards.size());
@@ -41,7 +41,7 @@ Result<TimesCardListResponse> TimesCardController::List(TimesCardListRequest req
     q.Duration = req.Duration;
     q.Status = req.Status;
     auto page = TL_TRY(d_.cards->List(q));
-    TL_CHECK(fillUsage(page.Rows));
+    TL_CHECK(FillUsage(page.Rows));
     const auto today = model::Today(clock_);
     TimesCardListResponse out;
     out.Total = page.Total;
@@ -54,7 +54,7 @@ Result<TimesCardResponse> TimesCardController::Get(uint64_t id) const {
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(ErrTimesCardIDRequired);
     std::vector<model::TimesCard> one{TL_TRY(d_.cards->GetByID(id))};
-    TL_CHECK(fillUsage(one));
+    TL_CHECK(FillUsage(one));
     return toTimesCardResponse(one.front(), model::Today(clock_));
 }
 

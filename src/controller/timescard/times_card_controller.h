@@ -64,7 +64,7 @@ public:
 
 private:
     // Fills the used counts of `cards` from one usage read.
-    [[nodiscard]] Status fillUsage(std::vector<model::TimesCard>& cards) const;
+    [[nodiscard]] Status FillUsage(std::vector<model::TimesCard>& cards) const;
 
     TimesCardDeps d_;
     const base::Clock& clock_;

@@ -26,7 +26,7 @@ service::TimesCardTemplateInput InputOf(const TimesCardTemplateSaveRequest& req)
 
 }  // namespace
 
-void TimesCardTemplateController::changed() const {
+void TimesCardTemplateController::Changed() const {
     if (d_.events) d_.events->Emit(kChanged, true);
 }
 
@@ -74,7 +74,7 @@ Result<TimesCardTemplateResponse> TimesCardTemplateController::Create(TimesCardT
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     const auto made = TL_TRY(d_.templates->Create(InputOf(req)));
-    changed();
+    Changed();
     return toResponse(TL_TRY(d_.templates->GetByID(made.ID)));
 }
 
@@ -82,7 +82,7 @@ Status TimesCardTemplateController::Update(TimesCardTemplateUpdateRequest req) c
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(d_.templates->Update(req.ID, InputOf(req)));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -90,7 +90,7 @@ Status TimesCardTemplateController::Reorder(const TimesCardTemplateReorderReques
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(d_.templates->Reorder(*req.IDs));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -98,7 +98,7 @@ Status TimesCardTemplateController::SetEnabled(const TimesCardTemplateSetEnabled
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(d_.templates->SetEnabled(req.ID, req.Enabled));
-    changed();
+    Changed();
     return Ok();
 }
 
@@ -106,7 +106,7 @@ Status TimesCardTemplateController::Delete(uint64_t id) const {
     TL_TRY(d_.guard->RequireManager());
     if (id == 0) return Fail(service::ErrTimesCardTemplateIDRequired);
     TL_CHECK(d_.templates->Delete(id));
-    changed();
+    Changed();
     return Ok();
 }
 

@@ -40,7 +40,7 @@ public:
     static TimesCardTemplateResponse toResponse(const service::TimesCardTemplateView& v);
 
 private:
-    void changed() const;
+    void Changed() const;
 
     TimesCardTemplateDeps d_;
 };

@@ -32,7 +32,7 @@ TradeController::TradeController(std::shared_ptr<service::TradeService> trades,
       windows_(std::move(windows)),
       events_(std::move(events)) {}
 
-CommissionView TradeController::commissionView() const {
+CommissionView TradeController::CallerCommissionView() const {
     return canViewCommission(*guard_) ? CommissionView::Shown : CommissionView::Hidden;
 }
 
@@ -52,7 +52,7 @@ Result<TradeListResponse> TradeController::List(TradeListRequest req) const {
     q.EndDate = req.EndDate;
     auto page = TL_TRY(trades_->List(q));
     // Read once for the page, so that every row of it agrees.
-    const CommissionView view = commissionView();
+    const CommissionView view = CallerCommissionView();
     TradeListResponse out;
     out.Total = page.Total;
     out.List.reserve(page.Rows.size());
@@ -64,7 +64,7 @@ Result<TradeResponse> TradeController::Get(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrTradeIDRequired);
     auto trade = TL_TRY(trades_->GetByID(id));
-    return TradeResponse::Of(trade, commissionView());
+    return TradeResponse::Of(trade, CallerCommissionView());
 }
 
 Status TradeController::OpenDetailWindow(uint64_t id) const {

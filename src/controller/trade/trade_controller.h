@@ -57,8 +57,8 @@ public:
     [[nodiscard]] Status ClearCommissionSettings(uint64_t id) const;
 
 private:
-    CommissionView commissionView() const;
-    void emitCommissionChanged() const;
+    CommissionView CallerCommissionView() const;
+    void EmitCommissionChanged() const;
 
     std::shared_ptr<service::TradeService> trades_;
     std::shared_ptr<service::TradeCommissionService> commissions_;

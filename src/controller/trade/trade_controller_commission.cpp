@@ -86,7 +86,7 @@ Result<std::string> checkoutCommissionRoute(const CheckoutCommissionWindowReques
     return "/checkout-commission?" + EncodeQuery({{"ctx", text}});
 }
 
-void TradeController::emitCommissionChanged() const {
+void TradeController::EmitCommissionChanged() const {
     if (events_) events_->Emit("trade-commission-changed", true);
 }
 
@@ -158,7 +158,7 @@ Status TradeController::SaveCommissionSettings(const TradeCommissionPreviewReque
     TL_CHECK(validator_->Validate(req));
     const auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(commissions_->Save(req.ToInput(req.TradeID), session.AdminID));
-    emitCommissionChanged();
+    EmitCommissionChanged();
     return Ok();
 }
 
@@ -167,7 +167,7 @@ Status TradeController::ClearCommissionSettings(uint64_t id) const {
     if (id == 0) return Fail(ErrTradeIDRequired);
     const auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(commissions_->Clear(id, session.AdminID));
-    emitCommissionChanged();
+    EmitCommissionChanged();
     return Ok();
 }
 

@@ -59,10 +59,10 @@ std::optional<shell::Window> PopupPool::Acquire(const Request& req) {
     if (!app) return std::nullopt;
     auto kindLock = acquireLock(req.Kind);
     std::lock_guard hold(*kindLock);
-    return acquire(*app, req);
+    return AcquireOn(*app, req);
 }
 
-std::optional<shell::Window> PopupPool::acquire(shell::App& app, const Request& req) {
+std::optional<shell::Window> PopupPool::AcquireOn(shell::App& app, const Request& req) {
     const auto start = timers_->Now();
 
     std::optional<shell::Window> open;
@@ -78,7 +78,7 @@ std::optional<shell::Window> PopupPool::acquire(shell::App& app, const Request& 
         open.reset();
     }
     if (open) {
-        reuse(*open, req);
+        Reuse(*open, req);
         return open;
     }
 
@@ -166,7 +166,7 @@ std::optional<shell::Window> PopupPool::acquire(shell::App& app, const Request& 
     return w;
 }
 
-void PopupPool::reuse(shell::Window& w, const Request& req) {
+void PopupPool::Reuse(shell::Window& w, const Request& req) {
     if (w.IsVisible()) {
         w.Restore();
         w.Show();
@@ -276,11 +276,11 @@ void PopupPool::watchFileDrop(const shell::Window& w) {
 
 // --- the spare ----------------------------------------------------------------------
 
-bool PopupPool::refillBlockedLocked() const { return quiet_ || !loggedIn_ || preset_.has_value() || presetPending_; }
+bool PopupPool::RefillBlockedLocked() const { return quiet_ || !loggedIn_ || preset_.has_value() || presetPending_; }
 
 void PopupPool::scheduleRefill(std::chrono::milliseconds delay) {
     std::lock_guard lock(mu_);
-    if (refillBlockedLocked()) return;
+    if (RefillBlockedLocked()) return;
     // A later opening pushes the spare out again: a burst of openings makes
     // one spare, after the last of them.
     if (refillTimer_) timers_->Stop(*refillTimer_);
@@ -298,7 +298,7 @@ void PopupPool::refill() {
     std::string name;
     {
         std::lock_guard lock(mu_);
-        if (refillBlockedLocked()) return;
+        if (RefillBlockedLocked()) return;
         name = "w" + std::to_string(++seq_);
         presetName_ = name;
         presetReady_ = false;

@@ -83,8 +83,8 @@ private:
     enum class Path { Preset, Create };
 
     std::shared_ptr<std::mutex> acquireLock(const std::string& kind);
-    std::optional<platform::shell::Window> acquire(platform::shell::App& app, const Request& req);
-    void reuse(platform::shell::Window& w, const Request& req);
+    std::optional<platform::shell::Window> AcquireOn(platform::shell::App& app, const Request& req);
+    void Reuse(platform::shell::Window& w, const Request& req);
     void applyTo(platform::shell::Window& w, const Request& req);
     std::optional<platform::shell::Window> create(platform::shell::App& app, const Request& req);
     windowsize::Size restoreSize(const Request& req) const;
@@ -94,7 +94,7 @@ private:
     void forgetLocked(const std::string& kind, const std::string& name);
     void watchFileDrop(const platform::shell::Window& w);
     void scheduleRefill(std::chrono::milliseconds delay);
-    bool refillBlockedLocked() const;
+    bool RefillBlockedLocked() const;
     void refill();
     void restoreFocus();
 

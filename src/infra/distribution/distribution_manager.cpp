@@ -65,12 +65,12 @@ DistributionManager::DistributionManager(std::shared_ptr<logger::Logger> log, st
       clock_(clock) {}
 
 void DistributionManager::Bind() {
-    if (auto st = bind(); !st) log_->Warn("分销员身份绑定未完成", {{"error", st.error()}});
+    if (auto st = TryBind(); !st) log_->Warn("分销员身份绑定未完成", {{"error", st.error()}});
 }
 
-Status DistributionManager::bind() {
+Status DistributionManager::TryBind() {
     if (file_.empty()) {
-        set(build_, false, false);
+        Set(build_, false, false);
         if (build_.Code.empty()) return Ok();
         return Fail("配置目录不可用，分销员身份仅保留在内存");
     }
@@ -78,43 +78,43 @@ Status DistributionManager::bind() {
     if (!bytes) {
         if (fs::IsNotFound(bytes.error())) {
             if (build_.Code.empty()) {
-                set(Info{}, false, false);
+                Set(Info{}, false, false);
                 return Ok();
             }
-            return bindBuildIdentity();
+            return BindBuildIdentity();
         }
-        set(build_, false, false);
+        Set(build_, false, false);
         return Fail(Error::Wrap("读取分销员绑定文件失败（保留原文件，下次启动重试）", bytes.error()));
     }
     if (auto info = DecodeInstallFile(*bytes); info && !info->Code.empty()) {
         bool mismatch = !build_.Code.empty() && build_.Code != info->Code;
-        set(*info, true, mismatch);
+        Set(*info, true, mismatch);
         if (mismatch) {
             log_->Warn("本地分销员绑定与安装包内嵌身份不一致，保留本地绑定",
                        {{"file", file_.string()}, {"boundCode", info->Code}, {"buildCode", build_.Code}});
         }
         return Ok();
     }
-    if (auto st = quarantine(); !st) {
-        set(build_, false, false);
+    if (auto st = Quarantine(); !st) {
+        Set(build_, false, false);
         return Fail(Error::Wrap("隔离损坏的分销员绑定文件失败，拒绝覆盖原文件", st.error()));
     }
-    if (!build_.Code.empty()) return bindBuildIdentity();
-    set(Info{}, false, false);
+    if (!build_.Code.empty()) return BindBuildIdentity();
+    Set(Info{}, false, false);
     return Fail("分销员绑定文件损坏，且当前安装包无内嵌身份");
 }
 
-Status DistributionManager::bindBuildIdentity() {
+Status DistributionManager::BindBuildIdentity() {
     Info written;
-    if (auto st = write(build_, written); !st) {
-        set(build_, false, false);
+    if (auto st = Write(build_, written); !st) {
+        Set(build_, false, false);
         return st;
     }
-    set(written, true, false);
+    Set(written, true, false);
     return Ok();
 }
 
-Status DistributionManager::write(const Info& identity, Info& written) {
+Status DistributionManager::Write(const Info& identity, Info& written) {
     written = identity;
     written.BoundAt = LocalZoned(clock_.Now());
     written.BoundVersion = version_;
@@ -136,7 +136,7 @@ Status DistributionManager::write(const Info& identity, Info& written) {
     return Ok();
 }
 
-Status DistributionManager::quarantine() {
+Status DistributionManager::Quarantine() {
     std::filesystem::path backup = file_;
     backup += ".bak-" + BackupStamp(clock_.Now());
     if (std::rename(file_.c_str(), backup.c_str()) != 0)
@@ -145,7 +145,7 @@ Status DistributionManager::quarantine() {
     return Ok();
 }
 
-void DistributionManager::set(const Info& identity, bool persisted, bool mismatch) {
+void DistributionManager::Set(const Info& identity, bool persisted, bool mismatch) {
     std::unique_lock lock(mu_);
     current_ = identity;
     persisted_ = persisted;

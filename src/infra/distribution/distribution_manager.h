@@ -39,11 +39,11 @@ public:
     const std::filesystem::path& Path() const { return file_; }
 
 private:
-    [[nodiscard]] Status bind();
-    [[nodiscard]] Status bindBuildIdentity();
-    [[nodiscard]] Status write(const Info& identity, Info& written);
-    [[nodiscard]] Status quarantine();
-    void set(const Info& identity, bool persisted, bool mismatch);
+    [[nodiscard]] Status TryBind();
+    [[nodiscard]] Status BindBuildIdentity();
+    [[nodiscard]] Status Write(const Info& identity, Info& written);
+    [[nodiscard]] Status Quarantine();
+    void Set(const Info& identity, bool persisted, bool mismatch);
 
     const std::shared_ptr<logger::Logger> log_;
     const std::filesystem::path file_;

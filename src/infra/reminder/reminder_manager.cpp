@@ -49,7 +49,7 @@ void Manager::Bind() {
         running_ = true;
     }
     crashlog::Go(log_, std::string(kTaskName),
-                 [self = shared_from_this(), stop = cancel_->get_token()] { self->loop(stop); });
+                 [self = shared_from_this(), stop = cancel_->get_token()] { self->Loop(stop); });
 }
 
 void Manager::ScanNow() {
@@ -82,7 +82,7 @@ void Manager::ClockMoved() {
 
 bool Manager::Idle() const {
     std::lock_guard state(stateMu_);
-    return waiting_ && !wake_ && !dueLocked();
+    return waiting_ && !wake_ && !DueLocked();
 }
 
 int64_t Manager::Passes() const {
@@ -90,9 +90,9 @@ int64_t Manager::Passes() const {
     return passes_;
 }
 
-bool Manager::dueLocked() const { return clock_.Now() >= due_; }
+bool Manager::DueLocked() const { return clock_.Now() >= due_; }
 
-void Manager::loop(std::stop_token stop) {
+void Manager::Loop(std::stop_token stop) {
     struct Ended {
         Manager& m;
         ~Ended() {
@@ -109,18 +109,18 @@ void Manager::loop(std::stop_token stop) {
         std::lock_guard state(stateMu_);
         due_ = clock_.Now() + period_;
     }
-    pass(stop);
+    Pass(stop);
 
     std::unique_lock state(stateMu_);
     while (!stop.stop_requested()) {
         waiting_ = true;
-        while (!stop.stop_requested() && !wake_ && !dueLocked()) {
+        while (!stop.stop_requested() && !wake_ && !DueLocked()) {
             auto now = clock_.Now();
             // A clock set back by more than a period would otherwise hold the
             // next pass back by as much.
             if (due_ - now > period_) due_ = now + period_;
             auto wait = std::min<std::chrono::system_clock::duration>(due_ - now, kClockCheck);
-            cv_.wait_for(state, stop, wait, [this] { return wake_ || dueLocked(); });
+            cv_.wait_for(state, stop, wait, [this] { return wake_ || DueLocked(); });
         }
         waiting_ = false;
         if (stop.stop_requested()) break;
@@ -135,12 +135,12 @@ void Manager::loop(std::stop_token stop) {
             due_ += period_ * (behind + 1);
         }
         state.unlock();
-        pass(stop);
+        Pass(stop);
         state.lock();
     }
 }
 
-void Manager::pass(std::stop_token stop) {
+void Manager::Pass(std::stop_token stop) {
     std::lock_guard scan(scanMu_);
     if (stop.stop_requested()) return;
     std::vector<Entry> scanners;

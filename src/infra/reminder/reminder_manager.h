@@ -84,9 +84,9 @@ private:
         std::shared_ptr<Scanner> scanner;
     };
 
-    void loop(std::stop_token stop);
-    void pass(std::stop_token stop);
-    bool dueLocked() const;
+    void Loop(std::stop_token stop);
+    void Pass(std::stop_token stop);
+    bool DueLocked() const;
 
     const std::shared_ptr<logger::Logger> log_;
     const base::Clock& clock_;

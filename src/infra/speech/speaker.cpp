@@ -111,14 +111,14 @@ public:
         // the worker is over and Close must not wait for it.
         struct Done {
             Worker* w;
-            ~Done() { w->finish(); }
+            ~Done() { w->Finish(); }
         } done{this};
-        loop();
-        shutdown();
+        Loop();
+        Shutdown();
     }
 
 private:
-    void loop() {
+    void Loop() {
         for (;;) {
             std::optional<Utterance> next;
             bool closed = false;
@@ -137,7 +137,7 @@ private:
             serveVoiceRequests();
             if (interrupt) {
                 if (backend_) {
-                    if (auto st = backend_->Purge(); !st) warn("停止语音播报失败", st.error());
+                    if (auto st = backend_->Purge(); !st) Warn("停止语音播报失败", st.error());
                 }
                 continue;
             }
@@ -148,18 +148,18 @@ private:
                 continue;
             }
             if (!ensureBackend()) continue;  // dropped: there is no engine
-            speak(*next);
+            Speak(*next);
         }
     }
 
-    void speak(const Utterance& u) {
+    void Speak(const Utterance& u) {
         Options opts = u.opts;
         if (!u.override) {
             config::SpeechConfig cfg = s_->settings ? s_->settings() : config::SpeechConfig{};
             opts = {cfg.Rate, cfg.Volume, cfg.VoiceID};
         }
         if (auto st = backend_->Speak(u.text, opts); !st) {
-            warn("语音播报失败", st.error());
+            Warn("语音播报失败", st.error());
             return;
         }
         {
@@ -175,13 +175,13 @@ private:
                 s_->interrupt = false;
             }
             if (stop) {
-                if (auto st = backend_->Purge(); !st) warn("打断语音播报失败", st.error());
+                if (auto st = backend_->Purge(); !st) Warn("打断语音播报失败", st.error());
                 return;
             }
         }
     }
 
-    void shutdown() {
+    void Shutdown() {
         if (backend_) {
             (void)backend_->Purge();  // at shutdown a failure changes nothing
             (void)backend_->WaitDone(s_->timing.drainWait);
@@ -193,7 +193,7 @@ private:
         }
     }
 
-    void finish() {
+    void Finish() {
         // A worker that ends by an exception still owns the engine: let it go here.
         if (backend_) {
             backend_->Close();
@@ -219,7 +219,7 @@ private:
                 s_->unavailable = true;
                 s_->unavailableReason = err.Text();
             }
-            warn("语音播报后端不可用", err);
+            Warn("语音播报后端不可用", err);
             return false;
         }
         backend_ = std::move(*opened);
@@ -229,19 +229,19 @@ private:
         return true;
     }
 
-    std::vector<std::shared_ptr<VoiceReply>> takeRequests() {
+    std::vector<std::shared_ptr<VoiceReply>> TakeRequests() {
         std::lock_guard lock(s_->mu);
         return std::exchange(s_->voiceReqs, {});
     }
 
-    void answer(const std::vector<std::shared_ptr<VoiceReply>>& reqs, const Result<std::vector<Voice>>& r) {
+    void Answer(const std::vector<std::shared_ptr<VoiceReply>>& reqs, const Result<std::vector<Voice>>& r) {
         std::lock_guard lock(s_->mu);
         for (const auto& req : reqs) req->answer = r;
         s_->replies.notify_all();
     }
 
     void serveVoiceRequests() {
-        auto reqs = takeRequests();
+        auto reqs = TakeRequests();
         if (reqs.empty()) return;
         if (!ensureBackend()) {
             std::string reason;
@@ -249,25 +249,25 @@ private:
                 std::lock_guard lock(s_->mu);
                 reason = s_->unavailableReason;
             }
-            answer(reqs, Fail(Error::New(reason)));
+            Answer(reqs, Fail(Error::New(reason)));
             return;
         }
         Result<std::vector<Voice>> voices = backend_->Voices();
         if (!voices) {
-            warn("枚举语音音色失败", voices.error());
+            Warn("枚举语音音色失败", voices.error());
         } else if (!voices->empty()) {
             std::lock_guard lock(s_->mu);
             s_->cachedVoices = *voices;
         }
-        answer(reqs, voices);
+        Answer(reqs, voices);
     }
 
     void answerVoiceRequests(const Error& err) {
-        auto reqs = takeRequests();
-        if (!reqs.empty()) answer(reqs, Fail(err));
+        auto reqs = TakeRequests();
+        if (!reqs.empty()) Answer(reqs, Fail(err));
     }
 
-    void warn(std::string_view msg, const Error& err) const {
+    void Warn(std::string_view msg, const Error& err) const {
         if (s_->log) s_->log->Warn(msg, {{"error", err}});
     }
 
@@ -308,10 +308,10 @@ public:
     }
 
     void Speak(std::string_view text) override {
-        if (enabled()) Push(*s_, text, false, {}, false);
+        if (Enabled()) Push(*s_, text, false, {}, false);
     }
     void SpeakNow(std::string_view text) override {
-        if (enabled()) Push(*s_, text, false, {}, true);
+        if (Enabled()) Push(*s_, text, false, {}, true);
     }
     void SpeakWith(std::string_view text, Options opts) override { Push(*s_, text, true, std::move(opts), false); }
 
@@ -342,7 +342,7 @@ public:
     }
 
 private:
-    bool enabled() const { return s_->settings && s_->settings().Enabled; }
+    bool Enabled() const { return s_->settings && s_->settings().Enabled; }
 
     std::shared_ptr<State> s_;
 };

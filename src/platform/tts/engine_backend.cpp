@@ -71,7 +71,7 @@ public:
 
     Status Speak(const std::string& text, const Options& opts) override {
         if (text.empty() || !engine_) return Ok();
-        apply(opts);
+        Apply(opts);
         if (auto st = engine_->Synth(text); !st) return Fail(Error::WithCause("语音合成失败：" + st.error().Text(), st.error()));
         return Ok();
     }
@@ -105,34 +105,34 @@ public:
     }
 
 private:
-    void warn(std::string_view msg, nlohmann::ordered_json attrs = nlohmann::ordered_json::object()) const {
+    void Warn(std::string_view msg, nlohmann::ordered_json attrs = nlohmann::ordered_json::object()) const {
         if (warn_) warn_(msg, attrs);
     }
 
-    void apply(const Options& requested) {
+    void Apply(const Options& requested) {
         const int rate = std::clamp(requested.Rate, -10, 10);
         const int volume = std::clamp(requested.Volume, 0, 100);
         const bool first = !optionsApplied_;
         if (first || requested.VoiceID != voicePreference_) {
             voicePreference_ = requested.VoiceID;
-            setVoice(requested.VoiceID);
+            SetVoice(requested.VoiceID);
         }
         if (first || rate != rate_) {
             rate_ = rate;
-            if (auto st = engine_->SetRate(WordsPerMinute(rate)); !st) warn("设置语音语速失败", {{"error", st.error().LogText()}});
+            if (auto st = engine_->SetRate(WordsPerMinute(rate)); !st) Warn("设置语音语速失败", {{"error", st.error().LogText()}});
         }
         if (first || volume != volume_) {
             volume_ = volume;
             // The engine's 100 is normal loudness, so the setting goes as it is.
-            if (auto st = engine_->SetVolume(volume); !st) warn("设置语音音量失败", {{"error", st.error().LogText()}});
+            if (auto st = engine_->SetVolume(volume); !st) Warn("设置语音音量失败", {{"error", st.error().LogText()}});
         }
         optionsApplied_ = true;
     }
 
-    void setVoice(const std::string& wanted) {
+    void SetVoice(const std::string& wanted) {
         auto voices = Voices();
         if (!voices) {
-            warn("枚举语音音色失败，保持当前音色", {{"error", voices.error().LogText()}});
+            Warn("枚举语音音色失败，保持当前音色", {{"error", voices.error().LogText()}});
             return;
         }
         const Voice* chosen = nullptr;
@@ -143,7 +143,7 @@ private:
                     chosen = &v;
                     break;
                 }
-            if (!chosen) warn("配置的语音音色不存在，回退中文音色", {{"voice", wanted}});
+            if (!chosen) Warn("配置的语音音色不存在，回退中文音色", {{"voice", wanted}});
         }
         if (!chosen) {
             for (const Voice& v : *voices)
@@ -153,16 +153,16 @@ private:
                 }
         }
         if (!chosen) {
-            warn("未检测到中文语音音色，继续使用系统默认音色");
+            Warn("未检测到中文语音音色，继续使用系统默认音色");
             return;
         }
         if (auto st = engine_->SetVoice(chosen->ID); !st) {
-            warn("设置语音音色失败", {{"error", st.error().LogText()}});
+            Warn("设置语音音色失败", {{"error", st.error().LogText()}});
             return;
         }
         std::string current = engine_->CurrentVoice();
         if (Lower(current) != Lower(chosen->ID)) {
-            warn("语音音色未按预期生效", {{"want", chosen->ID}, {"got", current}});
+            Warn("语音音色未按预期生效", {{"want", chosen->ID}, {"got", current}});
         }
         activeVoice_ = current;
     }

@@ -55,7 +55,7 @@ void Recording::FailNextSpeak(Error err) {
     speakError_ = std::move(err);
 }
 
-void Recording::record(std::string call) {
+void Recording::Record(std::string call) {
     calls_.push_back(std::move(call));
     cv_.notify_all();
 }
@@ -71,13 +71,13 @@ public:
 
     void Close() override {
         std::lock_guard lock(r_->mu_);
-        r_->record("close");
+        r_->Record("close");
     }
 
     Status Purge() override {
         std::lock_guard lock(r_->mu_);
         r_->current_.clear();
-        r_->record("purge");
+        r_->Record("purge");
         return Ok();
     }
 
@@ -94,15 +94,15 @@ public:
             r_->spoken_.push_back({text, opts});
             r_->current_ = text;
             r_->playsUntil_ = std::chrono::steady_clock::now() + r_->settings_.speakingTime;
-            r_->record("speak " + text);
+            r_->Record("speak " + text);
         }
-        if (!r_->settings_.lineFile.empty()) writeLine(text);
+        if (!r_->settings_.lineFile.empty()) WriteLine(text);
         return Ok();
     }
 
     Result<std::vector<Voice>> Voices() override {
         std::unique_lock lock(r_->mu_);
-        r_->record("voices");
+        r_->Record("voices");
         if (r_->settings_.holdVoices) r_->cv_.wait(lock, [&] { return r_->voicesReleased_; });
         return r_->settings_.voices;
     }
@@ -128,7 +128,7 @@ public:
     }
 
 private:
-    void writeLine(const std::string& text) {
+    void WriteLine(const std::string& text) {
         auto fd = fs::OpenForAppend(r_->settings_.lineFile, fs::FileMode::Private);
         Status st = fd ? fs::WriteAll(fd->Get(), text + "\n") : Status(Fail(fd.error()));
         if (!st && warn_) warn_("写入语音播报记录失败", {{"path", r_->settings_.lineFile.string()}, {"error", st.error().LogText()}});

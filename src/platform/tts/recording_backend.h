@@ -53,7 +53,7 @@ public:
 
 private:
     friend class RecordingBackend;
-    void record(std::string call);
+    void Record(std::string call);
 
     Settings settings_;
     mutable std::mutex mu_;

@@ -18,7 +18,7 @@ using platform::sql::Args;
 PointRepository::PointRepository(std::shared_ptr<platform::sql::DB> db, const base::Clock& clock)
     : db_(std::move(db)), clock_(clock) {}
 
-Result<PointBalances> PointRepository::adjust(uint64_t memberID, int64_t delta, const PointType& type,
+Result<PointBalances> PointRepository::Adjust(uint64_t memberID, int64_t delta, const PointType& type,
                                               const std::string& reason, uint64_t adminID) {
     PointBalances out;
     TL_CHECK(db_->WithTx([&](platform::sql::Tx& tx) -> Status {
@@ -33,11 +33,11 @@ Result<PointBalances> PointRepository::adjust(uint64_t memberID, int64_t delta, 
 }
 
 Result<PointBalances> PointRepository::Add(const PointAddTx& in) {
-    return adjust(in.MemberID, in.Points, PointType(PointType::kManualAdd), in.Reason, in.AdminID);
+    return Adjust(in.MemberID, in.Points, PointType(PointType::kManualAdd), in.Reason, in.AdminID);
 }
 
 Result<PointBalances> PointRepository::Deduct(const PointDeductTx& in) {
-    return adjust(in.MemberID, -in.Points, PointType(PointType::kDeduct), in.Reason, in.AdminID);
+    return Adjust(in.MemberID, -in.Points, PointType(PointType::kDeduct), in.Reason, in.AdminID);
 }
 
 Result<PointPage> PointRepository::List(const PointQuery& q) {

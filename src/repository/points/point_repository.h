@@ -81,7 +81,7 @@ public:
     [[nodiscard]] Result<PointPage> List(const PointQuery& q);
 
 private:
-    [[nodiscard]] Result<PointBalances> adjust(uint64_t memberID, int64_t delta, const model::PointType& type,
+    [[nodiscard]] Result<PointBalances> Adjust(uint64_t memberID, int64_t delta, const model::PointType& type,
                                                const std::string& reason, uint64_t adminID);
 
     std::shared_ptr<platform::sql::DB> db_;

@@ -115,10 +115,10 @@ Result<TimesCardPage> TimesCardRepository::List(const TimesCardQuery& q) const {
     if (q.MemberID != 0) c.Add("`member_id` = ?", {q.MemberID});
     if (!q.Duration.empty()) c.Add("`duration` = ?", {q.Duration});
     const Rows rows = AddStatus(c, q.Status, q.Today);
-    return listRows(c, q, rows == Rows::Voided ? model::Scope::WithDeleted : model::Scope::Live);
+    return ListRows(c, q, rows == Rows::Voided ? model::Scope::WithDeleted : model::Scope::Live);
 }
 
-Result<TimesCardPage> TimesCardRepository::listRows(const Conditions& c, const TimesCardQuery& q,
+Result<TimesCardPage> TimesCardRepository::ListRows(const Conditions& c, const TimesCardQuery& q,
                                                     model::Scope scope) const {
     TimesCardPage page;
     page.Total = TL_TRY(model::Count<TimesCard>(*db_, c.Text(), c.args, scope));

@@ -68,7 +68,7 @@ public:
 private:
     // A page of the cards under `c` (the voided ones too with Scope::WithDeleted),
     // newest first, with member, accounts and items.
-    [[nodiscard]] Result<TimesCardPage> listRows(const Conditions& c, const TimesCardQuery& q,
+    [[nodiscard]] Result<TimesCardPage> ListRows(const Conditions& c, const TimesCardQuery& q,
                                                  model::Scope scope) const;
 
     std::shared_ptr<platform::sql::DB> db_;

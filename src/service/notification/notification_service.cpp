@@ -18,7 +18,7 @@ Result<repository::NotificationPage> NotificationService::List(const Notificatio
 
 Result<int64_t> NotificationService::UnreadCount() { return repo_->UnreadCount(); }
 
-Result<bool> NotificationService::changedOrMissing(int64_t changed, uint64_t id) {
+Result<bool> NotificationService::ChangedOrMissing(int64_t changed, uint64_t id) {
     if (changed > 0) return true;
     // Nothing changed: either the message already had that state, or there
     // is no live message with that id.
@@ -29,12 +29,12 @@ Result<bool> NotificationService::changedOrMissing(int64_t changed, uint64_t id)
 
 Result<bool> NotificationService::MarkRead(uint64_t id) {
     auto changed = TL_TRY(repo_->MarkRead(id, clock_.Now()));
-    return changedOrMissing(changed, id);
+    return ChangedOrMissing(changed, id);
 }
 
 Result<bool> NotificationService::MarkUnread(uint64_t id) {
     auto changed = TL_TRY(repo_->MarkUnread(id, clock_.Now()));
-    return changedOrMissing(changed, id);
+    return ChangedOrMissing(changed, id);
 }
 
 Status NotificationService::Delete(uint64_t id) {

@@ -52,7 +52,7 @@ public:
     [[nodiscard]] Result<bool> Publish(model::Notification n) { return CreateIfAbsent(std::move(n)); }
 
 private:
-    [[nodiscard]] Result<bool> changedOrMissing(int64_t changed, uint64_t id);
+    [[nodiscard]] Result<bool> ChangedOrMissing(int64_t changed, uint64_t id);
 
     std::shared_ptr<repository::NotificationRepository> repo_;
     const base::Clock& clock_;

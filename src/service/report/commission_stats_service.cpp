@@ -201,15 +201,15 @@ Result<CommissionPendingPage> CommissionStatsService::PendingPage(const Commissi
 
 Result<CommissionEmployeeDetail> CommissionStatsService::EmployeeDetail(const CommissionEmployeeDetailQuery& q,
                                                                         model::TimePoint now) const {
-    return detail(q, PageOf(q.Page), PageSizeOf(q.PageSize), now);
+    return Detail(q, PageOf(q.Page), PageSizeOf(q.PageSize), now);
 }
 
 Result<CommissionEmployeeDetail> CommissionStatsService::EmployeeDetailAll(const CommissionEmployeeDetailQuery& q,
                                                                            model::TimePoint now) const {
-    return detail(q, 1, 500, now);
+    return Detail(q, 1, 500, now);
 }
 
-Result<CommissionEmployeeDetail> CommissionStatsService::detail(const CommissionEmployeeDetailQuery& q, int64_t page,
+Result<CommissionEmployeeDetail> CommissionStatsService::Detail(const CommissionEmployeeDetailQuery& q, int64_t page,
                                                                 int64_t pageSize, model::TimePoint now) const {
     if (q.EmployeeID == 0) return Fail(ErrCommissionEmployeeIDRequired);
     auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));

@@ -35,7 +35,7 @@ public:
                                                                      model::TimePoint now) const;
 
 private:
-    [[nodiscard]] Result<CommissionEmployeeDetail> detail(const CommissionEmployeeDetailQuery& q, int64_t page,
+    [[nodiscard]] Result<CommissionEmployeeDetail> Detail(const CommissionEmployeeDetailQuery& q, int64_t page,
                                                           int64_t pageSize, model::TimePoint now) const;
 
     std::shared_ptr<repository::CommissionStatsRepository> commissions_;

@@ -86,7 +86,7 @@ Result<std::vector<TimesCardTemplateView>> TimesCardTemplateService::attachItemS
     return out;
 }
 
-Result<TimesCardTemplate> TimesCardTemplateService::find(uint64_t id) const {
+Result<TimesCardTemplate> TimesCardTemplateService::Find(uint64_t id) const {
     auto found = TL_TRY(templates_->FindByID(id));
     if (!found) return Fail(ErrTimesCardTemplateNotFound);
     return std::move(*found);
@@ -101,7 +101,7 @@ Result<TimesCardTemplateViewPage> TimesCardTemplateService::List(const TimesCard
 
 Result<TimesCardTemplateView> TimesCardTemplateService::GetByID(uint64_t id) const {
     std::vector<TimesCardTemplate> one;
-    one.push_back(TL_TRY(find(id)));
+    one.push_back(TL_TRY(Find(id)));
     auto views = TL_TRY(attachItemStatuses(std::move(one)));
     return std::move(views.front());
 }
@@ -114,7 +114,7 @@ Result<TimesCardTemplate> TimesCardTemplateService::Create(const TimesCardTempla
 }
 
 Status TimesCardTemplateService::Update(uint64_t id, const TimesCardTemplateInput& in) const {
-    const auto stored = TL_TRY(find(id));
+    const auto stored = TL_TRY(Find(id));
     const auto t = TL_TRY(buildTemplate(in));
     if (t.Name != stored.Name) TL_CHECK(ensureNameAvailable(t.Name));
     const repository::TimesCardTemplateUpdate u{t.Name,       t.Duration,   t.CustomDays,    t.TotalTimes,
@@ -133,12 +133,12 @@ Status TimesCardTemplateService::Reorder(const std::vector<uint64_t>& ids) const
 }
 
 Status TimesCardTemplateService::SetEnabled(uint64_t id, bool enabled) const {
-    TL_TRY(find(id));
+    TL_TRY(Find(id));
     return templates_->SetEnabled(id, enabled);
 }
 
 Status TimesCardTemplateService::Delete(uint64_t id) const {
-    TL_TRY(find(id));
+    TL_TRY(Find(id));
     TL_TRY(templates_->Delete(id));
     return Ok();
 }

@@ -96,7 +96,7 @@ private:
     // Each template with the catalogue's view of its items, read in one query.
     [[nodiscard]] Result<std::vector<TimesCardTemplateView>> attachItemStatuses(
         std::vector<model::TimesCardTemplate> templates) const;
-    [[nodiscard]] Result<model::TimesCardTemplate> find(uint64_t id) const;
+    [[nodiscard]] Result<model::TimesCardTemplate> Find(uint64_t id) const;
 
     std::shared_ptr<repository::TimesCardTemplateRepository> templates_;
     std::shared_ptr<repository::ConsumeItemRepository> items_;

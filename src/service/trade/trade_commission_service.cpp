@@ -53,7 +53,7 @@ Result<CommissionSettings> TradeCommissionService::Get(uint64_t tradeID) const {
     return s;
 }
 
-Result<commissionPlan> TradeCommissionService::plan(const Trade& trade, const CommissionInput& in) const {
+Result<commissionPlan> TradeCommissionService::Plan(const Trade& trade, const CommissionInput& in) const {
     auto resolved = TL_TRY(resolveTradeEmployees(*employees_, in.EmployeeIDs));
     return PlanCommission(&trade, in, resolved);
 }
@@ -61,7 +61,7 @@ Result<commissionPlan> TradeCommissionService::plan(const Trade& trade, const Co
 Result<TradeCommissionService::Built> TradeCommissionService::build(const CommissionInput& in) const {
     Built b;
     b.trade = TL_TRY(findCommissionableTrade(in.TradeID));
-    b.plan = TL_TRY(plan(b.trade, in));
+    b.plan = TL_TRY(Plan(b.trade, in));
     return b;
 }
 
@@ -72,7 +72,7 @@ Result<CommissionPreview> TradeCommissionService::Preview(const CommissionInput&
 
 Result<CommissionPreview> TradeCommissionService::PreviewCheckout(const Trade& draft,
                                                                   const CommissionInput& in) const {
-    auto p = TL_TRY(plan(draft, in));
+    auto p = TL_TRY(Plan(draft, in));
     return PreviewOf(p);
 }
 

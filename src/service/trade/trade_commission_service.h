@@ -72,7 +72,7 @@ private:
         commissionPlan plan;
     };
     [[nodiscard]] Result<Built> build(const CommissionInput& in) const;
-    [[nodiscard]] Result<commissionPlan> plan(const model::Trade& trade, const CommissionInput& in) const;
+    [[nodiscard]] Result<commissionPlan> Plan(const model::Trade& trade, const CommissionInput& in) const;
     [[nodiscard]] Result<std::vector<int64_t>> presetValues(const model::CommissionPresetType& type) const;
 
     std::shared_ptr<repository::TradeRepository> trades_;
