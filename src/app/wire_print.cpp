@@ -14,7 +14,7 @@ namespace {
 
 // The count-card texts and receipts read the live card and its uses so far
 // through the count-card service.
-Result<controller::TimesCardSource> timesCards(Container& c) {
+Result<controller::TimesCardSource> TimesCards(Container& c) {
     auto cards = TL_TRY(c.Area<TimesCardsArea>().CardService());
     controller::TimesCardSource s;
     s.GetByID = [cards](uint64_t id) { return cards->GetByID(id); };
@@ -43,7 +43,7 @@ Result<std::shared_ptr<controller::ReceiptPrinter>> PrintArea::ReceiptPrinter() 
         auto stores = TL_TRY(c_.Area<AdminArea>().StoreService());
         auto session = TL_TRY(core.Session());
         auto spooler = TL_TRY(Spooler());
-        auto cards = TL_TRY(timesCards(c_));
+        auto cards = TL_TRY(TimesCards(c_));
         return std::make_shared<controller::ReceiptPrinter>(
             config, log, [stores] { return stores->Get(); },
             [session] {
@@ -63,7 +63,7 @@ Result<std::shared_ptr<controller::CheckoutMessage>> PrintArea::CheckoutMessage(
         auto config = TL_TRY(core.Config());
         auto log = TL_TRY(core.Logger());
         auto stores = TL_TRY(c_.Area<AdminArea>().StoreService());
-        auto cards = TL_TRY(timesCards(c_));
+        auto cards = TL_TRY(TimesCards(c_));
         HostArea& host = c_.Area<HostArea>();
         return std::make_shared<controller::CheckoutMessage>(
             config, log, [stores] { return stores->Get(); }, std::move(cards), c_.Clock(),

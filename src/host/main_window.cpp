@@ -33,17 +33,17 @@ void RestoreShowFocus(shell::Window& w) {
     w.Focus();
 }
 
-void waitUntilMainVisible(DesktopApp& app, unsigned hides);
+void WaitUntilMainVisible(DesktopApp& app, unsigned hides);
 
 // Fetches the main window's page, created deferred; once only.
-void loadMainPage(DesktopApp& app) {
+void LoadMainPage(DesktopApp& app) {
     auto w = app.Window(kMainWindow);
     if (!w || app.Flags().mainPageRequested.exchange(true)) return;
     w->SetURL(MainWindowOptions().url);
 }
 
 void LoadMainPageOf(const std::weak_ptr<DesktopApp>& weak) {
-    if (auto a = weak.lock()) loadMainPage(*a);
+    if (auto a = weak.lock()) LoadMainPage(*a);
 }
 
 void HideMainUnlessWanted(const std::weak_ptr<DesktopApp>& weak) {
@@ -106,7 +106,7 @@ Status CreateWindow(DesktopApp& app, const std::shared_ptr<windowsize::WindowSiz
 void ensureMainUI(DesktopApp& app, const infra::session::SessionManager& session) {
     if (session.Current()) {
         app.Flags().mainWanted.store(true);
-        loadMainPage(app);
+        LoadMainPage(app);
         if (app.Flags().mainReady.load()) showMain(app);
         return;
     }
@@ -123,9 +123,9 @@ void showMain(DesktopApp& app) {
     // Counted before the show: a hide that follows it, however soon, must
     // end the wait below.
     const unsigned hides = app.Flags().mainHides.load();
-    loadMainPage(app);
+    LoadMainPage(app);
     if (auto w = app.Window(kMainWindow)) RestoreShowFocus(*w);
-    waitUntilMainVisible(app, hides);
+    WaitUntilMainVisible(app, hides);
 }
 
 void hideMain(DesktopApp& app) {
@@ -135,13 +135,13 @@ void hideMain(DesktopApp& app) {
     if (auto w = app.Window(kMainWindow)) w->Hide();
 }
 
-void ensureMainVisible(DesktopApp& app) { waitUntilMainVisible(app, app.Flags().mainHides.load()); }
+void ensureMainVisible(DesktopApp& app) { WaitUntilMainVisible(app, app.Flags().mainHides.load()); }
 
 namespace {
 
 // Shows the main window until it is visible, for a while at most; a hide
 // of it after the `hides`-th ends the wait.
-void waitUntilMainVisible(DesktopApp& app, unsigned hides) {
+void WaitUntilMainVisible(DesktopApp& app, unsigned hides) {
     bool expected = false;
     if (!app.Flags().ensureVisibleRunning.compare_exchange_strong(expected, true)) return;
     std::weak_ptr<DesktopApp> weak = app.weak_from_this();
@@ -232,13 +232,13 @@ void reconcileWindows(DesktopApp& app, const infra::session::Session& s) {
         // The restore at start-up: a program started into the tray stays
         // there, as long as a tray can call it back.
         if (app.StartedHidden() && StartHiddenInTray(app.Shell(), *app.Log())) {
-            loadMainPage(app);
+            LoadMainPage(app);
             return;
         }
     }
     if (s.AdminID != 0) {
         f.mainWanted.store(true);
-        loadMainPage(app);
+        LoadMainPage(app);
         if (f.mainReady.load()) showMain(app);
         return;
     }

@@ -57,7 +57,7 @@ std::vector<PopupWindow> collectPopupWindows(const std::set<std::string>& visibl
     return out;
 }
 
-void notifyLater(const std::weak_ptr<shell::App>& weak, const std::shared_ptr<infra::logger::Logger>& log) {
+void NotifyLater(const std::weak_ptr<shell::App>& weak, const std::shared_ptr<infra::logger::Logger>& log) {
     infra::crashlog::Go(log, "popup-windows-notify", [weak] {
         std::this_thread::sleep_for(kPopupNotifyDelay);
         auto app = weak.lock();
@@ -70,10 +70,10 @@ void notifyLater(const std::weak_ptr<shell::App>& weak, const std::shared_ptr<in
 void watchPopupWindow(const std::weak_ptr<shell::App>& weak, const std::shared_ptr<infra::logger::Logger>& log,
                       const shell::Window& w) {
     if (!w || w.Name() == kMainWindow) return;
-    auto notify = [weak, log](const shell::WindowEvent&) { notifyLater(weak, log); };
+    auto notify = [weak, log](const shell::WindowEvent&) { NotifyLater(weak, log); };
     w.On(shell::WindowEventKind::Shown, notify);
     w.On(shell::WindowEventKind::Hidden, notify);
-    w.OnClosing([weak, log](shell::ClosingEvent&) { notifyLater(weak, log); });
+    w.OnClosing([weak, log](shell::ClosingEvent&) { NotifyLater(weak, log); });
 }
 
 }  // namespace

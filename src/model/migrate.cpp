@@ -126,7 +126,7 @@ Status ensurePartialUniqueIndexes(Executor& db) {
     return Ok();
 }
 
-Status migrateSteps(Executor& ex, DB* db, const std::shared_ptr<infra::logger::Logger>& log,
+Status MigrateSteps(Executor& ex, DB* db, const std::shared_ptr<infra::logger::Logger>& log,
                     const MigrateOptions& options) {
     // The schema declares no foreign keys: the table descriptions carry none.
     const bool had_contact_column = TL_TRY(platform::sql::HasColumn(ex, "admins", "can_view_member_contact"));
@@ -150,9 +150,9 @@ Status AutoMigrate(DB& db, const std::shared_ptr<infra::logger::Logger>& log, co
     // instead of one per table and index. MySQL commits each DDL statement
     // by itself, so there the steps run one after another.
     if (!isMySQLDialect(db)) {
-        return db.WithTx([&](platform::sql::Tx& tx) { return migrateSteps(tx, nullptr, log, options); });
+        return db.WithTx([&](platform::sql::Tx& tx) { return MigrateSteps(tx, nullptr, log, options); });
     }
-    return migrateSteps(db, &db, log, options);
+    return MigrateSteps(db, &db, log, options);
 }
 
 Status Migrate(const std::shared_ptr<DB>& db, const std::shared_ptr<infra::logger::Logger>& log,

@@ -29,7 +29,7 @@ using Placeholders = std::vector<std::pair<std::string_view, std::string>>;
 // else, other braced words included, is copied. No placeholder is the start
 // of another, since each ends at its closing brace, so the first match at a
 // position is the only one.
-std::string renderMessage(std::string_view tpl, const Placeholders& values) {
+std::string RenderMessage(std::string_view tpl, const Placeholders& values) {
     std::string out;
     out.reserve(tpl.size() + 64);
     std::size_t i = 0;
@@ -65,13 +65,13 @@ std::string checkoutItemsText(const BillResponse& bill) {
 
 // The channel when anything was paid through it, else the balance when that
 // paid, else nothing.
-std::string paymentText(const BillResponse& bill) {
+std::string PaymentText(const BillResponse& bill) {
     if (bill.CashPay > 0) return model::PayChannel(bill.PayChannel).PaymentLabel();
     if (bill.BalancePay > 0) return "余额支付";
     return {};
 }
 
-std::string daysLeftText(const std::optional<model::TimesCardDaysLeft>& days) {
+std::string DaysLeftText(const std::optional<model::TimesCardDaysLeft>& days) {
     if (!days) return {};
     return days->Permanent ? "永久" : std::to_string(days->Days);
 }
@@ -104,14 +104,14 @@ std::string CheckoutMessage::Build(const BillResponse& bill) const {
         {"{原价}", base::FormatYuan(bill.TotalAmount)},
         {"{优惠}", base::FormatYuan(bill.DiscountAmt + bill.ReductionAmt + bill.RoundingAmt)},
         {"{现金}", base::FormatYuan(bill.CashPay)},
-        {"{收款方式}", paymentText(bill)},
+        {"{收款方式}", PaymentText(bill)},
         {"{余额支付}", base::FormatYuan(bill.BalancePay)},
         {"{余额}", base::FormatYuan(bill.PostBalance)},
         {"{单号}", std::to_string(bill.ID)},
         {"{时间}", base::FormatLocalMinute(bill.CreatedAt)},
         {"{门店}", storeName()},
     };
-    return renderMessage(TemplateText(keys::TemplateCheckout, kDefaultCheckout), values);
+    return RenderMessage(TemplateText(keys::TemplateCheckout, kDefaultCheckout), values);
 }
 
 std::string CheckoutMessage::BuildTimesCard(const BillResponse& bill) const {
@@ -123,14 +123,14 @@ std::string CheckoutMessage::BuildTimesCard(const BillResponse& bill) const {
         {"{项目}", first ? first->ItemName : "无"},
         {"{次数}", std::to_string(first ? first->Quantity : 0)},
         {"{剩余次数}", card.UsesLeft ? std::to_string(*card.UsesLeft) : std::string()},
-        {"{剩余天数}", daysLeftText(card.DaysLeft)},
+        {"{剩余天数}", DaysLeftText(card.DaysLeft)},
         {"{卡}", model::timesCardDisplayParts(bill.TimesCardID, bill.TimesCardDesc).Name},
         {"{原价}", base::FormatYuan(bill.TotalAmount)},
         {"{单号}", std::to_string(bill.ID)},
         {"{时间}", base::FormatLocalMinute(bill.CreatedAt)},
         {"{门店}", storeName()},
     };
-    return renderMessage(TemplateText(keys::TemplateTimesCardCheckout, kDefaultTimesCardCheckout), values);
+    return RenderMessage(TemplateText(keys::TemplateTimesCardCheckout, kDefaultTimesCardCheckout), values);
 }
 
 std::string CheckoutMessage::BuildRecharge(const RechargeResponse& r) const {
@@ -150,7 +150,7 @@ std::string CheckoutMessage::BuildRecharge(const RechargeResponse& r) const {
         {"{门店}", storeName()},
         {"{操作员}", operatorName},
     };
-    return renderMessage(TemplateText(keys::TemplateRecharge, kDefaultRecharge), values);
+    return RenderMessage(TemplateText(keys::TemplateRecharge, kDefaultRecharge), values);
 }
 
 }  // namespace tellam::controller

@@ -8,7 +8,7 @@ namespace tellam::controller {
 namespace {
 
 // What the receipt shows of the bill's answer.
-service::CheckoutReceiptBill receiptBill(const BillResponse& b) {
+service::CheckoutReceiptBill ReceiptBill(const BillResponse& b) {
     service::CheckoutReceiptBill r;
     r.ID = b.ID;
     r.CreatedAt = b.CreatedAt;
@@ -51,7 +51,7 @@ void ReceiptPrinter::PrintCheckout(const BillResponse& bill, CheckoutKind kind) 
     const bool card = kind == CheckoutKind::TimesCard;
     if (card) usesLeft = timesCardInfo(cards_, bill.TimesCardID, clock_, *log_).UsesLeft;
     auto bytes = service::buildCheckoutReceipt(
-        card ? service::CheckoutReceiptKind::TimesCard : service::CheckoutReceiptKind::Ordinary, receiptBill(bill),
+        card ? service::CheckoutReceiptKind::TimesCard : service::CheckoutReceiptKind::Ordinary, ReceiptBill(bill),
         store_profile, op, g->width, usesLeft);
     submit("pos", bill.ID, g->printer, std::move(bytes));
 }

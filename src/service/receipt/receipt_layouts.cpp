@@ -35,7 +35,7 @@ void storeName(printer::Document& doc, std::string name) {
 
 // "散客" for a walk-in customer and for a member with neither nickname nor
 // phone.
-std::string memberText(const CheckoutReceiptBill& bill) {
+std::string MemberText(const CheckoutReceiptBill& bill) {
     if (bill.MemberID == 0) return "散客";
     if (auto n = base::TrimSpace(bill.MemberNickname); !n.empty()) return n;
     if (auto p = base::TrimSpace(bill.MemberPhone); !p.empty()) return p;
@@ -43,7 +43,7 @@ std::string memberText(const CheckoutReceiptBill& bill) {
 }
 
 // Each line at its list price; discounts show only in the totals.
-void checkoutItems(printer::Document& doc, const std::vector<CheckoutReceiptBill::Item>& items) {
+void CheckoutItems(printer::Document& doc, const std::vector<CheckoutReceiptBill::Item>& items) {
     doc.Bold(true).Pair("项目", "金额").Bold(false);
     for (const auto& item : items) {
         const int64_t q = item.Quantity < 1 ? 1 : item.Quantity;
@@ -56,7 +56,7 @@ void checkoutItems(printer::Document& doc, const std::vector<CheckoutReceiptBill
     }
 }
 
-void ordinaryTotals(printer::Document& doc, const CheckoutReceiptBill& bill) {
+void OrdinaryTotals(printer::Document& doc, const CheckoutReceiptBill& bill) {
     doc.Pair("合计", base::FormatYuan(bill.TotalAmount));
     if (const int64_t off = bill.DiscountAmt + bill.ReductionAmt + bill.RoundingAmt; off > 0) {
         doc.Pair("优惠", base::FormatYuan(off));
@@ -71,7 +71,7 @@ void ordinaryTotals(printer::Document& doc, const CheckoutReceiptBill& bill) {
     }
 }
 
-void timesCardTotals(printer::Document& doc, const CheckoutReceiptBill& bill, std::optional<int64_t> usesLeft) {
+void TimesCardTotals(printer::Document& doc, const CheckoutReceiptBill& bill, std::optional<int64_t> usesLeft) {
     if (bill.CardDeductAmt > 0) doc.Pair("卡抵扣", base::FormatYuan(bill.CardDeductAmt));
     int64_t used = 0;
     for (const auto& item : bill.Items) used += std::max<int64_t>(0, item.Quantity);
@@ -111,17 +111,17 @@ std::string buildCheckoutReceipt(CheckoutReceiptKind kind, const CheckoutReceipt
     receiptHeader(doc, store, card ? "计次卡消费小票" : "消费小票");
     doc.Pair("单号", "#" + std::to_string(bill.ID));
     doc.Pair("时间", base::FormatLocalMinute(bill.CreatedAt));
-    const std::string member = memberText(bill);
+    const std::string member = MemberText(bill);
     doc.Pair("会员", member);
     if (auto p = base::TrimSpace(bill.MemberPhone); !p.empty() && p != member) doc.Pair("手机", p);
     if (!operator_name.empty()) doc.Pair("操作员", operator_name);
     doc.Divider('-');
-    checkoutItems(doc, bill.Items);
+    CheckoutItems(doc, bill.Items);
     doc.Divider('-');
     if (card) {
-        timesCardTotals(doc, bill, usesLeft);
+        TimesCardTotals(doc, bill, usesLeft);
     } else {
-        ordinaryTotals(doc, bill);
+        OrdinaryTotals(doc, bill);
     }
     receiptFooter(doc);
     return doc.Bytes();
