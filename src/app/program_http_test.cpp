@@ -39,7 +39,7 @@ TEST(ProgramHttp, UploadedFilesAnswerRangesAndHeadOnce) {
         const char* range;
         int status;
         std::string body;
-        std::string content_range;
+        std::string contentRange;
     } cases[] = {
         {"bytes=5-9", 206, "56789", "bytes 5-9/15"},
         {"bytes=2-", 206, "23456789abcde", "bytes 2-14/15"},
@@ -58,8 +58,8 @@ TEST(ProgramHttp, UploadedFilesAnswerRangesAndHeadOnce) {
         if (k.status != 416) {
             EXPECT_EQ(a->body, k.body) << k.range;
         }
-        EXPECT_EQ(a->Count("Content-Range"), k.content_range.empty() ? 0u : 1u) << k.range;
-        EXPECT_EQ(a->Header("Content-Range"), k.content_range) << k.range;
+        EXPECT_EQ(a->Count("Content-Range"), k.contentRange.empty() ? 0u : 1u) << k.range;
+        EXPECT_EQ(a->Header("Content-Range"), k.contentRange) << k.range;
         EXPECT_EQ(a->Count("Content-Length"), 1u) << k.range;
     }
 

@@ -30,7 +30,7 @@ namespace {
 TEST(PercentDecodeTest, DecodesOnceAndRefusesBrokenEscapes) {
     struct Case {
         const char* in;
-        bool plus_is_space;
+        bool plusIsSpace;
         std::optional<std::string> want;
     } cases[] = {
         {"a%20b", false, "a b"},
@@ -42,7 +42,7 @@ TEST(PercentDecodeTest, DecodesOnceAndRefusesBrokenEscapes) {
         {"%4", false, std::nullopt},
         {"%zz", false, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(PercentDecode(c.in, c.plus_is_space), c.want) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(PercentDecode(c.in, c.plusIsSpace), c.want) << c.in;
 }
 
 TEST(AsciiLowerTest, LowersAsciiLettersOnly) { EXPECT_EQ(AsciiLower("Ctrl+F5 中Ä"), "ctrl+f5 中Ä"); }

@@ -62,7 +62,7 @@ protected:
         UiFixture::SetUp();
         hotkeys = GlobalHotkeys::New();
         hotkeys->Init(app, sessions, cfg, log, [] {});
-        menu = AppMenu::New({app, sessions, cfg, log, hotkeys, [this] { ++updater_opened; }});
+        menu = AppMenu::New({app, sessions, cfg, log, hotkeys, [this] { ++updaterOpened; }});
         CreateMain();
     }
 
@@ -88,7 +88,7 @@ protected:
 
     std::shared_ptr<GlobalHotkeys> hotkeys;
     std::shared_ptr<AppMenu> menu;
-    std::atomic<int> updater_opened{0};
+    std::atomic<int> updaterOpened{0};
 };
 
 TEST_F(AppMenuTest, NobodyLoggedInGetsOnlyAboutWithoutAccelerators) {
@@ -102,7 +102,7 @@ TEST_F(AppMenuTest, NobodyLoggedInGetsOnlyAboutWithoutAccelerators) {
     Click("软件信息");
     Click("检查更新");
     EXPECT_TRUE(EventsSoFar().empty());
-    EXPECT_EQ(updater_opened.load(), 1);
+    EXPECT_EQ(updaterOpened.load(), 1);
 }
 
 TEST_F(AppMenuTest, ManagerSeesEveryMenuAndEveryNavigationItem) {
@@ -179,7 +179,7 @@ TEST_F(AppMenuTest, CaptureStripsAcceleratorsAndBlocksNavigationOnly) {
     auto got = EventsSoFar();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (std::pair<std::string, nlohmann::json>{"user-modal-open", "password"}));
-    EXPECT_EQ(updater_opened.load(), 1);
+    EXPECT_EQ(updaterOpened.load(), 1);
 
     // Capture on again changes nothing.
     auto stripped = app->ApplicationMenu();

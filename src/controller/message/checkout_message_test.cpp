@@ -21,7 +21,7 @@ struct Fixture {
     std::shared_ptr<infra::logger::MemorySink> sink = std::make_shared<infra::logger::MemorySink>();
     FakeClipboard clipboard;
     base::FakeClock clock{model::LocalMidnight(2024, 3, 9) + std::chrono::hours(15)};
-    std::optional<Error> store_error, card_error, usage_error;
+    std::optional<Error> storeError, cardError, usageError;
     model::TimesCard card = [] {
         model::TimesCard c;
         c.ID = 12;
@@ -31,24 +31,24 @@ struct Fixture {
         return c;
     }();
     std::map<uint64_t, int64_t> used{{12, 3}};
-    std::vector<uint64_t> card_reads;
+    std::vector<uint64_t> cardReads;
 
     TimesCardSource Cards() {
         return {[this](uint64_t id) -> Result<model::TimesCard> {
-                    card_reads.push_back(id);
-                    if (card_error) return Fail(*card_error);
+                    cardReads.push_back(id);
+                    if (cardError) return Fail(*cardError);
                     return card;
                 },
                 [this](const std::vector<uint64_t>& ids) -> Result<std::map<uint64_t, int64_t>> {
                     EXPECT_EQ(ids, std::vector<uint64_t>{12});
-                    if (usage_error) return Fail(*usage_error);
+                    if (usageError) return Fail(*usageError);
                     return used;
                 }};
     }
     CheckoutMessage msg{config.cfg,
                         std::make_shared<infra::logger::Logger>(sink),
                         [this]() -> Result<model::Store> {
-                            if (store_error) return Fail(*store_error);
+                            if (storeError) return Fail(*storeError);
                             model::Store s;
                             s.Name = "禾岚小店";
                             return s;
@@ -196,7 +196,7 @@ TEST(CheckoutMessageTest, CheckoutTexts) {
 
 TEST(CheckoutMessageTest, UnreadableStoreLeavesOnlyTheStoreBlank) {
     Fixture f;
-    f.store_error = Error::New("数据库不可用");
+    f.storeError = Error::New("数据库不可用");
     f.config.cfg->Set(keys::TemplateCheckout, "[{门店}] {金额}");
     EXPECT_EQ(f.msg.Build(MemberBill()), "[] 30.00");
     auto warnings = testing::Warnings(*f.sink);
@@ -255,9 +255,9 @@ TEST(CheckoutMessageTest, UnreadableCardFiguresAreBlankAndLogged) {
         std::string want;
         std::string warning;
     } cases[] = {
-        {"card read fails", [](Fixture& f) { f.card_error = Error::New("计次卡不存在或已作废"); }, "[][]",
+        {"card read fails", [](Fixture& f) { f.cardError = Error::New("计次卡不存在或已作废"); }, "[][]",
          "结账消息：读取计次卡失败，{剩余次数}{剩余天数} 留空"},
-        {"usage read fails", [](Fixture& f) { f.usage_error = Error::New("数据库不可用"); }, "[][23]",
+        {"usage read fails", [](Fixture& f) { f.usageError = Error::New("数据库不可用"); }, "[][23]",
          "结账消息：读取计次卡用量失败，{剩余次数} 留空"},
         {"usage has no entry for the card", [](Fixture& f) { f.used.clear(); }, "[][23]",
          "结账消息：计次卡用量缺少本卡记录，{剩余次数} 留空"},
@@ -279,7 +279,7 @@ TEST(CheckoutMessageTest, CardFiguresWithoutACardOrASource) {
     f.config.cfg->Set(keys::TemplateTimesCardCheckout, "[{剩余次数}][{剩余天数}]");
     // Card id 0: nothing to read and nothing to say.
     EXPECT_EQ(f.msg.BuildTimesCard(Edited(CardBill(), [](auto& b) { b.TimesCardID = 0; })), "[][]");
-    EXPECT_TRUE(f.card_reads.empty());
+    EXPECT_TRUE(f.cardReads.empty());
     EXPECT_TRUE(testing::Warnings(*f.sink).empty());
 
     // No count-card source wired: blank, with the card-read warning.

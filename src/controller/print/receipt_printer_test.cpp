@@ -30,9 +30,9 @@ struct Fixture {
     std::shared_ptr<FakeSpooler> spooler = std::make_shared<FakeSpooler>();
     std::shared_ptr<Events> events = std::make_shared<Events>();
     base::FakeClock clock{std::chrono::system_clock::from_time_t(1709773504)};
-    int store_reads = 0;
+    int storeReads = 0;
     // Count card 12 of 10 uses with 3 used; no source at all when unset.
-    bool cards_wired = true;
+    bool cardsWired = true;
     std::unique_ptr<ReceiptPrinter> printer;
 
     mutable std::mutex mu;
@@ -50,7 +50,7 @@ struct Fixture {
         printer = std::make_unique<ReceiptPrinter>(
             config.cfg, std::make_shared<infra::logger::Logger>(sink),
             [this]() -> Result<model::Store> {
-                ++store_reads;
+                ++storeReads;
                 model::Store s;
                 s.Name = "小店";
                 return s;
@@ -60,7 +60,7 @@ struct Fixture {
 
     TimesCardSource Cards() {
         return {[this](uint64_t id) -> Result<model::TimesCard> {
-                    if (!cards_wired) return Fail(ErrNoTimesCardSource);
+                    if (!cardsWired) return Fail(ErrNoTimesCardSource);
                     model::TimesCard c;
                     c.ID = id;
                     c.TotalTimes = 10;
@@ -179,7 +179,7 @@ TEST(ReceiptPrinterTest, CountCardReceiptCarriesTheUsesLeftWhenKnown) {
     EXPECT_TRUE(Has(f.spooler->Jobs()[0].data, "剩余次数", "7 次"));
     EXPECT_TRUE(testing::Warnings(*f.sink).empty());
 
-    f.cards_wired = false;
+    f.cardsWired = false;
     f.printer->PrintCheckout(Bill(2), CheckoutKind::TimesCard);
     ASSERT_TRUE(f.spooler->WaitForJobs(2, 10s));
     EXPECT_TRUE(Has(f.spooler->Jobs()[1].data, "计次卡消费小票"));
@@ -207,7 +207,7 @@ TEST(ReceiptPrinterTest, ClosedGateDoesNothingAtAll) {
         if (c.sale != Checkout) f.printer->PrintRecharge(f.Recharge(1), "", "", {});
         if (c.sale != Recharge) f.printer->PrintCheckout(Bill(1), CheckoutKind::TimesCard);
         EXPECT_EQ(f.spooler->ReadyChecks(), 0) << c.name;
-        EXPECT_EQ(f.store_reads, 0) << c.name;
+        EXPECT_EQ(f.storeReads, 0) << c.name;
         EXPECT_TRUE(f.emitted.empty()) << c.name;
         EXPECT_TRUE(f.sink->Lines().empty()) << c.name;
     }

@@ -284,7 +284,7 @@ std::string ToYaml(const json& tree) {
 struct Config::State {
     std::filesystem::path file;
     // The file as read at opening; never changes afterwards.
-    json file_tree;
+    json fileTree;
 
     mutable std::shared_mutex mu;
     // Values set during this run, by folded key. No key is a prefix of
@@ -292,7 +292,7 @@ struct Config::State {
     std::map<std::string, json> saved;
 
     // Serialises rewrites so that the last file written holds the latest values.
-    std::mutex save_mu;
+    std::mutex saveMu;
 
     void SetLocked(const std::string& key, json value);
 
@@ -329,7 +329,7 @@ struct Config::State {
             base = json(*env);
         } else {
             const auto segs = Split(key);
-            if (const json* f = Walk(file_tree, segs)) {
+            if (const json* f = Walk(fileTree, segs)) {
                 base = *f;
             } else if (const json* d = Walk(Defaults(), segs)) {
                 base = *d;
@@ -349,7 +349,7 @@ struct Config::State {
     json FileContent() const {
         json tree = Defaults();
         std::shared_lock lock(mu);
-        DeepMerge(tree, file_tree);
+        DeepMerge(tree, fileTree);
         for (const auto& [key, value] : saved) SetPath(tree, Split(key), value);
         return tree;
     }
@@ -376,7 +376,7 @@ Result<std::shared_ptr<Config>> Config::Open(const std::filesystem::path& file) 
         text = platform::fs::ReadFile(file);
     }
     if (!text) return Fail(Error::Wrap(fmt::format("读取配置文件失败（{}）", file.string()), text.error()));
-    state->file_tree = TL_TRY(ParseFile(*text, file));
+    state->fileTree = TL_TRY(ParseFile(*text, file));
     return std::shared_ptr<Config>(new Config(std::move(state)));
 }
 
@@ -448,7 +448,7 @@ void Config::Set(std::string_view key, Value value) {
 }
 
 Status Config::Save() {
-    std::lock_guard save_lock(state_->save_mu);
+    std::lock_guard save_lock(state_->saveMu);
     const std::string text = ToYaml(state_->FileContent());
     if (auto st = platform::fs::WriteFileAtomic(state_->file, text, platform::fs::FileMode::Private); !st) {
         return Fail(Error::Wrap("保存配置文件失败", st.error()));

@@ -176,9 +176,9 @@ Result<std::string> normalizeMySQLDSN(const config::Config& cfg, std::string_vie
     // Without a read or write time-out a hung server holds a call for as long
     // as it hangs: a source that sets none gets the limits the settings give
     // a connection made from its parts.
-    if (o.read_timeout <= 0ms) o.read_timeout = durationOr(cfg, infra::config::keys::DatabaseMySQLReadTimeout, 30s);
-    if (o.write_timeout <= 0ms) {
-        o.write_timeout = durationOr(cfg, infra::config::keys::DatabaseMySQLWriteTimeout, 30s);
+    if (o.readTimeout <= 0ms) o.readTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLReadTimeout, 30s);
+    if (o.writeTimeout <= 0ms) {
+        o.writeTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLWriteTimeout, 30s);
     }
     return platform::sql::FormatMySQLDSN(o);
 }
@@ -205,8 +205,8 @@ Result<std::string> MySQLDSN(const config::Config& cfg) {
     o.charset = "utf8mb4";
     o.collation = "utf8mb4_bin";
     o.connectTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLConnectTimeout, 5s);
-    o.read_timeout = durationOr(cfg, infra::config::keys::DatabaseMySQLReadTimeout, 30s);
-    o.write_timeout = durationOr(cfg, infra::config::keys::DatabaseMySQLWriteTimeout, 30s);
+    o.readTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLReadTimeout, 30s);
+    o.writeTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLWriteTimeout, 30s);
     o.maxAllowedPacket = 64ull << 20;
     // Native passwords are always allowed by the client, and the pool tests
     // idle connections before it hands them out.

@@ -99,8 +99,8 @@ TEST_F(DatabaseConfigTest, DataSourceBuiltFromKeys) {
     EXPECT_EQ(o->collation, "utf8mb4_bin");
     EXPECT_EQ(o->loc, "Local");
     EXPECT_EQ(o->connectTimeout, std::chrono::seconds(5));
-    EXPECT_EQ(o->read_timeout, std::chrono::seconds(30));
-    EXPECT_EQ(o->write_timeout, std::chrono::seconds(30));
+    EXPECT_EQ(o->readTimeout, std::chrono::seconds(30));
+    EXPECT_EQ(o->writeTimeout, std::chrono::seconds(30));
     EXPECT_EQ(o->maxAllowedPacket, 64ull << 20);
     EXPECT_EQ(o->tls, MySQLOptions::TLS::Off);
     EXPECT_FALSE(o->clientFoundRows);
@@ -168,8 +168,8 @@ TEST_F(DatabaseConfigTest, WholeDataSourceWithoutReadOrWriteTimeOutGetsTheSettin
         ASSERT_TRUE(dsn) << dsn.error().Text();
         auto o = platform::sql::ParseMySQLDSN(*dsn);
         ASSERT_TRUE(o);
-        EXPECT_EQ(o->read_timeout, c.read) << c.dsn;
-        EXPECT_EQ(o->write_timeout, c.write) << c.dsn;
+        EXPECT_EQ(o->readTimeout, c.read) << c.dsn;
+        EXPECT_EQ(o->writeTimeout, c.write) << c.dsn;
     }
 }
 

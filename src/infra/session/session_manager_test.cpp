@@ -116,7 +116,7 @@ TEST_F(ManagerTest, CurrentHandsOutCopies) {
 TEST_F(ManagerTest, DamagedFileIsDiscarded) {
     struct Case {
         const char* content;
-        bool decode_error;  // false: it decoded, but names nobody
+        bool decodeError;  // false: it decoded, but names nobody
     };
     const Case cases[] = {
         {"{}", false},
@@ -148,7 +148,7 @@ TEST_F(ManagerTest, DamagedFileIsDiscarded) {
         ASSERT_EQ(w.size(), before + 1);
         EXPECT_EQ(w.back()["msg"], "会话文件损坏或内容无效，已丢弃");
         EXPECT_EQ(w.back()["file"], File().string());
-        EXPECT_EQ(w.back()["error"].is_string(), c.decode_error) << w.back().dump();
+        EXPECT_EQ(w.back()["error"].is_string(), c.decodeError) << w.back().dump();
     }
 }
 

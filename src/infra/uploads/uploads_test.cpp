@@ -183,8 +183,8 @@ TEST_F(UploadsTest, HonoursByteRanges) {
         std::string range;
         int status;
         std::string body;
-        std::string content_range;
-        std::string if_range = "";
+        std::string contentRange;
+        std::string ifRange = "";
     };
     const Case cases[] = {
         {"bytes=0-3", 206, kPng.substr(0, 4), "bytes 0-3/" + size},
@@ -202,16 +202,16 @@ TEST_F(UploadsTest, HonoursByteRanges) {
         {"bytes=0-3", 200, kPng, "", "Mon, 01 Jan 2001 00:00:00 GMT"},  // changed since
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.range + " " + c.if_range);
+        SCOPED_TRACE(c.range + " " + c.ifRange);
         platform::http::Headers h{{"Range", c.range}};
-        if (!c.if_range.empty()) h.emplace("If-Range", c.if_range);
+        if (!c.ifRange.empty()) h.emplace("If-Range", c.ifRange);
         auto resp = Call("GET", "/uploads/logo.png", h);
         EXPECT_EQ(resp.status, c.status);
         if (c.status != 416) {
             EXPECT_EQ(resp.body, c.body);
             EXPECT_EQ(resp.Header("Content-Length"), std::to_string(c.body.size()));
         }
-        EXPECT_EQ(resp.Header("Content-Range").value_or(""), c.content_range);
+        EXPECT_EQ(resp.Header("Content-Range").value_or(""), c.contentRange);
     }
     auto head = Call("HEAD", "/uploads/logo.png", {{"Range", "bytes=0-3"}});
     EXPECT_EQ(head.status, 206);

@@ -126,14 +126,14 @@ struct Server::Impl {
     struct Job {
         ConnPtr conn;
         Request req;
-        bool keep_alive;
+        bool keepAlive;
     };
 
     Impl(ServerOptions o, Handler h) : opts(std::move(o)), handler(std::move(h)) {}
 
     ServerOptions opts;
     Handler handler;
-    UniqueFd listener, wake_read, wake_write;
+    UniqueFd listener, wakeRead, wakeWrite;
     std::thread reactor;
     std::vector<std::thread> workers;
     std::atomic<bool> stopping{false};
@@ -142,20 +142,20 @@ struct Server::Impl {
     std::condition_variable cv;
     std::deque<Job> jobs;
     std::vector<ConnPtr> returning;  // kept-alive connections, back from the workers
-    std::unordered_map<std::string, std::size_t> per_peer;
+    std::unordered_map<std::string, std::size_t> perPeer;
     std::size_t open = 0;
     std::set<int> answering;  // descriptors a worker writes to, shut down at Stop
 
     void Wake() {
         const char c = 1;
-        [[maybe_unused]] auto n = ::write(wake_write.Get(), &c, 1);
+        [[maybe_unused]] auto n = ::write(wakeWrite.Get(), &c, 1);
     }
 
     void Release(ConnPtr& c) {
         if (!c) return;
         {
             std::lock_guard lock(mu);
-            if (auto it = per_peer.find(c->peer); it != per_peer.end() && --it->second == 0) per_peer.erase(it);
+            if (auto it = perPeer.find(c->peer); it != perPeer.end() && --it->second == 0) perPeer.erase(it);
             --open;
         }
         c.reset();
@@ -179,9 +179,9 @@ struct Server::Impl {
             std::string peer = PeerAddress(ss);
             {
                 std::lock_guard lock(mu);
-                auto& mine = per_peer[peer];
+                auto& mine = perPeer[peer];
                 if (open >= opts.maxConnections || mine >= opts.maxPerPeer) {
-                    if (mine == 0) per_peer.erase(peer);
+                    if (mine == 0) perPeer.erase(peer);
                     SendNow(fd, Refusal(503, "连接过多，请稍后再试"));
                     continue;
                 }
@@ -191,7 +191,7 @@ struct Server::Impl {
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             auto c = std::make_unique<Conn>(owned.Release(), std::move(peer), opts.limits);
-            c->deadline = Clock::now() + opts.idle_timeout;
+            c->deadline = Clock::now() + opts.idleTimeout;
             conns.emplace(fd, std::move(c));
         }
     }
@@ -210,8 +210,8 @@ struct Server::Impl {
         const bool started = c->reader.Started(), in_body = c->reader.InBody();
         const auto progress = c->reader.Feed(c->in);
         const auto now = Clock::now();
-        if (!started && c->reader.Started()) c->deadline = now + opts.head_timeout;
-        if (!in_body && c->reader.InBody()) c->deadline = now + opts.body_timeout;
+        if (!started && c->reader.Started()) c->deadline = now + opts.headTimeout;
+        if (!in_body && c->reader.InBody()) c->deadline = now + opts.bodyTimeout;
         if (c->reader.WantsContinue()) {
             SendNow(c->fd.Get(), "HTTP/1.1 100 Continue\r\n\r\n");
             c->reader.ContinueSent();
@@ -267,7 +267,7 @@ struct Server::Impl {
                 back.swap(returning);
             }
             for (auto& c : back) {
-                c->deadline = Clock::now() + opts.idle_timeout;
+                c->deadline = Clock::now() + opts.idleTimeout;
                 if (!c->in.empty() && Advance(conns, c)) continue;  // pipelined
                 if (c) conns.emplace(c->fd.Get(), std::move(c));
             }
@@ -276,7 +276,7 @@ struct Server::Impl {
             auto next = now + std::chrono::seconds(60);
             for (auto& [fd, c] : conns) next = std::min(next, c->deadline);
             fds.clear();
-            fds.push_back({wake_read.Get(), POLLIN, 0});
+            fds.push_back({wakeRead.Get(), POLLIN, 0});
             const bool accepting = now >= accept_paused_until;
             if (accepting) {
                 fds.push_back({listener.Get(), POLLIN, 0});
@@ -292,7 +292,7 @@ struct Server::Impl {
             std::size_t first_conn = 1;
             if (fds[0].revents) {
                 char drain[64];
-                while (::read(wake_read.Get(), drain, sizeof drain) > 0) {
+                while (::read(wakeRead.Get(), drain, sizeof drain) > 0) {
                 }
             }
             if (accepting) {
@@ -336,7 +336,7 @@ struct Server::Impl {
             ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                auto wait = opts.write_timeout;
+                auto wait = opts.writeTimeout;
                 if (deadline) {
                     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
                     if (left.count() <= 0) return false;
@@ -354,11 +354,11 @@ struct Server::Impl {
     }
 
     // Writes the answer; false when the connection cannot carry another one.
-    bool Answer(int fd, const Request& req, Response& resp, bool keep_alive) {
+    bool Answer(int fd, const Request& req, Response& resp, bool keepAlive) {
         const bool head_only = req.method == "HEAD";
         const bool bodiless = Bodiless(resp.status);
         const bool streamed = resp.stream && !head_only && !bodiless;
-        if (streamed) keep_alive = false;
+        if (streamed) keepAlive = false;
         std::string out = fmt::format("HTTP/1.1 {} {}\r\n", resp.status, Reason(resp.status));
         for (const auto& [k, v] : resp.headers) {
             if (!Unsendable(k, v)) out += fmt::format("{}: {}\r\n", k, v);
@@ -373,10 +373,10 @@ struct Server::Impl {
             }
             out += fmt::format("Content-Length: {}\r\n", length);
         }
-        if (!keep_alive) out += "Connection: close\r\n";
+        if (!keepAlive) out += "Connection: close\r\n";
         out += "\r\n";
         const bool with_body = !head_only && !bodiless && !streamed && !resp.body.empty();
-        const auto deadline = Clock::now() + opts.answer_timeout;
+        const auto deadline = Clock::now() + opts.answerTimeout;
         if (with_body && resp.body.size() <= 64 * 1024) {
             out += resp.body;
             if (!SendAll(fd, out, deadline)) return false;
@@ -394,7 +394,7 @@ struct Server::Impl {
             });
             if (alive) SendAll(fd, "0\r\n\r\n");
         }
-        return keep_alive;
+        return keepAlive;
     }
 
     void RunWorker() {
@@ -417,7 +417,7 @@ struct Server::Impl {
                 resp.SetHeader("Content-Type", "text/plain; charset=utf-8");
                 resp.body = "服务器内部错误";
             }
-            const bool keep = Answer(job.conn->fd.Get(), job.req, resp, job.keep_alive && !stopping.load());
+            const bool keep = Answer(job.conn->fd.Get(), job.req, resp, job.keepAlive && !stopping.load());
             {
                 std::lock_guard lock(mu);
                 answering.erase(job.conn->fd.Get());
@@ -471,8 +471,8 @@ Status Server::Start() {
                                               : reinterpret_cast<sockaddr_in&>(bound).sin_port);
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) return Fail(Error::FromErrno("创建管道失败", errno));
-    d.wake_read.Reset(pipe_fds[0]);
-    d.wake_write.Reset(pipe_fds[1]);
+    d.wakeRead.Reset(pipe_fds[0]);
+    d.wakeWrite.Reset(pipe_fds[1]);
     d.listener = std::move(sock);
     d.stopping.store(false);
     // Requests are read and answered on these threads: a fault on one of

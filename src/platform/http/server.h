@@ -25,17 +25,17 @@ struct ServerOptions {
     RequestLimits limits{};
     // From the first byte of a request to the end of its head, whatever the
     // pace of the bytes in between.
-    std::chrono::milliseconds head_timeout{std::chrono::seconds(10)};
+    std::chrono::milliseconds headTimeout{std::chrono::seconds(10)};
     // From the end of the head to the end of the body.
-    std::chrono::milliseconds body_timeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds bodyTimeout{std::chrono::seconds(30)};
     // How long an open connection may wait for its next request.
-    std::chrono::milliseconds idle_timeout{std::chrono::seconds(5)};
+    std::chrono::milliseconds idleTimeout{std::chrono::seconds(5)};
     // How long one write may wait for the peer to take bytes.
-    std::chrono::milliseconds write_timeout{std::chrono::seconds(10)};
+    std::chrono::milliseconds writeTimeout{std::chrono::seconds(10)};
     // How long writing one whole answer may take (an event stream excepted:
     // it lasts as long as it has news). A peer that takes a byte now and
     // then would otherwise hold a handler thread for good.
-    std::chrono::milliseconds answer_timeout{std::chrono::seconds(60)};
+    std::chrono::milliseconds answerTimeout{std::chrono::seconds(60)};
 };
 
 // The one HTTP/1.1 server of the program (the headless bridge; the phone
@@ -57,7 +57,7 @@ struct ServerOptions {
 // total deadlines of the head and of the body, and closes idle connections.
 // Only a complete request goes to the thread pool, so a slow or silent peer
 // costs a file descriptor and a buffer, never a thread. A worker runs the
-// handler, writes the answer (each write bounded by `write_timeout`) and
+// handler, writes the answer (each write bounded by `writeTimeout`) and
 // hands a kept-alive connection back to the reactor. A refused request gets
 // its status (408, 413, 431, …) and "Connection: close"; whatever the peer
 // still sends is read and dropped for a moment, so that it can read the

@@ -94,7 +94,7 @@ TEST_F(ServerTest, KeepsAliveAndAnswersHeadStreamsAndFailures) {
 TEST_F(ServerTest, HalfSentRequestsHoldNoThread) {
     ServerOptions opts;
     opts.threads = 1;
-    opts.head_timeout = 120s;  // longer than the test waits: only the design keeps the answer coming
+    opts.headTimeout = 120s;  // longer than the test waits: only the design keeps the answer coming
     opts.maxPerPeer = 64;
     Start(opts);
     std::vector<std::unique_ptr<RawClient>> stalled;
@@ -114,7 +114,7 @@ TEST_F(ServerTest, HalfSentRequestsHoldNoThread) {
 
 TEST_F(ServerTest, AHeadThatTricklesIsCutAtItsDeadline) {
     ServerOptions opts;
-    opts.head_timeout = 300ms;
+    opts.headTimeout = 300ms;
     Start(opts);
     RawClient c(server->Port());
     ASSERT_TRUE(c.Send("GET / HTTP/1.1\r\nHost: t\r\n"));
@@ -133,8 +133,8 @@ TEST_F(ServerTest, AHeadThatTricklesIsCutAtItsDeadline) {
 TEST_F(ServerTest, AReaderThatSipsIsCutAtTheAnswersDeadline) {
     ServerOptions opts;
     opts.threads = 1;
-    opts.write_timeout = 30s;  // each sip comes well within it
-    opts.answer_timeout = 500ms;
+    opts.writeTimeout = 30s;  // each sip comes well within it
+    opts.answerTimeout = 500ms;
     Start(opts);
     RawClient slow(server->Port());
     ASSERT_TRUE(slow.Send(Get("/big")));
@@ -201,7 +201,7 @@ TEST_F(ServerTest, BodiesPastTheCapAreRefusedBeforeTheHandler) {
 TEST_F(ServerTest, ConnectionsPerPeerAreCapped) {
     ServerOptions opts;
     opts.maxPerPeer = 3;
-    opts.idle_timeout = 120s;
+    opts.idleTimeout = 120s;
     Start(opts);
     std::vector<std::unique_ptr<RawClient>> held;
     for (int i = 0; i < 3; ++i) {

@@ -31,7 +31,7 @@ TEST_F(ServiceTableTest, ArgumentMistakesAreTypeErrorsAndTheMethodDoesNotRun) {
     struct Case {
         const char* method;
         nlohmann::json args;
-        const char* message_part;
+        const char* messagePart;
     };
     const Case cases[] = {
         {"Ping", nlohmann::json::array(), "Echo.Ping 需要 1 个参数，收到 0 个"},
@@ -44,7 +44,7 @@ TEST_F(ServiceTableTest, ArgumentMistakesAreTypeErrorsAndTheMethodDoesNotRun) {
         auto r = Call(c.method, c.args);
         ASSERT_FALSE(r) << c.method;
         EXPECT_EQ(r.error().kind, "TypeError");
-        EXPECT_NE(r.error().message.find(c.message_part), std::string::npos) << r.error().message;
+        EXPECT_NE(r.error().message.find(c.messagePart), std::string::npos) << r.error().message;
     }
     EXPECT_EQ(echo.runs.load(), 0);
 }

@@ -16,10 +16,10 @@ namespace tellam::platform::shell {
 // inside the pool still has valid state to finish on.
 struct WorkerPool::State {
     std::string name;
-    std::size_t max_threads = 1;
+    std::size_t maxThreads = 1;
     std::mutex mu;
     std::condition_variable cv;
-    std::condition_variable idle_cv;  // signalled when the last running task ends with nothing queued
+    std::condition_variable idleCv;  // signalled when the last running task ends with nothing queued
     std::deque<std::function<void()>> queue;
     std::vector<std::thread> threads;
     std::size_t idle = 0;
@@ -59,18 +59,18 @@ void Loop(const std::shared_ptr<WorkerPool::State>& s) {
         task();
         task = nullptr;
         lock.lock();
-        if (--s->running == 0 && s->queue.empty()) s->idle_cv.notify_all();
+        if (--s->running == 0 && s->queue.empty()) s->idleCv.notify_all();
     }
 }
 
 }  // namespace
 
-WorkerPool::WorkerPool(std::string name, std::size_t min_threads, std::size_t max_threads)
+WorkerPool::WorkerPool(std::string name, std::size_t min_threads, std::size_t maxThreads)
     : state_(std::make_shared<State>()) {
     state_->name = std::move(name);
-    state_->max_threads = max_threads < 1 ? 1 : max_threads;
+    state_->maxThreads = maxThreads < 1 ? 1 : maxThreads;
     std::lock_guard lock(state_->mu);
-    for (std::size_t i = 0; i < min_threads && i < state_->max_threads; ++i) Spawn(state_);
+    for (std::size_t i = 0; i < min_threads && i < state_->maxThreads; ++i) Spawn(state_);
 }
 
 WorkerPool::~WorkerPool() { Stop(); }
@@ -79,7 +79,7 @@ bool WorkerPool::Submit(std::function<void()> task) {
     std::lock_guard lock(state_->mu);
     if (state_->stopping) return false;
     state_->queue.push_back(std::move(task));
-    if (state_->idle < state_->queue.size() && state_->threads.size() < state_->max_threads) {
+    if (state_->idle < state_->queue.size() && state_->threads.size() < state_->maxThreads) {
         Spawn(state_);
     }
     state_->cv.notify_one();
@@ -106,7 +106,7 @@ void WorkerPool::Stop() {
 void WorkerPool::WaitIdle() {
     if (OnPoolThread()) return;
     std::unique_lock lock(state_->mu);
-    state_->idle_cv.wait(lock, [&] { return state_->queue.empty() && state_->running == 0; });
+    state_->idleCv.wait(lock, [&] { return state_->queue.empty() && state_->running == 0; });
 }
 
 bool WorkerPool::Idle() const {

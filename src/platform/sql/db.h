@@ -108,7 +108,7 @@ struct MySQLOptions {
     // machine's zone), "UTC", a fixed offset such as "+08:00", or the name of
     // the machine's own zone; other zone names are refused (see zone.h).
     std::string loc = "Local";
-    std::chrono::milliseconds connectTimeout{0}, read_timeout{0}, write_timeout{0};
+    std::chrono::milliseconds connectTimeout{0}, readTimeout{0}, writeTimeout{0};
     // Off: plain. Preferred: TLS when the server offers it, unchecked.
     // Required: TLS, certificate unchecked. VerifyCA: the chain is checked
     // against tls_ca (or the system's roots). VerifyFull: also the host name.

@@ -139,7 +139,7 @@ Status ApplyParam(const std::string& name, const std::string& value, MySQLOption
     } else if (name == "timeout" || name == "readTimeout" || name == "writeTimeout") {
         auto d = ParseDuration(value);
         if (!d) return Fail(BadParam(name, value));
-        (name == "timeout" ? o.connectTimeout : name == "readTimeout" ? o.read_timeout : o.write_timeout) = *d;
+        (name == "timeout" ? o.connectTimeout : name == "readTimeout" ? o.readTimeout : o.writeTimeout) = *d;
     } else if (name == "maxAllowedPacket") {
         auto n = ParseUint(value);
         if (!n) return Fail(BadParam(name, value));
@@ -256,8 +256,8 @@ Result<std::string> FormatMySQLDSN(const MySQLOptions& o) {
     params.emplace_back("loc", o.loc);
     params.emplace_back("parseTime", "true");
     if (o.connectTimeout.count() > 0) params.emplace_back("timeout", FormatDuration(o.connectTimeout));
-    if (o.read_timeout.count() > 0) params.emplace_back("readTimeout", FormatDuration(o.read_timeout));
-    if (o.write_timeout.count() > 0) params.emplace_back("writeTimeout", FormatDuration(o.write_timeout));
+    if (o.readTimeout.count() > 0) params.emplace_back("readTimeout", FormatDuration(o.readTimeout));
+    if (o.writeTimeout.count() > 0) params.emplace_back("writeTimeout", FormatDuration(o.writeTimeout));
     if (!o.tlsConfig.empty()) {
         params.emplace_back("tls", o.tlsConfig);
     } else {

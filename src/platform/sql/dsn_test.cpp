@@ -22,8 +22,8 @@ TEST(ParseMySQLDSN, ReadsEveryPart) {
     EXPECT_EQ(o->charset, "utf8mb4");
     EXPECT_EQ(o->collation, "utf8mb4_bin");
     EXPECT_EQ(o->connectTimeout, seconds(5));
-    EXPECT_EQ(o->read_timeout, seconds(90));
-    EXPECT_EQ(o->write_timeout, milliseconds(500));
+    EXPECT_EQ(o->readTimeout, seconds(90));
+    EXPECT_EQ(o->writeTimeout, milliseconds(500));
     EXPECT_EQ(o->tls, TLS::Required);
     EXPECT_EQ(o->maxAllowedPacket, 1024u);
     EXPECT_EQ(o->params.at("loc"), "Asia/Shanghai");
@@ -118,7 +118,7 @@ TEST(FormatMySQLDSN, RoundTrips) {
     o.loc = "+08:00";
     o.collation = "utf8mb4_bin";
     o.connectTimeout = seconds(5);
-    o.read_timeout = milliseconds(1500);
+    o.readTimeout = milliseconds(1500);
     o.tls = TLS::Preferred;
     auto text = FormatMySQLDSN(o);
     ASSERT_TRUE(text);
@@ -130,7 +130,7 @@ TEST(FormatMySQLDSN, RoundTrips) {
     EXPECT_EQ(back->password, o.password);
     EXPECT_EQ(back->host, o.host);
     EXPECT_EQ(back->loc, o.loc);
-    EXPECT_EQ(back->read_timeout, o.read_timeout);
+    EXPECT_EQ(back->readTimeout, o.readTimeout);
     EXPECT_EQ(back->tls, o.tls);
 
     o.tls = TLS::VerifyCA;

@@ -458,12 +458,12 @@ Result<std::unique_ptr<Session>> OpenMySQLSession(const MySQLOptions& o, const Z
         unsigned v = Seconds(o.connectTimeout);
         mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &v);
     }
-    if (o.read_timeout.count() > 0) {
-        unsigned v = Seconds(o.read_timeout);
+    if (o.readTimeout.count() > 0) {
+        unsigned v = Seconds(o.readTimeout);
         mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &v);
     }
-    if (o.write_timeout.count() > 0) {
-        unsigned v = Seconds(o.write_timeout);
+    if (o.writeTimeout.count() > 0) {
+        unsigned v = Seconds(o.writeTimeout);
         mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &v);
     }
     // A silent reconnect would drop a transaction half-way and go on

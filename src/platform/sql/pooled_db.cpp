@@ -14,7 +14,7 @@ namespace {
 struct Held {
     std::shared_ptr<Pool> pool;
     PoolEntry entry;
-    bool in_tx = false;
+    bool inTx = false;
     // A held connection and its transaction may be handed between threads;
     // the engines' handles take one statement at a time.
     std::mutex mu;
@@ -71,7 +71,7 @@ public:
 private:
     void Finish() {
         done_ = true;
-        held_->in_tx = false;
+        held_->inTx = false;
         held_->pool->NoteTxEnd(owner_);
         held_.reset();
     }
@@ -87,7 +87,7 @@ Result<std::unique_ptr<Tx>> BeginOn(const std::shared_ptr<Held>& held) {
         std::lock_guard lk(held->mu);
         TL_CHECK(held->session().Begin());
     }
-    held->in_tx = true;
+    held->inTx = true;
     held->pool->NoteTxBegin(std::this_thread::get_id());
     return std::unique_ptr<Tx>(std::make_unique<PooledTx>(held));
 }
@@ -114,14 +114,14 @@ public:
         return held_->session().Query(sql, args, guard);
     }
     Result<std::unique_ptr<Tx>> Begin() override {
-        if (held_->in_tx) return Fail(ErrNestedTx);
+        if (held_->inTx) return Fail(ErrNestedTx);
         TL_CHECK(RefuseNested(*held_->pool));
         return BeginOn(held_);
     }
 
 private:
     WriteGuard Guard() const {
-        if (held_->in_tx) return WriteGuard::Allow;
+        if (held_->inTx) return WriteGuard::Allow;
         return held_->pool->ThreadHoldsTx(std::this_thread::get_id()) ? WriteGuard::RefuseOnSQLite
                                                                        : WriteGuard::Allow;
     }

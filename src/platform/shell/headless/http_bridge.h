@@ -45,10 +45,10 @@ struct HttpBridgeOptions {
         s.maxPerPeer = 96;
         s.limits.maxHead = 32 * 1024;
         s.limits.maxBody = kMaxCallBody;
-        s.head_timeout = std::chrono::seconds(10);
-        s.body_timeout = std::chrono::seconds(30);
-        s.idle_timeout = std::chrono::seconds(5);
-        s.write_timeout = std::chrono::seconds(5);
+        s.headTimeout = std::chrono::seconds(10);
+        s.bodyTimeout = std::chrono::seconds(30);
+        s.idleTimeout = std::chrono::seconds(5);
+        s.writeTimeout = std::chrono::seconds(5);
         return s;
     }
 };
