@@ -78,8 +78,8 @@ Status ensureSuperAdmin(Executor& db, const std::shared_ptr<infra::logger::Logge
     return Insert(db, admin);
 }
 
-Status backfillManagerContactPermission(Executor& db, bool column_existed) {
-    if (column_existed) return Ok();
+Status backfillManagerContactPermission(Executor& db, bool columnExisted) {
+    if (columnExisted) return Ok();
     TL_TRY(db.Exec("UPDATE admins SET can_view_member_contact = ? WHERE role = ?", {true, Role::kManager}));
     return Ok();
 }

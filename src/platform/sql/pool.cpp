@@ -151,12 +151,12 @@ void Pool::NoteTxEnd(std::thread::id thread) {
     if (it != tx_threads_.end() && --it->second <= 0) tx_threads_.erase(it);
 }
 
-int Pool::open_count() const {
+int Pool::OpenCount() const {
     std::lock_guard lk(mu_);
     return open_;
 }
 
-int Pool::idle_count() const {
+int Pool::IdleCount() const {
     std::lock_guard lk(mu_);
     return static_cast<int>(idle_.size());
 }

@@ -56,8 +56,8 @@ public:
     void NoteTxEnd(std::thread::id thread);
 
     // For tests and benchmarks: connections open (idle and in use) and idle.
-    int open_count() const;
-    int idle_count() const;
+    int OpenCount() const;
+    int IdleCount() const;
 
 private:
     bool Expired(const PoolEntry& e, std::chrono::steady_clock::time_point now) const;

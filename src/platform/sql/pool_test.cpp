@@ -88,17 +88,17 @@ TEST(Pool, TheFirstConnectionOpensTheRestAheadUpToTheIdleLimit) {
     Pool pool(Dialect::SQLite, Limits(4, 3, true), opener.Fn());
     auto first = pool.Take();
     ASSERT_TRUE(first);
-    ASSERT_TRUE(Eventually([&] { return pool.idle_count() == 2; }));
-    EXPECT_EQ(pool.open_count(), 3);
+    ASSERT_TRUE(Eventually([&] { return pool.IdleCount() == 2; }));
+    EXPECT_EQ(pool.OpenCount(), 3);
     // The ones opened ahead are handed out before anything new is opened.
     auto second = pool.Take();
     auto third = pool.Take();
     ASSERT_TRUE(second && third);
-    EXPECT_EQ(pool.open_count(), 3);
+    EXPECT_EQ(pool.OpenCount(), 3);
     pool.Give(std::move(*first));
     pool.Give(std::move(*second));
     pool.Give(std::move(*third));
-    EXPECT_EQ(pool.idle_count(), 3);
+    EXPECT_EQ(pool.IdleCount(), 3);
 }
 
 TEST(Pool, AFailedOpenAheadGivesBackItsSlotsAndTheNextCallerOpensItsOwn) {
@@ -108,10 +108,10 @@ TEST(Pool, AFailedOpenAheadGivesBackItsSlotsAndTheNextCallerOpensItsOwn) {
     auto first = pool.Take();
     ASSERT_TRUE(first);
     ASSERT_TRUE(opener.WaitCalls(2));
-    ASSERT_TRUE(Eventually([&] { return pool.open_count() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return pool.OpenCount() == 1; }));
     auto second = pool.Take();
     ASSERT_TRUE(second) << second.error().Text();
-    EXPECT_EQ(pool.open_count(), 2);
+    EXPECT_EQ(pool.OpenCount(), 2);
 }
 
 TEST(Pool, ACallerWaitsForTheConnectionOpenedAheadInsteadOfOpeningOne) {
@@ -131,7 +131,7 @@ TEST(Pool, ACallerWaitsForTheConnectionOpenedAheadInsteadOfOpeningOne) {
     opener.Hold(false);
     waiter.join();
     EXPECT_TRUE(got);
-    EXPECT_EQ(pool.open_count(), 2);
+    EXPECT_EQ(pool.OpenCount(), 2);
 }
 
 TEST(Pool, AllInUseTimesOutUnlessTheCallerHoldsATransaction) {
@@ -149,15 +149,15 @@ TEST(Pool, AllInUseTimesOutUnlessTheCallerHoldsATransaction) {
     auto beyond = pool.Take(&holds);
     ASSERT_TRUE(beyond) << beyond.error().Text();
     EXPECT_TRUE(holds);
-    EXPECT_EQ(pool.open_count(), 2);
+    EXPECT_EQ(pool.OpenCount(), 2);
     pool.NoteTxEnd(std::this_thread::get_id());
 
     // The one beyond the limit is closed when given back, not kept idle.
     pool.Give(std::move(*beyond));
-    EXPECT_EQ(pool.open_count(), 1);
-    EXPECT_EQ(pool.idle_count(), 0);
+    EXPECT_EQ(pool.OpenCount(), 1);
+    EXPECT_EQ(pool.IdleCount(), 0);
     pool.Give(std::move(*held));
-    EXPECT_EQ(pool.idle_count(), 1);
+    EXPECT_EQ(pool.IdleCount(), 1);
 }
 
 TEST(Pool, CloseWaitsForAnOpenAheadAndClosesWhatItOpened) {
@@ -170,10 +170,10 @@ TEST(Pool, CloseWaitsForAnOpenAheadAndClosesWhatItOpened) {
     std::thread closer([&] { pool.Close(); });
     opener.Hold(false);
     closer.join();
-    EXPECT_EQ(pool.idle_count(), 0);
-    EXPECT_EQ(pool.open_count(), 1);  // the one in use, closed when given back
+    EXPECT_EQ(pool.IdleCount(), 0);
+    EXPECT_EQ(pool.OpenCount(), 1);  // the one in use, closed when given back
     pool.Give(std::move(*first));
-    EXPECT_EQ(pool.open_count(), 0);
+    EXPECT_EQ(pool.OpenCount(), 0);
     EXPECT_TRUE(pool.Take().error().Is(ErrClosed));
 }
 

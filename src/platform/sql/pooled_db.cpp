@@ -177,7 +177,7 @@ public:
 
     void Close() override { pool_->Close(); }
 
-    PoolStats Stats() const override { return PoolStats{pool_->open_count(), pool_->idle_count()}; }
+    PoolStats Stats() const override { return PoolStats{pool_->OpenCount(), pool_->IdleCount()}; }
 
 private:
     Result<std::shared_ptr<Held>> Take(bool* holds_tx) {
