@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "model/dates.h"
 #include "model/pending_order.h"
 #include "model/record_store.h"
@@ -321,7 +322,7 @@ TEST_P(CheckoutTxTest, TheUsesOfACardAreTheLinesOfItsLiveBillsAndTodayIsTheLocal
     AddCardBill(card, 16, today + 1h, "refund");
     AddCardBill(card, 32, today + 2h, "canceled");
     const uint64_t deleted = AddCardBill(card, 64, today + 3h);
-    ASSERT_TRUE(model::SoftDeleteByID<model::Bill>(*tdb_.db, deleted));
+    ASSERT_TRUE(model::SoftDeleteByID<model::Bill>(*tdb_.db, deleted, base::SystemClock().Now()));
 
     auto usage = repo_->CountTimesCardUsage({card, unused}, today);
     ASSERT_TRUE(usage) << usage.error().Text();
