@@ -63,7 +63,7 @@ void Check(const Status& s) { bench::Check(s, "checkout_bench"); }
 Status Seed(DB& db) {
     model::MigrateOptions options;
     options.initialPassword = "bench-pass-1";
-    TL_CHECK(model::AutoMigrate(db, infra::logger::NewDiscard(), options));
+    TL_CHECK(model::AutoMigrate(db, infra::logger::NewDiscard(), base::SystemClock(), options));
     const auto start = std::chrono::system_clock::now() - std::chrono::hours(24 * 365);
     std::mt19937 rng(7);
     return db.WithTx([&](Tx& tx) -> Status {

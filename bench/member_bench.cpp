@@ -57,8 +57,8 @@ struct Engine {
     void Seed() {
         model::MigrateOptions options;
         options.initialPassword = "bench-pass-1";
-        Check(model::AutoMigrate(*db, infra::logger::NewDiscard(), options));
-        auto levels = repository::NewMemberLevelRepository(db);
+        Check(model::AutoMigrate(*db, infra::logger::NewDiscard(), base::SystemClock(), options));
+        auto levels = repository::NewMemberLevelRepository(db, base::SystemClock());
         auto level = (*levels->List()).front().ID;
         constexpr int kBatch = 500;
         std::string sql =

@@ -124,7 +124,7 @@ void AttributeTrade(const model::Trade& t, std::mt19937& rng, std::vector<model:
 Status Seed(DB& db, model::TimePoint now) {
     model::MigrateOptions options;
     options.initialPassword = "bench-pass-1";
-    TL_CHECK(model::AutoMigrate(db, infra::logger::NewDiscard(), options));
+    TL_CHECK(model::AutoMigrate(db, infra::logger::NewDiscard(), base::SystemClock(), options));
     const std::chrono::seconds span = std::chrono::hours(24 * 365 * 3);
     const auto start = now - span;
     const auto step = span / kTrades;
@@ -275,7 +275,7 @@ Engine& Get(const std::string& kind, model::TimePoint now) {
         // A file seeded by an earlier build gets this build's indexes.
         model::MigrateOptions options;
         options.initialPassword = "bench-pass-1";
-        Check(model::AutoMigrate(*e->db, infra::logger::NewDiscard(), options));
+        Check(model::AutoMigrate(*e->db, infra::logger::NewDiscard(), base::SystemClock(), options));
     }
     const base::Clock& clock = base::SystemClock();
     auto trades = repository::NewTradeRepository(e->db);

@@ -7,10 +7,10 @@
 namespace tellam::app {
 
 Result<std::shared_ptr<repository::AdminRepository>> AdminArea::AdminRepository() {
-    return adminRepo_.Get(c_.TraceLog(), "AdminRepository",
-                          [this]() -> Result<std::shared_ptr<repository::AdminRepository>> {
-                              return repository::NewAdminRepository(TL_TRY(c_.Area<CoreArea>().Database()));
-                          });
+    return adminRepo_.Get(
+        c_.TraceLog(), "AdminRepository", [this]() -> Result<std::shared_ptr<repository::AdminRepository>> {
+            return repository::NewAdminRepository(TL_TRY(c_.Area<CoreArea>().Database()), c_.Clock());
+        });
 }
 
 Result<std::shared_ptr<repository::StoreRepository>> AdminArea::StoreRepository() {

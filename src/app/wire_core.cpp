@@ -52,7 +52,8 @@ Result<std::shared_ptr<host::windowsize::WindowSizeManager>> CoreArea::WindowSiz
 Status CoreArea::MigrateDatabase() {
     auto db = TL_TRY(Database());
     auto log = TL_TRY(Logger());
-    if (auto st = model::Migrate(db, log); !st) return Fail(Error::Wrap("数据库迁移失败", st.error()));
+    if (auto st = model::Migrate(db, log, c_.Clock()); !st)
+        return Fail(Error::Wrap("数据库迁移失败", st.error()));
     return Ok();
 }
 

@@ -27,7 +27,8 @@ Result<std::shared_ptr<repository::MemberRepository>> MembersArea::MemberReposit
 Result<std::shared_ptr<repository::MemberLevelRepository>> MembersArea::MemberLevelRepository() {
     return levelRepo_.Get(c_.TraceLog(), "MemberLevelRepository",
                           [this]() -> Result<std::shared_ptr<repository::MemberLevelRepository>> {
-                              return repository::NewMemberLevelRepository(TL_TRY(c_.Area<CoreArea>().Database()));
+                              return repository::NewMemberLevelRepository(
+                                  TL_TRY(c_.Area<CoreArea>().Database()), c_.Clock());
                           });
 }
 

@@ -54,15 +54,14 @@ Status settleZeroAmountTimedServices(Executor& db) {
 }
 
 Status ensureSuperAdmin(Executor& db, const std::shared_ptr<infra::logger::Logger>& log,
-                        const MigrateOptions& options) {
+                        const MigrateOptions& options, TimePoint now) {
     auto existing = TL_TRY(FindByID<Admin>(db, 1, Scope::WithDeleted));
     if (existing && !existing->DeletedAt) return Ok();
     if (existing) {
         // A deleted row 1 would make the seed insert collide on the id and stop
         // every start; the program cannot do without the super account, so it
         // comes back with the password and settings it had.
-        TL_TRY(db.Exec("UPDATE admins SET deleted_at = NULL, updated_at = ? WHERE id = 1",
-                       {base::SystemClock().Now()}));
+        TL_TRY(db.Exec("UPDATE admins SET deleted_at = NULL, updated_at = ? WHERE id = 1", {now}));
         log->Warn("超级管理员账号已被删除，已恢复", {{"admin_id", 1}, {"username", existing->Username}});
         return Ok();
     }
@@ -75,7 +74,7 @@ Status ensureSuperAdmin(Executor& db, const std::shared_ptr<infra::logger::Logge
     admin.MustChangePassword = true;
     admin.CanViewMemberContact = true;
     admin.Password = TL_TRY(infra::password::HashPassword(options.initialPassword));
-    return Insert(db, admin);
+    return Insert(db, admin, now);
 }
 
 Status backfillManagerContactPermission(Executor& db, bool columnExisted) {
@@ -84,11 +83,11 @@ Status backfillManagerContactPermission(Executor& db, bool columnExisted) {
     return Ok();
 }
 
-Status ensureDefaultStore(Executor& db) {
+Status ensureDefaultStore(Executor& db, TimePoint now) {
     if (TL_TRY(Count<Store>(db, "`id` = 1")) > 0) return Ok();
     Store store;
     store.ID = 1;
-    return Insert(db, store);
+    return Insert(db, store, now);
 }
 
 // `db` is the database when the migration runs statement by statement (the
@@ -105,20 +104,20 @@ Status migrateMemberLevelLegacy(Executor& ex, DB* db) {
     return db->WithTx([&](platform::sql::Tx& tx) { return steps(tx); });
 }
 
-Status ensureDefaultMemberLevel(Executor& db) {
+Status ensureDefaultMemberLevel(Executor& db, TimePoint now) {
     if (TL_TRY(Count<MemberLevel>(db)) > 0) return Ok();
     MemberLevel level;
     level.Name = "普通会员";
     level.Sort = 0;
     level.Discount = 10000;
-    return Insert(db, level);
+    return Insert(db, level, now);
 }
 
-Status ensureDefaultEmployeeLevel(Executor& db) {
+Status ensureDefaultEmployeeLevel(Executor& db, TimePoint now) {
     if (TL_TRY(Count<EmployeeLevel>(db)) > 0) return Ok();
     EmployeeLevel level;
     level.Name = "普通员工";
-    return Insert(db, level);
+    return Insert(db, level, now);
 }
 
 Status ensurePartialUniqueIndexes(Executor& db) {
@@ -126,38 +125,41 @@ Status ensurePartialUniqueIndexes(Executor& db) {
     return Ok();
 }
 
+// The seeded rows are stamped with the one instant `now`.
 Status MigrateSteps(Executor& ex, DB* db, const std::shared_ptr<infra::logger::Logger>& log,
-                    const MigrateOptions& options) {
+                    const MigrateOptions& options, TimePoint now) {
     // The schema declares no foreign keys: the table descriptions carry none.
     const bool had_contact_column = TL_TRY(platform::sql::HasColumn(ex, "admins", "can_view_member_contact"));
     TL_CHECK(MigrateTables(ex));
     TL_CHECK(dropLegacyGiftGrantUniqueIndex(ex));
     TL_CHECK(settleZeroAmountTimedServices(ex));
-    TL_CHECK(ensureSuperAdmin(ex, log, options));
+    TL_CHECK(ensureSuperAdmin(ex, log, options, now));
     TL_CHECK(backfillManagerContactPermission(ex, had_contact_column));
-    TL_CHECK(ensureDefaultStore(ex));
+    TL_CHECK(ensureDefaultStore(ex, now));
     TL_CHECK(migrateMemberLevelLegacy(ex, db));
-    TL_CHECK(ensureDefaultMemberLevel(ex));
-    TL_CHECK(ensureDefaultEmployeeLevel(ex));
+    TL_CHECK(ensureDefaultMemberLevel(ex, now));
+    TL_CHECK(ensureDefaultEmployeeLevel(ex, now));
     return ensurePartialUniqueIndexes(ex);
 }
 
 }  // namespace
 
-Status AutoMigrate(DB& db, const std::shared_ptr<infra::logger::Logger>& log, const MigrateOptions& options) {
+Status AutoMigrate(DB& db, const std::shared_ptr<infra::logger::Logger>& log, const base::Clock& clock,
+                   const MigrateOptions& options) {
+    const TimePoint now = clock.Now();
     // SQLite changes its schema inside a transaction: one transaction makes
     // the migration all or nothing, and a new file is written with one sync
     // instead of one per table and index. MySQL commits each DDL statement
     // by itself, so there the steps run one after another.
     if (!isMySQLDialect(db)) {
-        return db.WithTx([&](platform::sql::Tx& tx) { return MigrateSteps(tx, nullptr, log, options); });
+        return db.WithTx([&](platform::sql::Tx& tx) { return MigrateSteps(tx, nullptr, log, options, now); });
     }
-    return MigrateSteps(db, &db, log, options);
+    return MigrateSteps(db, &db, log, options, now);
 }
 
 Status Migrate(const std::shared_ptr<DB>& db, const std::shared_ptr<infra::logger::Logger>& log,
-               const MigrateOptions& options) {
-    if (!isMySQLDialect(*db)) return AutoMigrate(*db, log, options);
+               const base::Clock& clock, const MigrateOptions& options) {
+    if (!isMySQLDialect(*db)) return AutoMigrate(*db, log, clock, options);
 
     auto held = db->Acquire();
     if (!held) return Fail(Error::Wrap("获取数据库迁移锁连接失败", held.error()));
@@ -170,7 +172,7 @@ Status Migrate(const std::shared_ptr<DB>& db, const std::shared_ptr<infra::logge
         return Fail("等待数据库迁移锁超时：可能有另一台设备正在初始化或升级表结构，请稍后重试");
     }
 
-    Status result = AutoMigrate(*db, log, options);
+    Status result = AutoMigrate(*db, log, clock, options);
     if (result) log->Info("MySQL 表结构已就绪");
 
     if (auto released = conn.QueryRow("SELECT RELEASE_LOCK(?)", {kLockName}); !released) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "base/clock.h"
 #include "infra/password/password.h"
 #include "infra/sqlite/sqlite.h"
 #include "model/admin.h"
@@ -52,7 +53,7 @@ protected:
         options_.initialPassword = "135790";
     }
     DB& db() { return *tdb_.db; }
-    Status Run() { return Migrate(tdb_.db, log_, options_); }
+    Status Run() { return Migrate(tdb_.db, log_, base::SystemClock(), options_); }
     bool MySQL() const { return GetParam() == Engine::MySQL; }
 
     // Creates the tables only, so that rows can be put in before the data steps.
@@ -70,7 +71,7 @@ protected:
         s.DeletedAt = deleted_at;
         s.FinalAmount = final_amount;
         s.AdminID = 1;
-        EXPECT_TRUE(Insert(db(), s));
+        EXPECT_TRUE(Insert(db(), s, base::SystemClock().Now()));
         return s.ID;
     }
 
@@ -129,7 +130,8 @@ TEST_P(MigrateTest, NewDatabaseGetsEveryTableIndexAndSeedRow) {
 TEST_P(MigrateTest, SecondRunChangesNoRow) {
     ASSERT_TRUE(Run());
     AddService(3, "ended", 0, 500);  // ended, unsettled, something to pay: stays
-    ASSERT_TRUE(UpdateColumns<Admin>(db(), 1, {{"can_view_member_contact", false}}));
+    ASSERT_TRUE(
+        UpdateColumns<Admin>(db(), 1, {{"can_view_member_contact", false}}, base::SystemClock().Now()));
     const std::string before = Snapshot(db());
     auto st = Run();
     ASSERT_TRUE(st) << st.error().Text();
@@ -145,7 +147,7 @@ TEST_P(MigrateTest, PartialIndexesGuardTablesAndOpenIntervals) {
     second.TableID = 2;
     second.Status = TimedServiceStatus(TimedServiceStatus::kPaused);
     second.AdminID = 1;
-    EXPECT_FALSE(Insert(db(), second));
+    EXPECT_FALSE(Insert(db(), second, base::SystemClock().Now()));
     AddService(2, "ended");       // an ended service frees the table
     AddService(2, "running", 9);  // so does a voided one
     AddService(0, "running");     // no table: any number
@@ -154,14 +156,14 @@ TEST_P(MigrateTest, PartialIndexesGuardTablesAndOpenIntervals) {
     TimedServiceInterval open;
     open.TimedServiceID = 7;
     open.StartedAt = std::chrono::system_clock::now();
-    ASSERT_TRUE(Insert(db(), open));
+    ASSERT_TRUE(Insert(db(), open, base::SystemClock().Now()));
     TimedServiceInterval closed = open;
     closed.ID = 0;
     closed.EndedAt = std::chrono::system_clock::now();
-    EXPECT_TRUE(Insert(db(), closed));
+    EXPECT_TRUE(Insert(db(), closed, base::SystemClock().Now()));
     TimedServiceInterval again = open;
     again.ID = 0;
-    EXPECT_FALSE(Insert(db(), again));
+    EXPECT_FALSE(Insert(db(), again, base::SystemClock().Now()));
 }
 
 TEST_P(MigrateTest, RowsBreakingAPartialIndexStopTheStartNamingThem) {
@@ -214,8 +216,8 @@ TEST_P(MigrateTest, EndedServicesWithNothingToPayAreSettled) {
 
 TEST_P(MigrateTest, DeletedSuperAccountIsRestoredNotReseeded) {
     ASSERT_TRUE(Run());
-    ASSERT_TRUE(UpdateColumns<Admin>(db(), 1, {{"nickname", "老板"}}));
-    ASSERT_EQ(*SoftDeleteByID<Admin>(db(), 1), 1);
+    ASSERT_TRUE(UpdateColumns<Admin>(db(), 1, {{"nickname", "老板"}}, base::SystemClock().Now()));
+    ASSERT_EQ(*SoftDeleteByID<Admin>(db(), 1, base::SystemClock().Now()), 1);
     auto st = Run();
     ASSERT_TRUE(st) << st.error().Text();
     auto admin = FindByID<Admin>(db(), 1);
@@ -233,7 +235,7 @@ TEST_P(MigrateTest, ExistingLevelsAreKeptAndAMissingEmployeeLevelIsAdded) {
     vip.Name = "VIP";
     vip.Sort = 1;
     vip.Discount = 8800;
-    ASSERT_TRUE(Insert(db(), vip));
+    ASSERT_TRUE(Insert(db(), vip, base::SystemClock().Now()));
     ASSERT_TRUE(Run());
     auto levels = Select<MemberLevel>(db(), {});
     ASSERT_TRUE(levels);
@@ -319,7 +321,7 @@ TEST(MigrateLegacyTest, OlderSQLiteFileIsBroughtUpToDate) {
          }) {
         ASSERT_TRUE(db.Exec(sql)) << sql;
     }
-    auto st = Migrate(tdb.db, infra::logger::NewDiscard());
+    auto st = Migrate(tdb.db, infra::logger::NewDiscard(), base::SystemClock());
     ASSERT_TRUE(st) << st.error().Text();
 
     auto admins = Select<Admin>(db, {}, {}, "ORDER BY `id`", Scope::WithDeleted);
@@ -357,7 +359,7 @@ TEST(MigrateDataFolderTest, NewDataFolderGetsAnEncryptedDataFileWithTheSchema) {
     testing::ScopedDataDir dir;
     auto db = infra::sqlite::New(infra::logger::NewDiscard());
     ASSERT_TRUE(db) << db.error().Text();
-    auto st = Migrate(*db, infra::logger::NewDiscard());
+    auto st = Migrate(*db, infra::logger::NewDiscard(), base::SystemClock());
     ASSERT_TRUE(st) << st.error().Text();
     auto count = (*db)->QueryRow(
         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/clock.h"
 #include "base/error.h"
 #include "model/record_layout.h"
 #include "platform/sql/db.h"
@@ -23,9 +22,6 @@ enum class Scope { Live, WithDeleted };
 using Assignments = std::vector<std::pair<std::string, platform::sql::Value>>;
 
 namespace detail {
-
-// Writers that do not say when stamp with the system clock.
-inline TimePoint Now() { return base::SystemClock().Now(); }
 
 template <Record R>
 std::string Where(std::string_view cond, Scope scope) {
@@ -70,7 +66,7 @@ void StampNew(R& r, TimePoint now) {
 // Inserts `r`, setting its id (when it had none), its creation time (when it
 // had none) and its update time.
 template <Record R>
-[[nodiscard]] Status Insert(platform::sql::Executor& db, R& r, TimePoint now = detail::Now()) {
+[[nodiscard]] Status Insert(platform::sql::Executor& db, R& r, TimePoint now) {
     detail::StampNew(r, now);
     auto [sql, args] = detail::InsertStatement(r);
     auto res = TL_TRY(db.Exec(sql, args));
@@ -82,7 +78,7 @@ template <Record R>
 // inserted. Only a uniqueness conflict is ignored: any other failure (a NOT
 // NULL column, a value too long) is still an error.
 template <Record R>
-[[nodiscard]] Result<bool> InsertIgnore(platform::sql::Executor& db, R& r, TimePoint now = detail::Now()) {
+[[nodiscard]] Result<bool> InsertIgnore(platform::sql::Executor& db, R& r, TimePoint now) {
     detail::StampNew(r, now);
     auto [sql, args] = detail::InsertStatement(r);
     if (db.dialect() == platform::sql::Dialect::MySQL) {
@@ -121,7 +117,7 @@ Result<int64_t> UpdateLive(platform::sql::Executor& db, uint64_t id, const Assig
 // Writes every column of the live row `r.ID` except its id, creation time and
 // deletion column; sets the update time. Returns the number of changed rows.
 template <Record R>
-[[nodiscard]] Result<int64_t> Update(platform::sql::Executor& db, R& r, TimePoint now = detail::Now()) {
+[[nodiscard]] Result<int64_t> Update(platform::sql::Executor& db, R& r, TimePoint now) {
     const auto& layout = R::Layout();
     if (layout.updated()) r.*layout.updated() = now;
     Assignments values;
@@ -136,7 +132,7 @@ template <Record R>
 // record has one). Returns the number of changed rows.
 template <Record R>
 [[nodiscard]] Result<int64_t> UpdateColumns(platform::sql::Executor& db, uint64_t id, Assignments values,
-                                            TimePoint now = detail::Now()) {
+                                            TimePoint now) {
     if (R::Layout().updated()) values.emplace_back("updated_at", now);
     return detail::UpdateLive<R>(db, id, values);
 }
@@ -144,8 +140,7 @@ template <Record R>
 // Marks the live row `id` deleted, changing only its deletion column. Returns
 // the number of changed rows (0 when it was already deleted or never existed).
 template <Record R>
-[[nodiscard]] Result<int64_t> SoftDeleteByID(platform::sql::Executor& db, uint64_t id,
-                                             TimePoint now = detail::Now()) {
+[[nodiscard]] Result<int64_t> SoftDeleteByID(platform::sql::Executor& db, uint64_t id, TimePoint now) {
     platform::sql::Value mark;
     switch (R::Layout().soft_delete()) {
         case SoftDelete::Stamp:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "model/admin.h"
 #include "model/consume_item.h"
 #include "model/member.h"
@@ -68,7 +69,7 @@ TEST_P(RecordStoreTest, ValuesAskedForAreStoredEvenWhereTheDefaultDiffers) {
     item.NormalPrice = 100;
     item.MemberPrice = 80;
     item.Enabled = false;
-    ASSERT_TRUE(Insert(db(), item));
+    ASSERT_TRUE(Insert(db(), item, base::SystemClock().Now()));
     auto back = FindByID<ConsumeItem>(db(), item.ID);
     ASSERT_TRUE(back && *back);
     EXPECT_FALSE((*back)->Enabled);
@@ -81,14 +82,14 @@ TEST_P(RecordStoreTest, StampDeletionHidesTheRowAndFreesItsPhone) {
     ASSERT_TRUE(Insert(db(), a, At(1714530000)));
     Member dup = a;
     dup.ID = 0;
-    auto refused = Insert(db(), dup);
+    auto refused = Insert(db(), dup, base::SystemClock().Now());
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().Is(platform::sql::ErrDuplicateKey)) << refused.error().Text();
 
     auto changed = SoftDeleteByID<Member>(db(), a.ID, At(1714540000));
     ASSERT_TRUE(changed);
     EXPECT_EQ(*changed, 1);
-    EXPECT_EQ(*SoftDeleteByID<Member>(db(), a.ID), 0);  // already deleted
+    EXPECT_EQ(*SoftDeleteByID<Member>(db(), a.ID, base::SystemClock().Now()), 0);  // already deleted
 
     auto live = FindByID<Member>(db(), a.ID);
     ASSERT_TRUE(live);
@@ -100,7 +101,7 @@ TEST_P(RecordStoreTest, StampDeletionHidesTheRowAndFreesItsPhone) {
     EXPECT_EQ((*all)->UpdatedAt, At(1714530000));
 
     dup.ID = 0;
-    EXPECT_TRUE(Insert(db(), dup));
+    EXPECT_TRUE(Insert(db(), dup, base::SystemClock().Now()));
     EXPECT_EQ(*Count<Member>(db()), 1);
     EXPECT_EQ(*Count<Member>(db(), {}, {}, Scope::WithDeleted), 2);
 }
@@ -110,9 +111,9 @@ TEST_P(RecordStoreTest, LockByIDReadsOnlyALiveRowInsideTheTransaction) {
     live.Phone = "13900000011";
     live.Points = -7;
     gone.Phone = "13900000012";
-    ASSERT_TRUE(Insert(db(), live));
-    ASSERT_TRUE(Insert(db(), gone));
-    ASSERT_TRUE(SoftDeleteByID<Member>(db(), gone.ID));
+    ASSERT_TRUE(Insert(db(), live, base::SystemClock().Now()));
+    ASSERT_TRUE(Insert(db(), gone, base::SystemClock().Now()));
+    ASSERT_TRUE(SoftDeleteByID<Member>(db(), gone.ID, base::SystemClock().Now()));
 
     ASSERT_TRUE(db().WithTx([&](platform::sql::Tx& tx) -> Status {
         auto m = LockByID<Member>(tx, live.ID);
@@ -149,7 +150,8 @@ TEST_P(RecordStoreTest, TimeDeletionAndUpdates) {
     EXPECT_EQ((*back)->UpdatedAt, At(1714532000));
 
     ASSERT_TRUE(SoftDeleteByID<Admin>(db(), a.ID, At(1714533000)));
-    EXPECT_EQ(*Update(db(), a), 0);  // a deleted row is not written through the record
+    EXPECT_EQ(*Update(db(), a, base::SystemClock().Now()),
+              0);  // a deleted row is not written through the record
     auto deleted = Select<Admin>(db(), "`username` = ?", {"cashier1"}, {}, Scope::WithDeleted);
     ASSERT_TRUE(deleted);
     ASSERT_EQ(deleted->size(), 1u);
@@ -161,7 +163,7 @@ TEST_P(RecordStoreTest, TimeDeletionAndUpdates) {
     Admin again;
     again.Username = "cashier1";
     again.Password = "hash";
-    EXPECT_FALSE(Insert(db(), again));
+    EXPECT_FALSE(Insert(db(), again, base::SystemClock().Now()));
 }
 
 TEST_P(RecordStoreTest, DeduplicatedPublishInsertsOnce) {
@@ -170,15 +172,15 @@ TEST_P(RecordStoreTest, DeduplicatedPublishInsertsOnce) {
     n.Title = "新版本";
     n.Content = "1.2.0";
     n.DedupKey = "update:1.2.0";
-    auto first = InsertIgnore(db(), n);
+    auto first = InsertIgnore(db(), n, base::SystemClock().Now());
     ASSERT_TRUE(first) << first.error().Text();
     EXPECT_TRUE(*first);
     EXPECT_GT(n.ID, 0u);
-    ASSERT_TRUE(SoftDeleteByID<Notification>(db(), n.ID));
+    ASSERT_TRUE(SoftDeleteByID<Notification>(db(), n.ID, base::SystemClock().Now()));
 
     Notification again = n;
     again.ID = 0;
-    auto second = InsertIgnore(db(), again);
+    auto second = InsertIgnore(db(), again, base::SystemClock().Now());
     ASSERT_TRUE(second) << second.error().Text();
     EXPECT_FALSE(*second);
     EXPECT_EQ(again.ID, 0u);
@@ -192,7 +194,7 @@ TEST_P(RecordStoreTest, DeduplicatedPublishInsertsOnce) {
     bad.DedupKey = "other";
     // SQLite does not enforce text lengths; MySQL refuses the over-long title.
     if (GetParam() == Engine::MySQL) {
-        EXPECT_FALSE(InsertIgnore(db(), bad));
+        EXPECT_FALSE(InsertIgnore(db(), bad, base::SystemClock().Now()));
     }
 }
 
@@ -206,7 +208,7 @@ TEST_P(RecordStoreTest, TradeOptionalsAndHeldOrderListsRoundTrip) {
     t.RechargeAmt = 1000;
     t.GiftAmt = 200;
     t.AdminID = 1;
-    ASSERT_TRUE(Insert(db(), t));
+    ASSERT_TRUE(Insert(db(), t, base::SystemClock().Now()));
     auto back = FindByID<Trade>(db(), t.ID);
     ASSERT_TRUE(back && *back);
     EXPECT_FALSE((*back)->BillID);
@@ -220,8 +222,8 @@ TEST_P(RecordStoreTest, TradeOptionalsAndHeldOrderListsRoundTrip) {
     PendingOrder amount;
     amount.Mode = PendingOrderMode(PendingOrderMode::kAmount);
     amount.TotalAmount = 5000;
-    ASSERT_TRUE(Insert(db(), o));
-    ASSERT_TRUE(Insert(db(), amount));
+    ASSERT_TRUE(Insert(db(), o, base::SystemClock().Now()));
+    ASSERT_TRUE(Insert(db(), amount, base::SystemClock().Now()));
     auto raw = db().QueryRow("SELECT items, timed_service_ids FROM pending_orders WHERE id = ?", {amount.ID});
     ASSERT_TRUE(raw && *raw);
     EXPECT_EQ((*raw)->Get<std::string>(0), "[]");

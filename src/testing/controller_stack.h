@@ -50,7 +50,7 @@ struct ControllerStack {
     bool Open(Engine engine) {
         tdb = OpenMigratedDatabase(engine);
         if (!tdb.db) return false;
-        adminRepo = repository::NewAdminRepository(tdb.db);
+        adminRepo = repository::NewAdminRepository(tdb.db, base::SystemClock());
         admins = service::NewAdminService(adminRepo);
         stores = service::NewStoreService(repository::NewStoreRepository(tdb.db, base::SystemClock()));
         session = std::make_shared<infra::session::SessionManager>(log, data.data_dir() / "session.json");

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "base/clock.h"
 #include "model/bill.h"
 #include "model/bill_item.h"
 #include "model/bill_item_gift.h"
@@ -29,7 +30,7 @@ inline uint64_t InsertItem(platform::sql::Executor& db, std::string name, int64_
     item.Name = std::move(name);
     item.NormalPrice = normalPrice;
     item.MemberPrice = memberPrice;
-    if (auto st = model::Insert(db, item); !st) {
+    if (auto st = model::Insert(db, item, base::SystemClock().Now()); !st) {
         ADD_FAILURE() << "insert item: " << st.error().Text();
         return 0;
     }
@@ -68,7 +69,7 @@ inline uint64_t InsertBillSpending(platform::sql::Executor& db, uint64_t memberI
     b.MemberID = memberID;
     b.Status = model::BillStatus(status);
     b.AdminID = 1;
-    EXPECT_TRUE(model::Insert(db, b));
+    EXPECT_TRUE(model::Insert(db, b, base::SystemClock().Now()));
     model::BillItem line;
     line.BillID = b.ID;
     line.ConsumeItemID = itemID;
@@ -76,13 +77,13 @@ inline uint64_t InsertBillSpending(platform::sql::Executor& db, uint64_t memberI
     line.PriceType = model::PriceType(model::PriceType::kMember);
     line.Quantity = times;
     line.GiftTimes = times;
-    EXPECT_TRUE(model::Insert(db, line));
+    EXPECT_TRUE(model::Insert(db, line, base::SystemClock().Now()));
     model::BillItemGift use;
     use.BillID = b.ID;
     use.BillItemID = line.ID;
     use.GiftGrantID = grantID;
     use.Times = times;
-    EXPECT_TRUE(model::Insert(db, use));
+    EXPECT_TRUE(model::Insert(db, use, base::SystemClock().Now()));
     return b.ID;
 }
 

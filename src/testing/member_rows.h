@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "model/member.h"
 #include "model/record_store.h"
 #include "platform/sql/db.h"
@@ -27,7 +28,7 @@ inline uint64_t InsertMember(platform::sql::Executor& db, std::string phone, int
     m.Phone = std::move(phone);
     m.Points = points;
     m.AdminID = 1;
-    if (auto st = model::Insert(db, m); !st) {
+    if (auto st = model::Insert(db, m, base::SystemClock().Now()); !st) {
         ADD_FAILURE() << "insert member: " << st.error().Text();
         return 0;
     }
@@ -36,7 +37,7 @@ inline uint64_t InsertMember(platform::sql::Executor& db, std::string phone, int
 
 // Marks the member deleted, as deleting it in the program does.
 inline void DeleteMember(platform::sql::Executor& db, uint64_t id) {
-    auto changed = model::SoftDeleteByID<model::Member>(db, id);
+    auto changed = model::SoftDeleteByID<model::Member>(db, id, base::SystemClock().Now());
     EXPECT_TRUE(changed && *changed == 1) << "delete member " << id;
 }
 

@@ -26,7 +26,7 @@ inline TestDatabase OpenMigratedDatabase(Engine engine) {
     options.initialPassword = kTestInitialPassword;
     // Without the server-wide migration lock: each test has a database of its
     // own, and tests running side by side would only queue for the lock.
-    if (auto st = model::AutoMigrate(*t.db, infra::logger::NewDiscard(), options); !st) {
+    if (auto st = model::AutoMigrate(*t.db, infra::logger::NewDiscard(), base::SystemClock(), options); !st) {
         ADD_FAILURE() << "migrate: " << st.error().Text();
         t.db.reset();
     }

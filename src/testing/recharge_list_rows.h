@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/clock.h"
 #include "model/dates.h"
 #include "model/recharge.h"
 #include "model/recharge_pack.h"
@@ -80,7 +81,7 @@ inline uint64_t InsertPack(platform::sql::Executor& db, std::string name, int64_
     p.Name = std::move(name);
     p.RechargeAmt = rechargeAmt;
     p.GiftAmt = giftAmt;
-    if (auto st = model::Insert(db, p); !st) {
+    if (auto st = model::Insert(db, p, base::SystemClock().Now()); !st) {
         ADD_FAILURE() << "insert pack: " << st.error().Text();
         return 0;
     }

@@ -60,7 +60,7 @@ inline uint64_t InsertPack(platform::sql::Executor& db, std::string name, int64_
     p.RechargeAmt = amount;
     p.GiftAmt = gift;
     p.Enabled = enabled;
-    if (auto st = model::Insert(db, p); !st) {
+    if (auto st = model::Insert(db, p, base::SystemClock().Now()); !st) {
         ADD_FAILURE() << "insert pack: " << st.error().Text();
         return 0;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "model/record_store.h"
 #include "model/timed_service.h"
 #include "model/timed_service_interval.h"
@@ -24,7 +25,7 @@ namespace tellam::testing {
 inline uint64_t InsertTimedTable(platform::sql::Executor& db, std::string name) {
     model::TimedServiceTable t;
     t.Name = std::move(name);
-    if (auto st = model::Insert(db, t); !st) {
+    if (auto st = model::Insert(db, t, base::SystemClock().Now()); !st) {
         ADD_FAILURE() << "insert table: " << st.error().Text();
         return 0;
     }

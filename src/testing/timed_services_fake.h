@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/clock.h"
 #include "model/record_store.h"
 #include "model/timed_service.h"
 #include "platform/sql/db.h"
@@ -74,7 +75,7 @@ uint64_t InsertEndedTimedService(platform::sql::Executor& db, uint64_t memberID,
     s.FinalAmount = amount;
     s.AdminID = 1;
     edit(s);
-    if (auto st = model::Insert(db, s); !st) {
+    if (auto st = model::Insert(db, s, base::SystemClock().Now()); !st) {
         ADD_FAILURE() << "insert timed service: " << st.error().Text();
         return 0;
     }

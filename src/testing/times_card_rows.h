@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "model/bill.h"
 #include "model/bill_item.h"
 #include "model/dates.h"
@@ -64,7 +65,7 @@ inline uint64_t InsertTimesCard(platform::sql::Executor& db, const TimesCardRow&
     c.OpenAmount = 10000;
     c.CashPay = 10000;
     c.AdminID = 1;
-    if (auto st = model::Insert(db, c); !st) {
+    if (auto st = model::Insert(db, c, base::SystemClock().Now()); !st) {
         ADD_FAILURE() << "insert times card: " << st.error().Text();
         return 0;
     }
@@ -73,7 +74,8 @@ inline uint64_t InsertTimesCard(platform::sql::Executor& db, const TimesCardRow&
         ci.TimesCardID = c.ID;
         ci.ConsumeItemID = item;
         ci.ItemName = "项目 " + std::to_string(item);
-        if (auto st = model::Insert(db, ci); !st) ADD_FAILURE() << "insert times card item: " << st.error().Text();
+        if (auto st = model::Insert(db, ci, base::SystemClock().Now()); !st)
+            ADD_FAILURE() << "insert times card item: " << st.error().Text();
     }
     return c.ID;
 }
@@ -87,7 +89,7 @@ inline std::vector<uint64_t> CardIDs(const std::vector<model::TimesCard>& cards)
 
 // Voids the card, as voiding it in the program marks it.
 inline void VoidTimesCard(platform::sql::Executor& db, uint64_t id) {
-    auto changed = model::SoftDeleteByID<model::TimesCard>(db, id);
+    auto changed = model::SoftDeleteByID<model::TimesCard>(db, id, base::SystemClock().Now());
     EXPECT_TRUE(changed && *changed == 1) << "void times card " << id;
 }
 

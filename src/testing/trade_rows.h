@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/clock.h"
 #include "model/record_store.h"
 #include "model/trade_commission.h"
 #include "model/trade_employee.h"
@@ -51,7 +52,7 @@ inline void InsertTradeEmployee(platform::sql::Executor& db, uint64_t trade, uin
     e.EmployeeName = std::move(name);
     e.ShareBp = shareBp;
     e.CommissionAmount = commission;
-    EXPECT_TRUE(model::Insert(db, e)) << "trade employee " << employee;
+    EXPECT_TRUE(model::Insert(db, e, base::SystemClock().Now())) << "trade employee " << employee;
 }
 
 // (employee id, share, commission) of each row.

@@ -117,7 +117,7 @@ protected:
         model::Employee e;
         e.Name = std::move(name);
         e.Status = model::EmployeeStatus(model::EmployeeStatus::kActive);
-        EXPECT_TRUE(model::Insert(*db_, e));
+        EXPECT_TRUE(model::Insert(*db_, e, base::SystemClock().Now()));
         return e.ID;
     }
     // A bill row as the checkout would leave it, with one line; `edit` first.
@@ -128,7 +128,7 @@ protected:
         b.AdminID = 1;
         b.CreatedAt = b.UpdatedAt = clock_.Now();
         edit(b);
-        EXPECT_TRUE(model::Insert(*db_, b));
+        EXPECT_TRUE(model::Insert(*db_, b, base::SystemClock().Now()));
         model::BillItem it;
         it.BillID = b.ID;
         it.ConsumeItemID = item_;
@@ -137,7 +137,7 @@ protected:
         it.PriceType = model::PriceType(model::PriceType::kNormal);
         it.Quantity = 1;
         it.CreatedAt = b.CreatedAt;
-        EXPECT_TRUE(model::Insert(*db_, it));
+        EXPECT_TRUE(model::Insert(*db_, it, base::SystemClock().Now()));
         return b.ID;
     }
     // A walk-in sale of one item paid in full outside.

@@ -34,7 +34,7 @@ protected:
             if (!s_.tdb.skipReason.empty()) GTEST_SKIP() << s_.tdb.skipReason;
             FAIL();
         }
-        auto levels = repository::NewMemberLevelRepository(s_.tdb.db);
+        auto levels = repository::NewMemberLevelRepository(s_.tdb.db, base::SystemClock());
         auto list = levels->List();
         ASSERT_TRUE(list && !list->empty());
         level_ = list->front().ID;
@@ -205,7 +205,7 @@ TEST_P(MemberControllerTest, ChangesTrimAndReachTheStoredMember) {
     const uint64_t id = Created(NewMember("13800000001"));
     ASSERT_TRUE(ctl_->UpdateProfile({id, " 李四 ", "13800000009", " wx9 ", "male", "2000-01-31"}));
     ASSERT_TRUE(ctl_->UpdateRemark({id, "  常来  "}));
-    auto levels = repository::NewMemberLevelRepository(s_.tdb.db)->List();
+    auto levels = repository::NewMemberLevelRepository(s_.tdb.db, base::SystemClock())->List();
     ASSERT_TRUE(levels && !levels->empty());
     ASSERT_TRUE(ctl_->UpdateLevel({id, levels->back().ID}));
     auto got = ctl_->Get(id);

@@ -23,7 +23,7 @@ protected:
             if (!s_.tdb.skipReason.empty()) GTEST_SKIP() << s_.tdb.skipReason;
             FAIL();
         }
-        levelRepo_ = repository::NewMemberLevelRepository(s_.tdb.db);
+        levelRepo_ = repository::NewMemberLevelRepository(s_.tdb.db, base::SystemClock());
         ctl_ = NewMemberLevelController(service::NewMemberLevelService(levelRepo_), s_.guard, s_.validator);
     }
 

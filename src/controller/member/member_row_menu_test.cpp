@@ -30,7 +30,7 @@ class MemberRowMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(s_.Open(testing::Engine::SQLite));
-        auto levels = repository::NewMemberLevelRepository(s_.tdb.db);
+        auto levels = repository::NewMemberLevelRepository(s_.tdb.db, base::SystemClock());
         auto members = service::NewMemberService(repository::NewMemberRepository(s_.tdb.db, base::SystemClock()),
                                                  levels, repository::NewBillRepository(s_.tdb.db, base::SystemClock()),
                                                  base::SystemClock());

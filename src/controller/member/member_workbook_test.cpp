@@ -2,15 +2,15 @@
 // template and the import, with scripted file dialogs, read back through
 // our own reader.
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <variant>
 
-#include <nlohmann/json.hpp>
-#include <xlsxwriter.h>
-
+#include "base/clock.h"
 #include "controller/member/member_controller.h"
 #include "controller/member/member_import.h"
 #include "model/dates.h"
@@ -20,8 +20,8 @@
 #include "repository/member/member_repository.h"
 #include "testing/controller_stack.h"
 #include "testing/member_rows.h"
-#include "testing/temp_dir.h"
 #include "testing/scripted_dialogs.h"
+#include "testing/temp_dir.h"
 #include "testing/window_fakes.h"
 #include "testing/xlsx_files.h"
 
@@ -42,7 +42,7 @@ protected:
             if (!s_.tdb.skipReason.empty()) GTEST_SKIP() << s_.tdb.skipReason;
             FAIL();
         }
-        auto levels = repository::NewMemberLevelRepository(s_.tdb.db);
+        auto levels = repository::NewMemberLevelRepository(s_.tdb.db, base::SystemClock());
         auto list = levels->List();
         ASSERT_TRUE(list && !list->empty());
         level_ = list->front();
@@ -59,7 +59,7 @@ protected:
         m.AdminID = 1;
         m.CreatedAt = clock_.Now();
         clock_.Advance(1s);
-        EXPECT_TRUE(model::Insert(*s_.tdb.db, m));
+        EXPECT_TRUE(model::Insert(*s_.tdb.db, m, base::SystemClock().Now()));
         return m.ID;
     }
 
@@ -115,7 +115,7 @@ TEST_P(MemberWorkbookTest, ExportWritesEveryColumnOfTheMembersFound) {
     full.CreatedAt = model::LocalMidnight(2023, 12, 31) + 23h + 59min + 59s;
     full.Remark = "老客户";
     full.AdminID = 1;
-    ASSERT_TRUE(model::Insert(*s_.tdb.db, full));
+    ASSERT_TRUE(model::Insert(*s_.tdb.db, full, base::SystemClock().Now()));
     const uint64_t bare = AddMember("13800000002", "");
     ASSERT_TRUE(s_.tdb.db->Exec("UPDATE `members` SET `gender` = 'other', `balance` = -1250, `level_id` = 999 WHERE `id` = ?",
                                 {bare}));
@@ -204,7 +204,7 @@ TEST_P(MemberWorkbookTest, ExportOfAThousandMembers) {
             m.Phone = "138" + std::to_string(10000000 + i);
             m.LevelID = level_.ID;
             m.AdminID = 1;
-            TL_CHECK(model::Insert(tx, m));
+            TL_CHECK(model::Insert(tx, m, base::SystemClock().Now()));
         }
         return Ok();
     }));

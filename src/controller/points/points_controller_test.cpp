@@ -121,7 +121,7 @@ TEST_P(PointsControllerTest, TheListFillsItsDefaultsAndShowsAGoneAccountAsZeroVa
     stack_.LogIn(clerk);
     for (int i = 0; i < 11; ++i) ASSERT_TRUE(points_->Add({member_, 1, "补录"}));
     stack_.LogIn(1);
-    ASSERT_TRUE(model::SoftDeleteByID<model::Admin>(*stack_.tdb.db, clerk));
+    ASSERT_TRUE(model::SoftDeleteByID<model::Admin>(*stack_.tdb.db, clerk, base::SystemClock().Now()));
 
     platform::shell::ServiceTable table;
     ASSERT_TRUE(table.Bind(BindPoints(points_)));

@@ -188,7 +188,7 @@ TEST_P(RechargeControllerTest, ACommissionDraftNeedsAManagerNamingStaffDoesNot) 
     model::Employee e;
     e.Name = "阿梅";
     e.Status = model::EmployeeStatus(model::EmployeeStatus::kActive);
-    ASSERT_TRUE(model::Insert(*db_, e));
+    ASSERT_TRUE(model::Insert(*db_, e, base::SystemClock().Now()));
     r.Commission.reset();
     r.EmployeeIDs = {e.ID};
     auto done = c_->Create(r);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "base/clock.h"
 #include "model/employee.h"
 #include "model/record_store.h"
 #include "service/staff/employee_service.h"
@@ -26,7 +27,7 @@ protected:
         stats_ = NewCommissionStats(testing::CommissionStatsDepsOn(stack_, windows_, clock_));
         model::Employee e;
         e.Name = "阿一";
-        ASSERT_TRUE(model::Insert(*stack_.tdb.db, e));
+        ASSERT_TRUE(model::Insert(*stack_.tdb.db, e, base::SystemClock().Now()));
         employee_ = e.ID;
     }
 
@@ -96,7 +97,7 @@ TEST_F(CommissionStatsControllerTest, EmployeeWindowOpensOncePerEmployeeWithItsR
     stack_.LogIn(1);
     ASSERT_TRUE(stats_->OpenEmployeeWindow({employee_, "", ""}));
     ASSERT_TRUE(stats_->OpenEmployeeWindow({employee_, "2026-01-01", ""}));
-    ASSERT_TRUE(model::SoftDeleteByID<model::Employee>(*stack_.tdb.db, employee_));
+    ASSERT_TRUE(model::SoftDeleteByID<model::Employee>(*stack_.tdb.db, employee_, base::SystemClock().Now()));
     ASSERT_TRUE(stats_->OpenEmployeeWindow({employee_, "", "2026-03-01"}));
     const std::string id = std::to_string(employee_);
     WindowRequest want;

@@ -33,7 +33,7 @@ protected:
         stats_ = NewCommissionStats(std::move(d));
         model::Employee e;
         e.Name = "阿一";
-        ASSERT_TRUE(model::Insert(*stack_.tdb.db, e));
+        ASSERT_TRUE(model::Insert(*stack_.tdb.db, e, base::SystemClock().Now()));
         employee_ = e.ID;
         stack_.LogIn(stack_.AddAccount("boss", "manager"));
     }

@@ -45,7 +45,7 @@ protected:
             model::Employee e;
             e.Name = name;
             e.LevelID = 1;
-            ASSERT_TRUE(model::Insert(*db, e));
+            ASSERT_TRUE(model::Insert(*db, e, base::SystemClock().Now()));
             employees_.push_back(e.ID);
         }
         s_.LogIn(1);
@@ -59,7 +59,7 @@ protected:
         t.PayChannel = model::PayChannel("cash");
         if (bill != 0) t.BillID = bill;
         t.AdminID = 1;
-        EXPECT_TRUE(model::Insert(*s_.tdb.db, t));
+        EXPECT_TRUE(model::Insert(*s_.tdb.db, t, base::SystemClock().Now()));
         return t.ID;
     }
 

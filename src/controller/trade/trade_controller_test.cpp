@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "base/clock.h"
 #include "model/dates.h"
 #include "model/record_store.h"
 #include "repository/trade/trade_repository.h"
@@ -60,7 +61,7 @@ protected:
         cm.CommissionAmount = 1000;
         cm.SetAt = model::LocalMidnight(2026, 3, 10) + 9h;
         cm.SetByID = 1;
-        EXPECT_TRUE(model::Insert(*db_, cm));
+        EXPECT_TRUE(model::Insert(*db_, cm, base::SystemClock().Now()));
         // A walk-in sale with attribution but no commission, stored without
         // a channel as old rows are.
         walkIn_ = AddTrade("consume", 0, "");
@@ -162,7 +163,7 @@ TEST_P(TradeControllerTest, ATradeReadsAsThePagesExpectIt) {
     card.TimesCardID = 12;
     card.CardDesc = "洗车卡 #12 · 10次·1个月卡";
     card.AdminID = 1;
-    ASSERT_TRUE(model::Insert(*db_, card));
+    ASSERT_TRUE(model::Insert(*db_, card, base::SystemClock().Now()));
     auto used = c_->Get(card.ID);
     ASSERT_TRUE(used) << used.error().Text();
     EXPECT_EQ(used->CardName, "洗车卡 #12");

@@ -89,19 +89,20 @@ Result<int64_t> AdminRepository::NextSort() const {
     return rows.front().Sort + 1;
 }
 
-Status AdminRepository::Create(Admin& admin) const { return model::Insert(*db_, admin); }
+Status AdminRepository::Create(Admin& admin) const { return model::Insert(*db_, admin, clock_.Now()); }
 
 Status AdminRepository::Reorder(const std::vector<uint64_t>& ids) const {
     return db_->WithTx([&](platform::sql::Tx& tx) -> Status {
         for (size_t i = 0; i < ids.size(); ++i) {
-            TL_TRY(model::UpdateColumns<Admin>(tx, ids[i], {{"sort", static_cast<int64_t>(i)}}));
+            TL_TRY(
+                model::UpdateColumns<Admin>(tx, ids[i], {{"sort", static_cast<int64_t>(i)}}, clock_.Now()));
         }
         return Ok();
     });
 }
 
 Status AdminRepository::Set(uint64_t id, std::string_view column, platform::sql::Value v) const {
-    TL_TRY(model::UpdateColumns<Admin>(*db_, id, {{std::string(column), std::move(v)}}));
+    TL_TRY(model::UpdateColumns<Admin>(*db_, id, {{std::string(column), std::move(v)}}, clock_.Now()));
     return Ok();
 }
 
@@ -116,7 +117,8 @@ Status AdminRepository::UpdateContactPermission(uint64_t id, bool allowed) const
 }
 
 Status AdminRepository::UpdatePassword(uint64_t id, std::string_view hash) const {
-    TL_TRY(model::UpdateColumns<Admin>(*db_, id, {{"password", hash}, {"must_change_password", false}}));
+    TL_TRY(model::UpdateColumns<Admin>(*db_, id, {{"password", hash}, {"must_change_password", false}},
+                                       clock_.Now()));
     return Ok();
 }
 
@@ -129,15 +131,18 @@ Status AdminRepository::MarkFirstPasswordPrompted(uint64_t id) const {
 }
 
 Status AdminRepository::UpdateProfile(uint64_t id, const AdminProfileUpdate& p) const {
-    TL_TRY(model::UpdateColumns<Admin>(*db_, id,
-                                       {{"nickname", p.Nickname}, {"phone", p.Phone}, {"email", p.Email}}));
+    TL_TRY(model::UpdateColumns<Admin>(
+        *db_, id, {{"nickname", p.Nickname}, {"phone", p.Phone}, {"email", p.Email}}, clock_.Now()));
     return Ok();
 }
 
-Result<int64_t> AdminRepository::Delete(uint64_t id) const { return model::SoftDeleteByID<Admin>(*db_, id); }
+Result<int64_t> AdminRepository::Delete(uint64_t id) const {
+    return model::SoftDeleteByID<Admin>(*db_, id, clock_.Now());
+}
 
-std::shared_ptr<AdminRepository> NewAdminRepository(std::shared_ptr<platform::sql::DB> db) {
-    return std::make_shared<AdminRepository>(std::move(db));
+std::shared_ptr<AdminRepository> NewAdminRepository(std::shared_ptr<platform::sql::DB> db,
+                                                    const base::Clock& clock) {
+    return std::make_shared<AdminRepository>(std::move(db), clock);
 }
 
 }  // namespace tellam::repository

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "base/clock.h"
 #include "base/error.h"
 #include "infra/validator/schema.h"
 #include "model/admin.h"
@@ -55,7 +55,9 @@ struct AdminPage {
 // deletion time), except the one lookup that says otherwise.
 class AdminRepository {
 public:
-    explicit AdminRepository(std::shared_ptr<platform::sql::DB> db) : db_(std::move(db)) {}
+    // `clock` stamps the writes and must outlive the repository.
+    AdminRepository(std::shared_ptr<platform::sql::DB> db, const base::Clock& clock)
+        : db_(std::move(db)), clock_(clock) {}
 
     [[nodiscard]] Result<std::optional<model::Admin>> FindByUsername(std::string_view username) const;
     // Whether any row, deleted ones included, holds the user name: the unique
@@ -97,8 +99,10 @@ private:
     [[nodiscard]] Status Set(uint64_t id, std::string_view column, platform::sql::Value v) const;
 
     std::shared_ptr<platform::sql::DB> db_;
+    const base::Clock& clock_;
 };
 
-std::shared_ptr<AdminRepository> NewAdminRepository(std::shared_ptr<platform::sql::DB> db);
+std::shared_ptr<AdminRepository> NewAdminRepository(std::shared_ptr<platform::sql::DB> db,
+                                                    const base::Clock& clock);
 
 }  // namespace tellam::repository

@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        repo_ = NewAdminRepository(tdb_.db);
+        repo_ = NewAdminRepository(tdb_.db, base::SystemClock());
     }
 
     uint64_t Add(std::string username, std::string status = "active", std::string nickname = {}) {

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "model/dates.h"
 #include "model/pending_order.h"
 #include "model/record_store.h"
@@ -101,22 +102,9 @@ protected:
     }
 
     // A bill of the card created at `at` with one line of `uses`.
-    uint64_t AddCardBill(uint64_t card, int64_t uses, TimePoint at, std::string status = "normal") {
-        model::Bill b;
-        b.MemberID = member_;
-        b.Status = model::BillStatus(status);
-        b.TimesCardID = card;
-        b.AdminID = 1;
-        b.CreatedAt = at;
-        EXPECT_TRUE(model::Insert(*tdb_.db, b, at));
-        model::BillItem line;
-        line.BillID = b.ID;
-        line.ConsumeItemID = item_;
-        line.ItemName = "洗车";
-        line.PriceType = model::PriceType(model::PriceType::kMember);
-        line.Quantity = uses;
-        EXPECT_TRUE(model::Insert(*tdb_.db, line, at));
-        return b.ID;
+    uint64_t AddCardBill(uint64_t card, int64_t uses, TimePoint at,
+                         std::string_view status = model::BillStatus::kNormal) {
+        return testing::InsertTimesCardBill(*tdb_.db, member_, card, at, {uses}, status, item_);
     }
 
     base::FakeClock clock_{LocalMidnight(2026, 3, 10) + 15h};
@@ -318,10 +306,10 @@ TEST_P(CheckoutTxTest, TheUsesOfACardAreTheLinesOfItsLiveBillsAndTodayIsTheLocal
     AddCardBill(card, 1, today + 23h + 59min + 59s);
     AddCardBill(card, 4, today - 1s);
     AddCardBill(card, 8, today + 24h);  // tomorrow: a use, not one of today's
-    AddCardBill(card, 16, today + 1h, "refund");
-    AddCardBill(card, 32, today + 2h, "canceled");
+    AddCardBill(card, 16, today + 1h, model::BillStatus::kRefund);
+    AddCardBill(card, 32, today + 2h, model::BillStatus::kCanceled);
     const uint64_t deleted = AddCardBill(card, 64, today + 3h);
-    ASSERT_TRUE(model::SoftDeleteByID<model::Bill>(*tdb_.db, deleted));
+    ASSERT_TRUE(model::SoftDeleteByID<model::Bill>(*tdb_.db, deleted, base::SystemClock().Now()));
 
     auto usage = repo_->CountTimesCardUsage({card, unused}, today);
     ASSERT_TRUE(usage) << usage.error().Text();

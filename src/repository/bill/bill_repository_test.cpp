@@ -26,7 +26,7 @@ protected:
         model::Member m;
         m.Nickname = std::move(nickname);
         m.Phone = std::move(phone);
-        EXPECT_TRUE(model::Insert(*tdb_.db, m));
+        EXPECT_TRUE(model::Insert(*tdb_.db, m, base::SystemClock().Now()));
         return m.ID;
     }
 
@@ -34,7 +34,7 @@ protected:
         model::Admin a;
         a.Username = std::move(username);
         a.Password = "not-a-hash";
-        EXPECT_TRUE(model::Insert(*tdb_.db, a));
+        EXPECT_TRUE(model::Insert(*tdb_.db, a, base::SystemClock().Now()));
         return a.ID;
     }
 
@@ -77,7 +77,7 @@ protected:
             it.ItemName = name;
             it.UnitPrice = 500;
             it.PriceType = model::PriceType("normal");
-            EXPECT_TRUE(model::Insert(*tdb_.db, it));
+            EXPECT_TRUE(model::Insert(*tdb_.db, it, base::SystemClock().Now()));
         }
         if (s.channel.empty()) {
             // Rows written before the channel had a default hold an empty text.
@@ -174,7 +174,7 @@ TEST_P(BillRepositoryTest, KeywordSearchesMembersAndLinesAsWildcardPattern) {
     uint64_t goneWithItem = AddBill(Spec().Member(gone).Items({"洗剪吹138"}));
     uint64_t walkIn = AddBill(Spec().Items({"A138套餐"}));
     AddBill(Spec().Items({"其他"}));
-    ASSERT_TRUE(model::SoftDeleteByID<model::Member>(*tdb_.db, gone));
+    ASSERT_TRUE(model::SoftDeleteByID<model::Member>(*tdb_.db, gone, base::SystemClock().Now()));
 
     BillQuery q;
     q.Keyword = "138";
@@ -190,7 +190,7 @@ TEST_P(BillRepositoryTest, RelationsComeWithEveryBill) {
     uint64_t goneAdmin = AddAdmin("gone1");
     uint64_t id = AddBill(Spec().Member(m).Status("canceled").Items({"剪发", "洗发"}).CancelledBy(cashier));
     uint64_t other = AddBill(Spec().Member(m).Status("canceled").CancelledBy(goneAdmin));
-    ASSERT_TRUE(model::SoftDeleteByID<model::Admin>(*tdb_.db, goneAdmin));
+    ASSERT_TRUE(model::SoftDeleteByID<model::Admin>(*tdb_.db, goneAdmin, base::SystemClock().Now()));
 
     auto got = repo_->FindByID(id);
     ASSERT_TRUE(got) << got.error().Text();
@@ -218,7 +218,7 @@ TEST_P(BillRepositoryTest, DeletedBillsAreInNoListCountOrLookup) {
     uint64_t m = AddMember("赵六", "13700000000");
     uint64_t kept = AddBill(Spec().Member(m));
     uint64_t gone = AddBill(Spec().Member(m));
-    ASSERT_TRUE(model::SoftDeleteByID<Bill>(*tdb_.db, gone));
+    ASSERT_TRUE(model::SoftDeleteByID<Bill>(*tdb_.db, gone, base::SystemClock().Now()));
 
     EXPECT_EQ(IDs({}), (IDList{kept}));
     EXPECT_EQ(repo_->List({})->Total, 1);

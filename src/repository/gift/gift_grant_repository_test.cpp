@@ -94,7 +94,7 @@ TEST_P(GiftGrantRepositoryTest, UsesComeBackWithACancelledOrDeletedBillButNotWit
         const uint64_t grant = testing::InsertGrant(*tdb_.db, member_, wash_, 5, std::nullopt, t0_, recharge);
         const uint64_t bill = testing::InsertBillSpending(*tdb_.db, member_, grant, wash_, 3, c.status);
         if (c.deleted) {
-            ASSERT_TRUE(model::SoftDeleteByID<model::Bill>(*tdb_.db, bill));
+            ASSERT_TRUE(model::SoftDeleteByID<model::Bill>(*tdb_.db, bill, base::SystemClock().Now()));
         }
         GiftGrant g = Only(recharge);
         EXPECT_EQ(g.RemainingTimes, c.left) << c.status << (c.deleted ? " deleted" : "");
@@ -123,7 +123,7 @@ TEST_P(GiftGrantRepositoryTest, AVoidedGrantKeepsItsSpentUsesHasNoneLeftAndNever
 TEST_P(GiftGrantRepositoryTest, AGrantOfADisabledOrDeletedItemStaysUsableButMarked) {
     const uint64_t disabled = testing::InsertItem(*tdb_.db, "停用项目", 100, 100, false);
     const uint64_t deleted = testing::InsertItem(*tdb_.db, "删除项目", 100, 100);
-    ASSERT_TRUE(model::SoftDeleteByID<model::ConsumeItem>(*tdb_.db, deleted));
+    ASSERT_TRUE(model::SoftDeleteByID<model::ConsumeItem>(*tdb_.db, deleted, base::SystemClock().Now()));
     testing::InsertGrant(*tdb_.db, member_, wash_, 1, std::nullopt, t0_);
     testing::InsertGrant(*tdb_.db, member_, disabled, 1, std::nullopt, t0_);
     testing::InsertGrant(*tdb_.db, member_, deleted, 1, std::nullopt, t0_);
@@ -205,14 +205,14 @@ TEST_P(GiftGrantRepositoryTest, UsesAreRecordedAgainstTheInsertedLines) {
     model::Bill b;
     b.MemberID = member_;
     b.AdminID = 1;
-    ASSERT_TRUE(model::Insert(*tdb_.db, b));
+    ASSERT_TRUE(model::Insert(*tdb_.db, b, base::SystemClock().Now()));
     std::vector<model::BillItem> lines(2);
     for (auto& l : lines) {
         l.BillID = b.ID;
         l.ConsumeItemID = wash_;
         l.ItemName = "洗车";
         l.PriceType = model::PriceType(model::PriceType::kMember);
-        ASSERT_TRUE(model::Insert(*tdb_.db, l));
+        ASSERT_TRUE(model::Insert(*tdb_.db, l, base::SystemClock().Now()));
     }
     ASSERT_TRUE(InTx([&](platform::sql::Tx& tx) {
         return createBillItemGiftsTx(tx, clock_.Now(), b.ID, lines, {{1, grant, wash_, 2}});

@@ -33,6 +33,7 @@ Result<std::map<uint64_t, int64_t>> MemberLevelRepository::CountMembersByLevelID
 }
 
 Status MemberLevelRepository::ReplaceAll(const MemberLevelChanges& changes) const {
+    const auto now = clock_.Now();
     return db_->WithTx([&](platform::sql::Tx& tx) -> Status {
         if (!changes.DeleteIDs.empty()) {
             Args args;
@@ -40,24 +41,28 @@ Status MemberLevelRepository::ReplaceAll(const MemberLevelChanges& changes) cons
             TL_TRY(tx.Exec("DELETE FROM `member_levels` WHERE `id` IN (" + marks + ")", args));
         }
         for (const auto& level : changes.Update) {
-            TL_TRY(model::UpdateColumns<MemberLevel>(tx, level.ID,
-                                                     {{"name", "__pending_" + std::to_string(level.ID)}}));
+            TL_TRY(model::UpdateColumns<MemberLevel>(
+                tx, level.ID, {{"name", "__pending_" + std::to_string(level.ID)}}, now));
         }
         for (auto level : changes.Create) {
             level.ID = 0;
-            TL_CHECK(model::Insert(tx, level));
+            TL_CHECK(model::Insert(tx, level, now));
         }
         for (const auto& level : changes.Update) {
-            TL_TRY(model::UpdateColumns<MemberLevel>(
-                tx, level.ID,
-                {{"name", level.Name}, {"sort", level.Sort}, {"discount", level.Discount}, {"desc", level.Desc}}));
+            TL_TRY(model::UpdateColumns<MemberLevel>(tx, level.ID,
+                                                     {{"name", level.Name},
+                                                      {"sort", level.Sort},
+                                                      {"discount", level.Discount},
+                                                      {"desc", level.Desc}},
+                                                     now));
         }
         return Ok();
     });
 }
 
-std::shared_ptr<MemberLevelRepository> NewMemberLevelRepository(std::shared_ptr<platform::sql::DB> db) {
-    return std::make_shared<MemberLevelRepository>(std::move(db));
+std::shared_ptr<MemberLevelRepository> NewMemberLevelRepository(std::shared_ptr<platform::sql::DB> db,
+                                                                const base::Clock& clock) {
+    return std::make_shared<MemberLevelRepository>(std::move(db), clock);
 }
 
 }  // namespace tellam::repository

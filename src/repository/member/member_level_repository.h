@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "model/member_level.h"
 #include "platform/sql/db.h"
@@ -22,7 +23,9 @@ struct MemberLevelChanges {
 // The queries over `member_levels`. Levels are deleted for good.
 class MemberLevelRepository {
 public:
-    explicit MemberLevelRepository(std::shared_ptr<platform::sql::DB> db) : db_(std::move(db)) {}
+    // `clock` stamps the writes and must outlive the repository.
+    MemberLevelRepository(std::shared_ptr<platform::sql::DB> db, const base::Clock& clock)
+        : db_(std::move(db)), clock_(clock) {}
 
     // Every level, by sort number, then id.
     [[nodiscard]] Result<std::vector<model::MemberLevel>> List() const;
@@ -39,8 +42,10 @@ public:
 
 private:
     std::shared_ptr<platform::sql::DB> db_;
+    const base::Clock& clock_;
 };
 
-std::shared_ptr<MemberLevelRepository> NewMemberLevelRepository(std::shared_ptr<platform::sql::DB> db);
+std::shared_ptr<MemberLevelRepository> NewMemberLevelRepository(std::shared_ptr<platform::sql::DB> db,
+                                                                const base::Clock& clock);
 
 }  // namespace tellam::repository

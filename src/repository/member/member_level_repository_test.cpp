@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "model/member.h"
 #include "model/record_store.h"
 #include "testing/migrated_database.h"
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        repo_ = NewMemberLevelRepository(tdb_.db);
+        repo_ = NewMemberLevelRepository(tdb_.db, base::SystemClock());
         // Start from two known levels instead of the seeded ones.
         auto seeded = repo_->List();
         ASSERT_TRUE(seeded) << seeded.error().Text();
@@ -48,7 +49,7 @@ protected:
         model::Member m;
         m.Phone = std::move(phone);
         m.LevelID = level;
-        EXPECT_TRUE(model::Insert(*tdb_.db, m));
+        EXPECT_TRUE(model::Insert(*tdb_.db, m, base::SystemClock().Now()));
         return m.ID;
     }
 
@@ -87,7 +88,7 @@ TEST_P(MemberLevelRepositoryTest, MembersAreCountedPerLevelLiveOnly) {
     AddMember(levels[0].ID, "13800000001");
     AddMember(levels[0].ID, "13800000002");
     uint64_t gone = AddMember(levels[1].ID, "13800000003");
-    ASSERT_TRUE(model::SoftDeleteByID<model::Member>(*tdb_.db, gone));
+    ASSERT_TRUE(model::SoftDeleteByID<model::Member>(*tdb_.db, gone, base::SystemClock().Now()));
 
     auto got = repo_->CountMembersByLevelIDs({levels[0].ID, levels[1].ID});
     ASSERT_TRUE(got) << got.error().Text();

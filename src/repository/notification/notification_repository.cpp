@@ -15,7 +15,9 @@ Result<std::optional<Notification>> NotificationRepository::FindByID(uint64_t id
     return model::FindByID<Notification>(*db_, id);
 }
 
-Result<bool> NotificationRepository::CreateIfAbsent(Notification& n) { return model::InsertIgnore(*db_, n); }
+Result<bool> NotificationRepository::CreateIfAbsent(Notification& n, TimePoint at) {
+    return model::InsertIgnore(*db_, n, at);
+}
 
 Result<NotificationPage> NotificationRepository::List(const NotificationQuery& q) {
     std::string cond;

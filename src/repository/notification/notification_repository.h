@@ -35,10 +35,10 @@ public:
     // The live message with that id, or nullopt.
     [[nodiscard]] Result<std::optional<model::Notification>> FindByID(uint64_t id);
 
-    // Inserts `n` (setting its id and times) unless a row, live or deleted,
+    // Inserts `n` (setting its id, and its times to `at`) unless a row, live or deleted,
     // holds its DedupKey; true when it was inserted. Safe against producers
     // publishing the same key at once, on other machines too.
-    [[nodiscard]] Result<bool> CreateIfAbsent(model::Notification& n);
+    [[nodiscard]] Result<bool> CreateIfAbsent(model::Notification& n, platform::sql::TimePoint at);
 
     // Newest first (then the higher id first), the page `Page` of `PageSize`
     // rows, with the total of all matching rows.

@@ -39,8 +39,7 @@ protected:
     // Stores a message created at `minute`; its id.
     uint64_t Add(std::string key, int minute, std::string type = "update_available") {
         Notification n = Message(std::move(key), std::move(type));
-        n.CreatedAt = At(minute);
-        auto created = repo_->CreateIfAbsent(n);
+        auto created = repo_->CreateIfAbsent(n, At(minute));
         EXPECT_TRUE(created && *created) << (created ? "not created" : created.error().Text());
         return n.ID;
     }
@@ -61,12 +60,12 @@ protected:
 
 TEST_P(NotificationRepositoryTest, OneKeyIsStoredOnceEvenAfterItsMessageWasDeleted) {
     Notification first = Message("update_available:1.2.0");
-    ASSERT_EQ(repo_->CreateIfAbsent(first).value(), true);
+    ASSERT_EQ(repo_->CreateIfAbsent(first, At(0)).value(), true);
     EXPECT_GT(first.ID, 0u);
 
     Notification again = Message("update_available:1.2.0");
     again.Title = "另一个标题";
-    EXPECT_EQ(repo_->CreateIfAbsent(again).value(), false);
+    EXPECT_EQ(repo_->CreateIfAbsent(again, At(0)).value(), false);
     EXPECT_EQ(again.ID, 0u);
 
     auto stored = repo_->FindByID(first.ID).value();
@@ -81,7 +80,7 @@ TEST_P(NotificationRepositoryTest, OneKeyIsStoredOnceEvenAfterItsMessageWasDelet
     EXPECT_FALSE(repo_->Exists(first.ID).value());
     EXPECT_EQ(repo_->Delete(first.ID, At(2)).value(), 0);
     Notification revived = Message("update_available:1.2.0");
-    EXPECT_EQ(repo_->CreateIfAbsent(revived).value(), false) << "a deleted message never comes back";
+    EXPECT_EQ(repo_->CreateIfAbsent(revived, At(4)).value(), false) << "a deleted message never comes back";
 }
 
 TEST_P(NotificationRepositoryTest, ReadStateChangesOnlyWhenItDiffers) {

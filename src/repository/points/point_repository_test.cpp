@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "base/clock.h"
 #include "model/dates.h"
 #include "model/record_store.h"
 #include "platform/sql/errors.h"
@@ -170,7 +171,7 @@ TEST_P(PointRepositoryTest, ListsFilterByMemberTypeAndWholeLocalDaysNewestFirst)
     model::Admin clerk;
     clerk.Username = "clerk";
     clerk.Nickname = "店员";
-    ASSERT_TRUE(model::Insert(db(), clerk));
+    ASSERT_TRUE(model::Insert(db(), clerk, base::SystemClock().Now()));
 
     auto at = [&](platform::sql::TimePoint t) { clock_.Set(t); };
     at(kMay1 - seconds(1));  // April 30, 23:59:59
@@ -187,7 +188,7 @@ TEST_P(PointRepositoryTest, ListsFilterByMemberTypeAndWholeLocalDaysNewestFirst)
     at(kMay1 + hours(24));  // May 2, midnight
     ASSERT_TRUE(repo_->Add({b, 1, "r", 1}));
     const uint64_t may2 = Ledger(b).back().ID;
-    ASSERT_TRUE(model::SoftDeleteByID<model::Admin>(db(), clerk.ID));
+    ASSERT_TRUE(model::SoftDeleteByID<model::Admin>(db(), clerk.ID, base::SystemClock().Now()));
 
     struct Case {
         const char* name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "model/dates.h"
 #include "model/record_store.h"
 #include "repository/recharge/recharge_repository.h"
@@ -137,11 +138,11 @@ TEST_P(RechargeListTest, RowsCarryTheirRelations) {
     cashier.Username = "cashier1";
     cashier.Nickname = "小李";
     cashier.Password = "not-a-hash";
-    ASSERT_TRUE(model::Insert(*tdb_.db, cashier));
+    ASSERT_TRUE(model::Insert(*tdb_.db, cashier, base::SystemClock().Now()));
 
     uint64_t withPack = Add(Spec().Member(m).Pack(pack).Status("canceled").CancelledBy(cashier.ID));
     uint64_t withGonePack = Add(Spec().Member(m).Pack(gonePack).By(cashier.ID));
-    ASSERT_TRUE(model::SoftDeleteByID<model::RechargePack>(*tdb_.db, gonePack));
+    ASSERT_TRUE(model::SoftDeleteByID<model::RechargePack>(*tdb_.db, gonePack, base::SystemClock().Now()));
 
     auto page = repo_->List(FirstTen());
     ASSERT_TRUE(page) << page.error().Text();
@@ -164,7 +165,7 @@ TEST_P(RechargeListTest, RowsCarryTheirRelations) {
 TEST_P(RechargeListTest, DeletedRechargesAreNeverSeen) {
     uint64_t kept = Add(Spec());
     uint64_t gone = Add(Spec());
-    ASSERT_TRUE(model::SoftDeleteByID<model::Recharge>(*tdb_.db, gone));
+    ASSERT_TRUE(model::SoftDeleteByID<model::Recharge>(*tdb_.db, gone, base::SystemClock().Now()));
     RechargeQuery q;
     q.PageSize = 10;
     EXPECT_EQ(IDs(q), (IDList{kept}));

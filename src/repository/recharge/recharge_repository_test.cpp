@@ -58,7 +58,7 @@ protected:
     uint64_t Employee(std::string name) {
         model::Employee e;
         e.Name = std::move(name);
-        EXPECT_TRUE(model::Insert(db(), e));
+        EXPECT_TRUE(model::Insert(db(), e, base::SystemClock().Now()));
         return e.ID;
     }
     Recharge Create(const RechargeCreateTx& in) {

@@ -501,7 +501,7 @@ TEST_P(TimedServiceRepositoryTest, RecoverAllNamesTheServicesItCouldNotRepairAnd
 TEST_P(TimedServiceRepositoryTest, UniqueViolationsAreToldByTheirTypedCause) {
     model::TimedServiceTable sameName;
     sameName.Name = "1号桌";
-    auto dup = model::Insert(*tdb_.db, sameName);
+    auto dup = model::Insert(*tdb_.db, sameName, base::SystemClock().Now());
     ASSERT_FALSE(dup);
     EXPECT_TRUE(isUniqueViolation(dup));
     EXPECT_TRUE(isUniqueViolation(Error::New("UNIQUE constraint failed: t.c")));

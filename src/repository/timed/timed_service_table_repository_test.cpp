@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "model/record_store.h"
 #include "model/timed_service.h"
 #include "testing/migrated_database.h"
@@ -35,7 +36,7 @@ protected:
         s.UnitMinutes = 15;
         s.Status = model::TimedServiceStatus(status);
         s.DeletedAt = voided ? 1714528800 : 0;
-        ASSERT_TRUE(model::Insert(*tdb_.db, s));
+        ASSERT_TRUE(model::Insert(*tdb_.db, s, base::SystemClock().Now()));
     }
 
     std::vector<std::string> Names(const TimedServiceTableQuery& q) {

@@ -148,7 +148,7 @@ TEST_P(TimesCardRepositoryTest, TheQueriesCountUsesAsTheCheckoutCountsThem) {
         for (const auto& u : s.uses) {
             const uint64_t bill = testing::InsertTimesCardBill(db(), member_, id, u.at, u.quantities, u.status);
             if (u.deleted) {
-                ASSERT_TRUE(model::SoftDeleteByID<model::Bill>(db(), bill));
+                ASSERT_TRUE(model::SoftDeleteByID<model::Bill>(db(), bill, base::SystemClock().Now()));
             }
         }
         if (s.voided) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/clock.h"
 #include "model/employee.h"
 #include "model/record_store.h"
 #include "model/trade_rules.h"
@@ -62,14 +63,14 @@ protected:
         model::Employee e;
         e.Name = std::move(name);
         e.LevelID = level;
-        EXPECT_TRUE(model::Insert(db(), e));
+        EXPECT_TRUE(model::Insert(db(), e, base::SystemClock().Now()));
         return e.ID;
     }
 
     uint64_t AddLevel(std::string name) {
         model::EmployeeLevel l;
         l.Name = std::move(name);
-        EXPECT_TRUE(model::Insert(db(), l));
+        EXPECT_TRUE(model::Insert(db(), l, base::SystemClock().Now()));
         return l.ID;
     }
 
@@ -140,7 +141,7 @@ protected:
         ASSERT_TRUE(db().Exec("UPDATE `trades` SET `deleted_at` = `created_at` WHERE `id` = ?", {deleted.ID}));
 
         // Deleted after the sale: the statistics keep naming the employee.
-        ASSERT_TRUE(model::SoftDeleteByID<model::Employee>(db(), c_));
+        ASSERT_TRUE(model::SoftDeleteByID<model::Employee>(db(), c_, base::SystemClock().Now()));
         testing::DeleteMember(db(), gone_);
         auto stamp = db().QueryRow("SELECT `deleted_at` FROM `members` WHERE `id` = ?", {gone_});
         ASSERT_TRUE(stamp && *stamp);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "model/dates.h"
 #include "model/record_store.h"
 #include "testing/member_rows.h"
@@ -79,7 +80,7 @@ protected:
         c.CommissionAmount = amount;
         c.SetAt = model::LocalMidnight(2026, 3, 1);
         c.SetByID = 1;
-        EXPECT_TRUE(model::Insert(*tdb_.db, c));
+        EXPECT_TRUE(model::Insert(*tdb_.db, c, base::SystemClock().Now()));
     }
 
     IDList IDs(const TradeQuery& q) {
@@ -107,7 +108,7 @@ TEST_P(TradeRepositoryTest, PageIsNewestFirstWithIdBreakingTiesAndCountsAll) {
     uint64_t older = AddTrade(Spec().At(same - 1h));
     uint64_t a = AddTrade(Spec().At(same)), b = AddTrade(Spec().At(same)), c = AddTrade(Spec().At(same));
     uint64_t gone = AddTrade(Spec().At(same + 1h));
-    ASSERT_TRUE(model::SoftDeleteByID<Trade>(*tdb_.db, gone));
+    ASSERT_TRUE(model::SoftDeleteByID<Trade>(*tdb_.db, gone, base::SystemClock().Now()));
 
     TradeQuery q;
     q.PageSize = 2;
@@ -210,7 +211,7 @@ TEST_P(TradeRepositoryTest, RelationsComeWithEveryTrade) {
 
 TEST_P(TradeRepositoryTest, FindByIDKnowsOnlyLiveTrades) {
     const uint64_t gone = AddTrade(Spec());
-    ASSERT_TRUE(model::SoftDeleteByID<Trade>(*tdb_.db, gone));
+    ASSERT_TRUE(model::SoftDeleteByID<Trade>(*tdb_.db, gone, base::SystemClock().Now()));
     for (uint64_t id : {gone, uint64_t{9999}}) {
         auto got = repo_->FindByID(id);
         ASSERT_FALSE(got) << id;

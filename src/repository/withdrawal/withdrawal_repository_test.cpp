@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "model/dates.h"
 #include "model/record_store.h"
 #include "model/trade.h"
@@ -165,7 +166,7 @@ TEST_P(WithdrawalRepositoryTest, FindByIDLeavesAGoneMemberEmptyAndKnowsNoMissing
     EXPECT_EQ(found->Member.ID, 0u);
     EXPECT_EQ(found->Member.Nickname, "");
 
-    ASSERT_TRUE(model::SoftDeleteByID<model::Withdrawal>(*tdb_.db, w->ID));
+    ASSERT_TRUE(model::SoftDeleteByID<model::Withdrawal>(*tdb_.db, w->ID, base::SystemClock().Now()));
     for (uint64_t id : {w->ID, uint64_t{999}}) {
         auto gone = repo_->FindByID(id);
         ASSERT_FALSE(gone);

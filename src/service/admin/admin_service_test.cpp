@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        repo_ = repository::NewAdminRepository(tdb_.db);
+        repo_ = repository::NewAdminRepository(tdb_.db, base::SystemClock());
         svc_ = NewAdminService(repo_);
     }
 

@@ -258,7 +258,7 @@ TEST_P(CheckoutTest, WhatChangedSincePricingAsksForARefresh) {
 TEST_P(CheckoutTest, StaffAndTheirCommissionGoWithTheTrade) {
     model::Employee e;
     e.Name = "小王";
-    ASSERT_TRUE(model::Insert(*tdb_.db, e));
+    ASSERT_TRUE(model::Insert(*tdb_.db, e, base::SystemClock().Now()));
     BillCheckoutInput in = Sale(member_, 3000);
     in.EmployeeIDs = {e.ID};
     PrepaidCommissionInput draft;

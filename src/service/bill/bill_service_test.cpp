@@ -55,7 +55,7 @@ protected:
         model::MemberLevel l;
         l.Name = std::move(name);
         l.Discount = discount;
-        EXPECT_TRUE(model::Insert(*tdb_.db, l));
+        EXPECT_TRUE(model::Insert(*tdb_.db, l, base::SystemClock().Now()));
         return l.ID;
     }
     uint64_t AddMember(std::string phone, uint64_t level, int64_t balance) {
@@ -213,7 +213,7 @@ TEST_P(BillServiceTest, GiftRequestsOfRepeatedItemsTakeTheLargestUnlessOneAsksFo
 TEST_P(BillServiceTest, ItemsMustBeLiveAndEnabled) {
     const uint64_t off = testing::InsertItem(*tdb_.db, "停用", 100, 100, false);
     const uint64_t gone = testing::InsertItem(*tdb_.db, "删除", 100, 100);
-    ASSERT_TRUE(model::SoftDeleteByID<model::ConsumeItem>(*tdb_.db, gone));
+    ASSERT_TRUE(model::SoftDeleteByID<model::ConsumeItem>(*tdb_.db, gone, base::SystemClock().Now()));
     EXPECT_EQ(Refusal({0, {{a_, 1, std::nullopt}, {gone, 1, std::nullopt}, {off, 1, std::nullopt}}, {}, 0, 0, ""}),
               "消费项目不存在");
     EXPECT_EQ(Refusal({0, {{off, 1, std::nullopt}, {gone, 1, std::nullopt}}, {}, 0, 0, ""}),
@@ -288,7 +288,7 @@ TEST_P(BillServiceTest, AmountsOutOfRangeFailTheWholePricing) {
 TEST_P(BillServiceTest, BillsAreFoundByIDOrReportedMissing) {
     model::Bill b;
     b.AdminID = 1;
-    ASSERT_TRUE(model::Insert(*tdb_.db, b));
+    ASSERT_TRUE(model::Insert(*tdb_.db, b, base::SystemClock().Now()));
     auto found = svc_->GetByID(b.ID);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->ID, b.ID);

@@ -81,7 +81,7 @@ TEST_P(GiftGrantServiceTest, RechargeLinesMergeByItemAndExpiryInTheOrderOfTheirF
 TEST_P(GiftGrantServiceTest, RechargeLinesAreCheckedInTheirOrder) {
     const uint64_t disabled = testing::InsertItem(*tdb_.db, "停用", 100, 100, false);
     const uint64_t deleted = testing::InsertItem(*tdb_.db, "删除", 100, 100);
-    ASSERT_TRUE(model::SoftDeleteByID<model::ConsumeItem>(*tdb_.db, deleted));
+    ASSERT_TRUE(model::SoftDeleteByID<model::ConsumeItem>(*tdb_.db, deleted, base::SystemClock().Now()));
     const TimePoint today = LocalMidnight(2026, 3, 10);
     struct Case {
         const char* name;

@@ -32,7 +32,7 @@ protected:
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
         members_ = repository::NewMemberRepository(tdb_.db, clock_);
-        svc_ = NewMemberService(members_, repository::NewMemberLevelRepository(tdb_.db),
+        svc_ = NewMemberService(members_, repository::NewMemberLevelRepository(tdb_.db, base::SystemClock()),
                                 repository::NewBillRepository(tdb_.db, base::SystemClock()), clock_);
     }
 
@@ -40,7 +40,7 @@ protected:
         model::MemberLevel l;
         l.Name = std::move(name);
         l.Sort = sort;
-        EXPECT_TRUE(model::Insert(*tdb_.db, l));
+        EXPECT_TRUE(model::Insert(*tdb_.db, l, base::SystemClock().Now()));
         return l.ID;
     }
 

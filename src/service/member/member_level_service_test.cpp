@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "model/member.h"
 #include "model/record_store.h"
 #include "testing/migrated_database.h"
@@ -66,7 +67,7 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        repo_ = repository::NewMemberLevelRepository(tdb_.db);
+        repo_ = repository::NewMemberLevelRepository(tdb_.db, base::SystemClock());
         svc_ = NewMemberLevelService(repo_);
         auto saved = svc_->Save({{0, "普通", 10000, ""}, {0, "银卡", 9500, ""}, {0, "金卡", 9000, "最高"}});
         ASSERT_TRUE(saved) << saved.error().Text();
@@ -87,7 +88,7 @@ protected:
         model::Member m;
         m.Phone = phone;
         m.LevelID = level;
-        EXPECT_TRUE(model::Insert(*tdb_.db, m));
+        EXPECT_TRUE(model::Insert(*tdb_.db, m, base::SystemClock().Now()));
         return m.ID;
     }
 
@@ -110,7 +111,7 @@ TEST_P(MemberLevelServiceTest, RemovingALevelInUseFailsAndChangesNothing) {
 
 TEST_P(MemberLevelServiceTest, ALevelUsedOnlyByDeletedMembersMayGo) {
     uint64_t m = AddMember(levels_[1].ID, "13800000001");
-    ASSERT_TRUE(model::SoftDeleteByID<model::Member>(*tdb_.db, m));
+    ASSERT_TRUE(model::SoftDeleteByID<model::Member>(*tdb_.db, m, base::SystemClock().Now()));
     auto got = svc_->Save({Keep(0), Keep(2)});
     ASSERT_TRUE(got) << got.error().Text();
     EXPECT_EQ(Names(), (Texts{"普通", "金卡"}));

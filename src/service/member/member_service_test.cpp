@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
-        levelRepo_ = repository::NewMemberLevelRepository(tdb_.db);
+        levelRepo_ = repository::NewMemberLevelRepository(tdb_.db, base::SystemClock());
         svc_ = NewMemberService(repository::NewMemberRepository(tdb_.db, clock_), levelRepo_,
                                 repository::NewBillRepository(tdb_.db, base::SystemClock()), clock_);
         auto levels = levelRepo_->List();
@@ -47,7 +47,7 @@ protected:
         b.MemberID = member;
         b.Status = model::BillStatus(status);
         b.AdminID = 1;
-        ASSERT_TRUE(model::Insert(*tdb_.db, b));
+        ASSERT_TRUE(model::Insert(*tdb_.db, b, base::SystemClock().Now()));
     }
 
     static MemberListQuery FirstPage() {

@@ -48,7 +48,7 @@ Result<int64_t> NotificationService::MarkAllRead() { return repo_->MarkAllRead(c
 Result<bool> NotificationService::CreateIfAbsent(model::Notification n) {
     // An empty key would make every keyless message a duplicate of the first.
     if (n.DedupKey.empty()) return Fail(ErrNotificationDedupKeyEmpty);
-    return repo_->CreateIfAbsent(n);
+    return repo_->CreateIfAbsent(n, clock_.Now());
 }
 
 std::shared_ptr<NotificationService> NewNotificationService(

@@ -135,7 +135,7 @@ TEST_P(RechargeServiceTest, GiftLinesStaffAndCommissionGoWithTheRecharge) {
     const uint64_t item = testing::InsertItem(db(), "洗车", 4000, 3800);
     model::Employee e;
     e.Name = "小王";
-    ASSERT_TRUE(model::Insert(db(), e));
+    ASSERT_TRUE(model::Insert(db(), e, base::SystemClock().Now()));
     RechargeCreateInput in = Custom(50000);
     in.PayChannel = "bank";
     in.GiftItems = {{item, 3, std::nullopt}, {item, 2, std::nullopt}};
@@ -172,7 +172,7 @@ TEST_P(RechargeServiceTest, ARefusedRechargeWritesNothing) {
     testing::DeleteMember(db(), gone);
     const uint64_t off = testing::InsertPack(db(), "停用套餐", 10000, 0, false);
     const uint64_t deleted = testing::InsertPack(db(), "删除套餐", 10000, 0);
-    ASSERT_TRUE(model::SoftDeleteByID<model::RechargePack>(db(), deleted));
+    ASSERT_TRUE(model::SoftDeleteByID<model::RechargePack>(db(), deleted, base::SystemClock().Now()));
     const uint64_t item = testing::InsertItem(db(), "洗车", 4000, 3800);
 
     auto with = [&](std::function<void(RechargeCreateInput&)> edit) {

@@ -46,7 +46,7 @@ protected:
         model::Employee e;
         e.Name = std::move(name);
         e.Status = model::EmployeeStatus(status);
-        EXPECT_TRUE(model::Insert(db(), e));
+        EXPECT_TRUE(model::Insert(db(), e, base::SystemClock().Now()));
         return e.ID;
     }
 
@@ -69,7 +69,7 @@ protected:
         c.CommissionAmount = amount;
         c.SetAt = kMarch;
         c.SetByID = 1;
-        EXPECT_TRUE(model::Insert(db(), c));
+        EXPECT_TRUE(model::Insert(db(), c, base::SystemClock().Now()));
     }
 
     std::shared_ptr<repository::EmployeeRepository> employees_;
@@ -216,7 +216,7 @@ TEST_P(CommissionStatsServiceTest, EmployeeDetailMatchesTheSummaryRow) {
     testing::InsertTradeEmployee(db(), sale, e, "阿一", 10000, 100);
     const uint64_t later = AddTrade("recharge", kMarch + 48h, 500);
     testing::InsertTradeEmployee(db(), later, e, "阿一", 0, 0);
-    ASSERT_TRUE(model::SoftDeleteByID<model::Employee>(db(), e));
+    ASSERT_TRUE(model::SoftDeleteByID<model::Employee>(db(), e, base::SystemClock().Now()));
 
     auto s = stats_->Summary({"2026-03-01", "", false}, kNow);
     ASSERT_TRUE(s && s->Employees.size() == 1) << (s ? "" : s.error().Text());
@@ -264,7 +264,7 @@ TEST_P(CommissionStatsServiceTest, EmployeeDetailAllGivesTheNewest500) {
             te.TradeID = t.ID;
             te.EmployeeID = e;
             te.EmployeeName = "阿一";
-            TL_CHECK(model::Insert(tx, te));
+            TL_CHECK(model::Insert(tx, te, base::SystemClock().Now()));
         }
         return Ok();
     });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "model/record_store.h"
 #include "testing/migrated_database.h"
 #include "testing/name_race.h"
@@ -161,7 +162,7 @@ TEST_P(TimedServiceTableServiceTest, DeleteIsRefusedWhileAServiceRunsAndReportsA
     s.TableID = busy;
     s.UnitMinutes = 15;
     s.Status = model::TimedServiceStatus(model::TimedServiceStatus::kPaused);
-    ASSERT_TRUE(model::Insert(*tdb_.db, s));
+    ASSERT_TRUE(model::Insert(*tdb_.db, s, base::SystemClock().Now()));
 
     auto refused = tables_->Delete(busy);
     ASSERT_FALSE(refused);

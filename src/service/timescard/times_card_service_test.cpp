@@ -103,7 +103,7 @@ protected:
     uint64_t AddEmployee(std::string name) {
         model::Employee e;
         e.Name = std::move(name);
-        EXPECT_TRUE(model::Insert(db(), e));
+        EXPECT_TRUE(model::Insert(db(), e, base::SystemClock().Now()));
         return e.ID;
     }
     uint64_t AddCard(testing::TimesCardRow row) {

@@ -37,7 +37,7 @@ protected:
         model::Employee e;
         e.Name = std::move(name);
         e.LevelID = 1;
-        EXPECT_TRUE(model::Insert(*tdb_.db, e));
+        EXPECT_TRUE(model::Insert(*tdb_.db, e, base::SystemClock().Now()));
         return e.ID;
     }
 
@@ -50,7 +50,7 @@ protected:
         t.BillID = bill;
         t.RechargeID = recharge;
         t.AdminID = 1;
-        EXPECT_TRUE(model::Insert(*tdb_.db, t));
+        EXPECT_TRUE(model::Insert(*tdb_.db, t, base::SystemClock().Now()));
         return t.ID;
     }
 

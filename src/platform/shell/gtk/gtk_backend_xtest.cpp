@@ -398,10 +398,27 @@ TEST_F(GtkAppTest, ChooserOpenPickCloseCyclesLeaveNoCriticalAndNoCrash) {
                                                    .window = "main"});
             });
             ASSERT_TRUE(WaitFor([] { return ActiveWindowTitle() == "选择门店 Logo"; }, kPatience));
-            // Ctrl+L opens the chooser's location entry; Return accepts.
-            PressKeys({XK_Control_L, XK_l});
-            TypeKeys({XK_l, XK_o, XK_g, XK_o, XK_period, XK_p, XK_n, XK_g, XK_Return});
-            ASSERT_EQ(picked.wait_for(kPatience), std::future_status::ready);
+            // Ctrl+L opens the chooser's location entry, Ctrl+A selects what
+            // an earlier try left there, Return accepts. On a loaded machine
+            // the keys can reach the chooser before its entry takes them, so
+            // the name is typed again for as long as the chooser stays open.
+            const auto deadline = std::chrono::steady_clock::now() + kPatience;
+            auto status = std::future_status::timeout;
+            while (status != std::future_status::ready && std::chrono::steady_clock::now() < deadline) {
+                if (ActiveWindowTitle() == "选择门店 Logo") {
+                    PressKeys({XK_Control_L, XK_l});
+                    PressKeys({XK_Control_L, XK_a});
+                    TypeKeys({XK_l, XK_o, XK_g, XK_o, XK_period, XK_p, XK_n, XK_g, XK_Return});
+                }
+                status = picked.wait_for(std::chrono::seconds(3));
+            }
+            if (status != std::future_status::ready) {
+                // The chooser's thread must end before the future can go.
+                for (int i = 0;
+                     i < 30 && picked.wait_for(std::chrono::seconds(1)) != std::future_status::ready; ++i)
+                    PressKeys({XK_Escape});
+                FAIL() << "the chooser never took the file name";
+            }
             auto path = picked.get();
             ASSERT_TRUE(path) << path.error().Text();
             EXPECT_EQ(*path, (pictures.path() / "logo.png").string());
