@@ -8,7 +8,7 @@
 
 namespace tellam::controller {
 
-std::string memberPickerRoute(const std::string& requestID, const std::string& opener, uint64_t memberID) {
+std::string MemberPickerRoute(const std::string& requestID, const std::string& opener, uint64_t memberID) {
     std::map<std::string, std::string> params{{"requestId", requestID}, {"opener", opener}};
     if (memberID != 0) params["memberId"] = std::to_string(memberID);
     return "/member-picker?" + EncodeQuery(params);
@@ -17,7 +17,7 @@ std::string memberPickerRoute(const std::string& requestID, const std::string& o
 constexpr WindowSize kMemberPickerWindowSize{900, 680, 720, 520};
 
 WindowRequest MemberPickerWindow(const MemberPickerOpenRequest& req) {
-    return PopupRequest("member-picker", memberPickerRoute(req.RequestID, req.Opener, req.MemberID), "选择会员",
+    return PopupRequest("member-picker", MemberPickerRoute(req.RequestID, req.Opener, req.MemberID), "选择会员",
                         kMemberPickerWindowSize, "member-picker");
 }
 

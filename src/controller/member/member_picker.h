@@ -15,7 +15,7 @@ namespace tellam::controller {
 
 // The picker window's route: "/member-picker?" and the query of `memberId`
 // (when not 0), `opener` and `requestId`.
-std::string memberPickerRoute(const std::string& requestID, const std::string& opener, uint64_t memberID);
+std::string MemberPickerRoute(const std::string& requestID, const std::string& opener, uint64_t memberID);
 
 // The window request that opens (or recalls) the one member picker.
 WindowRequest MemberPickerWindow(const MemberPickerOpenRequest& req);

@@ -13,8 +13,8 @@ using base::FieldError;
 using testing::FieldErrors;
 
 TEST(MemberPickerRoute, NamesTheMemberOnlyWhenThereIsOne) {
-    EXPECT_EQ(memberPickerRoute("abc1", "recharge", 0), "/member-picker?opener=recharge&requestId=abc1");
-    EXPECT_EQ(memberPickerRoute("abc1", "recharge:7", 12), "/member-picker?memberId=12&opener=recharge%3A7&requestId=abc1");
+    EXPECT_EQ(MemberPickerRoute("abc1", "recharge", 0), "/member-picker?opener=recharge&requestId=abc1");
+    EXPECT_EQ(MemberPickerRoute("abc1", "recharge:7", 12), "/member-picker?memberId=12&opener=recharge%3A7&requestId=abc1");
 }
 
 class MemberPickerTest : public ::testing::Test {

@@ -65,7 +65,7 @@ Result<std::vector<PrinterInfo>> PrintController::ListPrinters() const {
     return out;
 }
 
-std::string buildTestPage(std::string_view store_name, std::string_view printer_name, printer::PaperWidth width,
+std::string BuildTestPage(std::string_view store_name, std::string_view printer_name, printer::PaperWidth width,
                           std::chrono::system_clock::time_point now) {
     printer::Document doc(width);
     doc.Init();
@@ -92,7 +92,7 @@ Status PrintController::TestPrint(PrintTestRequest req) const {
             log_->Warn("测试打印：读取门店信息失败，抬头留空", {{"error", s.error()}});
         }
     }
-    const auto page = buildTestPage(name, req.Printer, printer::PaperWidth{req.PaperWidth}, clock_.Now());
+    const auto page = BuildTestPage(name, req.Printer, printer::PaperWidth{req.PaperWidth}, clock_.Now());
     if (auto ready = spooler_->CheckReady(req.Printer); !ready) {
         return Fail(Error::WithCause(receiptFailureHint(ready.error()) + "，未发送测试页", ready.error()));
     }

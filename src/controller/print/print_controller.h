@@ -49,7 +49,7 @@ private:
 };
 
 // The test page: title, store name, printer, paper, the time, "打印正常".
-std::string buildTestPage(std::string_view store_name, std::string_view printer, infra::printer::PaperWidth width,
+std::string BuildTestPage(std::string_view store_name, std::string_view printer, infra::printer::PaperWidth width,
                           std::chrono::system_clock::time_point now);
 
 platform::shell::BoundService BindPrint(std::shared_ptr<PrintController> c);

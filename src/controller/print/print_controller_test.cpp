@@ -101,7 +101,7 @@ TEST_F(PrintControllerTest, ListPrintersKeepsOrderAndDefault) {
 }
 
 TEST_F(PrintControllerTest, TestPageLinesInOrder) {
-    const std::string page = buildTestPage("小店", "XP-58", {58}, clock_.Now());
+    const std::string page = BuildTestPage("小店", "XP-58", {58}, clock_.Now());
     infra::printer::Document d({58});
     d.Init().Align(infra::printer::Alignment::Center).Bold(true).DoubleSize(true).Line("打印测试");
     d.DoubleSize(false).Bold(false).Line("小店").Divider('-').Align(infra::printer::Alignment::Left);
@@ -109,7 +109,7 @@ TEST_F(PrintControllerTest, TestPageLinesInOrder) {
     d.Divider('-').Align(infra::printer::Alignment::Center).Line("打印正常").Feed(3).Cut();
     EXPECT_EQ(page, d.Bytes());
     // Without a store name its line is left out.
-    EXPECT_EQ(buildTestPage("", "XP-58", {80}, clock_.Now()).find(infra::printer::EncodeGBK("小店")),
+    EXPECT_EQ(BuildTestPage("", "XP-58", {80}, clock_.Now()).find(infra::printer::EncodeGBK("小店")),
               std::string::npos);
 }
 
@@ -119,7 +119,7 @@ TEST_F(PrintControllerTest, TestPrintSendsOnThisThreadOrSaysWhyNot) {
     auto jobs = spooler_->Jobs();
     ASSERT_EQ(jobs.size(), 1u);  // printed before the call returned, printing off in the settings
     EXPECT_EQ(jobs[0].printer, "XP-58");
-    EXPECT_EQ(jobs[0].data, buildTestPage("", "XP-58", {80}, clock_.Now()));
+    EXPECT_EQ(jobs[0].data, BuildTestPage("", "XP-58", {80}, clock_.Now()));
     EXPECT_EQ(testing::Warnings(*s_.logSink).at(0)["msg"], "测试打印：读取门店信息失败，抬头留空");
 
     spooler_->SetNotReady("XP-58", Unavailable("打印机缺纸"));

@@ -45,7 +45,7 @@ service::CommissionEmployeeDetailQuery DetailQuery(uint64_t employeeID, const st
 
 }  // namespace
 
-std::string employeeCommissionRoute(uint64_t employeeID, const std::string& startDate, const std::string& endDate) {
+std::string EmployeeCommissionRoute(uint64_t employeeID, const std::string& startDate, const std::string& endDate) {
     std::string route = fmt::format("/employee-commission/{}", employeeID);
     // The dates are the validated YYYY-MM-DD texts (or empty), so they need
     // no escaping in the query.
@@ -138,7 +138,7 @@ Status CommissionStatsController::OpenEmployeeWindow(CommissionEmployeeWindowReq
     // A window the pool could not make is no failure of the call: the pool
     // logs it.
     (void)deps_.windows->Acquire(PopupRequest("employee-commission-" + id,
-                                              employeeCommissionRoute(req.EmployeeID, req.StartDate, req.EndDate),
+                                              EmployeeCommissionRoute(req.EmployeeID, req.StartDate, req.EndDate),
                                               "员工提成明细 · #" + id + " " + d.Employee.EmployeeName,
                                               kEmployeeCommissionSize, "employee-commission"));
     return Ok();

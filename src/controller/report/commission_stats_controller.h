@@ -30,7 +30,7 @@ struct CommissionStatsDeps {
 
 // The route of one employee's commission window: "/employee-commission/7",
 // with "?startDate=…&endDate=…" (both, as sent) when either date is given.
-std::string employeeCommissionRoute(uint64_t employeeID, const std::string& startDate, const std::string& endDate);
+std::string EmployeeCommissionRoute(uint64_t employeeID, const std::string& startDate, const std::string& endDate);
 
 // The bound service "CommissionStats": the commission summary of a range,
 // the trades still waiting for a commission, one employee's detail and its

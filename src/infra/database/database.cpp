@@ -213,7 +213,7 @@ Result<std::string> MySQLDSN(const config::Config& cfg) {
     return platform::sql::FormatMySQLDSN(o);
 }
 
-PoolSettings poolSettings(const config::Config& cfg, const logger::Logger& log) {
+PoolSettings ReadPoolSettings(const config::Config& cfg, const logger::Logger& log) {
     PoolSettings p;
     p.maxOpen = static_cast<int>(std::min<int64_t>(intOr(cfg, infra::config::keys::DatabaseMySQLMaxOpenConns, 10), 1 << 20));
     if (p.maxOpen < 2) {
@@ -234,7 +234,7 @@ Result<std::shared_ptr<DB>> openMySQL(const config::Config& cfg, const std::shar
     auto options = platform::sql::ParseMySQLDSN(dsn);
     if (!options) return Fail(Error::Wrap("打开 MySQL 连接失败", options.error()));
 
-    const PoolSettings pool = poolSettings(cfg, *log);
+    const PoolSettings pool = ReadPoolSettings(cfg, *log);
     options->limits.maxOpen = pool.maxOpen;
     options->limits.maxIdle = pool.maxIdle;
     options->limits.maxLifetime = pool.maxLifetime;

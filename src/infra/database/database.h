@@ -37,7 +37,7 @@ struct PoolSettings {
     std::chrono::milliseconds maxLifetime{0};
     std::chrono::milliseconds maxIdleTime{0};
 };
-PoolSettings poolSettings(const config::Config& cfg, const logger::Logger& log);
+PoolSettings ReadPoolSettings(const config::Config& cfg, const logger::Logger& log);
 
 [[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> openMySQL(const config::Config& cfg,
                                                                    const std::shared_ptr<logger::Logger>& log);

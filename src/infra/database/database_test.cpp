@@ -244,7 +244,7 @@ TEST_F(DatabaseConfigTest, PoolLimits) {
     for (const auto& c : cases) {
         auto sink = std::make_shared<logger::MemorySink>();
         logger::Logger log(sink);
-        PoolSettings p = poolSettings(*With(c.settings), log);
+        PoolSettings p = ReadPoolSettings(*With(c.settings), log);
         EXPECT_EQ(p.maxOpen, c.open);
         EXPECT_EQ(p.maxIdle, c.idle);
         EXPECT_EQ(p.maxLifetime, std::chrono::minutes(5));
@@ -255,7 +255,7 @@ TEST_F(DatabaseConfigTest, PoolLimits) {
                       "database.mysql.maxOpenConns 小于 2，已提升为 2（启动迁移需要一条独立连接持锁）");
         }
     }
-    PoolSettings lives = poolSettings(
+    PoolSettings lives = ReadPoolSettings(
         *With({{"database.mysql.connMaxLifetime", "1h"}, {"database.mysql.connMaxIdleTime", "-5s"}}), *log_);
     EXPECT_EQ(lives.maxLifetime, std::chrono::hours(1));
     EXPECT_EQ(lives.maxIdleTime, std::chrono::minutes(2));

@@ -44,7 +44,7 @@ Status TradeCommissionRepository::Save(const Trade* trade, const std::optional<T
         // committed before the lock was granted. A locking read here would
         // wait for a cancel that has written its reversal and is itself
         // waiting for the trade lock held here.
-        const auto reversals = TL_TRY(listTradeReversals(tx, source));
+        const auto reversals = TL_TRY(ListTradeReversals(tx, source));
 
         const TimePoint at = clock_.Now();
         TL_CHECK(replaceTradeEmployeesTx(tx, at, tradeID, employees));
@@ -77,7 +77,7 @@ Status deleteTradeCommissionTx(Tx& tx, uint64_t tradeID) {
     return Ok();
 }
 
-Result<std::vector<Trade>> listTradeReversals(platform::sql::Executor& db, const Trade& trade) {
+Result<std::vector<Trade>> ListTradeReversals(platform::sql::Executor& db, const Trade& trade) {
     if (Names(trade.BillID)) {
         return model::Select<Trade>(db, "`bill_id` = ? AND `type` IN (?, ?)",
                                     {*trade.BillID, TradeAction::kConsumeCancel, TradeAction::kRefund},

@@ -68,7 +68,7 @@ std::shared_ptr<TradeCommissionRepository> NewTradeCommissionRepository(
 
 // The live reversals of `trade`, by id: the cancels and refunds of its bill,
 // or the cancels of its recharge; none for any other trade. A plain read.
-[[nodiscard]] Result<std::vector<model::Trade>> listTradeReversals(platform::sql::Executor& db,
+[[nodiscard]] Result<std::vector<model::Trade>> ListTradeReversals(platform::sql::Executor& db,
                                                                    const model::Trade& trade);
 
 }  // namespace tellam::repository

@@ -162,7 +162,7 @@ protected:
 
     // The one reversal of the sale's bill.
     Trade ReversalOf(const Trade& sale) {
-        auto reversals = listTradeReversals(db(), sale).value();
+        auto reversals = ListTradeReversals(db(), sale).value();
         EXPECT_EQ(reversals.size(), 1u) << "bill " << sale.BillID.value_or(0);
         return reversals.empty() ? Trade() : reversals.front();
     }
@@ -451,7 +451,7 @@ TEST_P(TradeCommissionRepositoryTest, RandomSequencesKeepEveryReversalInStepWith
         const Trade& source = s.trade;
         const auto sourceCommission = CommissionOf(source.ID);
         const Parts sourceParts = PartsOf(source.ID);
-        auto reversals = listTradeReversals(db(), source).value();
+        auto reversals = ListTradeReversals(db(), source).value();
         int64_t sourceSum = 0;
         for (const auto& [id, share, amount] : sourceParts) sourceSum += amount;
         EXPECT_EQ(sourceSum, sourceCommission ? sourceCommission->CommissionAmount : 0)

@@ -44,7 +44,7 @@ Result<TradePage> TradeRepository::List(const TradeQuery& q) const {
 
 Result<std::vector<Trade>> TradeRepository::ListReversals(const Trade* source) const {
     if (source == nullptr) return std::vector<Trade>();
-    return listTradeReversals(*db_, *source);
+    return ListTradeReversals(*db_, *source);
 }
 
 Result<Trade> TradeRepository::FindByID(uint64_t id) const {

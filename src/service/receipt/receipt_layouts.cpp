@@ -84,7 +84,7 @@ void TimesCardTotals(printer::Document& doc, const CheckoutReceiptBill& bill, st
 
 }  // namespace
 
-void receiptHeader(printer::Document& doc, const std::optional<model::Store>& store, std::string_view title) {
+void ReceiptHeader(printer::Document& doc, const std::optional<model::Store>& store, std::string_view title) {
     if (store) {
         const std::string name = base::TrimSpace(store->Name);
         if (!name.empty()) {
@@ -98,7 +98,7 @@ void receiptHeader(printer::Document& doc, const std::optional<model::Store>& st
     doc.Align(Alignment::Center).Bold(true).Line(title).Bold(false).Align(Alignment::Left);
 }
 
-void receiptFooter(printer::Document& doc) {
+void ReceiptFooter(printer::Document& doc) {
     doc.Divider('-').Align(Alignment::Center).Line("谢谢惠顾").Feed(3).Cut();
 }
 
@@ -108,7 +108,7 @@ std::string buildCheckoutReceipt(CheckoutReceiptKind kind, const CheckoutReceipt
     const bool card = kind == CheckoutReceiptKind::TimesCard;
     printer::Document doc(width);
     doc.Init();
-    receiptHeader(doc, store, card ? "计次卡消费小票" : "消费小票");
+    ReceiptHeader(doc, store, card ? "计次卡消费小票" : "消费小票");
     doc.Pair("单号", "#" + std::to_string(bill.ID));
     doc.Pair("时间", base::FormatLocalMinute(bill.CreatedAt));
     const std::string member = MemberText(bill);
@@ -123,7 +123,7 @@ std::string buildCheckoutReceipt(CheckoutReceiptKind kind, const CheckoutReceipt
     } else {
         OrdinaryTotals(doc, bill);
     }
-    receiptFooter(doc);
+    ReceiptFooter(doc);
     return doc.Bytes();
 }
 
@@ -132,7 +132,7 @@ std::string buildRechargeReceipt(const model::Recharge& r, std::string_view nick
                                  printer::PaperWidth width, const std::vector<model::GiftGrant>& grants) {
     printer::Document doc(width);
     doc.Init();
-    receiptHeader(doc, store, "充值小票");
+    ReceiptHeader(doc, store, "充值小票");
     doc.Pair("单号", "#" + std::to_string(r.ID));
     doc.Pair("时间", base::FormatLocalMinute(r.CreatedAt));
     if (auto n = base::TrimSpace(nickname); !n.empty()) doc.Pair("会员", n);
@@ -155,7 +155,7 @@ std::string buildRechargeReceipt(const model::Recharge& r, std::string_view nick
     if (auto remark = base::TrimSpace(r.Remark); !remark.empty()) {
         doc.Divider('-').Line("备注：").Line(remark);
     }
-    receiptFooter(doc);
+    ReceiptFooter(doc);
     return doc.Bytes();
 }
 

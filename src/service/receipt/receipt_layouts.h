@@ -19,9 +19,9 @@ namespace tellam::service {
 
 // The store block (when the store has a name) and the bold centred title;
 // left alignment afterwards.
-void receiptHeader(infra::printer::Document& doc, const std::optional<model::Store>& store, std::string_view title);
+void ReceiptHeader(infra::printer::Document& doc, const std::optional<model::Store>& store, std::string_view title);
 // Divider, the centred thanks, three lines fed and the cut.
-void receiptFooter(infra::printer::Document& doc);
+void ReceiptFooter(infra::printer::Document& doc);
 
 // What a checkout receipt shows of a finished bill, as the bill's answer to
 // the till gives it. Money in fen.

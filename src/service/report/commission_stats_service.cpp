@@ -89,14 +89,14 @@ Out TradeRowOf(Row& r) {
     out.CreatedAt = std::move(r.CreatedAt);
     out.Type = r.Type;
     out.MemberID = r.MemberID;
-    out.MemberName = commissionMemberName(r.MemberID, r.MemberName, r.MemberPhone);
+    out.MemberName = CommissionMemberName(r.MemberID, r.MemberName, r.MemberPhone);
     out.MemberDeleted = r.MemberDeleted != 0;
     return out;
 }
 
 }  // namespace
 
-std::string commissionMemberName(uint64_t memberID, const std::string& nickname, const std::string& phone) {
+std::string CommissionMemberName(uint64_t memberID, const std::string& nickname, const std::string& phone) {
     if (memberID == 0) return "散客";
     return base::TrimSpace(nickname).empty() ? phone : nickname;
 }

@@ -48,6 +48,6 @@ std::shared_ptr<CommissionStatsService> NewCommissionStatsService(
 
 // The member as the commission lists name it: "散客" for a walk-in, else the
 // nickname when it holds more than white space, else the phone.
-std::string commissionMemberName(uint64_t memberID, const std::string& nickname, const std::string& phone);
+std::string CommissionMemberName(uint64_t memberID, const std::string& nickname, const std::string& phone);
 
 }  // namespace tellam::service
