@@ -84,26 +84,29 @@ printjob::Result Submit(const base::Context& ctx, const std::string& printer, co
     if (job <= 0) return Failed("创建打印作业失败：" + LastError());
     printjob::Result run;
     run.Stdout = fmt::format("request id is {}-{}", printer, job);
-    if (cupsStartDocument(http.get(), printer.c_str(), job, kJobTitle, "application/pdf", 1) != HTTP_STATUS_CONTINUE) {
+    // A job whose document never arrived would wait in the queue for ever.
+    auto abandon = [&](std::string why) {
         run.ExitCode = -1;
-        run.Stderr = "写入打印数据失败：" + LastError();
+        run.Stderr = std::move(why);
+        (void)cupsCancelJob2(http.get(), printer.c_str(), job, 0);
         return run;
+    };
+    if (cupsStartDocument(http.get(), printer.c_str(), job, kJobTitle, "application/pdf", 1) != HTTP_STATUS_CONTINUE) {
+        return abandon("写入打印数据失败：" + LastError());
     }
     char buf[1 << 16];
     for (;;) {
         const ssize_t got = ::read(fd.Get(), buf, sizeof buf);
         if (got == 0) break;
         if (got < 0 || cupsWriteRequestData(http.get(), buf, static_cast<std::size_t>(got)) != HTTP_STATUS_CONTINUE) {
+            const std::string why =
+                got < 0 ? tellam::Error::FromErrno("读取打印文件", errno).Text() : "写入打印数据失败：" + LastError();
             (void)cupsFinishDocument(http.get(), printer.c_str());
-            run.ExitCode = -1;
-            run.Stderr = got < 0 ? tellam::Error::FromErrno("读取打印文件", errno).Text() : "写入打印数据失败：" + LastError();
-            return run;
+            return abandon(why);
         }
     }
     if (cupsFinishDocument(http.get(), printer.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        run.ExitCode = -1;
-        run.Stderr = "结束打印作业失败：" + LastError();
-        return run;
+        return abandon("结束打印作业失败：" + LastError());
     }
     // Success is the job printed, not the job queued.
     for (;;) {
