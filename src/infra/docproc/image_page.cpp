@@ -108,26 +108,9 @@ Status writeImagePage(cairo_surface_t* picture, const ImagePageSettings& page, c
     auto fd_made = createPrivateFile(out);
     if (!fd_made) return Fail(fd_made.error());
     platform::fs::UniqueFd fd(*fd_made);
-    struct Sink {
-        int fd;
-        int err = 0;
-    } sink{fd.Get()};
-    auto write = [](void* closure, const unsigned char* data, unsigned int len) -> cairo_status_t {
-        auto* k = static_cast<Sink*>(closure);
-        while (len > 0) {
-            const ssize_t n = ::write(k->fd, data, len);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                k->err = errno;
-                return CAIRO_STATUS_WRITE_ERROR;
-            }
-            data += n;
-            len -= static_cast<unsigned>(n);
-        }
-        return CAIRO_STATUS_SUCCESS;
-    };
+    FdSink sink{fd.Get()};
     const double pw = page.widthMM * kPointsPerMM, ph = page.heightMM * kPointsPerMM;
-    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(write, &sink, pw, ph);
+    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(writeToFd, &sink, pw, ph);
     cairo_t* cr = cairo_create(pdf);
     const int uw = cairo_image_surface_get_width(use), uh = cairo_image_surface_get_height(use);
     const auto [w, h] = Placed(uw, uh, page);
@@ -146,6 +129,27 @@ Status writeImagePage(cairo_surface_t* picture, const ImagePageSettings& page, c
     if (fd.Close() != 0) return Fail(Error::FromErrno("写入 PDF", errno));
     return Ok();
 }
+
+cairo_status_t writeToFd(void* closure, const unsigned char* data, unsigned int len) {
+    auto* k = static_cast<FdSink*>(closure);
+    while (len > 0) {
+        const ssize_t n = ::write(k->fd, data, len);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            k->err = errno;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        data += n;
+        len -= static_cast<unsigned>(n);
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::filesystem::path withSuffix(const std::filesystem::path& p, std::string_view suffix) {
+    return std::filesystem::path(p.string() + std::string(suffix));
+}
+
+RemoveOnExit::~RemoveOnExit() { ::unlink(p_.c_str()); }
 
 Status writeQPDF(QPDF& doc, const std::filesystem::path& path) {
     const int fd = TL_TRY(createPrivateFile(path));

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "base/error.h"
 #include "infra/printspec/printspec.h"
@@ -38,6 +39,29 @@ std::pair<uint32_t, uint32_t> placedPixels(uint32_t width, uint32_t height, cons
 // Opens `path` for writing: created or truncated, mode 0600, never through
 // a symbolic link.
 [[nodiscard]] Result<int> createPrivateFile(const std::filesystem::path& path);
+
+// cairo's write callback onto a descriptor: `closure` is an FdSink, whose
+// `err` keeps the errno of a failed write.
+struct FdSink {
+    int fd;
+    int err = 0;
+};
+cairo_status_t writeToFd(void* closure, const unsigned char* data, unsigned int len);
+
+// `p` with `suffix` added to its name: the temporaries of a destination.
+std::filesystem::path withSuffix(const std::filesystem::path& p, std::string_view suffix);
+
+// Removes a file when it goes (a temporary, on every way out).
+class RemoveOnExit {
+public:
+    explicit RemoveOnExit(std::filesystem::path p) : p_(std::move(p)) {}
+    ~RemoveOnExit();
+    RemoveOnExit(const RemoveOnExit&) = delete;
+    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+
+private:
+    std::filesystem::path p_;
+};
 
 // Writes `doc` to `path` through a private file (0600). qpdf's own failures
 // are thrown.

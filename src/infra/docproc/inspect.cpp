@@ -176,12 +176,10 @@ Result<Digest> HashFile(const Source& s) {
     return Stream(s.fd.Get(), [](const char*, std::size_t) { return Ok(); });
 }
 
-fs::path With(const fs::path& p, std::string_view suffix) { return fs::path(p.string() + std::string(suffix)); }
-
 // The source's bytes to `dest` through "<dest>.tmp" (0600) and a rename,
 // with their digest.
 Result<Digest> CopyPDFAtomic(const Source& s, const fs::path& dest) {
-    const fs::path tmp = With(dest, ".tmp");
+    const fs::path tmp = withSuffix(dest, ".tmp");
     auto fd_made = createPrivateFile(tmp);
     if (!fd_made) return Fail(Error::Wrap("创建打印文件", fd_made.error()));
     UniqueFd out(*fd_made);
@@ -243,17 +241,6 @@ std::string PictureWarn(std::string_view ext, const PictureHeader& h) {
     return out;
 }
 
-// Removes a file when it goes.
-class Cleanup {
-public:
-    explicit Cleanup(fs::path p) : p_(std::move(p)) {}
-    ~Cleanup() { ::unlink(p_.c_str()); }
-    Cleanup(const Cleanup&) = delete;
-    Cleanup& operator=(const Cleanup&) = delete;
-
-private:
-    fs::path p_;
-};
 
 }  // namespace
 
@@ -372,8 +359,8 @@ Result<Info> PDFProcessor::Prepare(const base::Context& ctx, const fs::path& sou
     TL_CHECK(docproc::PageDims(spec));
     const ImagePageSettings page = imagePageSettings(spec);
     const bool direct = (format == "jpeg" && (ext == ".jpg" || ext == ".jpeg")) || (format == "png" && ext == ".png");
-    const fs::path srcPNG = With(dest, ".src.png");
-    Cleanup srcPNGGone(srcPNG);
+    const fs::path srcPNG = withSuffix(dest, ".src.png");
+    RemoveOnExit srcPNGGone(srcPNG);
     Surface picture;
     {
         File f(TL_TRY(s.Stream()));
@@ -406,7 +393,7 @@ Result<Info> PDFProcessor::Prepare(const base::Context& ctx, const fs::path& sou
         if (!decoded) return Fail(R(code::Invalid, kPictureBroken, decoded.error()));
         picture = std::move(*decoded);
     }
-    const fs::path tmp = With(dest, ".tmp.pdf");
+    const fs::path tmp = withSuffix(dest, ".tmp.pdf");
     ::unlink(tmp.c_str());
     if (auto ended = ctx.Err()) return Fail(*ended);
     auto written = writeImagePage(picture.get(), page, tmp);

@@ -1,5 +1,7 @@
 #include "infra/docproc/picture.h"
 
+#include "infra/docproc/image_page.h"
+
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -579,25 +581,8 @@ Result<Surface> decodeFirstFrame(FILE* f, int64_t maxPixels, uint32_t minWidth, 
 }
 
 Status writePNG(cairo_surface_t* s, int fd) {
-    struct Sink {
-        int fd;
-        int err = 0;
-    } sink{fd};
-    auto write = [](void* closure, const unsigned char* data, unsigned int len) -> cairo_status_t {
-        auto* k = static_cast<Sink*>(closure);
-        while (len > 0) {
-            const ssize_t n = ::write(k->fd, data, len);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                k->err = errno;
-                return CAIRO_STATUS_WRITE_ERROR;
-            }
-            data += n;
-            len -= static_cast<unsigned>(n);
-        }
-        return CAIRO_STATUS_SUCCESS;
-    };
-    const cairo_status_t st = cairo_surface_write_to_png_stream(s, write, &sink);
+    FdSink sink{fd};
+    const cairo_status_t st = cairo_surface_write_to_png_stream(s, writeToFd, &sink);
     if (sink.err != 0) return Fail(Error::FromErrno("写入图片", sink.err));
     if (st != CAIRO_STATUS_SUCCESS) return Fail(Error::WithDetail("写入图片失败", cairo_status_to_string(st)));
     return Ok();

@@ -27,19 +27,6 @@ constexpr int64_t kMaxPicturePixels = 200'000'000;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-// Removes a file when it goes.
-class Cleanup {
-public:
-    explicit Cleanup(fs::path p) : p_(std::move(p)) {}
-    ~Cleanup() { ::unlink(p_.c_str()); }
-    Cleanup(const Cleanup&) = delete;
-    Cleanup& operator=(const Cleanup&) = delete;
-
-private:
-    fs::path p_;
-};
-
-fs::path With(const fs::path& p, std::string_view suffix) { return fs::path(p.string() + std::string(suffix)); }
 
 // The code points of UTF-8 text; a byte that starts no valid sequence is
 // one U+FFFD.
@@ -167,13 +154,13 @@ Status WriteTestPDF(const base::Context& ctx, const fs::path& dest, const std::v
                                              local.tm_sec)};
     all.insert(all.end(), lines.begin(), lines.end());
     Surface pic = TL_TRY(testPagePicture(all, spec));
-    const fs::path png = With(dest, ".png");
+    const fs::path png = withSuffix(dest, ".png");
     TL_CHECK(SavePNG(pic.get(), png, {"创建测试图片", "生成测试图片", "保存测试图片"}));
-    Cleanup png_gone(png);
+    RemoveOnExit png_gone(png);
     pic.reset();
     if (auto ended = ctx.Err()) return Fail(*ended);
 
-    const fs::path tmp = With(dest, ".tmp.pdf");
+    const fs::path tmp = withSuffix(dest, ".tmp.pdf");
     ::unlink(tmp.c_str());
     if (auto made = ImportPNG(png, tmp, spec); !made) {
         ::unlink(tmp.c_str());
@@ -190,8 +177,8 @@ Status WriteTestPDF(const base::Context& ctx, const fs::path& dest, const std::v
 Status AppendBlankPage(const base::Context& ctx, const fs::path& source, const fs::path& dest,
                        const printspec::Spec& spec) {
     auto pic = TL_TRY(PagePicture(spec, "纸张尺寸无法生成空白页"));
-    const fs::path png = With(dest, ".blank.png"), blank = With(dest, ".blank.pdf"), tmp = With(dest, ".tmp.pdf");
-    Cleanup png_gone(png), blank_gone(blank), tmp_gone(tmp);
+    const fs::path png = withSuffix(dest, ".blank.png"), blank = withSuffix(dest, ".blank.pdf"), tmp = withSuffix(dest, ".tmp.pdf");
+    RemoveOnExit png_gone(png), blank_gone(blank), tmp_gone(tmp);
     TL_CHECK(SavePNG(pic.get(), png, {"创建空白图片", "生成空白图片", "保存空白图片"}));
     pic.reset();
     if (auto ended = ctx.Err()) return Fail(*ended);
