@@ -96,21 +96,25 @@ Result<std::optional<DatabaseRestoreResult>> DatabaseController::Restore(std::st
 
     // The replaced data is copied aside first, and nothing of it is lost
     // unless that copy exists; the automatic side waits meanwhile.
-    auto size = TL_TRY(d_.automatic->RestoreWithSafetyCopy([&]() -> Result<int64_t> {
-        auto restored = TL_TRY(d_.backups->RestoreFrom(stop, path));
+    bool replaced = false;
+    auto size = d_.automatic->RestoreWithSafetyCopy([&]() -> Result<int64_t> {
+        auto restored = TL_TRY(d_.backups->RestoreFrom(stop, path, &replaced));
         // An older backup may lack columns this program reads.
         if (d_.migrate) {
             if (auto st = d_.migrate(); !st) return Fail(Error::Wrap("恢复数据成功但更新数据库结构失败", st.error()));
         }
         return restored;
-    }));
+    });
+    if (!size && !replaced) return Fail(size.error());
 
     // Logins and answers kept for the replaced data may name other accounts
-    // now: every one of them ends, the desktop's last.
+    // now: every one of them ends, the desktop's last, also when a step
+    // after the copy failed.
     Status cleared = d_.clearOnRestore->ClearAll();
     if (auto st = d_.session->Clear(); !st) return Fail(Error::Wrap("数据已恢复，但登出清理失败", st.error()));
+    if (!size) return Fail(size.error());
     TL_CHECK(cleared);
-    return std::optional(DatabaseRestoreResult{size});
+    return std::optional(DatabaseRestoreResult{*size});
 }
 
 AutoBackupSettings DatabaseController::settings() const {

@@ -278,7 +278,8 @@ Status Manager::Validate(const fs::path& path) const {
     return Ok();
 }
 
-Result<int64_t> Manager::RestoreFrom(std::stop_token stop, const fs::path& path) const {
+Result<int64_t> Manager::RestoreFrom(std::stop_token stop, const fs::path& path, bool* replaced) const {
+    if (replaced != nullptr) *replaced = false;
     auto run = [&]() -> Result<int64_t> {
         TL_CHECK(RefuseLiveFile(path));
         // Copying into a plain live file would delete it under the
@@ -293,6 +294,7 @@ Result<int64_t> Manager::RestoreFrom(std::stop_token stop, const fs::path& path)
             ~Remove() { RemoveDatabaseFile(p); }
         } remove{staged};
         TL_TRY(copyDB(stop, dataFile_, staged));
+        if (replaced != nullptr) *replaced = true;
 
         TL_CHECK(WithOwn(dataFile_, sqlite::Cipher::Encrypted, "恢复数据成功但整理数据库失败: 打开数据库失败",
                          [&](DB& db) -> Status {

@@ -44,8 +44,10 @@ public:
 
     // Checks `path` as Validate does, copies it over the live database and
     // compacts it; the size of the live file afterwards. Nothing of the live
-    // data changes unless the checks passed.
-    [[nodiscard]] Result<int64_t> RestoreFrom(std::stop_token stop, const std::filesystem::path& path) const;
+    // data changes unless the checks passed. `replaced`, when given, tells
+    // whether the live data was replaced, also when a later step failed.
+    [[nodiscard]] Result<int64_t> RestoreFrom(std::stop_token stop, const std::filesystem::path& path,
+                                              bool* replaced = nullptr) const;
 
     // ErrSameFile when `path` names the live data file, by its text or as
     // the same file on disk.
