@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -56,7 +57,9 @@ TEST_F(RealProgram, AFreshStartShowsTheLoginWindowAndALoginTheMainWindow) {
     EXPECT_EQ(program_.Terminate(), 0);
     auto messages = program_.LogMessages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.front(), "应用启动");
+    // The start record follows the container's build, whose start-up calls
+    // (the automatic backup's task, the phone web server) may log first.
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "应用启动"), messages.end());
     EXPECT_EQ(messages.back(), "应用退出");
 }
 
