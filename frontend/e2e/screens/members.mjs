@@ -4,7 +4,7 @@
 // cashier without the contact permission sees the phone masked and still
 // saves a nickname without touching the stored contact data.
 import assert from "node:assert/strict";
-import { assertText, logInAs as logInAsAccount, waitUntil } from "../lib.mjs";
+import { assertText, logInAs as logInAsAccount, rightClickMenu, waitUntil } from "../lib.mjs";
 
 const phoneRule = "手机号格式不正确（必须为11位数字且以1开头）";
 
@@ -92,6 +92,29 @@ export default async function members(s) {
     s.forget(ep);
     await assertText(s.detailOfMember.page.locator(".md-profile"), "王晓明");
     await assertText(row("王晓明"), "13900001111");
+  });
+
+  await step("a right click anywhere on a member row shows the member row menu, and 会员充值 opens the recharge window for that member", async () => {
+    const balanceCell = row("王晓明").locator("td").nth(4);
+    const menu = await rightClickMenu(s.program, balanceCell, memberId);
+    assert.deepEqual(menu.items, ["会员充值", "会员提现", "-", "编辑会员", "查看详情", "-", "会员结账", "-", "计次卡开卡", "开始计时服务"]);
+    await menu.choose("会员充值");
+    let name = "";
+    await waitUntil(async () => {
+      name = (await openWindows()).find((w) => w.title === "会员充值")?.name ?? "";
+      return name !== "";
+    }, "the recharge window");
+    // Shown, the window takes the member the menu is chosen for next.
+    const rw = await s.open(name, "/recharge", { width: 1080, height: 700 });
+    const rp = rw.page;
+    await rp.locator(".rw-search input").waitFor();
+    await (await rightClickMenu(s.program, row("王晓明").locator("td").nth(1), memberId)).choose("会员充值");
+    await assertText(rp.locator(".rw-member-card"), "王晓明");
+    // The member card there carries the same menu.
+    assert.equal(await rp.locator(`.rw-member-card[data-context-menu="member-row-menu"][data-context-menu-data="${memberId}"]`).count(), 1);
+    await rp.close();
+    s.forget(rp);
+    await mp.evaluate((n) => window.tellam.call("Window", "CloseOpenWindow", n).catch(() => {}), name);
   });
 
   await step("a member is deleted from its detail window", async () => {
