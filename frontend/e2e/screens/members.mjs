@@ -30,7 +30,7 @@ export default async function members(s) {
   });
 
   await step("the new-member window takes the search text and refuses a ten-digit phone", async () => {
-    const create = await s.open("w-member-create", "/member-create?prefill=13900", { width: 520, height: 660 });
+    const create = await s.open("w-member-create", "/member-create?prefill=13900", { width: 520, height: 520 });
     const cp = create.page;
     await cp.waitForFunction(() => document.querySelector("input[name=phone]")?.value === "13900");
     await cp.locator("input[name=phone]").fill("1390000111");
@@ -39,6 +39,15 @@ export default async function members(s) {
     const phoneItem = cp.locator(".el-form-item", { has: cp.locator("input[name=phone]") });
     await assertText(phoneItem.locator(".el-form-item__error"), phoneRule);
     await cp.screenshot({ path: shot("member-create-refused.png") });
+    // The window fits its form; made smaller, it keeps 保存 in view.
+    const saveInside = async (height) => {
+      const box = await cp.getByRole("button", { name: "保存" }).boundingBox();
+      return box !== null && box.y >= 0 && box.y + box.height <= height;
+    };
+    assert.ok(await saveInside(520), "保存 inside the window at its size");
+    await cp.setViewportSize({ width: 480, height: 380 });
+    await waitUntil(() => saveInside(380), "保存 in view in a smaller window");
+    await cp.setViewportSize({ width: 520, height: 520 });
     await cp.locator("input[name=phone]").fill("13900001111");
     await cp.getByRole("button", { name: "保存" }).click();
     await waitUntil(() => create.ops.includes("close"), "the new-member window closed itself");
@@ -82,7 +91,7 @@ export default async function members(s) {
   });
 
   await step("the edit window saves a new nickname and the detail window follows", async () => {
-    const edit = await s.open("w-member-edit", `/member-edit/${memberId}`, { width: 520, height: 660 });
+    const edit = await s.open("w-member-edit", `/member-edit/${memberId}`, { width: 520, height: 520 });
     const ep = edit.page;
     await ep.waitForFunction(() => document.querySelector("input[name=nickname]")?.value === "王小明");
     await ep.locator("input[name=nickname]").fill("王晓明");
@@ -143,7 +152,7 @@ export default async function members(s) {
     await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "会员管理" }).click();
     await assertText(row("王晓明"), "139****1111");
     assert.ok(!(await row("王晓明").innerText()).includes("13900001111"), "no full phone for the cashier");
-    const edit = await s.open("w-member-edit-cashier", `/member-edit/${memberId}`, { width: 520, height: 660 });
+    const edit = await s.open("w-member-edit-cashier", `/member-edit/${memberId}`, { width: 520, height: 520 });
     const ep = edit.page;
     await ep.waitForFunction(() => document.querySelector("input[name=phone]")?.value === "139****1111");
     assert.equal(await ep.locator("input[name=phone]").isDisabled(), true, "the masked phone cannot be edited");

@@ -337,7 +337,7 @@ export default async function pos(s) {
     // The row menus are the program's: they open for windows it has, so the
     // detail windows are asked of it and shown in tabs of their names.
     const shownWindow = async (open, title) => {
-      await mp.evaluate(open);
+      await (typeof open === "function" ? open() : mp.evaluate(open));
       let name = "";
       await waitUntil(async () => {
         const list = (await mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"))) ?? [];
@@ -352,7 +352,15 @@ export default async function pos(s) {
     const firstRow = (key) => dp.locator(`.md-list-${key} .el-table__body tr`).first();
     await firstRow("bills").waitFor();
     const billId = Number((await firstRow("bills").locator("td").first().innerText()).trim());
-    assert.deepEqual((await rightClickMenu(s.program, firstRow("bills").locator("td").nth(2), billId)).items, ["查看账单详情"]);
+    const billMenu = await rightClickMenu(s.program, firstRow("bills").locator("td").nth(2), billId);
+    assert.deepEqual(billMenu.items, ["查看账单详情"]);
+    // The bill opens in its window, its member discount read in 折 as at the till.
+    const billName = await shownWindow(() => billMenu.choose("查看账单详情"), `账单详情 · #${billId}`);
+    const bd = await s.open(billName, `/bill-detail/${billId}`, { width: 800, height: 700 });
+    await assertText(bd.page.locator(".bd-figures"), "9 折");
+    assert.ok(!(await bd.page.locator(".bd-figures").innerText()).includes("%"), "no discount in per cent");
+    await bd.page.close();
+    s.forget(bd.page);
 
     await dp.locator(".md-tab-recharges").click();
     await firstRow("recharges").waitFor();
@@ -382,7 +390,7 @@ export default async function pos(s) {
     assert.deepEqual((await rightClickMenu(s.program, use.locator("td").nth(2), useBill)).items, ["查看账单详情"]);
     await cd.page.close();
     s.forget(cd.page);
-    for (const name of [detailName, cardWindow]) {
+    for (const name of [detailName, cardWindow, billName]) {
       await mp.evaluate((n) => window.tellam.call("Window", "CloseOpenWindow", n).catch(() => {}), name);
     }
     await tp.keyboard.press("F1");

@@ -47,7 +47,7 @@ export default async function timedServices(s) {
     await op.locator(".tso-submit").click();
     await assertText(op.locator(".tso-result"), "计时已开始");
     await assertText(op.locator(".tso-result"), "台球夜场 · 1号桌");
-    await op.getByRole("button", { name: "关闭" }).click();
+    await op.locator(".tso-result").getByRole("button", { name: "关闭" }).click();
     await waitUntil(() => opening.ops.includes("close"), "the start window closed");
     await op.close();
     s.forget(op);
