@@ -81,6 +81,8 @@ export default async function listSizes(s) {
 
   await step("at its minimum size the main window shows every list's column headers and its charts readable", async () => {
     await mp.setViewportSize({ width: 1024, height: 640 });
+    // Away from the menu bar, so that no menu hangs open over the screenshots.
+    await mp.mouse.move(500, 600);
     const problems = [];
     for (const [route, name] of lists) {
       const before = await title();
