@@ -4,8 +4,10 @@ JOBS ?= $(shell nproc)
 
 .PHONY: deps configure build run test bench clean
 
+# `make test` and `make bench` also install what the tests add (the flag
+# reaches `deps` through the prerequisites).
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(DEPS_FLAGS)
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -16,9 +18,11 @@ build: configure
 run: build
 	$(BUILD_DIR)/tellam $(ARGS)
 
+test: DEPS_FLAGS = --tests
 test: build
 	@scripts/run-tests $(BUILD_DIR)
 
+bench: DEPS_FLAGS = --tests
 bench: build
 	@for b in $(BUILD_DIR)/*_bench; do echo "== $$b"; $$b; done
 	@echo "== bench/bridge.py"; bench/bridge.py --program $(BUILD_DIR)/tellam

@@ -90,3 +90,30 @@ export async function assertAllControlsShown(page, state) {
   });
   assert.deepEqual(problems, [], `${state}: every control must be inside the window`);
 }
+
+// The program's row context menus: a right click on `target` (a locator)
+// asks for the menu the element carries; this waits until the program has
+// shown a new one, checks that it is for `data`, and gives its items as
+// labels ("-" for a separator) and the click on one of them.
+export async function rightClickMenu(program, target, data) {
+  const aid = async (init) => {
+    const r = await fetch(`${program.url}/bridge/test/contextmenu`, {
+      ...init,
+      headers: { Authorization: `Bearer ${program.token}`, "Content-Type": "application/json" },
+    });
+    assert.equal(r.status, 200, await r.clone().text());
+    return r.json();
+  };
+  const before = (await aid({})).count;
+  await target.click({ button: "right" });
+  let shown = null;
+  await waitUntil(async () => {
+    shown = await aid({});
+    return shown.count > before;
+  }, "the row menu");
+  assert.equal(shown.data, String(data), "the menu is for the row's record");
+  return {
+    items: shown.items.map((i) => (i.separator ? "-" : i.label)),
+    choose: (label) => aid({ method: "POST", body: JSON.stringify({ label }) }),
+  };
+}

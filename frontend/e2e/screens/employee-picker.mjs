@@ -65,4 +65,33 @@ export default async function employeePicker(s) {
     await pp.close();
     s.forget(pp);
   });
+
+  await step("from the keyboard alone: Enter picks the one employee found, or the one the arrows moved to", async () => {
+    const ids = await mp.evaluate(async () => {
+      const r = await window.tellam.call("Employee", "List", { page: 1, pageSize: 0, keyword: "", levelId: 0, status: "" });
+      return Object.fromEntries(r.list.map((e) => [e.name, e.id]));
+    });
+    const answers = () => mp.evaluate(() => window.__employeesConfirmed);
+    const cases = [
+      { requestId: "req3", keys: ["l", "s"], picked: "李四" },
+      { requestId: "req4", keys: ["ArrowDown", "ArrowDown"], picked: "李四" },
+      { requestId: "req5", keys: ["ArrowUp", "ArrowUp"], picked: "张三" },
+    ];
+    for (const c of cases) {
+      const before = (await answers()).length;
+      const picker = await s.open(c.requestId, `/employee-picker?opener=main&requestId=${c.requestId}`, { width: 760, height: 620 });
+      const pp = picker.page;
+      await assertText(pp.locator(".employee-tile").first(), "张三");
+      await waitUntil(() => pp.evaluate(() => !!document.activeElement?.closest(".employee-picker-search")), "the search has the cursor");
+      for (const k of c.keys) await pp.keyboard.press(k);
+      if (c.keys[0].startsWith("Arrow")) await assertText(pp.locator(".employee-tile.cursor"), c.picked);
+      else await waitUntil(async () => (await pp.locator(".employee-tile").count()) === 1, "one employee found");
+      await pp.keyboard.press("Enter");
+      await waitUntil(async () => (await answers()).length === before + 1, `the answer to ${c.requestId}`);
+      assert.deepEqual((await answers())[before], { requestId: c.requestId, employeeIds: [ids[c.picked]] });
+      await waitUntil(() => picker.ops.includes("close"), "the picker closed itself");
+      await pp.close();
+      s.forget(pp);
+    }
+  });
 }

@@ -18,12 +18,15 @@ export default async function employees(s) {
   const levelTable = mp.locator(".employee-levels-table");
   const levelRow = (name) => levelTable.locator(".el-table__body tr", { hasText: name });
 
-  await step("the levels start with the default one, which cannot be deleted", async () => {
+  await step("the levels start with the default one, which offers no delete", async () => {
     await openFromMenu("职级管理");
     await assertText(levelRow("普通员工"), "默认");
-    await levelRow("普通员工").getByRole("button", { name: "删除" }).click();
-    await confirmDelete();
-    await assertText(mp.locator(".el-message--error"), "默认职级不可删除，可先改名或保留");
+    assert.equal(await levelRow("普通员工").getByRole("button", { name: "删除" }).count(), 0, "no 删除 on the default level");
+    const refusal = await mp.evaluate(async () => {
+      const [first] = await window.tellam.call("EmployeeLevel", "List");
+      return window.tellam.call("EmployeeLevel", "Delete", first.id).then(() => "", (e) => e.message);
+    });
+    assert.equal(refusal, "默认职级不可删除，可先改名或保留");
 
     await mp.getByRole("button", { name: "新增职级" }).click();
     const dialog = mp.locator(".el-dialog", { hasText: "新增职级" });
@@ -63,6 +66,16 @@ export default async function employees(s) {
     await bad.locator("input[name=phone]").fill("13800000001");
     await bad.getByRole("button", { name: "保存" }).click();
     await bad.waitFor({ state: "hidden" });
+    // The form names the default level as the list does.
+    await mp.getByRole("button", { name: "新增员工" }).click();
+    const form = mp.locator(".el-dialog", { hasText: "新增员工" });
+    await assertText(form.locator(".employee-form-level"), "普通员工（默认）");
+    await form.locator(".employee-form-level").click();
+    const options = await mp.locator(".el-select-dropdown:visible .el-select-dropdown__item").allInnerTexts();
+    assert.ok(!options.includes("默认职级"), `one text for the default level: ${options}`);
+    await mp.locator(".el-select-dropdown:visible .el-select-dropdown__item", { hasText: "普通员工（默认）" }).click();
+    await form.getByRole("button", { name: "取消" }).click();
+    await form.waitFor({ state: "hidden" });
     await (await create("李四", "")).waitFor({ state: "hidden" });
     await assertText(row("张三"), "技师");
     await assertText(row("李四"), "普通员工");

@@ -4,7 +4,7 @@
 // cashier without the contact permission sees the phone masked and still
 // saves a nickname without touching the stored contact data.
 import assert from "node:assert/strict";
-import { assertText, logInAs as logInAsAccount, waitUntil } from "../lib.mjs";
+import { assertText, logInAs as logInAsAccount, rightClickMenu, waitUntil } from "../lib.mjs";
 
 const phoneRule = "手机号格式不正确（必须为11位数字且以1开头）";
 
@@ -30,7 +30,7 @@ export default async function members(s) {
   });
 
   await step("the new-member window takes the search text and refuses a ten-digit phone", async () => {
-    const create = await s.open("w-member-create", "/member-create?prefill=13900", { width: 520, height: 660 });
+    const create = await s.open("w-member-create", "/member-create?prefill=13900", { width: 520, height: 520 });
     const cp = create.page;
     await cp.waitForFunction(() => document.querySelector("input[name=phone]")?.value === "13900");
     await cp.locator("input[name=phone]").fill("1390000111");
@@ -39,6 +39,15 @@ export default async function members(s) {
     const phoneItem = cp.locator(".el-form-item", { has: cp.locator("input[name=phone]") });
     await assertText(phoneItem.locator(".el-form-item__error"), phoneRule);
     await cp.screenshot({ path: shot("member-create-refused.png") });
+    // The window fits its form; made smaller, it keeps 保存 in view.
+    const saveInside = async (height) => {
+      const box = await cp.getByRole("button", { name: "保存" }).boundingBox();
+      return box !== null && box.y >= 0 && box.y + box.height <= height;
+    };
+    assert.ok(await saveInside(520), "保存 inside the window at its size");
+    await cp.setViewportSize({ width: 480, height: 380 });
+    await waitUntil(() => saveInside(380), "保存 in view in a smaller window");
+    await cp.setViewportSize({ width: 520, height: 520 });
     await cp.locator("input[name=phone]").fill("13900001111");
     await cp.getByRole("button", { name: "保存" }).click();
     await waitUntil(() => create.ops.includes("close"), "the new-member window closed itself");
@@ -82,7 +91,7 @@ export default async function members(s) {
   });
 
   await step("the edit window saves a new nickname and the detail window follows", async () => {
-    const edit = await s.open("w-member-edit", `/member-edit/${memberId}`, { width: 520, height: 660 });
+    const edit = await s.open("w-member-edit", `/member-edit/${memberId}`, { width: 520, height: 520 });
     const ep = edit.page;
     await ep.waitForFunction(() => document.querySelector("input[name=nickname]")?.value === "王小明");
     await ep.locator("input[name=nickname]").fill("王晓明");
@@ -92,6 +101,29 @@ export default async function members(s) {
     s.forget(ep);
     await assertText(s.detailOfMember.page.locator(".md-profile"), "王晓明");
     await assertText(row("王晓明"), "13900001111");
+  });
+
+  await step("a right click anywhere on a member row shows the member row menu, and 会员充值 opens the recharge window for that member", async () => {
+    const balanceCell = row("王晓明").locator("td").nth(4);
+    const menu = await rightClickMenu(s.program, balanceCell, memberId);
+    assert.deepEqual(menu.items, ["会员充值", "会员提现", "-", "编辑会员", "查看详情", "-", "会员结账", "-", "计次卡开卡", "开始计时服务"]);
+    await menu.choose("会员充值");
+    let name = "";
+    await waitUntil(async () => {
+      name = (await openWindows()).find((w) => w.title === "会员充值")?.name ?? "";
+      return name !== "";
+    }, "the recharge window");
+    // Shown, the window takes the member the menu is chosen for next.
+    const rw = await s.open(name, "/recharge", { width: 1080, height: 700 });
+    const rp = rw.page;
+    await rp.locator(".rw-search input").waitFor();
+    await (await rightClickMenu(s.program, row("王晓明").locator("td").nth(1), memberId)).choose("会员充值");
+    await assertText(rp.locator(".rw-member-card"), "王晓明");
+    // The member card there carries the same menu.
+    assert.equal(await rp.locator(`.rw-member-card[data-context-menu="member-row-menu"][data-context-menu-data="${memberId}"]`).count(), 1);
+    await rp.close();
+    s.forget(rp);
+    await mp.evaluate((n) => window.tellam.call("Window", "CloseOpenWindow", n).catch(() => {}), name);
   });
 
   await step("a member is deleted from its detail window", async () => {
@@ -120,7 +152,7 @@ export default async function members(s) {
     await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "会员管理" }).click();
     await assertText(row("王晓明"), "139****1111");
     assert.ok(!(await row("王晓明").innerText()).includes("13900001111"), "no full phone for the cashier");
-    const edit = await s.open("w-member-edit-cashier", `/member-edit/${memberId}`, { width: 520, height: 660 });
+    const edit = await s.open("w-member-edit-cashier", `/member-edit/${memberId}`, { width: 520, height: 520 });
     const ep = edit.page;
     await ep.waitForFunction(() => document.querySelector("input[name=phone]")?.value === "139****1111");
     assert.equal(await ep.locator("input[name=phone]").isDisabled(), true, "the masked phone cannot be edited");

@@ -4,9 +4,10 @@
 // open detail window following the checkout; a cart held and resumed (also
 // on plain Enter as the checkout key), a sale without items held as an
 // amount and cancelled, a grant's gift use, a count card used at the till
-// it opens, and a second till with a member of its own.
+// it opens, a count-card checkout that leaves only the unpaid rest in the
+// cart, and a second till with a member of its own.
 import assert from "node:assert/strict";
-import { assertText, logInAs, waitUntil } from "../lib.mjs";
+import { assertText, logInAs, rightClickMenu, waitUntil } from "../lib.mjs";
 
 const yuan = (fen) => `¥${(fen / 100).toFixed(2)}`;
 
@@ -263,6 +264,138 @@ export default async function pos(s) {
     await cp.close();
     s.forget(cp);
     await mp.evaluate((name) => window.tellam.call("Window", "CloseOpenWindow", name).catch(() => {}), sender);
+  });
+
+  // A count-card checkout takes the uses it paid out of the cart, whatever
+  // else the cart holds, so that the checkout key pressed next charges the
+  // balance only for the rest.
+  await step("after a count-card checkout the card's line leaves the cart and the checkout key books only the rest", async () => {
+    const tp = till.page;
+    const bills = async () => (await mp.evaluate((id) => window.tellam.call("Bill", "List", { memberId: id, pageSize: 100 }), memberId)).list;
+    const lastBefore = Math.max(0, ...(await bills()).map((b) => b.id));
+    const cases = [
+      { name: "the card line alone", items: [["xjc", "洗剪吹"]], held: false, rest: [] },
+      { name: "a resumed held order of the card line and another", items: [["xjc", "洗剪吹"], ["tf", "烫发"]], held: true, rest: ["烫发"] },
+      { name: "the card line beside another item", items: [["tf", "烫发"], ["xjc", "洗剪吹"]], held: false, rest: ["烫发"] },
+    ];
+    for (const c of cases) {
+      await tp.keyboard.press("F1");
+      await chooseMember(tp);
+      for (const [keys, name] of c.items) await addBySearch(tp, keys, name);
+      if (c.held) {
+        await tp.keyboard.press("F6");
+        await assertText(tp.locator(".pos-cart-empty"), "购物车是空的");
+        await tp.keyboard.press("F7");
+        await assertText(tp.locator(".pos-held-dialog .pos-held-row.active"), "收银会员");
+        await tp.keyboard.press("Enter");
+        await assertText(tp.locator(".pos-resumed"), "来自挂单");
+      }
+      // The wash line is the selected one: F8 offers its card, Enter books one use.
+      await tp.keyboard.press("F8");
+      const dialog = tp.locator(".pos-card-dialog");
+      await assertText(dialog.locator(".pos-card-item"), "洗剪吹");
+      await assertText(dialog.locator(".pos-card-option.chosen"), "剩余");
+      await focused(tp, ".pos-card-list");
+      await tp.keyboard.press("Enter");
+      await assertText(tp.locator(".pos-outcome"), "已次卡结账");
+      await dialog.waitFor({ state: "hidden" });
+      const lines = await tp.locator(".pos-cart-line").allInnerTexts();
+      assert.ok(!lines.some((l) => l.includes("洗剪吹")), `${c.name}: the card's line left the cart (${lines})`);
+      if (c.rest.length === 0) {
+        // Nothing left to pay: the till starts over for the next customer.
+        await assertText(tp.locator(".pos-cart-empty"), "购物车是空的");
+        await assertText(tp.locator(".pos-member-walkin"), "散客");
+        await tp.keyboard.press("Control+Enter");
+      } else {
+        await assertText(tp.locator(".pos-member-card"), "收银会员");
+        await assertText(tp.locator(".pos-cart-line"), c.rest[0]);
+        await tp.keyboard.press("Control+Enter");
+        await assertText(tp.locator(".pos-outcome"), "已结账");
+      }
+    }
+    // One card bill of one wash per cart, and a balance bill only for the rest.
+    const booked = (await bills())
+      .filter((b) => b.id > lastBefore)
+      .sort((a, b) => a.id - b.id)
+      .map((b) => [b.timesCardId > 0 ? "card" : "balance", b.items.map((i) => `${i.itemName}×${i.quantity}`).join(",")]);
+    assert.deepEqual(booked, [
+      ["card", "洗剪吹×1"],
+      ["card", "洗剪吹×1"],
+      ["balance", "烫发×1"],
+      ["card", "洗剪吹×1"],
+      ["balance", "烫发×1"],
+    ]);
+    const pending = await mp.evaluate(() => window.tellam.call("Bill", "ListPendingOrders"));
+    assert.equal(pending.length, 0, "the resumed order was completed by the checkout of its rest");
+  });
+
+  await step("the member's records open their row menus: bills and card uses their bill's, recharges the cancel", async () => {
+    const tp = till.page;
+    await tp.keyboard.press("F1");
+    await chooseMember(tp);
+    assert.equal(await tp.locator(`.pos-member-card[data-context-menu="member-row-menu"][data-context-menu-data="${memberId}"]`).count(), 1);
+    // The row menus are the program's: they open for windows it has, so the
+    // detail windows are asked of it and shown in tabs of their names.
+    const shownWindow = async (open, title) => {
+      await (typeof open === "function" ? open() : mp.evaluate(open));
+      let name = "";
+      await waitUntil(async () => {
+        const list = (await mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"))) ?? [];
+        name = list.find((w) => w.title === title)?.name ?? "";
+        return name !== "";
+      }, `the window ${title}`);
+      return name;
+    };
+    const detailName = await shownWindow(`window.tellam.call("Member", "OpenDetailWindow", ${memberId})`, "会员详情 · 收银会员");
+    const md = await s.open(detailName, `/member-detail/${memberId}`, { width: 900, height: 700 });
+    const dp = md.page;
+    const firstRow = (key) => dp.locator(`.md-list-${key} .el-table__body tr`).first();
+    await firstRow("bills").waitFor();
+    const billId = Number((await firstRow("bills").locator("td").first().innerText()).trim());
+    const billMenu = await rightClickMenu(s.program, firstRow("bills").locator("td").nth(2), billId);
+    assert.deepEqual(billMenu.items, ["查看账单详情"]);
+    // The bill opens in its window, its member discount read in 折 as at the till.
+    const billName = await shownWindow(() => billMenu.choose("查看账单详情"), `账单详情 · #${billId}`);
+    const bd = await s.open(billName, `/bill-detail/${billId}`, { width: 800, height: 700 });
+    await assertText(bd.page.locator(".bd-figures"), "9 折");
+    assert.ok(!(await bd.page.locator(".bd-figures").innerText()).includes("%"), "no discount in per cent");
+    await bd.page.close();
+    s.forget(bd.page);
+
+    await dp.locator(".md-tab-recharges").click();
+    await firstRow("recharges").waitFor();
+    const rechargeId = Number((await firstRow("recharges").locator("td").first().innerText()).trim());
+    const recharge = await rightClickMenu(s.program, firstRow("recharges").locator("td").nth(1), rechargeId);
+    assert.deepEqual(recharge.items, ["撤销充值"]);
+    await recharge.choose("撤销充值");
+    const dialog = dp.locator(".recharge-cancel");
+    await assertText(dialog, `撤销充值 #${rechargeId}`);
+    await dialog.getByRole("button", { name: "取消" }).click();
+    await dialog.waitFor({ state: "hidden" });
+
+    // The ledger names its types in words.
+    await dp.locator(".md-tab-trades").click();
+    await assertText(dp.locator(".md-list-trades"), "计次卡消费");
+    assert.ok(!(await dp.locator(".md-list-trades").innerText()).includes("consume"), "no type keys in the ledger");
+    await dp.screenshot({ path: shot("member-detail-trades.png") });
+    await dp.close();
+    s.forget(dp);
+
+    const card = await mp.evaluate(async (id) => (await window.tellam.call("TimesCard", "List", { memberId: id })).list[0], memberId);
+    const cardWindow = await shownWindow(`window.tellam.call("TimesCard", "OpenDetailWindow", ${card.id})`, `计次卡详情 · #${card.id}`);
+    const cd = await s.open(cardWindow, `/times-card-detail/${card.id}`, { width: 900, height: 700 });
+    const use = cd.page.locator(".tcd-usage .el-table__body tr").first();
+    await use.waitFor();
+    const useBill = Number((await use.locator("td").first().innerText()).trim());
+    assert.deepEqual((await rightClickMenu(s.program, use.locator("td").nth(2), useBill)).items, ["查看账单详情"]);
+    await cd.page.close();
+    s.forget(cd.page);
+    for (const name of [detailName, cardWindow, billName]) {
+      await mp.evaluate((n) => window.tellam.call("Window", "CloseOpenWindow", n).catch(() => {}), name);
+    }
+    await tp.keyboard.press("F1");
+    await tp.keyboard.press("Escape");
+    await assertText(tp.locator(".pos-member-walkin"), "散客");
   });
 
   await step("a second till opened for another member keeps its own member and cart", async () => {

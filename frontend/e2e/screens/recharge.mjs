@@ -32,6 +32,13 @@ export default async function recharge(s) {
     const rp = w.page;
     await assertText(rp.locator(".rw-member-card"), "充值测试");
     await assertText(rp.locator(".rw-member-card"), "¥0.00");
+    // A refused amount stays marked only until the amount is typed again.
+    const amountItem = rp.locator(".el-form-item", { has: rp.locator("input[name=rechargeAmt]") });
+    await rp.locator(".rw-submit").click();
+    await assertText(amountItem.locator(".el-form-item__error"), "请输入充值金额，最多两位小数");
+    await rp.locator("input[name=rechargeAmt]").fill("50");
+    await amountItem.locator(".el-form-item__error").waitFor({ state: "detached" });
+    await rp.locator("input[name=rechargeAmt]").fill("");
     await rp.locator(".rw-pack", { hasText: "充100送10" }).click();
     await rp.locator(".rw-channel").getByText("微信").click();
     await rp.locator("input[name=remark]").fill("开业活动");

@@ -54,6 +54,15 @@ export default async function settings(s) {
     await mp.locator(".main-sidenav").waitFor({ state: "hidden" });
   });
 
+  await step("the classic till is shown but not offered while the staff module is on, with the reason", async () => {
+    const section = settings.locator("#section-pos");
+    const classic = section.locator(".el-radio-button.pos-layout-classic");
+    await classic.waitFor();
+    assert.ok((await classic.getAttribute("class")).includes("is-disabled"), "经典版 cannot be chosen");
+    assert.ok(!(await section.locator(".el-radio-button.pos-layout-standard").getAttribute("class")).includes("is-disabled"));
+    await assertText(section.locator(".pos-classic-reason"), "经典版收银台仅在未启用员工管理模块时可用");
+  });
+
   await step("voice announcements are switched on with their triggers and saved", async () => {
     const section = settings.locator("#section-speech");
     const item = (label) => section.locator(".el-form-item", { hasText: label });
@@ -87,6 +96,23 @@ export default async function settings(s) {
     await settings.locator("#section-menu").getByRole("button", { name: "保存" }).click();
     await assertText(settings.locator(".el-message--success"), "菜单快捷键已保存");
     await assertText(settings.locator("#section-menu .el-form-item", { hasText: "账号管理" }), "恢复默认");
+  });
+
+  await step("each message template shows its built-in text while empty and the placeholders it takes", async () => {
+    await settings.locator(".el-tabs__item", { hasText: "消息模板" }).click();
+    const cases = [
+      ["checkout", "会员{会员} 本次消费 {金额} 元 余额 {余额} 元", "{余额支付}"],
+      ["timesCardCheckout", "会员{会员} 本次消费 {项目} {次数} 次，剩余 {剩余次数} 次", "{剩余天数}"],
+      ["recharge", "会员{会员} 充值 {充值金额} 元 余额 {充值后余额} 元", "{操作员}"],
+    ];
+    for (const [key, text, placeholder] of cases) {
+      const box = settings.locator(`textarea[name=${key}]`);
+      await box.waitFor();
+      assert.equal(await box.getAttribute("placeholder"), text);
+      assert.equal(await box.inputValue(), "", "an empty template is the built-in text");
+      await assertText(settings.locator(`.template-placeholders-${key}`), placeholder);
+    }
+    await settings.screenshot({ path: shot("settings-templates.png") });
   });
 
   await step("the store name reaches the main window's title", async () => {

@@ -1,8 +1,8 @@
 // The timed services: the manager starts a service for a member from the
 // start window (the template made by the template screen fills the billing
-// and proposes its table), sees it running in the service list with its
-// table in use, ends it there and settles it at the till with the member's
-// balance; the list then shows it settled with the bill.
+// and proposes its table) and is told it runs, sees it in the service list
+// with its table in use, ends it there and settles it at the till with the
+// member's balance; the list then shows it settled with the bill.
 import assert from "node:assert/strict";
 import { assertText, logInAs, waitUntil } from "../lib.mjs";
 
@@ -45,7 +45,10 @@ export default async function timedServices(s) {
     await assertText(op.locator(".tso-table"), "1号桌");
     await op.screenshot({ path: shot("timed-service-open.png") });
     await op.locator(".tso-submit").click();
-    await waitUntil(() => opening.ops.includes("close"), "the start window closed itself");
+    await assertText(op.locator(".tso-result"), "计时已开始");
+    await assertText(op.locator(".tso-result"), "台球夜场 · 1号桌");
+    await op.locator(".tso-result").getByRole("button", { name: "关闭" }).click();
+    await waitUntil(() => opening.ops.includes("close"), "the start window closed");
     await op.close();
     s.forget(op);
   });
@@ -64,6 +67,7 @@ export default async function timedServices(s) {
 
   await step("the service is ended from the list and settled at the till", async () => {
     await row().locator(".timed-service-end").click();
+    await assertText(mp.locator(".el-message--success"), "已结束计时");
     await assertText(row(), "已结束");
     await assertText(row().locator(".timed-service-settle"), "未结算");
 

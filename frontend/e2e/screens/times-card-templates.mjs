@@ -37,6 +37,16 @@ export default async function timesCardTemplates(s) {
     await dialog.locator("input[name=name]").fill("洗剪吹十次卡");
     await dialog.locator(".el-radio-button", { hasText: "指定项目" }).click();
     await dialog.locator("input[name=amount]").fill("300");
+    // The save button stays in view however tall the form, also in a
+    // window at its minimum size.
+    for (const size of [{ width: 1366, height: 768 }, { width: 1024, height: 640 }]) {
+      await mp.setViewportSize(size);
+      await waitUntil(async () => {
+        const box = await dialog.getByRole("button", { name: "保存" }).boundingBox();
+        return box !== null && box.y >= 0 && box.y + box.height <= size.height;
+      }, `保存 inside ${size.width} × ${size.height}`);
+    }
+    await mp.setViewportSize({ width: 1366, height: 768 });
     await dialog.getByRole("button", { name: "保存" }).click();
     await assertText(dialog.locator(".el-form-item__error"), "请至少选择一个可用项目");
 

@@ -100,18 +100,26 @@ export default async function timesCards(s) {
     await op.screenshot({ path: shot("times-card-open.png") });
   });
 
-  await step("the card is opened, the window closes and the list shows the card", async () => {
+  await step("the card is opened, the window says so with the card, and the list shows the card", async () => {
     const op = opening.page;
     await op.locator(".tco-submit").click();
-    await waitUntil(() => opening.ops.includes("close"), "the card-opening window closed itself");
-    await op.close();
-    s.forget(op);
     await waitUntil(async () => (await mp.evaluate(() => window.__cardEvents)).includes("times-card-saved"), "times-card-saved");
     ({ id: cardId, name: cardName } = await mp.evaluate(
       async (memberId) => (await window.tellam.call("TimesCard", "List", { memberId })).list[0],
       memberId,
     ));
     assert.equal(cardName, `洗剪吹十次卡 #${cardId}`);
+    await assertText(op.locator(".tco-result"), "开卡成功");
+    await assertText(op.locator(".tco-result"), `${cardName}：`);
+    await op.screenshot({ path: shot("times-card-opened.png") });
+    // The next card starts from a blank form.
+    await op.locator(".tco-again").click();
+    await op.locator(".tco-form").waitFor();
+    assert.equal(await op.locator("input[name=amount]").inputValue(), "");
+    await op.getByRole("button", { name: "取消" }).click();
+    await waitUntil(() => opening.ops.includes("close"), "the card-opening window closed");
+    await op.close();
+    s.forget(op);
     // The payment is in the ledger, counted for the chosen employee.
     const trade = await mp.evaluate(
       async (memberId) => (await window.tellam.call("Trade", "List", { memberId })).list[0],

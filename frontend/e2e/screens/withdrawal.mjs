@@ -23,7 +23,7 @@ export default async function withdrawal(s) {
   });
 
   await step("the withdrawal window refuses bad amounts at their fields and a deduction beyond the balance", async () => {
-    win = await s.open("w-withdrawal", `/withdrawal?memberId=${memberId}`, { width: 520, height: 660 });
+    win = await s.open("w-withdrawal", `/withdrawal?memberId=${memberId}`, { width: 520, height: 480 });
     const wp = win.page;
     const field = (name) => wp.locator(".el-form-item", { has: wp.locator(`[name=${name}]`) });
     await assertText(wp.locator(".withdrawal-member"), "提现会员");

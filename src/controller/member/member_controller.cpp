@@ -53,7 +53,7 @@ std::string memberCreateRoute(const MemberCreatePrefill& p) {
 
 namespace {
 
-constexpr WindowSize kFormWindowSize{520, 660, 480, 660};
+constexpr WindowSize kFormWindowSize{520, 520, 480, 480};
 constexpr WindowSize kMemberWindowSize{900, 700, 720, 640};
 
 // "会员详情 · 张三", or the bare title for a member without a nickname.

@@ -306,7 +306,7 @@ TEST_P(MemberControllerTest, MemberWindowsOneAMemberWithItsNameInTheTitle) {
         r.Present = present;
         return testing::Fields(r);
     };
-    const WindowSize big{900, 700, 720, 640}, form{520, 660, 480, 660};
+    const WindowSize big{900, 700, 720, 640}, form{520, 520, 480, 480};
     const std::vector want = {
         req("member-detail-" + a, "/member-detail/" + a, "会员详情 · 张三", big, "member-detail", false),
         req("member-detail-" + b, "/member-detail/" + b, "会员详情", big, "member-detail", false),

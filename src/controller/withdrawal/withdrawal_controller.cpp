@@ -10,7 +10,7 @@ namespace tellam::controller {
 
 namespace {
 
-constexpr WindowSize kWithdrawalWindowSize{520, 660, 480, 600};
+constexpr WindowSize kWithdrawalWindowSize{520, 480, 480, 440};
 constexpr WindowSize kDetailWindowSize{720, 640, 640, 560};
 
 // The one withdrawal window, for `memberID` (0: none chosen yet). A window

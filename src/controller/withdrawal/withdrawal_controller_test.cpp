@@ -196,10 +196,10 @@ TEST_P(WithdrawalControllerTest, TheWindowsGoThroughThePool) {
     const std::string detailTitle = "提现详情 · #" + std::to_string(id);
     ASSERT_EQ(windows_->requests.size(), 3u);
     EXPECT_EQ(testing::Fields(windows_->requests[0]),
-              std::tuple("withdrawal", "/withdrawal?memberId=7", "会员提现", 520, 660, 480, 600, "withdrawal",
+              std::tuple("withdrawal", "/withdrawal?memberId=7", "会员提现", 520, 480, 480, 440, "withdrawal",
                          "withdrawal-member-switch", 7, "", false));
     EXPECT_EQ(testing::Fields(windows_->requests[1]),
-              std::tuple("withdrawal", "/withdrawal", "会员提现", 520, 660, 480, 600, "withdrawal",
+              std::tuple("withdrawal", "/withdrawal", "会员提现", 520, 480, 480, 440, "withdrawal",
                          "withdrawal-member-switch", 0, "", true));
     EXPECT_EQ(testing::Fields(windows_->requests[2]),
               std::tuple(detailKind, detailRoute, detailTitle, 720, 640, 640, 560, "withdrawal-detail", "", 0, "",

@@ -8,6 +8,11 @@ export function discountText(bp: number): string {
   return frac === "" ? String(whole) : `${whole}.${frac}`;
 }
 
+// A discount as the till and the bills show it: "9.5 折", or "无" for none.
+export function discountLabel(bp: number): string {
+  return bp >= 10000 ? "无" : `${discountText(bp)} 折`;
+}
+
 // The basis points of a typed discount, or null when it is not a number of
 // 折 with at most three decimals.
 export function parseDiscount(text: string): number | null {

@@ -69,3 +69,30 @@ export class PickerRequest {
     return this.pending !== "";
   }
 }
+
+// What a key does in the picker, from the keyboard alone. `visible` holds
+// the ids of the tiles shown, in order; `cursor` the index of the tile the
+// arrow keys moved to (-1: none). Enter with one tile shown picks it; with
+// several, it picks the tile under the cursor; either way the picker then
+// confirms. Without a tile to pick, Enter confirms the selection as it is.
+export type PickerKeyAction =
+  | { kind: "cursor"; cursor: number }
+  | { kind: "confirm"; add: number | null }
+  | { kind: "dismiss" }
+  | null;
+
+export function employeePickerKey(key: string, visible: readonly number[], cursor: number): PickerKeyAction {
+  const n = visible.length;
+  if (key === "ArrowDown" || key === "ArrowUp") {
+    if (n === 0) return null;
+    const step = key === "ArrowDown" ? 1 : -1;
+    const from = cursor < 0 || cursor >= n ? (step > 0 ? -1 : n) : cursor;
+    return { kind: "cursor", cursor: (from + step + n) % n };
+  }
+  if (key === "Enter") {
+    if (n === 1) return { kind: "confirm", add: visible[0] };
+    return { kind: "confirm", add: cursor >= 0 && cursor < n ? visible[cursor] : null };
+  }
+  if (key === "Escape") return { kind: "dismiss" };
+  return null;
+}

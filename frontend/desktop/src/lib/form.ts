@@ -1,4 +1,4 @@
-import { ref } from "vue";
+import { ref, watch } from "vue";
 import { ElMessage } from "element-plus";
 import "element-plus/es/components/message/style/css";
 
@@ -35,7 +35,20 @@ export function useSubmit(fields: readonly string[] | (() => readonly string[]) 
     }
   }
 
-  return { errors, busy, submit };
+  // A field's message goes as soon as the field changes: the value it
+  // refused is gone. `fields` gives, for each message's key, what it reads.
+  function clearOnChange(fields: Record<string, () => unknown>) {
+    for (const [key, read] of Object.entries(fields)) {
+      watch(read, () => {
+        if (!errors.value[key]) return;
+        const rest = { ...errors.value };
+        delete rest[key];
+        errors.value = rest;
+      });
+    }
+  }
+
+  return { errors, busy, submit, clearOnChange };
 }
 
 // A call whose failure only needs telling.

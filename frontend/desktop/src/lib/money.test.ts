@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatFen, parseYuan } from "./money";
+import { formatFen, outgoingFen, parseYuan, unsignedFen } from "./money";
 
 describe("yuan text to fen", () => {
   it.each([
@@ -47,6 +47,11 @@ describe("fen to yuan text", () => {
 
   it("round-trips every amount it shows", () => {
     for (const fen of [0, 1, 9, 10, 99, 100, 101, 115, 1999, 123456789]) expect(parseYuan(formatFen(fen))).toBe(fen);
+  });
+
+  it("shows money out with its minus, but never a signed zero", () => {
+    expect([6460, -6460, 0, -0].map(outgoingFen)).toEqual(["-64.60", "-64.60", "0.00", "0.00"]);
+    expect([6460, -6460, 0].map(unsignedFen)).toEqual(["64.60", "64.60", "0.00"]);
   });
 
   it("shows nothing for a value that is no whole number of fen", () => {

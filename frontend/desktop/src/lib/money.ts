@@ -39,3 +39,14 @@ export function formatFen(fen: number): string {
 export function yuanLabel(fen: number): string {
   return `¥${formatFen(fen)}`;
 }
+
+// An amount paid out, as the lists of money in and out show it: with its
+// minus, but nothing paid out is "0.00", never signed.
+export function outgoingFen(fen: number): string {
+  return formatFen(fen === 0 ? 0 : -Math.abs(fen));
+}
+
+// A part of an amount whose direction its row already states.
+export function unsignedFen(fen: number): string {
+  return formatFen(Math.abs(fen));
+}

@@ -3,12 +3,14 @@ import type { PendingOrderResponse } from "@tellam/api-types";
 import {
   addItem,
   calculateRequest,
+  cardPaysAll,
   cartFromPending,
   checkoutRequest,
   emptyCart,
   pendingSaveRequest,
   repriceLines,
   setQuantity,
+  takeCardUses,
   type PricedItem,
 } from "./pos-cart";
 
@@ -108,5 +110,27 @@ describe("till cart", () => {
     expect(cart.lines[0].unitPrice).toBe(12000);
     repriceLines(cart, catalogue, true);
     expect(cart.lines[0].unitPrice).toBe(9950);
+  });
+
+  // Carts as [item id, quantity] lines, the card paying `uses` of the wash.
+  it.each([
+    ["the card line alone", [[1, 1]], [], 1, [], true],
+    ["the card line beside another item", [[2, 1], [1, 1]], [], 1, [[2, 1]], false],
+    ["more of the item than the card paid", [[1, 3]], [], 2, [[1, 1]], false],
+    ["uses that cover the line", [[1, 2]], [], 3, [], true],
+    ["a card line with a timed service", [[1, 1]], [5], 1, [], false],
+    ["an item the card did not pay", [[2, 1]], [], 1, [[2, 1]], false],
+  ])("a count-card checkout of %s leaves only what is still to pay", (_, lines, timed, uses, left, all) => {
+    const cart = emptyCart();
+    for (const [id, quantity] of lines) addItem(cart, id === 1 ? wash : perm, true, quantity);
+    cart.timedServiceIds = [...timed];
+    expect(cardPaysAll(cart, 1, uses)).toBe(all);
+    const selected = takeCardUses(cart, 1, uses, lines.length - 1);
+    expect(cart.lines.map((l) => [l.itemId, l.quantity])).toEqual(left);
+    expect(selected).toBeLessThanOrEqual(Math.max(0, cart.lines.length - 1));
+    // What is left is all a following checkout asks for.
+    expect(checkoutRequest(7, cart, false, 0, "cash", []).items).toEqual(
+      left.map(([itemId, quantity]) => ({ itemId, quantity, giftTimes: 0 })),
+    );
   });
 });

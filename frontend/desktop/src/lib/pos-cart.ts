@@ -172,3 +172,30 @@ export function cartFromPending(order: PendingOrderResponse, catalogue: Map<numb
   cart.timedServiceIds = [...order.timedServiceIds];
   return cart;
 }
+
+// Whether a count-card checkout of `uses` of the item pays for all the cart
+// holds; a held order is completed by the card only then.
+export function cardPaysAll(cart: PosCart, itemId: number, uses: number): boolean {
+  return (
+    cart.timedServiceIds.length === 0 &&
+    cart.lines.length === 1 &&
+    cart.lines[0].itemId === itemId &&
+    cart.lines[0].quantity <= uses
+  );
+}
+
+// The uses a count card paid leave the cart (their whole line when they
+// cover it), so that the next checkout does not charge them a second time.
+// Gives the index of the line selected afterwards.
+export function takeCardUses(cart: PosCart, itemId: number, uses: number, selected: number): number {
+  const i = cart.lines.findIndex((l) => l.itemId === itemId);
+  if (i < 0) return selected;
+  const line = cart.lines[i];
+  if (line.quantity > uses) {
+    line.quantity -= uses;
+    if (line.giftTimes !== null) line.giftTimes = Math.min(line.giftTimes, line.quantity);
+    return selected;
+  }
+  cart.lines.splice(i, 1);
+  return Math.max(0, Math.min(selected, cart.lines.length - 1));
+}

@@ -61,6 +61,8 @@ Status HeadlessBackend::BeforeLoop() {
         });
         if (opts_.scriptedDialogs) bridge_->SetDialogsAid({[this] { return DialogsState(); },
                                                             [this](const nlohmann::json& body) { return QueueDialogAnswers(body); }});
+        bridge_->SetContextMenuAid({[this] { return ContextMenuState(); },
+                                    [this](const nlohmann::json& body) { return ChooseContextMenuItem(body); }});
         if (auto st = bridge_->Start(); !st) {
             bridge_.reset();
             return Fail(st.error());
@@ -151,6 +153,7 @@ void HeadlessBackend::PushEvent(const Event& e) {
 void HeadlessBackend::ShowContextMenu(WindowCore& window, std::shared_ptr<Menu> menu, std::string data, Position at) {
     std::lock_guard lock(mu_);
     last_menu_ = ShownMenu{window.Name(), std::move(menu), std::move(data), at};
+    ++menus_shown_;
 }
 
 std::vector<Event> HeadlessBackend::PagePushes() const {
@@ -171,6 +174,33 @@ bool HeadlessBackend::ClickContextMenuItem(const std::string& label) {
     MenuClick click{shown->window, {{"contextMenuData", shown->data}}};
     host_->RunCallback("context menu " + label, [found, click] { found->Activate(click); });
     return true;
+}
+
+nlohmann::json HeadlessBackend::ContextMenuState() const {
+    std::optional<ShownMenu> shown;
+    std::uint64_t count = 0;
+    {
+        std::lock_guard lock(mu_);
+        shown = last_menu_;
+        count = menus_shown_;
+    }
+    if (!shown || !shown->menu) return {{"shown", false}, {"count", count}};
+    nlohmann::json items = nlohmann::json::array();
+    for (const auto& item : shown->menu->Items()) {
+        if (item->GetKind() == MenuItem::Kind::Separator) {
+            items.push_back({{"separator", true}});
+        } else {
+            items.push_back({{"label", item->Label()}});
+        }
+    }
+    return {{"shown", true}, {"count", count}, {"window", shown->window}, {"data", shown->data}, {"items", std::move(items)}};
+}
+
+Status HeadlessBackend::ChooseContextMenuItem(const nlohmann::json& body) {
+    auto it = body.find("label");
+    if (it == body.end() || !it->is_string()) return Fail("label 必须是文本");
+    if (!ClickContextMenuItem(it->get<std::string>())) return Fail("没有显示中的菜单项：" + it->get<std::string>());
+    return Ok();
 }
 
 bool HeadlessBackend::SimulateUserClose(const std::string& window) {

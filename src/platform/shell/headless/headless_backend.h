@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -107,6 +108,9 @@ private:
     // The file-dialogs aid of the bridge: what was asked, and new answers.
     nlohmann::json DialogsState() const;
     [[nodiscard]] Status QueueDialogAnswers(const nlohmann::json& body);
+    // The context-menu aid of the bridge: the menu last shown, and a click.
+    nlohmann::json ContextMenuState() const;
+    [[nodiscard]] Status ChooseContextMenuItem(const nlohmann::json& body);
 
     HeadlessOptions opts_;
     BackendHost* host_ = nullptr;
@@ -128,6 +132,7 @@ private:
     mutable std::mutex mu_;
     std::vector<Event> pushes_;
     std::optional<ShownMenu> last_menu_;
+    std::uint64_t menus_shown_ = 0;  // how many context menus were shown
     WindowCore* focused_ = nullptr;
 };
 

@@ -190,7 +190,8 @@ void HttpBridge::Serve(const http::Request& req, http::Response& res) {
         res.body = Dump(clipboard_aid_());
         return;
     }
-    if (*path == "/bridge/test/dialogs" && dialogs_aid_.get) return Dialogs(req, res);
+    if (*path == "/bridge/test/dialogs" && dialogs_aid_.get) return ServeAid(dialogs_aid_, req, res);
+    if (*path == "/bridge/test/contextmenu" && context_menu_aid_.get) return ServeAid(context_menu_aid_, req, res);
     if (req.method == "GET" || req.method == "HEAD" || req.method == "POST") return Assets(req, *path, res);
     res.SetHeader("Allow", "GET, HEAD, POST");
     Text(res, 405, refusal::kBadMethod);
@@ -224,7 +225,7 @@ void HttpBridge::Message(const http::Request& req, std::string type, http::Respo
     res.body = Dump(answer.get());
 }
 
-void HttpBridge::Dialogs(const http::Request& req, http::Response& res) {
+void HttpBridge::ServeAid(const TestAid& aid, const http::Request& req, http::Response& res) {
     res.SetHeader("Cache-Control", "no-store");
     if (req.method == "POST") {
         if (!req.Header("Content-Type").value_or("").starts_with("application/json")) {
@@ -232,13 +233,13 @@ void HttpBridge::Dialogs(const http::Request& req, http::Response& res) {
         }
         PageMessage body = ParsePageMessage(req.body);
         if (!body || !body->is_object()) return Text(res, 400, refusal::kBadJson);
-        if (auto st = dialogs_aid_.post(*body); !st) return Text(res, 400, st.error().Text());
+        if (auto st = aid.post(*body); !st) return Text(res, 400, st.error().Text());
     } else if (req.method != "GET") {
         res.SetHeader("Allow", "GET, POST");
         return Text(res, 405, refusal::kBadMethod);
     }
     res.SetHeader("Content-Type", "application/json");
-    res.body = Dump(dialogs_aid_.get());
+    res.body = Dump(aid.get());
 }
 
 void HttpBridge::Events(http::Response& res) {

@@ -64,6 +64,10 @@ struct HttpBridgeOptions {
 //        aid, present only when set (a test-only flag of the program): queues
 //        answers of the file dialogs, in order; GET: every dialog asked for
 //        and how many answers are still queued
+//   GET  /bridge/test/contextmenu: test aid, the row context menu a page last
+//        asked for {"shown","count","window","data","items":[{"label"}|{"separator":true}]}
+//        (count: how many were shown so far); POST {"label"}: chooses that
+//        item, as the operator's click would
 //   everything else: the page bundle through the application's asset handler,
 //   with the bridge script at its fixed path.
 // Every request needs the per-run token, as "Authorization: Bearer <token>"
@@ -87,13 +91,14 @@ public:
     // What the clipboard test aid answers; without it the path is unknown.
     // Set before Start.
     void SetClipboardAid(std::function<nlohmann::json()> aid) { clipboard_aid_ = std::move(aid); }
-    // The file-dialogs aid: what GET answers, and what POST does with its
-    // body (a failure is a 400 with its text). Set before Start.
-    struct DialogsAid {
+    // A test aid of its own path: what GET answers, and what POST does with
+    // its body (a failure is a 400 with its text). Set before Start.
+    struct TestAid {
         std::function<nlohmann::json()> get;
         std::function<Status(const nlohmann::json&)> post;
     };
-    void SetDialogsAid(DialogsAid aid) { dialogs_aid_ = std::move(aid); }
+    void SetDialogsAid(TestAid aid) { dialogs_aid_ = std::move(aid); }
+    void SetContextMenuAid(TestAid aid) { context_menu_aid_ = std::move(aid); }
 
     int Port() const { return port_; }
     std::string Url() const;
@@ -110,7 +115,7 @@ private:
     void Serve(const http::Request& req, http::Response& res);
     void Message(const http::Request& req, std::string type, http::Response& res);
     void Events(http::Response& res);
-    void Dialogs(const http::Request& req, http::Response& res);
+    void ServeAid(const TestAid& aid, const http::Request& req, http::Response& res);
     void Assets(const http::Request& req, const std::string& decoded_path, http::Response& res);
     bool AllowedHost(const std::string& host) const;
     bool AllowedOrigin(const std::string& origin) const;
@@ -119,7 +124,8 @@ private:
     BackendHost& host_;
     HttpBridgeOptions opts_;
     std::function<nlohmann::json()> clipboard_aid_;
-    DialogsAid dialogs_aid_;
+    TestAid dialogs_aid_;
+    TestAid context_menu_aid_;
     std::string token_;
     int port_ = 0;
     std::unique_ptr<http::Server> server_;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -350,6 +351,53 @@ TEST_F(HttpBridgeTest, ClipboardAidShowsEveryTextInOrderBehindTheToken) {
 
 namespace tellam::platform::shell::headless {
 namespace {
+
+// A browser driving the pages sees the row menu a right click asked for and
+// chooses an item as the operator would; the item learns the row's data.
+TEST_F(HttpBridgeTest, ContextMenuAidShowsTheLastMenuAndChoosesItsItems) {
+    std::promise<MenuClick> clicked;
+    auto menu = Menu::New();
+    menu->AddText("会员充值", [&](const MenuClick& c) { clicked.set_value(c); });
+    menu->AddSeparator();
+    menu->AddText("编辑会员", [](const MenuClick&) {});
+    ASSERT_TRUE(run->app().RegisterContextMenu("member-row-menu", menu));
+    auto w1 = run->app().CreateWindow({.name = "w1", .hidden = false});
+    ASSERT_TRUE(w1);
+
+    auto none = client->Get("/bridge/test/contextmenu", Auth());
+    ASSERT_TRUE(none);
+    EXPECT_EQ(nlohmann::json::parse(none->body), (nlohmann::json{{"shown", false}, {"count", 0}}));
+
+    auto asked = client->Post("/bridge/contextmenu", Auth(),
+                              R"({"window":"w1","menu":"member-row-menu","data":"7","x":1,"y":2})", "application/json");
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(asked->status, 200);
+    ASSERT_TRUE(WaitFor([&] { return run->backend().LastContextMenu().has_value(); }));
+    auto shown = client->Get("/bridge/test/contextmenu", Auth());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(nlohmann::json::parse(shown->body),
+              (nlohmann::json{{"shown", true},
+                              {"count", 1},
+                              {"window", "w1"},
+                              {"data", "7"},
+                              {"items", {{{"label", "会员充值"}}, {{"separator", true}}, {{"label", "编辑会员"}}}}}));
+
+    const auto choose = [&](const std::string& body, const httplib::Headers& headers) {
+        return client->Post("/bridge/test/contextmenu", headers, body, "application/json");
+    };
+    auto refused = choose(R"({"label":"会员充值"})", {});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+    auto unknown = choose(R"({"label":"删除会员"})", Auth());
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 400);
+    auto ok = choose(R"({"label":"会员充值"})", Auth());
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+    auto c = clicked.get_future().get();
+    EXPECT_EQ(c.window, "w1");
+    EXPECT_EQ(c.context, (nlohmann::json{{"contextMenuData", "7"}}));
+}
 
 // Without the test-only option the path is nobody's: nothing can script the
 // operator's file dialogs.
