@@ -131,7 +131,9 @@ const std::vector<std::string> kBuildOrder = {
     "build Settings",
     "build Contact", "build Speech",
     "build Print",
-    "absent Database",
+    "build backup.New",
+    "build autobackup.New",
+    "build Database",
     "build Window",
     "build NotificationRepository",
     "build NotificationService",
@@ -180,7 +182,7 @@ const std::vector<std::string> kBuildOrder = {
     "call 20 reminder.Bind",
     "register stop reminder task",
     "call 21 autobackup.Bind",
-    "absent autobackup.Bind",
+    "register stop auto-backup task",
     "call 22 ReconcileAutostart",
     "call 23 CreateWindow",
     "call 24 BuildSystemTray",
@@ -191,6 +193,7 @@ const std::vector<std::string> kBuildOrder = {
 
 // At exit, the reverse of their registration.
 const std::vector<std::string> kStopOrder = {
+    "stop auto-backup task",
     "stop reminder task",
     "stop connector server",
     "stop phone sessions",
@@ -235,7 +238,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "MemberPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
-                                                                    "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
+                                                                    "Gift", "Speech", "Database", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedService", "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
                                                                     "RechargePack", "Trade", "Withdrawal", "CommissionPreset",
                                                                     "TimesCardTemplate", "Recharge", "TimesCard", "Dashboard",
