@@ -101,22 +101,24 @@ Fixture& Shared() {
     return f;
 }
 
-void Report(benchmark::State& state, long startKiB) {
-    state.counters["peak_MiB_above_start"] = static_cast<double>(KiB("VmHWM:") - startKiB) / 1024.0;
-}
-
-void BM_DownloadToReady(benchmark::State& state) {
-    Fixture& f = Shared();
+// Times `run` in each iteration and reports the peak memory of the last one
+// above the memory before it.
+template <class Run>
+void Measure(benchmark::State& state, Run run) {
     long start = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ResetPeak();
         start = KiB("VmRSS:");
         state.ResumeTiming();
-        auto st = f.engine->DownloadAndStage(nullptr);
-        if (!st) state.SkipWithError(st.error().Text().c_str());
+        if (auto st = run(); !st) state.SkipWithError(st.error().Text().c_str());
     }
-    Report(state, start);
+    state.counters["peak_MiB_above_start"] = static_cast<double>(KiB("VmHWM:") - start) / 1024.0;
+}
+
+void BM_DownloadToReady(benchmark::State& state) {
+    Fixture& f = Shared();
+    Measure(state, [&f] { return f.engine->DownloadAndStage(nullptr); });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPackageBytes));
     state.SetLabel("goal: <= 3 s, <= 32 MiB above the start");
 }
@@ -128,16 +130,7 @@ void BM_RestartUnpack(benchmark::State& state) {
         state.SkipWithError(st.error().Text().c_str());
         return;
     }
-    long start = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ResetPeak();
-        start = KiB("VmRSS:");
-        state.ResumeTiming();
-        auto st = f.engine->InstallStaged();
-        if (!st) state.SkipWithError(st.error().Text().c_str());
-    }
-    Report(state, start);
+    Measure(state, [&f] { return f.engine->InstallStaged(); });
     state.SetLabel("goal: <= 2 s, <= 32 MiB above the start");
 }
 BENCHMARK(BM_RestartUnpack)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

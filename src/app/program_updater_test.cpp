@@ -1,6 +1,7 @@
 // The update manager in the running program: automatic checks against a
 // feed of the test, and a real restart into a new version.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -112,8 +113,11 @@ protected:
         }
         ASSERT_EQ(phase, "ready");
         fs::remove(p_.Process().DataDir() / "bridge.json");
-        // The program may end before it answers.
-        (void)p_.Call("Updater", "RestartUpdate");
+        // The program may end before it answers: no answer is fine here.
+        httplib::Client client(p_.Url());
+        client.set_read_timeout(10, 0);
+        json body{{"service", "Updater"}, {"method", "RestartUpdate"}, {"args", json::array()}};
+        (void)client.Post("/bridge/call", {{"Authorization", "Bearer " + p_.Token()}}, body.dump(), "application/json");
     }
 
     testing::TempDir folder_;

@@ -110,14 +110,7 @@ int ProgramProcess::WaitForExit(std::chrono::seconds patience) {
 int ProgramProcess::Terminate(std::chrono::seconds patience) {
     if (pid_ <= 0) return -1;
     ::kill(pid_, SIGTERM);
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) return -1;
-        std::this_thread::sleep_for(50ms);
-    }
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WaitForExit(patience);
 }
 
 std::string ProgramProcess::DataFile(std::string_view name) const {

@@ -66,7 +66,7 @@ void Store::Load() {
             if (!t) return bad("lastCheckAt 不是 RFC 3339 时间");
             last = *t;
         } else {
-            return bad("未知的键 " + it.key());
+            return bad(std::string("未知的键 ").append(it.key()));
         }
     }
     std::lock_guard lock(mu_);
