@@ -2,6 +2,7 @@
 #include "app/wire_catalogue.h"
 #include "app/wire_core.h"
 #include "app/wire_notification.h"
+#include "app/wire_print.h"
 #include "app/wire_reminder.h"
 #include "app/wire_stored_value.h"
 
@@ -227,6 +228,20 @@ TEST_F(ContainerTest, BuildsEachComponentOnFirstNeedAndRunsTheCallsInOrder) {
     std::vector<std::string> all = kBuildOrder;
     all.insert(all.end(), kStopOrder.begin(), kStopOrder.end());
     EXPECT_EQ(c.TraceEntries(), all);
+}
+
+TEST_F(ContainerTest, DocumentPrintingIsMadeOnlyWhenAsked) {
+    Container c(HeadlessOptions(runtime_.path(), 1));
+    ASSERT_TRUE(c.Build());
+    auto svc = c.Area<PrintArea>().PrintService();
+    ASSERT_TRUE(svc) << svc.error().Text();
+    std::vector<std::string> want = kBuildOrder;
+    for (const char* e : {"build printstore.New", "build newDocProcessor", "build newPrintExecutor", "build printkit.New"}) {
+        want.push_back(e);
+    }
+    EXPECT_EQ(c.TraceEntries(), want);
+    EXPECT_TRUE(std::filesystem::is_directory(data_.data_dir() / "print-jobs"));
+    c.Stop();
 }
 
 TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {

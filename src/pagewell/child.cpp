@@ -28,15 +28,15 @@ bool RunState::GroupGone() {
 }
 
 void RunState::RemoveFolders() {
-    std::vector<std::filesystem::path> folders;
-    {
-        std::lock_guard lock(mu_);
-        folders.swap(folders_);
-    }
-    for (const auto& d : folders) {
+    // Under the lock, so that a watchdog or signal that ends the process
+    // right after its own call cannot cut short a removal the main flow
+    // has begun.
+    std::lock_guard lock(mu_);
+    for (const auto& d : folders_) {
         std::error_code ec;
         std::filesystem::remove_all(d, ec);
     }
+    folders_.clear();
 }
 
 void RunState::AddFolder(const std::filesystem::path& dir) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "pagewell/duration.h"
+#include "pagewell/extension.h"
 #include "pagewell/records.h"
 #include "pagewell/watchdog.h"
 
@@ -101,15 +102,6 @@ int64_t MillisSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string LowerExt(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 bool StartsWithDashes(const std::string& s) { return s.rfind("--", 0) == 0; }
 
 // SIGTERM and SIGINT are taken by a thread of their own: they go on to the
@@ -200,7 +192,7 @@ std::variant<convertOptions, argError> parseConvertArgs(const std::vector<std::s
 }
 
 std::variant<engineKind, argError> detectKind(const std::string& input, const std::string& kind) {
-    const std::string ext = LowerExt(input);
+    const std::string ext = lowerExt(input);
     engineKind detected;
     if (ext == ".doc" || ext == ".docx" || ext == ".docm" || ext == ".rtf") detected = "word";
     else if (ext == ".xls" || ext == ".xlsx" || ext == ".xlsm") detected = "excel";

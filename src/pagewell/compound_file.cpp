@@ -36,6 +36,7 @@ CompoundFile& CompoundFile::operator=(CompoundFile&& o) noexcept {
         miniCutoff_ = o.miniCutoff_;
         fat_ = std::move(o.fat_);
         miniFat_ = std::move(o.miniFat_);
+        miniStreamSectors_ = std::move(o.miniStreamSectors_);
         entries_ = std::move(o.entries_);
     }
     return *this;
@@ -78,16 +79,18 @@ std::optional<std::string> CompoundFile::ReadChain(uint32_t start, uint64_t size
         out.resize(static_cast<std::size_t>(want));
         return out;
     }
-    // Small streams live in the mini stream, itself the root entry's stream.
-    if (entries_.empty()) return std::nullopt;
-    const Entry& root = entries_[0];
+    // Small streams live in the mini stream, itself the root entry's stream,
+    // whose sectors were listed once when the file was opened.
     uint32_t sector = start;
     for (std::size_t steps = 0; out.size() < want; ++steps) {
         if (sector > kMaxRegular || sector >= miniFat_.size() || steps > miniFat_.size()) return std::nullopt;
-        const uint64_t miniOffset = static_cast<uint64_t>(sector) * miniSectorSize_;
-        auto piece = ReadChain(root.start, root.size, static_cast<std::size_t>(miniOffset + miniSectorSize_), false);
-        if (!piece || piece->size() < miniOffset + miniSectorSize_) return std::nullopt;
-        out.append(piece->data() + miniOffset, miniSectorSize_);
+        const uint64_t offset = static_cast<uint64_t>(sector) * miniSectorSize_;
+        const uint64_t index = offset / sectorSize_;
+        if (index >= miniStreamSectors_.size()) return std::nullopt;
+        std::string piece(miniSectorSize_, '\0');
+        const uint64_t at = (static_cast<uint64_t>(miniStreamSectors_[index]) + 1) * sectorSize_ + offset % sectorSize_;
+        if (!ReadAt(at, piece.data(), piece.size())) return std::nullopt;
+        out += piece;
         sector = miniFat_[sector];
     }
     out.resize(static_cast<std::size_t>(want));
@@ -111,7 +114,10 @@ std::optional<CompoundFile> CompoundFile::Open(const std::filesystem::path& path
     cf.miniSectorSize_ = 1u << miniShift;
     const uint32_t fatSectors = Le32(h + 0x2C);
     const uint32_t firstDir = Le32(h + 0x30);
-    cf.miniCutoff_ = Le32(h + 0x38);
+    // The format fixes the cutoff at 4096; a file that says otherwise could
+    // send every stream through the mini stream.
+    if (Le32(h + 0x38) != 4096) return std::nullopt;
+    cf.miniCutoff_ = 4096;
     const uint32_t firstMiniFat = Le32(h + 0x3C);
     const uint32_t miniFatSectors = Le32(h + 0x40);
     uint32_t difat = Le32(h + 0x44);
@@ -142,8 +148,9 @@ std::optional<CompoundFile> CompoundFile::Open(const std::filesystem::path& path
     // its length, so the chain decides.
     std::string dir;
     uint32_t s = firstDir;
+    constexpr std::size_t kMaxDirSectors = 2048;  // far beyond any office document's directory
     for (std::size_t steps = 0; s != kEndOfChain; ++steps) {
-        if (s > kMaxRegular || s >= cf.fat_.size() || steps > cf.fat_.size()) return std::nullopt;
+        if (s > kMaxRegular || s >= cf.fat_.size() || steps > std::min(cf.fat_.size(), kMaxDirSectors)) return std::nullopt;
         std::string sec(cf.sectorSize_, '\0');
         if (!cf.ReadAt((static_cast<uint64_t>(s) + 1) * cf.sectorSize_, sec.data(), sec.size())) return std::nullopt;
         dir.append(sec);
@@ -165,6 +172,12 @@ std::optional<CompoundFile> CompoundFile::Open(const std::filesystem::path& path
     }
     if (cf.entries_.empty() || cf.entries_[0].type != 5) return std::nullopt;
 
+    const Entry& root = cf.entries_[0];
+    for (uint32_t s2 = root.start; s2 != kEndOfChain && root.size > 0;) {
+        if (s2 > kMaxRegular || s2 >= cf.fat_.size() || cf.miniStreamSectors_.size() > cf.fat_.size()) return std::nullopt;
+        cf.miniStreamSectors_.push_back(s2);
+        s2 = cf.fat_[s2];
+    }
     if (miniFatSectors > 0) {
         auto mf = cf.ReadChain(firstMiniFat, static_cast<uint64_t>(miniFatSectors) * cf.sectorSize_,
                                static_cast<std::size_t>(miniFatSectors) * cf.sectorSize_, false);

@@ -48,6 +48,7 @@ private:
     uint32_t miniCutoff_ = 4096;
     std::vector<uint32_t> fat_;
     std::vector<uint32_t> miniFat_;
+    std::vector<uint32_t> miniStreamSectors_;  // the root entry's chain
     std::vector<Entry> entries_;
 };
 

@@ -17,6 +17,7 @@
 
 #include "pagewell/compound_file.h"
 #include "pagewell/engine.h"
+#include "pagewell/extension.h"
 
 namespace tellam::pagewell {
 namespace fs = std::filesystem;
@@ -87,15 +88,6 @@ std::string FileURL(const fs::path& p) {
         }
     }
     return url;
-}
-
-std::string LowerExt(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
 }
 
 std::string LastLine(const std::string& text) {
@@ -204,7 +196,7 @@ private:
         unsigned char head[8] = {};
         const ssize_t n = ::read(fd, head, sizeof head);
         ::close(fd);
-        const std::string ext = LowerExt(input);
+        const std::string ext = lowerExt(input);
         const bool zip = n >= 4 && head[0] == 0x50 && head[1] == 0x4B && head[2] == 0x03 && head[3] == 0x04;
         const bool compound = n == 8 && std::memcmp(head, kCompoundSignature, 8) == 0;
         const bool rtf = n >= 5 && std::memcmp(head, "{\\rtf", 5) == 0;

@@ -262,7 +262,7 @@ std::optional<OfficeCacheHit> PDFProcessor::lookupOfficeCache(const std::string&
 }
 
 Result<OfficePDF> PDFProcessor::ensureOfficePDF(const base::Context& ctx, const fs::path& source,
-                                                const std::string& digest) {
+                                                const std::string& digest, std::string_view ext) {
     std::lock_guard lock(officeMu_);
     if (!converter_) return Fail(Reject("office_engine_missing", "未检测到可用的 Word/Excel 或 WPS，暂时无法打印该文件"));
     if (base::TrimSpace(officeCacheDir_.string()).empty())
@@ -281,7 +281,7 @@ Result<OfficePDF> PDFProcessor::ensureOfficePDF(const base::Context& ctx, const 
     // The document is converted from a copy of our own, so a file changed
     // or replaced meanwhile cannot slip under a digest it does not have: the
     // cache entry is named by the bytes actually converted.
-    const fs::path staged = stage / ("input" + LowerExt(source));
+    const fs::path staged = stage / ("input" + (ext.empty() ? LowerExt(source) : std::string(ext)));
     auto copied = CopyThroughTemp(source, staged, Digest::Yes);
     if (!copied) return Fail(Reject("read_failed", kNotReadable, copied.error()));
     const std::string name = copied->sha256;

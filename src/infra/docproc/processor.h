@@ -8,12 +8,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "infra/docproc/converter.h"
+#include "infra/docproc/document.h"
 #include "infra/docproc/errors.h"
 
 namespace tellam::infra::docproc {
@@ -69,8 +71,12 @@ struct OfficeCacheHit {
 // Decides whether a file can be printed and turns it into one printable PDF.
 // Safe to call from several threads; office conversions run one at a time
 // under the office lock.
-class PDFProcessor {
+class PDFProcessor final : public Processor {
 public:
+    [[nodiscard]] Result<Info> Inspect(const base::Context& ctx, const std::filesystem::path& path) override;
+    [[nodiscard]] Result<Info> Prepare(const base::Context& ctx, const std::filesystem::path& source,
+                                       const std::filesystem::path& dest, const printspec::Spec& spec) override;
+
     // Whether office documents can be converted, and with which engines.
     docproc::OfficeStatus OfficeStatus(const base::Context& ctx);
 
@@ -80,8 +86,10 @@ public:
 
     // The office PDF of `source` (whose SHA-256 is `digest`), from the cache
     // or converted into it. Holds the office lock from lookup to store.
+    // `ext` names the document's kind when `source` has no extension of
+    // its own (the processor hands in its open descriptor as a path).
     [[nodiscard]] Result<OfficePDF> ensureOfficePDF(const base::Context& ctx, const std::filesystem::path& source,
-                                                    const std::string& digest);
+                                                    const std::string& digest, std::string_view ext = {});
     // The cached PDF of `digest` that the engine preference accepts.
     std::optional<OfficeCacheHit> lookupOfficeCache(const std::string& digest) const;
 
@@ -96,6 +104,8 @@ private:
     friend Option WithClock(const base::Clock&);
 
     PDFProcessor() = default;
+    // Inspect's decisions over a source already opened (inspect.cpp).
+    Result<Info> inspectOpened(const base::Context& ctx, const std::filesystem::path& path, const void* opened);
     std::chrono::nanoseconds EffectiveOfficeTimeout() const;
 
     Limits limits_;
