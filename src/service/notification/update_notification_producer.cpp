@@ -21,9 +21,19 @@ std::string CutCodePoints(const std::string& text, size_t limit) {
     return text;
 }
 
-std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
-    return s;
+// Carriage-return line ends, alone or before a line feed, become line feeds.
+std::string LineFeeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out.push_back(text[i]);
+            continue;
+        }
+        out.push_back('\n');
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
 }
 
 }  // namespace
@@ -35,8 +45,7 @@ std::string normalizeVersion(std::string_view version) {
 }
 
 std::string normalizeUpdateNotes(std::string_view notes) {
-    std::string n = ReplaceAll(ReplaceAll(std::string(notes), "\r\n", "\n"), "\r", "\n");
-    return CutCodePoints(base::TrimSpace(n), kNotesLimit);
+    return CutCodePoints(base::TrimSpace(LineFeeds(notes)), kNotesLimit);
 }
 
 model::Notification buildUpdateAvailableNotification(const std::string& version, const std::string& notes) {
