@@ -35,6 +35,9 @@ namespace tts = tellam::platform::tts;
 // so that two runs over different engines stamp their records alike and
 // their answers can be compared byte for byte; a program with a window
 // ignores it, so a shop's till always keeps the real time.
+// "--test-update-pace=SECONDS" makes the headless program's update schedule
+// (first delay, minimum gap after the last check, interval) that short, so
+// that a test sees its automatic checks within seconds.
 struct Launch {
     bool headless = false;
     bool bridge = false;
@@ -44,6 +47,8 @@ struct Launch {
     bool testDialogs = false;
     // Test aid: the headless program's fixed "now".
     std::optional<std::chrono::system_clock::time_point> testClock;
+    // Test aid: the headless program's update schedule in seconds.
+    std::optional<std::chrono::milliseconds> testUpdatePace;
 };
 
 bool ParseBridge(std::string_view value, Launch& out) {
@@ -78,6 +83,16 @@ int main(int argc, char** argv) {
                 return tellam::app::kExitFailed;
             }
         }
+        if (a.starts_with("--test-update-pace=")) {
+            std::string_view v = std::string_view(a).substr(19);
+            int secs = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), secs);
+            if (ec != std::errc() || end != v.data() + v.size() || secs < 1 || secs > 3600) {
+                std::fprintf(stderr, "tellam: --test-update-pace 需要 1 到 3600 之间的秒数\n");
+                return tellam::app::kExitFailed;
+            }
+            launch.testUpdatePace = std::chrono::seconds(secs);
+        }
         if (a.starts_with("--bridge=")) {
             if (!ParseBridge(std::string_view(a).substr(9), launch)) {
                 std::fprintf(stderr, "tellam: --bridge 需要 地址:端口，例如 --bridge=127.0.0.1:0\n");
@@ -95,6 +110,7 @@ int main(int argc, char** argv) {
             static const tellam::base::FakeClock fixed(*launch.testClock);
             opts.clock = &fixed;
         }
+        opts.updaterPace = launch.testUpdatePace;
         opts.backend = [launch]() -> tellam::Result<std::unique_ptr<shell::Backend>> {
             shell::headless::HeadlessOptions h;
             h.serveHttp = launch.bridge;

@@ -8,14 +8,14 @@ import { chromium } from "playwright-core";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function startProgram(bin) {
+export async function startProgram(bin, extraEnv = {}) {
   const root = mkdtempSync(join(tmpdir(), "tellam-e2e-"));
   const config = join(root, "config");
   const runtime = join(root, "runtime");
   mkdirSync(config);
   mkdirSync(runtime);
   chmodSync(runtime, 0o700);
-  const env = { ...process.env, XDG_CONFIG_HOME: config, XDG_RUNTIME_DIR: runtime, TZ: "Asia/Shanghai" };
+  const env = { ...process.env, ...extraEnv, XDG_CONFIG_HOME: config, XDG_RUNTIME_DIR: runtime, TZ: "Asia/Shanghai" };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const child = spawn(bin, ["--headless", "--bridge=127.0.0.1:0", "--test-dialogs"], { env, stdio: ["ignore", "inherit", "inherit"] });

@@ -6,6 +6,7 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { startBrowser, startProgram } from "./program.mjs";
 import { scenario } from "./scenario.mjs";
+import { startUpdateFeed } from "./update-feed.mjs";
 
 const bin = process.env.TELLAM_BIN;
 const initialPassword = process.env.TELLAM_INITIAL_ADMIN_PASSWORD;
@@ -18,9 +19,13 @@ mkdirSync(out, { recursive: true });
 
 let program;
 let browser;
+let feed;
 const result = { passed: 0, failed: 0 };
 try {
-  program = await startProgram(bin);
+  // The updater checks only when asked: an automatic check would add a
+  // message that the message centre's screen does not expect.
+  feed = await startUpdateFeed();
+  program = await startProgram(bin, { TELLAM_UPDATER_URL: feed.url, TELLAM_UPDATER_AUTOCHECK: "false" });
   browser = await startBrowser();
   await scenario({ program, context: browser.context, initialPassword, shot: (n) => join(out, n), tally: result });
 } catch (err) {
@@ -35,6 +40,7 @@ try {
       result.failed += 1;
     }
   }
+  if (feed) await feed.stop().catch(() => {});
 }
 console.log(`${result.passed} passed, ${result.failed} failed`);
 process.exit(result.failed === 0 ? 0 : 1);

@@ -126,12 +126,11 @@ const std::vector<std::string> kBuildOrder = {
     "build Dashboard",
     "build NewBalanceStatsService", "build BalanceStats",
     "build NewCashStatsService", "build CashStats",
-    "absent Updater", "absent About",
+    "build updater.NewManager", "build Updater", "build About",
     "build NewWechatAutoPosRunner",
-    "absent updater.NewManager",
     "build reminder.New",
     "build Settings",
-    "absent Contact", "build Speech",
+    "build Contact", "build Speech",
     "build Print",
     "build backup.New",
     "build autobackup.New",
@@ -171,11 +170,10 @@ const std::vector<std::string> kBuildOrder = {
     "build wechat auto-open",
     "call 11 distribution.Bind",
     "call 12 SetUpdateNotifier",
-    "absent updater.NewManager",
+    "build NewUpdateNotificationProducer",
     "call 13 SetPreInstallBackup",
     "absent autobackup.New",
     "call 14 BindUpdater",
-    "absent BindUpdater",
     "call 15 database.Migrate",
     "call 16 ConsumeItemService.BackfillPinyin",
     "call 17 RechargePackService.BackfillPinyin",
@@ -259,7 +257,8 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "TimedService", "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
                                                                     "RechargePack", "Trade", "Withdrawal", "CommissionPreset",
                                                                     "TimesCardTemplate", "Recharge", "TimesCard", "Dashboard",
-                                                                    "BalanceStats", "CashStats", "CommissionStats"));
+                                                                    "BalanceStats", "CashStats", "CommissionStats", "Updater",
+                                                                    "About", "Contact"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,9 @@ struct Options {
     // Claimed by Main before the build; null: the shell claims when it runs.
     std::shared_ptr<platform::shell::SingleInstance> instance;
     bool handleSignals = true;
+    // Test aid: the update schedule's first delay, minimum gap and interval
+    // all this short, so that a test sees automatic checks within seconds.
+    std::optional<std::chrono::milliseconds> updaterPace;
     // Test aid: called (on a shell thread) once the application runs.
     std::function<void(host::DesktopApp&)> onStarted;
 };

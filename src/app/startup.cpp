@@ -8,6 +8,7 @@
 
 #include "infra/crashlog/crashlog.h"
 #include "infra/sysinfo/paths.h"
+#include "infra/updater/engine.h"
 #include "platform/fs/append_file.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/shell/dialogs.h"
@@ -118,6 +119,12 @@ int Main(Options opts) {
     }
     log->Info("应用退出", {{"error", runError}});
     container.Stop();
+    // An installed update starts in place of this process; back here only
+    // when neither the new nor the previous program could be started.
+    if (infra::updater::RelaunchPending()) {
+        infra::updater::RunRelaunch();
+        return kExitFailed;
+    }
     return ran ? kExitOk : kExitFailed;
 }
 

@@ -37,6 +37,7 @@
 #include "app/wire_stored_value.h"
 #include "app/wire_timed.h"
 #include "app/wire_timed_tables.h"
+#include "app/wire_updater.h"
 #include "app/wire_times_cards.h"
 #include "app/wire_window.h"
 
@@ -110,9 +111,9 @@ const std::vector<StartupCall>& StartupCalls() {
          [](Container& c) { return c.Area<TimesCardsArea>().RegisterTimesCardRowContextMenu(); }},
         {10, "BindWechatAutoPos", [](Container& c) { return c.Area<WechatArea>().BindAutoPos(); }},
         {11, "distribution.Bind", [](Container& c) { return c.Area<DistributionArea>().Bind(); }},
-        {12, "SetUpdateNotifier", [](Container& c) { return AbsentOnly(c, "updater.NewManager"); }},
+        {12, "SetUpdateNotifier", [](Container& c) { return c.Area<UpdaterArea>().SetUpdateNotifier(); }},
         {13, "SetPreInstallBackup", [](Container& c) { return AbsentOnly(c, "autobackup.New"); }},
-        {14, "BindUpdater", [](Container& c) { return AbsentOnly(c, "BindUpdater"); }},
+        {14, "BindUpdater", [](Container& c) { return c.Area<UpdaterArea>().BindUpdater(); }},
         {15, "database.Migrate", [](Container& c) { return c.Area<CoreArea>().MigrateDatabase(); }},
         {16, "ConsumeItemService.BackfillPinyin",
          [](Container& c) { return c.Area<CatalogueArea>().BackfillPinyin(); }},
@@ -158,10 +159,10 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<ReportsArea>().DashboardProvider(),
         c.Area<ReportsArea>().BalanceStatsProvider(),
         c.Area<ReportsArea>().CashStatsProvider(),
-        AbsentService("Updater"),
-        AbsentService("About"),
+        c.Area<UpdaterArea>().UpdaterProvider(),
+        c.Area<UpdaterArea>().AboutProvider(),
         c.Area<SettingsArea>().SettingsProvider(),
-        AbsentService("Contact"),
+        c.Area<UpdaterArea>().ContactProvider(),
         c.Area<SpeechArea>().SpeechProvider(),
         c.Area<PrintArea>().PrintProvider(),
         c.Area<BackupArea>().DatabaseProvider(),

@@ -9,6 +9,7 @@
 #include "host/main_window.h"
 #include "host/popup_windows.h"
 #include "host/tray.h"
+#include "host/update_window.h"
 
 namespace tellam::app {
 
@@ -16,10 +17,14 @@ HostArea::HostArea(Container& c)
     : c_(c),
       events_(std::make_shared<controller::Events>()),
       dialogs_(std::make_shared<controller::ShellFileDialogs>([this] { return Shell(); })),
-      hotkeys_(host::GlobalHotkeys::New()),
-      openers_(controller::UnavailableOpeners()) {
+      hotkeys_(host::GlobalHotkeys::New()) {
     openers_.member = c.Area<MembersArea>().DetailOpener();
     openers_.timesCard = c.Area<TimesCardsArea>().DetailOpener();
+    // The window sizes exist by the time anything can open a window.
+    openers_.update = host::NewUpdateWindowOpener([this] { return Shell(); }, [this] {
+        auto sizes = c_.Area<CoreArea>().WindowSizes();
+        return sizes ? *sizes : nullptr;
+    });
 }
 
 std::shared_ptr<platform::shell::App> HostArea::Shell() const {

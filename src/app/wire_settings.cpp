@@ -4,15 +4,14 @@
 #include "app/wire_core.h"
 #include "app/wire_host.h"
 #include "app/wire_reminder.h"
+#include "app/wire_updater.h"
 #include "app/wire_wechat.h"
 #include "app/wire_window.h"
 #include "host/settings_appliers.h"
 
 namespace tellam::app {
 
-SettingsArea::SettingsArea(Container& c)
-    : c_(c),
-      updaterSchedule_(std::make_shared<AbsentUpdaterSchedule>()) {}
+SettingsArea::SettingsArea(Container& c) : c_(c) {}
 
 Result<std::shared_ptr<controller::SettingsController>> SettingsArea::Controller() {
     return settings_.Get(
@@ -24,7 +23,7 @@ Result<std::shared_ptr<controller::SettingsController>> SettingsArea::Controller
             auto validator = TL_TRY(core.Validator());
             auto log = TL_TRY(core.Logger());
             auto wechatRunner = TL_TRY(c_.Area<WechatArea>().Runner());
-            c_.Absent("updater.NewManager");
+            auto updaterSchedule = TL_TRY(c_.Area<UpdaterArea>().Schedule());
             auto reminder = std::make_shared<ReminderWake>(TL_TRY(c_.Area<ReminderArea>().Manager()));
             auto sizes = TL_TRY(core.WindowSizes());
             auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
@@ -41,7 +40,7 @@ Result<std::shared_ptr<controller::SettingsController>> SettingsArea::Controller
             auto shortcuts = std::make_shared<service::ShortcutSettingsService>(
                 cfg, log, host::NewHotkeyApplier(hostArea.Hotkeys()), menu);
             auto business = std::make_shared<service::BusinessSettingsService>(
-                cfg, log, wechatRunner, updaterSchedule_, reminder,
+                cfg, log, wechatRunner, updaterSchedule, reminder,
                 std::make_shared<service::StandardPosLayoutResolver>());
             return controller::NewSettings(TL_TRY(c_.Area<AdminArea>().Guard()), validator, desktop,
                                            shortcuts, business, windows, hostArea.Events());

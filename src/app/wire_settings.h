@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/absent_appliers.h"
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
@@ -25,8 +24,6 @@ public:
 private:
     Container& c_;
     Lazy<controller::SettingsController> settings_;
-    // The stand-in for what settings saves apply to in parts not in this build.
-    std::shared_ptr<AbsentUpdaterSchedule> updaterSchedule_;
 };
 
 }  // namespace tellam::app

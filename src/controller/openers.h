@@ -7,12 +7,8 @@
 
 // Windows of areas that other parts of the desktop open (the message
 // centre's buttons, the menu, the AI connector) while the area itself lives
-// elsewhere: the one set of these openers in the program. An area that is
-// not part of this build answers with its own "…功能尚未开放" instead of
-// opening anything.
+// elsewhere: the one set of these openers in the program.
 namespace tellam::controller {
-
-inline const Error ErrUpdateWindowUnavailable = Error::New("在线更新功能尚未开放");
 
 // The member detail window of one member.
 class MemberOpener {
@@ -40,10 +36,5 @@ struct Openers {
     std::shared_ptr<TimesCardOpener> timesCard;
     std::shared_ptr<UpdateOpener> update;
 };
-
-// Openers for areas not in this build: each call fails with its "尚未开放"
-// error. The member and count-card areas are always built, so `member` and
-// `timesCard` are left for the wiring to set.
-Openers UnavailableOpeners();
 
 }  // namespace tellam::controller

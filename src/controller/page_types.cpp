@@ -4,6 +4,7 @@
 #include "controller/bill/bill_records.h"
 #include "controller/bill/bill_windows.h"
 #include "controller/catalogue/consume_item_records.h"
+#include "controller/about/about_records.h"
 #include "controller/database/database_records.h"
 #include "controller/distribution/distribution_records.h"
 #include "controller/gift/gift_records.h"
@@ -32,6 +33,7 @@
 #include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
 #include "controller/withdrawal/withdrawal_records.h"
+#include "infra/updater/state.h"
 #include "infra/validator/typescript.h"
 #include "model/enums.h"
 #include "service/settings/settings_records.h"
@@ -280,6 +282,10 @@ std::string PageTypes() {
 
     // Distribution
     ts.Answer<DistributionInfoResponse>();
+
+    // Updater, About
+    ts.Answer<infra::updater::State>();
+    ts.Answer<AboutResponse>();
 
     // Print: the settings are read and saved as one record.
     ts.Answer<PrintSettings>();

@@ -89,12 +89,5 @@ TEST(PromptSingleFile, CancelsQuietlyAndPassesOtherFailuresOn) {
     }
 }
 
-TEST(Openers, AreasNotInThisBuildAnswerThatTheyAreNotOpenYet) {
-    Openers o = UnavailableOpeners();
-    auto update = o.update->OpenUpdateWindow();
-    ASSERT_FALSE(update);
-    EXPECT_NE(update.error().Text().find("尚未开放"), std::string::npos) << update.error().Text();
-}
-
 }  // namespace
 }  // namespace tellam::controller

@@ -58,8 +58,9 @@ int ProgramProcess::LaunchAgain(const std::vector<std::string>& args, std::chron
 }
 
 pid_t ProgramProcess::Spawn(const std::vector<std::string>& args) {
-    if (!std::filesystem::exists(Program())) {
-        ADD_FAILURE() << "no program at " << Program();
+    const std::filesystem::path program = program_.empty() ? Program() : program_;
+    if (!std::filesystem::exists(program)) {
+        ADD_FAILURE() << "no program at " << program;
         return -1;
     }
     std::vector<std::string> env;
@@ -73,7 +74,7 @@ pid_t ProgramProcess::Spawn(const std::vector<std::string>& args) {
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argvText{Program().string()};
+    std::vector<std::string> argvText{program.string()};
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argvText) argv.push_back(a.data());
@@ -94,9 +95,8 @@ bool ProgramProcess::Running() {
     return false;
 }
 
-int ProgramProcess::Terminate(std::chrono::seconds patience) {
+int ProgramProcess::WaitForExit(std::chrono::seconds patience) {
     if (pid_ <= 0) return -1;
-    ::kill(pid_, SIGTERM);
     int status = 0;
     auto deadline = std::chrono::steady_clock::now() + patience;
     while (::waitpid(pid_, &status, WNOHANG) == 0) {
@@ -105,6 +105,12 @@ int ProgramProcess::Terminate(std::chrono::seconds patience) {
     }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int ProgramProcess::Terminate(std::chrono::seconds patience) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, SIGTERM);
+    return WaitForExit(patience);
 }
 
 std::string ProgramProcess::DataFile(std::string_view name) const {

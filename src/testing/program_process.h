@@ -27,6 +27,8 @@ public:
 
     // "tellam", built beside the test programs.
     static std::filesystem::path Program();
+    // Runs a copy of the program at `path` instead.
+    void UseProgram(std::filesystem::path path) { program_ = std::move(path); }
 
     // Starts the program with `args`; false (with a test failure) when it cannot be spawned.
     [[nodiscard]] bool Start(const std::vector<std::string>& args = {});
@@ -34,6 +36,9 @@ public:
     // time or was ended by a signal.
     int Terminate(std::chrono::seconds patience = std::chrono::seconds(15));
     bool Running();
+    // Waits for the program to end by itself: its exit code, or -1 when it
+    // was ended by a signal or still runs after `patience`.
+    int WaitForExit(std::chrono::seconds patience);
     // Another launch of the program over the same data and runtime folders,
     // waited for: its exit code, or -1 when it was ended by a signal or did
     // not end within `patience` (it is killed then).
@@ -54,6 +59,7 @@ private:
 
     TempDir config_;
     TempDir runtime_;
+    std::filesystem::path program_;
     pid_t pid_ = -1;
 };
 

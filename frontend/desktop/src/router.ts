@@ -65,6 +65,8 @@ const windowRoutes: RouteRecordRaw[] = [
   { path: "/timed-service-open", component: () => import("./views/TimedServiceOpen.vue") },
   { path: "/timed-service-detail/:id(\\d+)", component: () => import("./views/TimedServiceDetail.vue"), props: true },
   { path: "/member-cards/:id(\\d+)", component: () => import("./views/MemberCards.vue"), props: true },
+  { path: "/updater", component: () => import("./views/UpdaterView.vue") },
+  { path: "/contact-support", component: () => import("./views/ContactSupport.vue") },
   { path: "/:rest(.*)*", component: () => import("./views/PopupNotOpen.vue") },
 ];
 

@@ -1,0 +1,26 @@
+import type { Release, State } from "@tellam/api-types";
+import { call } from "../lib/bridge";
+
+export type UpdateState = State;
+export type { Release };
+
+// The phases in the operator's words.
+export const phaseLabels: Record<string, string> = {
+  idle: "尚未检查",
+  disabled: "未配置更新源",
+  checking: "正在检查…",
+  uptodate: "已是最新版本",
+  available: "发现新版本",
+  downloading: "正在下载…",
+  ready: "已下载，等待重启安装",
+  error: "更新失败",
+};
+
+export const Updater = {
+  getState: () => call<UpdateState>("Updater", "GetUpdateState"),
+  check: () => call<Release | null>("Updater", "CheckForUpdate"),
+  download: () => call<boolean>("Updater", "DownloadUpdate"),
+  restart: () => call<void>("Updater", "RestartUpdate"),
+  openWindow: () => call<void>("Updater", "OpenUpdateWindow"),
+  consumeNotice: () => call<void>("Updater", "ConsumeUpdateNotice"),
+};
