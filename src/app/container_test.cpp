@@ -172,7 +172,6 @@ const std::vector<std::string> kBuildOrder = {
     "call 12 SetUpdateNotifier",
     "build NewUpdateNotificationProducer",
     "call 13 SetPreInstallBackup",
-    "absent autobackup.New",
     "call 14 BindUpdater",
     "call 15 database.Migrate",
     "call 16 ConsumeItemService.BackfillPinyin",

@@ -49,11 +49,6 @@ namespace {
 // Each makes what the absent area would need from the present ones and
 // records the rest as absent, where the area would make it.
 
-Status AbsentOnly(Container& c, std::string what) {
-    c.Absent(std::move(what));
-    return Ok();
-}
-
 Status ApplyPhoneSettings(Container& c) {
     TL_CHECK(Need(c.Area<CoreArea>().Config()));
     c.Absent("mobileweb.New");
@@ -112,7 +107,15 @@ const std::vector<StartupCall>& StartupCalls() {
         {10, "BindWechatAutoPos", [](Container& c) { return c.Area<WechatArea>().BindAutoPos(); }},
         {11, "distribution.Bind", [](Container& c) { return c.Area<DistributionArea>().Bind(); }},
         {12, "SetUpdateNotifier", [](Container& c) { return c.Area<UpdaterArea>().SetUpdateNotifier(); }},
-        {13, "SetPreInstallBackup", [](Container& c) { return AbsentOnly(c, "autobackup.New"); }},
+        {13, "SetPreInstallBackup",
+         [](Container& c) -> Status {
+             auto backup = TL_TRY(c.Area<BackupArea>().PreInstallBackup());
+             auto updater = TL_TRY(c.Area<UpdaterArea>().Manager());
+             // The backup before an upgrade runs to its end whatever happens:
+             // a half-written copy would be no backup.
+             updater->SetPreInstallBackup([backup] { return backup(std::stop_token{}); });
+             return Ok();
+         }},
         {14, "BindUpdater", [](Container& c) { return c.Area<UpdaterArea>().BindUpdater(); }},
         {15, "database.Migrate", [](Container& c) { return c.Area<CoreArea>().MigrateDatabase(); }},
         {16, "ConsumeItemService.BackfillPinyin",
