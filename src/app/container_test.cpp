@@ -2,6 +2,7 @@
 #include "app/wire_catalogue.h"
 #include "app/wire_core.h"
 #include "app/wire_notification.h"
+#include "app/wire_print.h"
 #include "app/wire_reminder.h"
 #include "app/wire_stored_value.h"
 
@@ -132,7 +133,9 @@ const std::vector<std::string> kBuildOrder = {
     "build Settings",
     "absent Contact", "build Speech",
     "build Print",
-    "absent Database",
+    "build backup.New",
+    "build autobackup.New",
+    "build Database",
     "build Window",
     "build NotificationRepository",
     "build NotificationService",
@@ -182,7 +185,7 @@ const std::vector<std::string> kBuildOrder = {
     "call 20 reminder.Bind",
     "register stop reminder task",
     "call 21 autobackup.Bind",
-    "absent autobackup.Bind",
+    "register stop auto-backup task",
     "call 22 ReconcileAutostart",
     "call 23 CreateWindow",
     "call 24 BuildSystemTray",
@@ -193,6 +196,7 @@ const std::vector<std::string> kBuildOrder = {
 
 // At exit, the reverse of their registration.
 const std::vector<std::string> kStopOrder = {
+    "stop auto-backup task",
     "stop reminder task",
     "stop connector server",
     "stop phone sessions",
@@ -229,6 +233,20 @@ TEST_F(ContainerTest, BuildsEachComponentOnFirstNeedAndRunsTheCallsInOrder) {
     EXPECT_EQ(c.TraceEntries(), all);
 }
 
+TEST_F(ContainerTest, DocumentPrintingIsMadeOnlyWhenAsked) {
+    Container c(HeadlessOptions(runtime_.path(), 1));
+    ASSERT_TRUE(c.Build());
+    auto svc = c.Area<PrintArea>().PrintService();
+    ASSERT_TRUE(svc) << svc.error().Text();
+    std::vector<std::string> want = kBuildOrder;
+    for (const char* e : {"build printstore.New", "build newDocProcessor", "build newPrintExecutor", "build printkit.New"}) {
+        want.push_back(e);
+    }
+    EXPECT_EQ(c.TraceEntries(), want);
+    EXPECT_TRUE(std::filesystem::is_directory(data_.data_dir() / "print-jobs"));
+    c.Stop();
+}
+
 TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
     std::set<std::vector<std::string>> orders;
     for (std::uint32_t seed = 1; seed <= 8; ++seed) {
@@ -238,7 +256,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "MemberPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
-                                                                    "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
+                                                                    "Gift", "Speech", "Database", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedService", "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
                                                                     "RechargePack", "Trade", "Withdrawal", "CommissionPreset",
                                                                     "TimesCardTemplate", "Recharge", "TimesCard", "Dashboard",

@@ -1,10 +1,15 @@
 #include "app/wire_print.h"
 
+#include <algorithm>
+
 #include "app/wire_admin.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
 #include "app/wire_times_cards.h"
 #include "base/text.h"
+#include "infra/config/keys.h"
+#include "infra/docproc/processor.h"
+#include "infra/pagewell/client.h"
 #include "platform/shell/app.h"
 #include "platform/spooler/cups_spooler.h"
 
@@ -92,6 +97,49 @@ Result<std::shared_ptr<controller::PrintController>> PrintArea::Controller() {
 controller::ServiceProvider PrintArea::PrintProvider() {
     return controller::ProvideService<controller::PrintController>(
         "Print", [this] { return Controller(); }, controller::BindPrint);
+}
+
+Result<std::shared_ptr<infra::printstore::Store>> PrintArea::PrintStore() {
+    return printStore_.Get(c_.TraceLog(), "printstore.New", []() -> Result<std::shared_ptr<infra::printstore::Store>> {
+        auto store = TL_TRY(Named("printstore.New", infra::printstore::Store::New()));
+        return std::make_shared<infra::printstore::Store>(std::move(store));
+    });
+}
+
+Result<std::shared_ptr<infra::docproc::Processor>> PrintArea::DocProcessor() {
+    return docs_.Get(c_.TraceLog(), "newDocProcessor", [this]() -> Result<std::shared_ptr<infra::docproc::Processor>> {
+        namespace keys = infra::config::keys;
+        namespace docproc = infra::docproc;
+        auto config = TL_TRY(c_.Area<CoreArea>().Config());
+        auto store = TL_TRY(PrintStore());
+        auto seconds = config->Get(keys::PrintJobOfficeTimeoutSeconds);
+        if (seconds <= 0) seconds = 60;
+        auto clamp = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, 1'000'000)); };
+        return docproc::New(clamp(config->Get(keys::PrintJobMaxFileSizeMB)), clamp(config->Get(keys::PrintJobMaxPages)), 0,
+                            {docproc::WithConverter(infra::pagewell::NewClient(config)),
+                             docproc::WithOfficeCacheDir(store->Root() / ".cache" / "office"),
+                             docproc::WithOfficeTimeout(std::chrono::seconds(seconds)),
+                             docproc::WithOfficeEnginePreference(config->Get(keys::PrintJobOfficeEngine)),
+                             docproc::WithClock(c_.Clock())});
+    });
+}
+
+Result<std::shared_ptr<infra::printjob::Executor>> PrintArea::PrintExecutor() {
+    return printExec_.Get(c_.TraceLog(), "newPrintExecutor", [this]() -> Result<std::shared_ptr<infra::printjob::Executor>> {
+        auto config = TL_TRY(c_.Area<CoreArea>().Config());
+        return infra::printjob::New(config);
+    });
+}
+
+Result<std::shared_ptr<infra::printkit::Service>> PrintArea::PrintService() {
+    return printService_.Get(c_.TraceLog(), "printkit.New", [this]() -> Result<std::shared_ptr<infra::printkit::Service>> {
+        auto docs = TL_TRY(DocProcessor());
+        auto exec = TL_TRY(PrintExecutor());
+        auto log = TL_TRY(c_.Area<CoreArea>().Logger());
+        infra::printkit::Service::Options opts;
+        opts.clock = &c_.Clock();
+        return std::make_shared<infra::printkit::Service>(docs, exec, log, opts);
+    });
 }
 
 }  // namespace tellam::app

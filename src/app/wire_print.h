@@ -9,6 +9,10 @@
 #include "controller/print/print_controller.h"
 #include "controller/print/receipt_printer.h"
 #include "controller/provide.h"
+#include "infra/docproc/document.h"
+#include "infra/printjob/printjob.h"
+#include "infra/printkit/printkit.h"
+#include "infra/printstore/printstore.h"
 #include "platform/spooler/spooler.h"
 
 namespace tellam::app {
@@ -27,12 +31,24 @@ public:
     // Bound service "Print".
     controller::ServiceProvider PrintProvider();
 
+    // Document printing: the work area, the document processor, the print
+    // executor and the print service. Made only when a caller first asks;
+    // nothing in this program asks yet.
+    [[nodiscard]] Result<std::shared_ptr<infra::printstore::Store>> PrintStore();
+    [[nodiscard]] Result<std::shared_ptr<infra::docproc::Processor>> DocProcessor();
+    [[nodiscard]] Result<std::shared_ptr<infra::printjob::Executor>> PrintExecutor();
+    [[nodiscard]] Result<std::shared_ptr<infra::printkit::Service>> PrintService();
+
 private:
     Container& c_;
     Lazy<platform::spooler::Spooler> spooler_;
     Lazy<controller::ReceiptPrinter> receipts_;
     Lazy<controller::CheckoutMessage> message_;
     Lazy<controller::PrintController> controller_;
+    Lazy<infra::printstore::Store> printStore_;
+    Lazy<infra::docproc::Processor> docs_;
+    Lazy<infra::printjob::Executor> printExec_;
+    Lazy<infra::printkit::Service> printService_;
 };
 
 }  // namespace tellam::app
