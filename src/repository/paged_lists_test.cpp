@@ -51,36 +51,23 @@ protected:
     std::vector<std::pair<std::string, std::function<Window(int64_t)>>> Lists() {
         auto db = tdb_.db;
         return {
-            {"members",
-             [=, this](int64_t page) {
-                 auto p = NewMemberRepository(db, clock_)->List({.Page = page, .PageSize = 20});
-                 EXPECT_TRUE(p) << p.error().Text();
-                 return p ? Window{p->Rows.size(), p->Total} : Window{};
-             }},
-            {"employees",
-             [=, this](int64_t page) {
-                 auto p = NewEmployeeRepository(db, clock_)->List({.Page = page, .PageSize = 20});
-                 EXPECT_TRUE(p) << p.error().Text();
-                 return p ? Window{p->Rows.size(), p->Total} : Window{};
-             }},
-            {"accounts",
-             [=, this](int64_t page) {
-                 auto p = NewAdminRepository(db, clock_)->List({.Page = page, .PageSize = 20});
-                 EXPECT_TRUE(p) << p.error().Text();
-                 return p ? Window{p->Rows.size(), p->Total} : Window{};
-             }},
-            {"consume items",
-             [=, this](int64_t page) {
-                 auto p = NewConsumeItemRepository(db, clock_)->List({.Page = page, .PageSize = 20});
-                 EXPECT_TRUE(p) << p.error().Text();
-                 return p ? Window{p->Rows.size(), p->Total} : Window{};
-             }},
-            {"bills",
-             [=, this](int64_t page) {
-                 auto p = NewBillRepository(db, clock_)->List({.Page = page, .PageSize = 20});
-                 EXPECT_TRUE(p) << p.error().Text();
-                 return p ? Window{p->Rows.size(), p->Total} : Window{};
-             }},
+            {"members", Pages<MemberQuery>(NewMemberRepository(db, clock_))},
+            {"employees", Pages<EmployeeQuery>(NewEmployeeRepository(db, clock_))},
+            {"accounts", Pages<AdminQuery>(NewAdminRepository(db, clock_))},
+            {"consume items", Pages<ConsumeItemQuery>(NewConsumeItemRepository(db, clock_))},
+            {"bills", Pages<BillQuery>(NewBillRepository(db, clock_))},
+        };
+    }
+
+    template <class Query, class Repo>
+    static std::function<Window(int64_t)> Pages(std::shared_ptr<Repo> repo) {
+        return [repo](int64_t page) {
+            Query q;
+            q.Page = page;
+            q.PageSize = 20;
+            auto p = repo->List(q);
+            EXPECT_TRUE(p) << p.error().Text();
+            return p ? Window{p->Rows.size(), p->Total} : Window{};
         };
     }
 
