@@ -8,6 +8,7 @@
 #include "app/startup_table.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
+#include "infra/crashlog/crashlog.h"
 
 namespace tellam::app {
 
@@ -35,6 +36,11 @@ void Container::Stop() {
     auto log = Log();
     if (!log) log = infra::logger::NewStderr();
     for (const std::string& name : stops_.RunAll(log)) trace_.Add("stop " + name);
+    // After every stop step: the servers and tasks they end are the last
+    // writers.
+    if (CoreArea* core = FindArea<CoreArea>()) {
+        infra::crashlog::Guard(log, "stop database", [core] { core->CloseDatabase(); });
+    }
 }
 
 std::shared_ptr<host::DesktopApp> Container::App() const {

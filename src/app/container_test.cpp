@@ -199,6 +199,7 @@ const std::vector<std::string> kStopOrder = {
     "stop phone sessions",
     "stop phone web server",
     "stop voice speaker",
+    "stop database",
 };
 
 Options HeadlessOptions(const std::filesystem::path& runtime, std::optional<std::uint32_t> seed = std::nullopt) {

@@ -3,6 +3,7 @@
 #include "app/wire_core.h"
 #include "app/wire_host.h"
 #include "controller/admin/phone_login.h"
+#include "service/admin/session_tokens.h"
 
 namespace tellam::app {
 
@@ -50,6 +51,9 @@ Result<std::shared_ptr<controller::AdminController>> AdminArea::AdminController(
         controller::AdminDeps d;
         d.admins = TL_TRY(AdminService());
         d.session = TL_TRY(core.Session());
+        // Before the start-up restore: a session file restores a login only
+        // with the token this database keeps for it.
+        d.session->SetRestoreTokens(service::NewSessionTokens(TL_TRY(AdminRepository())));
         d.validator = TL_TRY(core.Validator());
         d.stores = TL_TRY(StoreService());
         d.log = TL_TRY(core.Logger());

@@ -57,4 +57,12 @@ Status CoreArea::MigrateDatabase() {
     return Ok();
 }
 
+void CoreArea::CloseDatabase() {
+    const auto& db = db_.Value();
+    if (!db) return;
+    const auto& log = log_.Value();
+    infra::database::Close(*db, log ? *log : *infra::logger::NewDiscard());
+    c_.TraceLog().Add("stop database");
+}
+
 }  // namespace tellam::app

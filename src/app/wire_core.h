@@ -32,6 +32,8 @@ public:
 
     // Start-up call "database.Migrate".
     [[nodiscard]] Status MigrateDatabase();
+    // The last step at exit: closes the database, if one was opened.
+    void CloseDatabase();
 
 private:
     Container& c_;

@@ -26,4 +26,10 @@ std::optional<std::string> PercentDecode(std::string_view text, bool plus_is_spa
 // %XX, a blank as "+" with `space_as_plus` (a query value) and as %20 without.
 std::string PercentEncode(std::string_view text, bool space_as_plus = false);
 
+// The first `n` code points of UTF-8 text: a cut never falls inside a
+// character (the columns that hold names count characters, not bytes).
+std::string FirstCodePoints(std::string_view text, size_t n);
+// The number of code points of UTF-8 text.
+size_t CodePointCount(std::string_view text);
+
 }  // namespace tellam::base

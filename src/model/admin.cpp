@@ -29,7 +29,9 @@ const RecordLayout<Admin>& Admin::Layout() {
             .Col(&Admin::CanViewMemberContact, "can_view_member_contact",
                  Flag().NotNull().Default("0").Comment("是否可查看会员完整联系方式"))
             .Col(&Admin::AdminID, "admin_id", Uint64().Comment("操作管理员ID"))
-            .Indexed();
+            .Indexed()
+            .Col(&Admin::SessionTokenHash, "session_token_hash", Varchar(64).Comment("登录会话恢复令牌的哈希"))
+            .Json("");
         return s;
     }();
     return layout;

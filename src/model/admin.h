@@ -31,6 +31,9 @@ struct Admin {
     bool FirstPasswordPrompted = false;
     bool CanViewMemberContact = false;
     std::optional<uint64_t> AdminID;
+    // SHA-256 of the token that lets the session file of this account's
+    // last desktop login restore it; empty: no file restores it.
+    std::string SessionTokenHash;
 
     // Account 1 is the built-in super account.
     bool IsSuper() const { return ID == 1; }

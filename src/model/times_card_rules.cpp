@@ -137,12 +137,15 @@ std::string DurationText(const TimesCard& card) {
 }
 
 std::string Describe(const TimesCard& card) {
-    std::string text = fmt::format("{}{}{}{}{}卡", DisplayName(card), kSeparator, card.TotalTimes, kCountMark,
-                                   DurationText(card));
+    std::string detail = fmt::format("{}{}{}{}卡", kSeparator, card.TotalTimes, kCountMark, DurationText(card));
     if (card.ExpireDate) {
-        text = fmt::format("{} {}~{}", text, FormatDate(card.StartDate), FormatDate(*card.ExpireDate));
+        detail = fmt::format("{} {}~{}", detail, FormatDate(card.StartDate), FormatDate(*card.ExpireDate));
     }
-    return text;
+    // The snapshot columns hold kCardDescMaxChars characters. A long name
+    // gives way, so that the uses and dates after it stay whole and the text
+    // still splits back into name and detail.
+    const size_t room = kCardDescMaxChars - std::min(kCardDescMaxChars, base::CodePointCount(detail));
+    return base::FirstCodePoints(DisplayName(card), room) + detail;
 }
 
 bool isTimesCardDescDetail(std::string_view text) {

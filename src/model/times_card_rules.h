@@ -80,7 +80,9 @@ std::string DisplayName(const TimesCard& card);
 std::string DurationText(const TimesCard& card);
 // "洗车卡 #12 · 10次·1个月卡 2025-03-15~2025-04-15": the snapshot stored on
 // the card's trades and bills (the dates only for a card that expires).
+// Never longer than kCardDescMaxChars characters: a long name is cut.
 std::string Describe(const TimesCard& card);
+inline constexpr size_t kCardDescMaxChars = 255;
 
 struct TimesCardDescParts {
     std::string Name;

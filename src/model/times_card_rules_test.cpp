@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/text.h"
+
 namespace tellam::model {
 namespace {
 
@@ -191,6 +193,36 @@ TEST(TimesCardRulesTest, DescriptionsSplitBackIntoNameAndDetail) {
     EXPECT_EQ(DurationText(custom), "自定义45天");
     EXPECT_EQ(DurationText(wash), "1个月");
     EXPECT_EQ(TimesCardName("年卡", 4), "年卡 #4");
+}
+
+// The snapshot columns hold 255 characters: a name near that length gives
+// way, cut between characters, and the detail after it stays whole.
+TEST(TimesCardRulesTest, ADescriptionFitsItsColumnWhateverTheNamesLength) {
+    const std::string detail = "10次·1个月卡 2025-03-15~2025-04-15";
+    struct Case {
+        std::string name;
+        size_t keptName;  // characters of the name in the description
+    };
+    // What the name may keep beside " · " and the detail.
+    const size_t room = 255 - base::CodePointCount(" · " + detail);
+    std::string mixed;
+    for (int i = 0; i < 240; ++i) mixed += i % 2 ? "洗" : "a";
+    const Case cases[] = {
+        {"洗车卡", 3},
+        {std::string(200, 'a'), 200},
+        {std::string(254, 'a'), room},
+        {[] { std::string s; for (int i = 0; i < 254; ++i) s += "洗"; return s; }(), room},
+        {mixed, room},
+    };
+    for (const auto& c : cases) {
+        TimesCard card = Card("month", "2025-03-15", "2025-04-15");
+        card.Name = c.name;
+        const std::string desc = Describe(card);
+        EXPECT_LE(base::CodePointCount(desc), kCardDescMaxChars) << c.name.size();
+        const auto parts = SplitTimesCardDesc(desc);
+        EXPECT_EQ(parts.Detail, detail) << c.name.size();
+        EXPECT_EQ(parts.Name, base::FirstCodePoints(c.name, c.keptName)) << c.name.size();
+    }
 }
 
 TEST(TimesCardRulesTest, TextsThatAreNoDescriptionStayWhole) {

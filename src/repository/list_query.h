@@ -60,17 +60,24 @@ private:
     return Ok();
 }
 
-// The LIMIT/OFFSET values of page `page` (below 1: the first) of `pageSize`
-// rows (below 0: none), appended to a copy of the conditions' values.
-inline platform::sql::Args PageArgs(const Conditions& c, int64_t page, int64_t pageSize) {
+// Appends the values of " LIMIT ? OFFSET ?" for page `page` (below 1: the
+// first) of `pageSize` rows (below 0: none). Every paged list goes through
+// here: a page number from a request can be anything, and a page so far out
+// that its offset does not fit lies past the end, never wraps round to the
+// first page.
+inline void AppendPage(platform::sql::Args& args, int64_t page, int64_t pageSize) {
     const int64_t pageNo = page < 1 ? 1 : page;
     const int64_t size = pageSize < 0 ? 0 : pageSize;
     int64_t offset = 0;
-    // A page so far out that its offset does not fit is past the end.
     if (__builtin_mul_overflow(pageNo - 1, size, &offset)) offset = INT64_MAX;
-    platform::sql::Args args = c.args;
     args.emplace_back(size);
     args.emplace_back(offset);
+}
+
+// The conditions' values followed by those of the page window.
+inline platform::sql::Args PageArgs(const Conditions& c, int64_t page, int64_t pageSize) {
+    platform::sql::Args args = c.args;
+    AppendPage(args, page, pageSize);
     return args;
 }
 

@@ -148,9 +148,6 @@ TEST_F(PrintOnCupsTest, CheckoutReceiptReachesTheDeviceAtItsWidth) {
     bill.Items = {{1, "洗剪吹", 2000, "", 1, 0, "", 0, ""}};
     for (int64_t width : {58, 80}) {
         config_.cfg->Set(keys::PrintPaperWidth, width);
-        // Right after a job the socket backend may still report a device
-        // reason for a moment; the receipt is meant for an idle queue.
-        for (int i = 0; i < 100 && !spooler_->CheckReady(queue_); ++i) std::this_thread::sleep_for(100ms);
         receipts_->PrintCheckout(bill, CheckoutKind::Ordinary);
         auto job = sink.NextJob(10s);
         ASSERT_TRUE(job) << width << ": " << s_.Emitted(kReceiptPrintOffline).size() << " held " << (s_.Emitted(kReceiptPrintOffline).empty() ? "" : s_.Emitted(kReceiptPrintOffline)[0].data.dump()) << ", "
@@ -166,6 +163,27 @@ TEST_F(PrintOnCupsTest, CheckoutReceiptReachesTheDeviceAtItsWidth) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), "消费小票"), lines.end()) << width;
         EXPECT_NE(std::find(lines.begin(), lines.end(), "谢谢惠顾"), lines.end()) << width;
     }
+    EXPECT_TRUE(s_.Emitted(kReceiptPrintFailed).empty());
+}
+
+// Checkouts one right after another: the queue is still busy with a
+// receipt, or has only just finished it, when the next is sent. None is held
+// for the operator to decide on.
+TEST_F(PrintOnCupsTest, BackToBackReceiptsAllPrint) {
+    testing::PrintSink sink(testing::CupsSinkPort());
+    ASSERT_TRUE(sink.Listening());
+    config_.cfg->Set(keys::PrintEnabled, true);
+    config_.cfg->Set(keys::PrintPrinter, queue_);
+    BillResponse bill;
+    bill.TotalAmount = bill.PaidAmount = bill.CashPay = 1200;
+    bill.Items = {{1, "洗剪吹", 1200, "", 1, 0, "", 0, ""}};
+    for (uint64_t id : {61, 62, 63}) {
+        bill.ID = id;
+        receipts_->PrintCheckout(bill, CheckoutKind::Ordinary);
+        ASSERT_TRUE(sink.NextJob(10s)) << "receipt #" << id;
+    }
+    auto held = s_.Emitted(kReceiptPrintOffline);
+    EXPECT_TRUE(held.empty()) << held.size() << " held, the first: " << (held.empty() ? "" : held[0].data.dump());
     EXPECT_TRUE(s_.Emitted(kReceiptPrintFailed).empty());
 }
 

@@ -249,19 +249,34 @@ Result<std::shared_ptr<DB>> openMySQL(const config::Config& cfg, const std::shar
 
     auto db = DB::OpenMySQL(*options);
     if (!db) return Fail(Error::Wrap("打开 MySQL 连接失败", db.error()));
-    const std::string host = TrimmedKey(cfg, infra::config::keys::DatabaseMySQLHost);
-    const std::string name = TrimmedKey(cfg, infra::config::keys::DatabaseMySQLName);
+    // What the connection uses, whether it came from database.dsn or from
+    // the separate keys.
+    const std::string host = options->unixSocket.empty() ? options->host : options->unixSocket;
+    const std::string& name = options->database;
     if (auto ping = (*db)->Ping(); !ping) {
         (*db)->Close();
         return Fail(Error::Wrap(fmt::format("连接 MySQL 失败（{}/{}）", host, name), ping.error()));
     }
-    int64_t port = cfg.Get(infra::config::keys::DatabaseMySQLPort);
     log->Info("已连接 MySQL", {{"host", host},
-                               {"port", port == 0 ? 3306 : port},
+                               {"port", static_cast<int64_t>(options->port)},
                                {"database", name},
                                {"maxOpenConns", pool.maxOpen},
                                {"maxIdleConns", pool.maxIdle}});
     return *db;
+}
+
+void Close(DB& db, const logger::Logger& log) {
+    if (!IsMySQL(db)) {
+        // busy = 1 when a reader or writer still held the log; the rows
+        // stay in the log then, and the engine copies them on the next start.
+        auto row = db.QueryRow("PRAGMA wal_checkpoint(TRUNCATE)");
+        if (!row) {
+            log.Warn("退出时合并数据库日志失败，数据仍在 data.db-wal 中，下次启动时合并", {{"error", row.error()}});
+        } else if (*row && (*row)->Get<int64_t>(0) != 0) {
+            log.Warn("退出时数据库仍在使用，日志未能完全合并，下次启动时合并");
+        }
+    }
+    db.Close();
 }
 
 Result<std::shared_ptr<DB>> New(const std::shared_ptr<config::Config>& cfg, const std::shared_ptr<logger::Logger>& log) {

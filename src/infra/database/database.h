@@ -20,6 +20,13 @@ namespace tellam::infra::database {
 [[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> New(const std::shared_ptr<config::Config>& cfg,
                                                              const std::shared_ptr<logger::Logger>& log);
 
+// Closes the database at exit, once nothing writes any more. On SQLite the
+// write-ahead log is first copied back into the data file and emptied, so
+// that "data.db" alone holds every row (a copy of that one file is a whole
+// copy of the shop's data); a checkpoint that cannot complete is logged.
+// Connections still in use close when they are given back.
+void Close(platform::sql::DB& db, const logger::Logger& log);
+
 // The MySQL data source: `database.dsn` completed, or one built from the
 // `database.mysql.*` keys. It holds the password: never log or show it.
 [[nodiscard]] Result<std::string> MySQLDSN(const config::Config& cfg);

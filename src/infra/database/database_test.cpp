@@ -318,7 +318,13 @@ TEST_F(DatabaseConfigTest, ConnectsToTheTestServer) {
     EXPECT_EQ(records[1]["msg"], "已连接 MySQL");
     EXPECT_EQ(records[1]["maxOpenConns"], 2);
     EXPECT_EQ(records[1]["maxIdleConns"], 2);
-    EXPECT_EQ(records[1]["port"], 3306);
+    // The server the data source names, not the separate keys' defaults.
+    auto server = platform::sql::ParseMySQLDSN(dsn);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(records[1]["host"], server->unixSocket.empty() ? server->host : server->unixSocket);
+    EXPECT_EQ(records[1]["port"], server->port);
+    EXPECT_EQ(records[1]["database"], server->database);
+    EXPECT_NE(server->database, "");
     (*db)->Close();
 }
 

@@ -35,6 +35,34 @@ std::shared_ptr<SessionManager> NewManager(std::shared_ptr<logger::Logger> log) 
     return std::make_shared<SessionManager>(std::move(log), std::move(file));
 }
 
+void SessionManager::SetRestoreTokens(std::shared_ptr<RestoreTokens> tokens) {
+    std::unique_lock lock(mu_);
+    tokens_ = std::move(tokens);
+}
+
+bool SessionManager::tokenAccepted(const Session& s, std::string_view content) const {
+    std::shared_ptr<RestoreTokens> tokens;
+    {
+        std::shared_lock lock(mu_);
+        tokens = tokens_;
+    }
+    if (!tokens) return true;
+    std::string token;
+    try {
+        const auto j = nlohmann::json::parse(content);
+        if (auto it = j.find("token"); it != j.end() && it->is_string()) token = it->get<std::string>();
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+    if (token.empty()) return false;
+    auto matches = tokens->Matches(s.AdminID, token);
+    if (!matches) {
+        log_->Warn("校验会话令牌失败，按未登录处理", {{"error", matches.error()}});
+        return false;
+    }
+    return *matches;
+}
+
 std::optional<Session> SessionManager::Restore() {
     if (file_.empty()) {
         emitChanged(Session{});
@@ -57,6 +85,12 @@ std::optional<Session> SessionManager::Restore() {
         emitChanged(Session{});
         return std::nullopt;
     }
+    if (!tokenAccepted(*decoded, *content)) {
+        log_->Warn("会话文件不是本机登录时写下的，需要重新登录", {{"file", file_.string()}});
+        Ignore(removeFile(), "删不掉的会话文件下次启动仍不会被接受");
+        emitChanged(Session{});
+        return std::nullopt;
+    }
     {
         std::unique_lock lock(mu_);
         current_ = *decoded;
@@ -66,9 +100,12 @@ std::optional<Session> SessionManager::Restore() {
 }
 
 Status SessionManager::Set(const Session& s) {
+    constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
+    nlohmann::ordered_json j;
     std::string content;
     try {
-        content = nlohmann::ordered_json(s).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        j = nlohmann::ordered_json(s);
+        content = j.dump(2, ' ', false, kReplace);
     } catch (const std::exception& e) {
         return Fail(Error::Wrap("序列化会话失败", Error::New(e.what())));
     }
@@ -76,8 +113,21 @@ Status SessionManager::Set(const Session& s) {
     Session announced;
     {
         std::unique_lock lock(mu_);
+        if (tokens_ && current_ && current_->AdminID != s.AdminID) {
+            Ignore(tokens_->Drop(current_->AdminID), "上一个账号的令牌留着也只配它那份已被替换的会话文件");
+        }
         current_ = s;
         if (!file_.empty()) {
+            if (tokens_) {
+                // Without a token the file restores nothing: the login then
+                // holds for this run only.
+                if (auto token = tokens_->Issue(s.AdminID)) {
+                    j["token"] = *token;
+                    content = j.dump(2, ' ', false, kReplace);
+                } else {
+                    log_->Warn("生成登录会话令牌失败，下次启动需要重新登录", {{"error", token.error()}});
+                }
+            }
             written = writeAtomic(content);
             if (!written) log_->Warn("写入会话文件失败，本次会话仅在内存中有效", {{"error", written.error()}});
         }
@@ -91,6 +141,13 @@ Status SessionManager::Clear() {
     Status removed;
     {
         std::unique_lock lock(mu_);
+        if (tokens_ && current_) {
+            // A copy of the file kept from before the logout must not log
+            // the account in again.
+            if (auto dropped = tokens_->Drop(current_->AdminID); !dropped) {
+                log_->Warn("注销时清除会话令牌失败", {{"error", dropped.error()}});
+            }
+        }
         current_.reset();
         removed = removeFile();
     }

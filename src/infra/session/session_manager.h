@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "infra/logger/logger.h"
+#include "infra/session/restore_token.h"
 #include "infra/session/session.h"
 
 namespace tellam::infra::session {
@@ -29,9 +30,15 @@ public:
     // `file` empty: the session lives in memory only and the disk is never touched.
     SessionManager(std::shared_ptr<logger::Logger> log, std::filesystem::path file);
 
+    // Binds the session file to the database: from then on a login writes a
+    // new token into the file, a logout forgets it, and only a file whose
+    // token the database knows is restored. Set before the first Restore.
+    void SetRestoreTokens(std::shared_ptr<RestoreTokens> tokens);
+
     // Reads the session file once at start-up. A missing, unreadable,
     // undecodable or id-0 file counts as logged out (a damaged one is
-    // deleted). Announces the outcome either way.
+    // deleted), and so does one whose token does not match (deleted too).
+    // Announces the outcome either way.
     std::optional<Session> Restore();
 
     // Records a login. A failed file write leaves the login in force for this
@@ -59,12 +66,15 @@ private:
     [[nodiscard]] Status writeAtomic(std::string_view content) const;
     [[nodiscard]] Status removeFile() const;
     void emitChanged(const Session& s) const;
+    // Whether the file's token is the one the database keeps for its account.
+    bool tokenAccepted(const Session& s, std::string_view content) const;
 
     std::shared_ptr<logger::Logger> log_;
     const std::filesystem::path file_;
 
     mutable std::shared_mutex mu_;
     std::optional<Session> current_;
+    std::shared_ptr<RestoreTokens> tokens_;
 
     mutable std::mutex sink_mu_;
     EventSink sink_;

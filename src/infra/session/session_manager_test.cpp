@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -252,6 +254,115 @@ TEST_F(ManagerTest, WithoutAFileTheDiskIsNeverTouched) {
     ASSERT_TRUE(m.Set(Alice()));
     EXPECT_FALSE(m.Restore());
     EXPECT_FALSE(std::filesystem::exists(data_.data_dir()));
+}
+
+// The tokens of one installation's database, in memory.
+class MemoryTokens final : public RestoreTokens {
+public:
+    Result<std::string> Issue(uint64_t id) override {
+        std::string token = TL_TRY(NewRestoreToken());
+        hashes_[id] = HashRestoreToken(token);
+        return token;
+    }
+    Result<bool> Matches(uint64_t id, std::string_view token) override {
+        auto it = hashes_.find(id);
+        return it != hashes_.end() && TokenMatchesHash(token, it->second);
+    }
+    Status Drop(uint64_t id) override {
+        hashes_.erase(id);
+        return Ok();
+    }
+    std::map<uint64_t, std::string> hashes_;
+};
+
+// A session file restores its login only with the token the database keeps
+// for the account: one written by hand, one from another installation and
+// one kept from before a logout all restore nothing, and are discarded.
+TEST_F(ManagerTest, OnlyAFileWithTheDatabasesTokenRestoresItsLogin) {
+    const std::string handWritten = R"({"admin_id": 1, "username": "admin", "role": "manager"})";
+    struct Case {
+        const char* name;
+        // Leaves the file to restore from and the database's tokens.
+        std::function<std::shared_ptr<MemoryTokens>()> arrange;
+        bool restores;
+    };
+    const Case cases[] = {
+        {"the file of the last login",
+         [&] {
+             auto tokens = std::make_shared<MemoryTokens>();
+             manager_->SetRestoreTokens(tokens);
+             EXPECT_TRUE(manager_->Set(Alice()));
+             return tokens;
+         },
+         true},
+        {"written by hand",
+         [&] {
+             WriteFile(handWritten);
+             return std::make_shared<MemoryTokens>();
+         },
+         false},
+        {"written by hand with a made-up token",
+         [&] {
+             auto tokens = std::make_shared<MemoryTokens>();
+             EXPECT_TRUE(tokens->Issue(1));
+             WriteFile(R"({"admin_id": 1, "username": "admin", "role": "manager", "token": "00ff"})");
+             return tokens;
+         },
+         false},
+        {"copied from another installation",
+         [&] {
+             manager_->SetRestoreTokens(std::make_shared<MemoryTokens>());
+             EXPECT_TRUE(manager_->Set(Alice()));
+             auto here = std::make_shared<MemoryTokens>();
+             EXPECT_TRUE(here->Issue(Alice().AdminID));  // this install's own login of the account
+             return here;
+         },
+         false},
+        {"kept from before a logout",
+         [&] {
+             auto tokens = std::make_shared<MemoryTokens>();
+             manager_->SetRestoreTokens(tokens);
+             EXPECT_TRUE(manager_->Set(Alice()));
+             const std::string kept = ReadBack();
+             EXPECT_TRUE(manager_->Clear());
+             WriteFile(kept);
+             return tokens;
+         },
+         false},
+        {"of an account another login replaced",
+         [&] {
+             auto tokens = std::make_shared<MemoryTokens>();
+             manager_->SetRestoreTokens(tokens);
+             EXPECT_TRUE(manager_->Set(Alice()));
+             const std::string kept = ReadBack();
+             EXPECT_TRUE(manager_->Set(Session{8, "bob", "鲍勃", "cashier", kLoginAt}));
+             WriteFile(kept);
+             return tokens;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(File());
+        manager_ = Fresh();
+        auto tokens = c.arrange();
+        events_.clear();
+        auto next = Fresh();
+        next->SetRestoreTokens(tokens);
+        auto restored = next->Restore();
+        EXPECT_EQ(restored.has_value(), c.restores) << c.name;
+        EXPECT_EQ(next->ID(), c.restores ? Alice().AdminID : 0u) << c.name;
+        ASSERT_EQ(events_.size(), 1u) << c.name;
+        EXPECT_EQ(events_.front().AdminID, c.restores ? Alice().AdminID : 0u) << c.name;
+        EXPECT_EQ(std::filesystem::exists(File()), c.restores) << c.name;
+    }
+    // The event and the file's five keys are as before; the token is the sixth.
+    auto tokens = std::make_shared<MemoryTokens>();
+    manager_->SetRestoreTokens(tokens);
+    ASSERT_TRUE(manager_->Set(Alice()));
+    auto written = nlohmann::ordered_json::parse(ReadBack());
+    EXPECT_EQ(written.size(), 6u);
+    EXPECT_TRUE(TokenMatchesHash(written["token"].get<std::string>(), tokens->hashes_[7]));
+    EXPECT_NE(written["token"].get<std::string>(), tokens->hashes_[7]);
 }
 
 TEST(RFC3339Test, FormatsLocalTimeAndReadsItBack) {

@@ -101,9 +101,12 @@ Status DecodeValue(const nlohmann::json& j, T& out, const std::string& where) {
             if (!j.is_boolean()) return Fail(DecodeFailure(where, "必须是布尔值"));
             out = j.get<bool>();
         } else if constexpr (Integer<T>) {
+            // The engines keep every integer, record ids included, in a
+            // signed 64-bit column: an unsigned value beyond it names no record.
             if (j.is_number_unsigned()) {
                 auto v = j.get<std::uint64_t>();
-                if (!std::in_range<T>(v)) return Fail(DecodeFailure(where, "超出取值范围"));
+                if (!std::in_range<T>(v) || !std::in_range<std::int64_t>(v))
+                    return Fail(DecodeFailure(where, "超出取值范围"));
                 out = static_cast<T>(v);
             } else if (j.is_number_integer()) {
                 auto v = j.get<std::int64_t>();

@@ -370,6 +370,8 @@ TEST(Decode, MalformedRequestsFailWithAPlainError) {
         {R"(null)", "请求参数格式不正确：请求必须是一个对象"},
         {R"({"items":[{"itemId":"3"}]})", "请求参数格式不正确：字段 items[0].itemId 必须是整数"},
         {R"({"items":[{"itemId":-3}]})", "请求参数格式不正确：字段 items[0].itemId 超出取值范围"},
+        {R"({"memberid":9223372036854775808})", "请求参数格式不正确：字段 memberid 超出取值范围"},
+        {R"({"items":[{"itemId":18446744073709551615}]})", "请求参数格式不正确：字段 items[0].itemId 超出取值范围"},
         {R"({"items":[{"itemId":1.5}]})", "请求参数格式不正确：字段 items[0].itemId 必须是整数"},
         {R"({"items":{}})", "请求参数格式不正确：字段 items 必须是列表"},
         {R"({"commission":"actual"})", "请求参数格式不正确：字段 commission 必须是对象"},
@@ -388,7 +390,10 @@ TEST(Decode, MalformedRequestsFailWithAPlainError) {
 
 TEST(Decode, IntegerRangeFollowsTheFieldType) {
     EXPECT_FALSE(Decode<Probe>(json::parse(R"({"level":4294967296})")).has_value());
-    EXPECT_TRUE(Decode<Probe>(json::parse(R"({"page":18446744073709551615})")).has_value());
+    // An unsigned field holds what the engines' signed 64-bit columns hold.
+    EXPECT_TRUE(Decode<Probe>(json::parse(R"({"page":9223372036854775807})")).has_value());
+    EXPECT_FALSE(Decode<Probe>(json::parse(R"({"page":9223372036854775808})")).has_value());
+    EXPECT_FALSE(Decode<Probe>(json::parse(R"({"page":18446744073709551615})")).has_value());
     EXPECT_FALSE(Decode<Probe>(json::parse(R"({"amount":9223372036854775808})")).has_value());
 }
 

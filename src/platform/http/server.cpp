@@ -119,6 +119,9 @@ struct Server::Impl {
         std::string in;
         RequestReader reader;
         Clock::time_point deadline;
+        Clock::time_point accepted = Clock::now();
+        // Has handed a whole request on; until then it gives way at the caps.
+        bool proven = false;
         bool lingering = false;
         std::size_t dropped = 0;
     };
@@ -177,23 +180,45 @@ struct Server::Impl {
             }
             UniqueFd owned(fd);
             std::string peer = PeerAddress(ss);
+            // Only this thread adds to the counts, so what is read here
+            // holds until the new connection is counted below.
+            bool allFull = false, peerFull = false;
             {
                 std::lock_guard lock(mu);
-                auto& mine = perPeer[peer];
-                if (open >= opts.maxConnections || mine >= opts.maxPerPeer) {
-                    if (mine == 0) perPeer.erase(peer);
-                    SendNow(fd, Refusal(503, "连接过多，请稍后再试"));
-                    continue;
-                }
-                ++mine;
+                auto it = perPeer.find(peer);
+                allFull = open >= opts.maxConnections;
+                peerFull = it != perPeer.end() && it->second >= opts.maxPerPeer;
+            }
+            if ((allFull || peerFull) && !EvictWaiting(conns, allFull ? nullptr : &peer)) {
+                SendNow(fd, Refusal(503, "连接过多，请稍后再试"));
+                continue;
+            }
+            {
+                std::lock_guard lock(mu);
+                ++perPeer[peer];
                 ++open;
             }
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             auto c = std::make_unique<Conn>(owned.Release(), std::move(peer), opts.limits);
-            c->deadline = Clock::now() + opts.idleTimeout;
+            c->deadline = c->accepted + std::min(opts.idleTimeout, opts.firstRequestTimeout);
             conns.emplace(fd, std::move(c));
         }
+    }
+
+    // Closes the oldest connection (of `peer`, when given) that has not yet
+    // delivered a request; false when there is none.
+    bool EvictWaiting(std::unordered_map<int, ConnPtr>& conns, const std::string* peer) {
+        auto oldest = conns.end();
+        for (auto it = conns.begin(); it != conns.end(); ++it) {
+            const Conn& c = *it->second;
+            if (c.proven || (peer != nullptr && c.peer != *peer)) continue;
+            if (oldest == conns.end() || c.accepted < oldest->second->accepted) oldest = it;
+        }
+        if (oldest == conns.end()) return false;
+        Release(oldest->second);
+        conns.erase(oldest);
+        return true;
     }
 
     void Refuse(Conn& c) {
@@ -210,7 +235,10 @@ struct Server::Impl {
         const bool started = c->reader.Started(), in_body = c->reader.InBody();
         const auto progress = c->reader.Feed(c->in);
         const auto now = Clock::now();
-        if (!started && c->reader.Started()) c->deadline = now + opts.headTimeout;
+        if (!started && c->reader.Started()) {
+            // A first request's head is still due by the first deadline.
+            c->deadline = c->proven ? now + opts.headTimeout : std::min(c->deadline, now + opts.headTimeout);
+        }
         if (!in_body && c->reader.InBody()) c->deadline = now + opts.bodyTimeout;
         if (c->reader.WantsContinue()) {
             SendNow(c->fd.Get(), "HTTP/1.1 100 Continue\r\n\r\n");
@@ -221,6 +249,7 @@ struct Server::Impl {
             case RequestReader::Progress::Refused: Refuse(*c); return false;
             case RequestReader::Progress::Complete: break;
         }
+        c->proven = true;
         Job job{nullptr, c->reader.Take(), c->reader.KeepAlive()};
         const int fd = c->fd.Get();
         job.conn = std::move(c);

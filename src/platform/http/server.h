@@ -20,7 +20,8 @@ struct ServerOptions {
     std::size_t threads = 8;
     std::size_t maxConnections = 256;
     // Connections from one peer address beyond this are answered 503 and
-    // closed at once.
+    // closed at once, unless one of them is still waiting for its first
+    // request (see below).
     std::size_t maxPerPeer = 32;
     RequestLimits limits{};
     // From the first byte of a request to the end of its head, whatever the
@@ -30,6 +31,13 @@ struct ServerOptions {
     std::chrono::milliseconds bodyTimeout{std::chrono::seconds(30)};
     // How long an open connection may wait for its next request.
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(5)};
+    // A connection that has not yet delivered a whole request has this long,
+    // from its accept, to deliver the head of its first one. At a cap such
+    // connections give way: a new connection takes the place of the oldest
+    // of them (of the same peer at the cap per peer), so that a program
+    // holding connections open without using them cannot lock out the
+    // clients that do.
+    std::chrono::milliseconds firstRequestTimeout{std::chrono::seconds(3)};
     // How long one write may wait for the peer to take bytes.
     std::chrono::milliseconds writeTimeout{std::chrono::seconds(10)};
     // How long writing one whole answer may take (an event stream excepted:

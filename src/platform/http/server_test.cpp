@@ -236,5 +236,46 @@ TEST_F(ServerTest, ConnectionsPerPeerAreCapped) {
     EXPECT_EQ(again->status, 200);
 }
 
+// One local program opens connections and drips a byte into each now and
+// then, never finishing a request, far past the caps of the bridge. The
+// page's calls, each on a new connection, are answered all the same.
+TEST_F(ServerTest, ConnectionsThatNeverFinishARequestCannotLockOthersOut) {
+    ServerOptions opts;
+    opts.maxConnections = 128;  // the bridge's caps
+    opts.maxPerPeer = 96;
+    opts.headTimeout = 120s;
+    Start(opts);
+    std::vector<std::unique_ptr<RawClient>> drips;
+    for (int i = 0; i < 200; ++i) {
+        drips.push_back(std::make_unique<RawClient>(server->Port()));
+        (void)drips.back()->Send("POST /bridge/call HTTP/1.1\r\nHost: t\r\n");
+    }
+    for (int call = 0; call < 20; ++call) {
+        for (int i = call * 10; i < call * 10 + 10; ++i) (void)drips[static_cast<size_t>(i % 200)]->Send("X");
+        RawClient page(server->Port());
+        ASSERT_TRUE(page.Send(Get("/call")));
+        auto a = page.Read(false, 5s);
+        ASSERT_TRUE(a) << "call " << call << " was not answered";
+        EXPECT_EQ(a->status, 200) << "call " << call;
+        // More of them come in between the page's calls.
+        for (int i = 0; i < 10; ++i) {
+            drips.push_back(std::make_unique<RawClient>(server->Port()));
+            (void)drips.back()->Send("GET / HTTP/1.1\r\n");
+        }
+    }
+    // A connection that has delivered a request is not given away for them.
+    RawClient kept(server->Port());
+    ASSERT_TRUE(kept.Send(Get("/first")));
+    ASSERT_TRUE(kept.Read());
+    for (int i = 0; i < 150; ++i) {
+        drips.push_back(std::make_unique<RawClient>(server->Port()));
+        (void)drips.back()->Send("G");
+    }
+    ASSERT_TRUE(kept.Send(Get("/second")));
+    auto again = kept.Read(false, 5s);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, "GET /second");
+}
+
 }  // namespace
 }  // namespace tellam::platform::http

@@ -57,9 +57,11 @@ template <class T>
     } else if constexpr (std::integral<T>) {
         // Only JSON whole numbers; a fraction, a flag or a numeric text is
         // not one, and a value the type cannot hold is refused, not wrapped.
+        // The engines keep every integer, record ids included, in a signed
+        // 64-bit column: an unsigned value beyond it names no record.
         if (j.is_number_unsigned()) {
             auto v = j.get<std::uint64_t>();
-            if (!std::in_range<T>(v)) return Fail("超出取值范围");
+            if (!std::in_range<T>(v) || !std::in_range<std::int64_t>(v)) return Fail("超出取值范围");
             return static_cast<T>(v);
         }
         if (j.is_number_integer()) {

@@ -41,7 +41,10 @@ TEST(BoundServiceBind, DecodesArgumentsStrictly) {
     };
     const Case cases[] = {
         {"Id", {42}, 42},
-        {"Id", {UINT64_MAX}, UINT64_MAX},
+        // Ids are the engines' signed 64-bit keys: one beyond them names no record.
+        {"Id", {INT64_MAX}, INT64_MAX},
+        {"Id", {uint64_t{1} << 63}, nullptr, "Typed.Id 的第 1 个参数无法解码：超出取值范围"},
+        {"Id", {UINT64_MAX}, nullptr, "超出取值范围"},
         {"Id", {-3}, nullptr, "Typed.Id 的第 1 个参数无法解码：超出取值范围"},
         {"Id", {1.5}, nullptr, "Typed.Id 的第 1 个参数无法解码：必须是整数"},
         {"Id", {2.0}, nullptr, "必须是整数"},

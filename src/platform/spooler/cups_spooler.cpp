@@ -91,10 +91,17 @@ Reason ParseReason(std::string_view raw) {
 }  // namespace
 
 std::string ReadinessReason(int state, bool accepting, const std::vector<std::string>& raw) {
+    // What a backend reports while it sends a job (the socket backend sets
+    // both, without a severity, for every job, and clears them a moment after
+    // it is done): a busy queue, not a faulty printer. The next job waits its
+    // turn in the queue.
+    static constexpr std::string_view kBusy[] = {"connecting-to-device", "cups-waiting-for-job-completed"};
     std::set<std::string, std::less<>> reasons;
     for (const auto& r : raw) {
         auto parsed = ParseReason(r);
-        if (parsed.blocking && parsed.keyword != "none") reasons.insert(parsed.keyword);
+        if (!parsed.blocking || parsed.keyword == "none") continue;
+        if (std::find(std::begin(kBusy), std::end(kBusy), parsed.keyword) != std::end(kBusy)) continue;
+        reasons.insert(parsed.keyword);
     }
     auto any = [&](std::initializer_list<std::string_view> keys) {
         return std::any_of(keys.begin(), keys.end(), [&](std::string_view k) { return reasons.contains(k); });

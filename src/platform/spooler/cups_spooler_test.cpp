@@ -29,6 +29,12 @@ TEST(ReadinessReasonTest, FirstMatchingReasonWins) {
         {3, true, R{"toner-empty"}, "打印机缺墨"},
         {3, true, R{"output-area-full-error"}, "出纸口已满"},
         {3, true, R{"spool-area-full"}, "打印机报错"},
+        // A job being sent, or just sent: busy, not faulty.
+        {4, true, R{"connecting-to-device"}, ""},
+        {4, true, R{"cups-waiting-for-job-completed"}, ""},
+        {3, true, R{"connecting-to-device", "cups-waiting-for-job-completed"}, ""},
+        {4, true, R{"connecting-to-device", "media-empty-error"}, "打印机缺纸"},
+        {4, true, R{"connecting-to-device", "other"}, "打印机报错"},
         // Warnings and reports leave the printer ready.
         {3, true, R{"media-empty-warning", "toner-low-report", "cups-waiting-for-job-completed-report"}, ""},
         {3, true, R{"media-empty-report"}, ""},

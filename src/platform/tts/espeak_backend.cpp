@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/tts/audio_output.h"
 #include "platform/tts/engine.h"
 
 namespace tellam::platform::tts {
@@ -112,9 +113,12 @@ private:
 
 Result<std::unique_ptr<Backend>> OpenEspeakBackend(WarnFn warn, EspeakOutput output, SampleSink sink) {
     auto fail = [](const Error& cause) { return Fail(Error::WithCause("初始化语音引擎失败：" + cause.Text(), cause)); };
+    const bool playback = output == EspeakOutput::Playback;
+    // Without a device espeak-ng would "speak" into nothing and say so only
+    // on standard error: the operator is told instead.
+    if (playback) TL_CHECK(CheckAudioOutput());
     bool expected = false;
     if (!gOpen.compare_exchange_strong(expected, true)) return fail(Error::New("语音引擎已被占用"));
-    const bool playback = output == EspeakOutput::Playback;
     int rate = espeak_Initialize(playback ? AUDIO_OUTPUT_PLAYBACK : AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
                                  espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) {

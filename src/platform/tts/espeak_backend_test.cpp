@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <fstream>
 #include <string>
+
+#include "platform/tts/audio_output.h"
+#include "testing/temp_dir.h"
 
 namespace tellam::platform::tts {
 namespace {
@@ -46,6 +52,28 @@ TEST(EspeakBackend, SpeaksTheCheckoutAnnouncementInMandarin) {
     backend.Close();
     auto again = OpenEspeakBackend({}, EspeakOutput::Buffer);
     EXPECT_TRUE(again) << "a closed engine may be opened again";
+}
+
+// A machine without a sound device: neither a sound server nor an ALSA
+// device to play on. The engine is not taken, and the reason is the one the
+// settings page shows.
+TEST(EspeakBackend, PlaybackWithoutASoundDeviceIsRefusedWithItsReason) {
+    testing::TempDir dir;
+    const auto alsa = dir.path() / "asound.conf";
+    std::ofstream(alsa) << "pcm.!default { type hw card 63 }\nctl.!default { type hw card 63 }\n";
+    ::setenv("ALSA_CONFIG_PATH", alsa.c_str(), 1);
+    ::setenv("PULSE_SERVER", (dir.path() / "no-pulse").c_str(), 1);
+    auto st = CheckAudioOutput();
+    ASSERT_FALSE(st);
+    EXPECT_TRUE(st.error().Is(ErrNoAudioOutput));
+    EXPECT_EQ(st.error().Text(), "当前设备没有可用的声音输出");
+
+    auto opened = OpenEspeakBackend({}, EspeakOutput::Playback);
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.error().Is(ErrNoAudioOutput)) << opened.error().LogText();
+    ::unsetenv("PULSE_SERVER");
+    ::unsetenv("ALSA_CONFIG_PATH");
+    EXPECT_TRUE(OpenEspeakBackend({}, EspeakOutput::Buffer)) << "the refusal took no engine";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "model/record_store.h"
 #include "repository/dialect.h"
+#include "repository/list_query.h"
 
 namespace tellam::repository {
 
@@ -74,10 +75,8 @@ Result<AdminPage> AdminRepository::List(const AdminQuery& q) const {
     page.Total = TL_TRY(model::Count<Admin>(*db_, cond, args));
     std::string tail(kListOrder);
     if (q.PageSize > 0) {
-        const int64_t pageNo = q.Page < 1 ? 1 : q.Page;
         tail += " LIMIT ? OFFSET ?";
-        args.push_back(q.PageSize);
-        args.push_back((pageNo - 1) * q.PageSize);
+        AppendPage(args, q.Page, q.PageSize);
     }
     page.Rows = TL_TRY(model::Select<Admin>(*db_, cond, args, tail));
     return page;
@@ -117,13 +116,18 @@ Status AdminRepository::UpdateContactPermission(uint64_t id, bool allowed) const
 }
 
 Status AdminRepository::UpdatePassword(uint64_t id, std::string_view hash) const {
-    TL_TRY(model::UpdateColumns<Admin>(*db_, id, {{"password", hash}, {"must_change_password", false}},
-                                       clock_.Now()));
+    TL_TRY(model::UpdateColumns<Admin>(
+        *db_, id, {{"password", hash}, {"must_change_password", false}, {"session_token_hash", ""}}, clock_.Now()));
     return Ok();
 }
 
 Status AdminRepository::ResetPassword(uint64_t id, std::string_view hash) const {
-    return Set(id, "password", hash);
+    TL_TRY(model::UpdateColumns<Admin>(*db_, id, {{"password", hash}, {"session_token_hash", ""}}, clock_.Now()));
+    return Ok();
+}
+
+Status AdminRepository::SetSessionTokenHash(uint64_t id, std::string_view hash) const {
+    return Set(id, "session_token_hash", hash);
 }
 
 Status AdminRepository::MarkFirstPasswordPrompted(uint64_t id) const {

@@ -87,10 +87,13 @@ public:
     [[nodiscard]] Status UpdateStatus(uint64_t id, std::string_view status) const;
     [[nodiscard]] Status UpdateContactPermission(uint64_t id, bool allowed) const;
     // The account's own change: the new hash, and the initial password is gone.
+    // A password change (here and below) also drops the session restore token.
     [[nodiscard]] Status UpdatePassword(uint64_t id, std::string_view hash) const;
     // Another account's password set by account 1; the must-change flag stays.
     [[nodiscard]] Status ResetPassword(uint64_t id, std::string_view hash) const;
     [[nodiscard]] Status MarkFirstPasswordPrompted(uint64_t id) const;
+    // The hash of the account's session restore token; empty drops it.
+    [[nodiscard]] Status SetSessionTokenHash(uint64_t id, std::string_view hash) const;
     [[nodiscard]] Status UpdateProfile(uint64_t id, const AdminProfileUpdate& p) const;
     // Soft delete; the number of rows changed.
     [[nodiscard]] Result<int64_t> Delete(uint64_t id) const;

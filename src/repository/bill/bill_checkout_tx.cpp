@@ -67,7 +67,7 @@ Result<std::vector<timesCardUsageRow>> queryTimesCardUsage(platform::sql::Execut
 // transaction ends. timesCardMu_ keeps the uses of one program apart; the
 // lock on the row keeps apart those of several machines sharing one MySQL
 // database (on SQLite the immediate transaction already holds the write
-// lock). It is the transaction's first read, so that on MySQL the uses are
+// lock). Only locking reads come before it, so that on MySQL the uses are
 // counted after the lock is granted. A voided card, another member's and a
 // missing one are all "gone".
 Result<model::TimesCard> LockMemberCard(Tx& tx, uint64_t cardID, uint64_t memberID) {
@@ -237,21 +237,28 @@ Result<Bill> BillRepository::CreateWithTimesCard(const BillTimesCardCreateTx& in
     TL_CHECK(db_->WithTx([&](Tx& tx) -> Status {
         const TimePoint now = clock_.Now();
         const TimePoint today = model::NormalizeDate(now);
+        // The balance is only copied onto the bill and trade, never changed,
+        // but it must be the balance as it stands: on MySQL a plain read gives
+        // the transaction's snapshot, which may predate a balance checkout
+        // committed meanwhile, and the trade would then carry a balance that
+        // does not follow on from the trade before it. The member's row is
+        // locked first, as a balance checkout locks it, so that the two never
+        // wait for each other's locks.
+        auto locked = model::LockByID<model::Member>(tx, in.MemberID);
+        if (!locked && !locked.error().Is(platform::sql::ErrRecordNotFound)) return Fail(locked.error());
         const model::TimesCard card = TL_TRY(LockMemberCard(tx, in.TimesCardID, in.MemberID));
         const TimesCardUsage used = TL_TRY(timesCardUsageInTx(tx, card.ID, today));
         const auto reason = model::CheckUse(card, today, in.ConsumeItemID, in.UseCount, used.Total, used.Today);
         if (!reason.empty()) return Fail(UnusableError(reason));
-
-        // The balance is only copied onto the bill and trade, never changed.
-        auto member = TL_TRY(model::FindByID<model::Member>(tx, in.MemberID));
-        if (!member) return Fail(platform::sql::ErrRecordNotFound);
+        if (!locked) return Fail(locked.error());
+        const model::Member& member = *locked;
         const std::string desc = model::Describe(card);
 
         bill.Status = model::BillStatus(model::BillStatus::kNormal);
         bill.MemberID = in.MemberID;
         bill.TotalAmount = in.TotalAmount;
         bill.CardDeductAmt = in.TotalAmount;
-        bill.PreBalance = bill.PostBalance = member->Balance;
+        bill.PreBalance = bill.PostBalance = member.Balance;
         bill.AdminID = in.AdminID;
         bill.TimesCardID = card.ID;
         bill.TimesCardDesc = desc;
@@ -264,7 +271,7 @@ Result<Bill> BillRepository::CreateWithTimesCard(const BillTimesCardCreateTx& in
         trade.MemberID = in.MemberID;
         trade.CardDelta = in.TotalAmount;
         trade.PayChannel = model::PayChannel(model::PayChannel::kCash);
-        trade.PreBalance = trade.PostBalance = member->Balance;
+        trade.PreBalance = trade.PostBalance = member.Balance;
         trade.BillID = bill.ID;
         trade.TimesCardID = card.ID;
         trade.CardDesc = desc;

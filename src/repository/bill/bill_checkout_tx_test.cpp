@@ -298,6 +298,41 @@ TEST_P(CheckoutTxTest, ConcurrentCheckoutsNeverTakeTheBalanceBelowZero) {
     EXPECT_EQ(10000 + (*sum)->Get<int64_t>(0), Member(member).Balance);
 }
 
+// Card uses copy the balance onto their trade while balance checkouts of the
+// same member change it: read in id order, every trade must start from the
+// balance the one before it left.
+TEST_P(CheckoutTxTest, CardUsesBesideBalanceCheckoutsCarryTheBalanceAsItStands) {
+    const uint64_t card = AddCard(testing::TimesCardRow().Uses(1000));
+    constexpr int kThreads = 6, kRounds = 12;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            for (int r = 0; r < kRounds; ++r) {
+                if (i % 2 == 0) {
+                    auto bill = repo_->CreateWithBalance(Sale(member_, 100, 0));
+                    if (!bill) ADD_FAILURE() << bill.error().LogText();
+                } else {
+                    auto bill = repo_->CreateWithTimesCard(CardUse(card, 1));
+                    if (!bill) ADD_FAILURE() << bill.error().LogText();
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+
+    auto rows = tdb_.db->Query(
+        "SELECT `id`, `pre_balance`, `post_balance` FROM `trades` WHERE `member_id` = ? ORDER BY `id`", {member_});
+    ASSERT_TRUE(rows) << rows.error().Text();
+    ASSERT_EQ(rows->rows.size(), static_cast<size_t>(kThreads * kRounds));
+    int64_t balance = 50000;
+    for (const auto& row : rows->rows) {
+        EXPECT_EQ(row.Get<int64_t>(1), balance) << "trade " << row.Get<uint64_t>(0);
+        balance = row.Get<int64_t>(2);
+    }
+    EXPECT_EQ(balance, Member(member_).Balance);
+    EXPECT_EQ(balance, 50000 - 100 * (kThreads / 2) * kRounds);
+}
+
 TEST_P(CheckoutTxTest, TheUsesOfACardAreTheLinesOfItsLiveBillsAndTodayIsTheLocalDay) {
     const TimePoint today = LocalMidnight(2026, 3, 10);
     const uint64_t card = AddCard(testing::TimesCardRow().From(today));

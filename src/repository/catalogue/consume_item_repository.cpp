@@ -1,6 +1,7 @@
 #include "repository/catalogue/consume_item_repository.h"
 
 #include "model/record_store.h"
+#include "repository/list_query.h"
 
 namespace tellam::repository {
 
@@ -33,13 +34,8 @@ Result<ConsumeItemPage> ConsumeItemRepository::List(const ConsumeItemQuery& q) c
 
     std::string tail(kCatalogueOrder);
     if (q.PageSize > 0) {
-        const int64_t pageIndex = q.Page > 1 ? q.Page - 1 : 0;
-        int64_t offset = 0;
-        // A page so far out that its offset does not fit is past the end.
-        if (__builtin_mul_overflow(pageIndex, q.PageSize, &offset)) return page;
         tail += " LIMIT ? OFFSET ?";
-        args.emplace_back(q.PageSize);
-        args.emplace_back(offset);
+        AppendPage(args, q.Page, q.PageSize);
     }
     page.Rows = TL_TRY(model::Select<ConsumeItem>(*db_, cond, args, tail));
     return page;

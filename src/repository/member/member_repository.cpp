@@ -9,6 +9,7 @@
 #include "model/record_store.h"
 #include "repository/dialect.h"
 #include "repository/in_list.h"
+#include "repository/list_query.h"
 
 namespace tellam::repository {
 
@@ -108,8 +109,7 @@ Result<MemberPage> MemberRepository::List(const MemberQuery& q) const {
     // negative size would be refused by the engine, so they read as empty.
     if (q.Page < 1 || q.PageSize < 1) return page;
     Args args = c.Args;
-    args.emplace_back(q.PageSize);
-    args.emplace_back((q.Page - 1) * q.PageSize);
+    AppendPage(args, q.Page, q.PageSize);
     page.Rows = TL_TRY(model::Select<Member>(*db_, c.Text, args, OrderBy(q) + " LIMIT ? OFFSET ?"));
     TL_CHECK(LoadLevels(page.Rows));
     return page;

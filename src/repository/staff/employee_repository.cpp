@@ -10,6 +10,7 @@
 #include "model/record_store.h"
 #include "repository/dialect.h"
 #include "repository/in_list.h"
+#include "repository/list_query.h"
 
 namespace tellam::repository {
 
@@ -89,8 +90,7 @@ Result<EmployeePage> EmployeeRepository::List(const EmployeeQuery& q) const {
     Args args = c.Args;
     if (q.PageSize > 0) {
         tail += " LIMIT ? OFFSET ?";
-        args.emplace_back(q.PageSize);
-        args.emplace_back((std::max<int64_t>(q.Page, 1) - 1) * q.PageSize);
+        AppendPage(args, q.Page, q.PageSize);
     }
     page.Rows = TL_TRY(model::Select<Employee>(*db_, c.Text, args, tail));
     TL_CHECK(LoadLevels(page.Rows));

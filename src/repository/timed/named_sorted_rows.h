@@ -15,6 +15,7 @@
 
 #include "base/error.h"
 #include "model/record_store.h"
+#include "repository/list_query.h"
 #include "platform/sql/db.h"
 #include "repository/in_list.h"
 
@@ -48,13 +49,8 @@ Result<SortedRowsPage<R>> ListSorted(platform::sql::Executor& db, const SortedRo
     page.Total = TL_TRY(model::Count<R>(db, cond, args));
     std::string tail(kDisplayOrder);
     if (q.PageSize > 0) {
-        const int64_t pageIndex = q.Page > 1 ? q.Page - 1 : 0;
-        int64_t offset = 0;
-        // A page so far out that its offset does not fit is past the end.
-        if (__builtin_mul_overflow(pageIndex, q.PageSize, &offset)) return page;
         tail += " LIMIT ? OFFSET ?";
-        args.emplace_back(q.PageSize);
-        args.emplace_back(offset);
+        AppendPage(args, q.Page, q.PageSize);
     }
     page.Rows = TL_TRY(model::Select<R>(db, cond, args, tail));
     return page;

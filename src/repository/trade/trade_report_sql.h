@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "platform/sql/value.h"
+#include "repository/list_query.h"
 #include "repository/member/member_keyword.h"
 
 // SQL pieces the trade reports share.
@@ -27,15 +28,6 @@ inline std::string MemberKeywordFilter(platform::sql::Dialect d, const std::stri
     SqlCond cond = MemberKeywordCond(d, keyword);
     args.insert(args.end(), cond.Args.begin(), cond.Args.end());
     return " AND t.`member_id` IN (SELECT `id` FROM `members` WHERE " + cond.Text + ")";
-}
-
-// The LIMIT and OFFSET values of a page (already clamped by the caller);
-// an offset that does not fit lies past the end.
-inline void AppendPage(platform::sql::Args& args, int64_t page, int64_t pageSize) {
-    int64_t offset = 0;
-    if (__builtin_mul_overflow(page - 1, pageSize, &offset)) offset = INT64_MAX;
-    args.emplace_back(pageSize);
-    args.emplace_back(offset);
 }
 
 }  // namespace tellam::repository

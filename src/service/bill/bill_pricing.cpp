@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "model/money.h"
 
 namespace tellam::service {
@@ -11,18 +12,6 @@ namespace tellam::service {
 namespace {
 
 constexpr size_t kSourceDescMaxChars = 255;
-
-// The first `n` code points of UTF-8 text.
-std::string FirstCodePoints(const std::string& text, size_t n) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (count == n) return text.substr(0, i);
-            ++count;
-        }
-    }
-    return text;
-}
 
 int64_t RoundingUnit(std::string_view type) {
     if (type == model::RoundingType::kJiao) return 10;
@@ -81,7 +70,7 @@ std::string timedServiceSourceDesc(const model::TimedService& s) {
         text += fmt::format(" · 结束 {:04}-{:02}-{:02} {:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1,
                             local.tm_mday, local.tm_hour, local.tm_min);
     }
-    return FirstCodePoints(text, kSourceDescMaxChars);
+    return base::FirstCodePoints(text, kSourceDescMaxChars);
 }
 
 }  // namespace tellam::service

@@ -15,10 +15,15 @@ using printer::Alignment;
 
 namespace {
 
+// A name or other short text as one printed line: a line feed or other
+// control character in it (pasted into a name field) would otherwise break
+// the receipt's layout.
+std::string OneLine(std::string_view text) { return base::TrimSpace(printer::singleLine(text)); }
+
 // The store's name as large as it fits: double size up to half the line,
 // double height up to the full line, wrapped at normal size beyond.
-void storeName(printer::Document& doc, std::string name) {
-    std::replace(name.begin(), name.end(), '\n', ' ');
+void storeName(printer::Document& doc, std::string_view raw) {
+    const std::string name = OneLine(raw);
     const int w = printer::DisplayWidth(name);
     const int cols = doc.Columns();
     doc.Bold(true);
@@ -47,10 +52,10 @@ void CheckoutItems(printer::Document& doc, const std::vector<CheckoutReceiptBill
     doc.Bold(true).Pair("项目", "金额").Bold(false);
     for (const auto& item : items) {
         const int64_t q = item.Quantity < 1 ? 1 : item.Quantity;
-        doc.Line(printer::TruncateWidth(base::TrimSpace(item.ItemName), doc.Columns()));
+        doc.Line(printer::TruncateWidth(OneLine(item.ItemName), doc.Columns()));
         doc.Pair("  ×" + std::to_string(q), base::FormatYuan(q * item.UnitPrice));
         if (item.GiftTimes > 0) doc.Pair("  其中赠送", "×" + std::to_string(item.GiftTimes));
-        if (auto desc = base::TrimSpace(item.SourceDesc); !desc.empty()) {
+        if (auto desc = OneLine(item.SourceDesc); !desc.empty()) {
             doc.Line("  " + printer::TruncateWidth(desc, doc.Columns() - 2));
         }
     }
@@ -78,7 +83,7 @@ void TimesCardTotals(printer::Document& doc, const CheckoutReceiptBill& bill, st
     if (used > 0) doc.Pair("本次核销", std::to_string(used) + " 次");
     if (usesLeft) doc.Pair("剩余次数", std::to_string(*usesLeft) + " 次");
     if (auto name = model::timesCardDisplayParts(bill.TimesCardID, bill.TimesCardDesc).Name; !name.empty()) {
-        doc.Line("计次卡：" + name);
+        doc.Line("计次卡：" + OneLine(name));
     }
 }
 
@@ -90,8 +95,8 @@ void ReceiptHeader(printer::Document& doc, const std::optional<model::Store>& st
         if (!name.empty()) {
             doc.Align(Alignment::Center);
             storeName(doc, name);
-            if (auto a = base::TrimSpace(store->Address); !a.empty()) doc.Line(a);
-            if (auto p = base::TrimSpace(store->Phone); !p.empty()) doc.Line(p);
+            if (auto a = OneLine(store->Address); !a.empty()) doc.Line(a);
+            if (auto p = OneLine(store->Phone); !p.empty()) doc.Line(p);
             doc.Divider('-');
         }
     }
@@ -145,7 +150,7 @@ std::string buildRechargeReceipt(const model::Recharge& r, std::string_view nick
     if (!grants.empty()) {
         doc.Pair("赠送服务", "");
         for (const auto& g : grants) {
-            doc.Pair("  " + printer::TruncateWidth(g.ItemName, doc.Columns() - 2), "×" + std::to_string(g.TotalTimes));
+            doc.Pair("  " + printer::TruncateWidth(OneLine(g.ItemName), doc.Columns() - 2), "×" + std::to_string(g.TotalTimes));
             if (g.ExpireDate) doc.Line("    有效期至 " + model::FormatDate(*g.ExpireDate));
         }
     }

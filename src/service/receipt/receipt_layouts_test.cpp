@@ -333,5 +333,36 @@ TEST(CheckoutReceiptTest, CountCardReceiptPrintsNoMoneyTotals) {
     for (const char* money : {"合计", "实付", "余额"}) EXPECT_EQ(body.find(money), std::string::npos) << money;
 }
 
+// A name typed or pasted with a line feed or another control character in it
+// prints on its one line, however the receipt lays it out.
+TEST(ReceiptNamesTest, EveryPrintedNameStaysOnOneLine) {
+    auto store = Store("禾岚\n小店");
+    store.Address = "文三路\r\n1 号";
+    store.Phone = "0571\n888";
+    auto bill = CardBill("洗车\n卡 #12 · 10次·1个月卡 2024-03-01~2024-03-31");
+    bill.Items = {Item("洗\n剪\x1b吹", 1000, 1, 0, "计时\n服务")};
+    const std::string checkout =
+        Transcript(buildCheckoutReceipt(CheckoutReceiptKind::TimesCard, bill, store, "", {80}, 7));
+    model::Recharge r;
+    const std::string recharge =
+        Transcript(buildRechargeReceipt(r, "", "", store, "", {80}, {Grant("头部\n按摩", 3, std::nullopt)}));
+    struct Case {
+        const char* field;
+        const std::string* receipt;
+        std::string line;  // the start of the one line it prints on
+    } cases[] = {
+        {"store name", &checkout, "禾岚 小店|"},
+        {"store address", &checkout, "文三路 1 号|"},
+        {"store phone", &checkout, "0571 888|"},
+        {"item name", &checkout, "洗 剪吹|"},
+        {"item source", &checkout, "  计时 服务|"},
+        {"card name", &checkout, "计次卡：洗车 卡 #12|"},
+        {"grant item", &recharge, "  头部 按摩"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(c.receipt->find(c.line), std::string::npos) << c.field << "\n" << *c.receipt;
+    }
+}
+
 }  // namespace
 }  // namespace tellam::service

@@ -68,6 +68,18 @@ export function emit(name: string, data?: unknown): Promise<unknown> {
   }
 }
 
+// An event whose delivery nobody waits for. A failure is no reason to stop
+// what the page was doing, but it must not vanish either: it goes to the
+// page's console, where the window's log and the browser tests see it.
+export function announce(name: string, data?: unknown): Promise<void> {
+  return emit(name, data).then(
+    () => undefined,
+    (err: unknown) => {
+      console.error(`tellam: event ${name} was not sent`, err);
+    },
+  );
+}
+
 export function windowName(): string {
   return window.tellam?.windowName ?? "";
 }
