@@ -43,6 +43,9 @@ struct Options {
     // Claimed by Main before the build; null: the shell claims when it runs.
     std::shared_ptr<platform::shell::SingleInstance> instance;
     bool handleSignals = true;
+    // Test aid: the LAN address the phone web server reports instead of the
+    // interfaces' (headless runs only); empty: the interfaces'.
+    std::string lanAddress;
     // Test aid: called (on a shell thread) once the application runs.
     std::function<void(host::DesktopApp&)> onStarted;
 };
