@@ -34,10 +34,11 @@ import reports from "./screens/reports.mjs";
 import voice from "./screens/voice.mjs";
 import commission from "./screens/commission.mjs";
 import commissionStats from "./screens/commission-stats.mjs";
+import phone from "./screens/phone.mjs";
 
 
 
-const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, memberPicker, withdrawal, pos, receipts, voice, timesCards, timedServices, tillStaff, commission, commissionStats, reports];
+const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, memberPicker, withdrawal, pos, receipts, voice, timesCards, timedServices, tillStaff, commission, commissionStats, reports, phone];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,
