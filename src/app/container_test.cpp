@@ -133,7 +133,9 @@ const std::vector<std::string> kBuildOrder = {
     "build Settings",
     "absent Contact", "build Speech",
     "build Print",
-    "absent Database",
+    "build backup.New",
+    "build autobackup.New",
+    "build Database",
     "build Window",
     "build NotificationRepository",
     "build NotificationService",
@@ -183,7 +185,7 @@ const std::vector<std::string> kBuildOrder = {
     "call 20 reminder.Bind",
     "register stop reminder task",
     "call 21 autobackup.Bind",
-    "absent autobackup.Bind",
+    "register stop auto-backup task",
     "call 22 ReconcileAutostart",
     "call 23 CreateWindow",
     "call 24 BuildSystemTray",
@@ -194,6 +196,7 @@ const std::vector<std::string> kBuildOrder = {
 
 // At exit, the reverse of their registration.
 const std::vector<std::string> kStopOrder = {
+    "stop auto-backup task",
     "stop reminder task",
     "stop connector server",
     "stop phone web server",
@@ -238,7 +241,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         EXPECT_THAT(c.HandedOver(), ::testing::UnorderedElementsAre("Admin", "Store", "MemberLevel", "ConsumeItem",
                                                                     "ConsumeItemPicker", "MemberPicker", "Settings", "Window",
                                                                     "Notification", "Distribution", "Points", "Print", "WechatApp",
-                                                                    "Gift", "Speech", "EmployeePicker", "EmployeeLevel", "Employee",
+                                                                    "Gift", "Speech", "Database", "EmployeePicker", "EmployeeLevel", "Employee",
                                                                     "TimedService", "TimedServiceTable", "TimedServiceTemplate", "Bill", "Member",
                                                                     "RechargePack", "Trade", "Withdrawal", "CommissionPreset",
                                                                     "TimesCardTemplate", "Recharge", "TimesCard", "Dashboard",

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/wire_admin.h"
+#include "app/wire_backup.h"
 #include "app/wire_bills.h"
 #include "app/wire_catalogue.h"
 #include "app/wire_core.h"
@@ -93,7 +94,7 @@ const std::vector<StartupCall>& StartupCalls() {
         {18, "RecoverAll", [](Container& c) { return c.Area<TimedArea>().RecoverAll(); }},
         {19, "reminder.Register", [](Container& c) { return c.Area<ReminderArea>().Register(); }},
         {20, "reminder.Bind", [](Container& c) { return c.Area<ReminderArea>().Bind(); }},
-        {21, "autobackup.Bind", [](Container& c) { return AbsentOnly(c, "autobackup.Bind"); }},
+        {21, "autobackup.Bind", [](Container& c) { return c.Area<BackupArea>().Bind(); }},
         {22, "ReconcileAutostart", [](Container& c) { return c.Area<HostArea>().ReconcileAutostart(); }},
         {23, "CreateWindow", [](Container& c) { return c.Area<HostArea>().CreateMainWindow(); }},
         {24, "BuildSystemTray", [](Container& c) { return c.Area<HostArea>().BuildSystemTray(); }},
@@ -136,7 +137,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         AbsentService("Contact"),
         c.Area<SpeechArea>().SpeechProvider(),
         c.Area<PrintArea>().PrintProvider(),
-        AbsentService("Database"),
+        c.Area<BackupArea>().DatabaseProvider(),
         c.Area<WindowArea>().WindowProvider(),
         c.Area<NotificationArea>().NotificationProvider(),
         AbsentService("Connector"),

@@ -35,6 +35,10 @@ public:
     // payload's JSON form is what pages receive as the error's cause.
     template <class P>
     static Error WithPayload(std::string text, P payload);
+    // The same with `cause` kept attached (a failure that has a reason of
+    // its own for the caller and a cause underneath).
+    template <class P>
+    static Error WithPayload(std::string text, P payload, const Error& cause);
 
     // "context: <reason>" for a failed system call: the reason in the
     // operator's words (SystemError), the system's own text as its detail.
@@ -161,6 +165,11 @@ void Ignore(const Result<T>& result, DropReason why,
 template <class P>
 Error Error::WithPayload(std::string text, P payload) {
     return Make(std::move(text), nullptr, std::any(std::move(payload)), &detail::PayloadToJson<P>);
+}
+
+template <class P>
+Error Error::WithPayload(std::string text, P payload, const Error& cause) {
+    return Make(std::move(text), &cause, std::any(std::move(payload)), &detail::PayloadToJson<P>);
 }
 
 template <class P>

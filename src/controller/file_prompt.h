@@ -20,6 +20,7 @@ struct OpenFileOptions {
     bool CanChooseFiles = true;
     bool CanChooseDirectories = false;
     bool CanCreateDirectories = false;
+    std::string Directory{};  // where the dialog opens; empty: the toolkit's choice
 };
 
 struct SaveFileOptions {

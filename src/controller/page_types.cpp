@@ -4,6 +4,7 @@
 #include "controller/bill/bill_records.h"
 #include "controller/bill/bill_windows.h"
 #include "controller/catalogue/consume_item_records.h"
+#include "controller/database/database_records.h"
 #include "controller/distribution/distribution_records.h"
 #include "controller/gift/gift_records.h"
 #include "controller/member/member_level_records.h"
@@ -299,6 +300,12 @@ std::string PageTypes() {
     // Speech
     ts.Answer<SpeechSettings>();
     ts.Answer<SpeechState>();
+    // Database: backups and their folder.
+    ts.Answer<DatabaseInfo>();
+    ts.Answer<DatabaseBackupResult>();
+    ts.Answer<DatabaseRestoreResult>();
+    ts.Request<AutoBackupSaveRequest>();
+    ts.Answer<AutoBackupSettings>();
 
     return ts.Text();
 }

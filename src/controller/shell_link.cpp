@@ -45,6 +45,7 @@ public:
     Result<std::string> PromptForSingleSelection() override {
         if (!app_) return Fail("窗口程序尚未启动，无法打开文件对话框");
         if constexpr (std::is_same_v<Options, shell::SaveFileOptions>) return app_->GetDialogs().SaveFile(options_);
+        else if constexpr (std::is_same_v<Options, shell::FolderOptions>) return app_->GetDialogs().ChooseFolder(options_);
         else return app_->GetDialogs().OpenFile(options_);
     }
 
@@ -62,7 +63,14 @@ std::vector<shell::FileFilter> ShellFilters(const std::vector<FileFilter>& filte
 }  // namespace
 
 std::unique_ptr<SingleFilePrompt> ShellFileDialogs::OpenFile(const OpenFileOptions& options) {
+    if (options.CanChooseDirectories && !options.CanChooseFiles) {
+        shell::FolderOptions f;
+        f.title = options.Title;
+        f.folder = options.Directory;
+        return std::make_unique<AppPrompt<shell::FolderOptions>>(app_ ? app_() : nullptr, std::move(f));
+    }
     shell::OpenFileOptions o;
+    o.folder = options.Directory;
     o.title = options.Title;
     o.filters = ShellFilters(options.Filters);
     return std::make_unique<AppPrompt<shell::OpenFileOptions>>(app_ ? app_() : nullptr, std::move(o));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/process/find_on_path.h"
 
 // Starting other programs. Nothing here goes through a shell: programs are
 // started from an argument vector, so no text from a desktop entry or the
@@ -18,9 +19,8 @@ namespace tellam::platform::desktop {
 // program could not be executed.
 [[nodiscard]] Status StartDetached(const std::vector<std::string>& argv, const std::filesystem::path& workdir);
 
-// The first executable regular file called `name` in the folders of
-// `searchPath` (a PATH value), or nothing.
-std::optional<std::filesystem::path> FindOnPath(std::string_view name, std::string_view searchPath);
+// The search of the executable path lives with the process runner.
+using process::FindOnPath;
 
 // What a desktop entry file says, as GIO reads it.
 struct DesktopEntry {

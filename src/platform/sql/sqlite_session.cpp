@@ -246,6 +246,11 @@ Result<std::unique_ptr<Session>> OpenSQLiteSession(const SQLiteOptions& options)
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(
         db, static_cast<int>(std::min<int64_t>(options.busyTimeout.count(), std::numeric_limits<int>::max())));
+    // Code in a file's schema (a view's or trigger's functions, a virtual
+    // table) never runs with our statements' rights, and no statement may
+    // write the schema or pages behind the engine's back.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     std::vector<std::string> pragmas;
     // The first statement that reads the file: a wrong key fails here.
     if (options.journal == SQLiteOptions::Journal::WAL) pragmas.emplace_back("PRAGMA journal_mode = WAL");

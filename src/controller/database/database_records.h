@@ -1,0 +1,84 @@
+#pragma once
+
+// The requests and answers of the bound service "Database", declared once.
+
+#include <cstdint>
+#include <string>
+
+#include "infra/validator/schema.h"
+
+namespace tellam::controller {
+
+struct DatabaseInfo {
+    std::string Driver;
+    bool LocalBackupSupported = false;
+
+    bool operator==(const DatabaseInfo&) const = default;
+
+    static constexpr auto Schema() {
+        using R = DatabaseInfo;
+        namespace v = infra::validator;
+        return v::Record<R>("DatabaseInfo", v::Field("Driver", &R::Driver, "driver"),
+                            v::Field("LocalBackupSupported", &R::LocalBackupSupported, "localBackupSupported"));
+    }
+};
+
+struct DatabaseBackupResult {
+    std::string Filename;
+    std::string Path;
+    int64_t SizeBytes = 0;
+
+    static constexpr auto Schema() {
+        using R = DatabaseBackupResult;
+        namespace v = infra::validator;
+        return v::Record<R>("DatabaseBackupResult", v::Field("Filename", &R::Filename, "filename"),
+                            v::Field("Path", &R::Path, "path"), v::Field("SizeBytes", &R::SizeBytes, "sizeBytes"));
+    }
+};
+
+struct DatabaseRestoreResult {
+    int64_t SizeBytes = 0;
+
+    static constexpr auto Schema() {
+        using R = DatabaseRestoreResult;
+        namespace v = infra::validator;
+        return v::Record<R>("DatabaseRestoreResult", v::Field("SizeBytes", &R::SizeBytes, "sizeBytes"));
+    }
+};
+
+struct AutoBackupSaveRequest {
+    std::string Dir;
+
+    static constexpr auto Schema() {
+        using R = AutoBackupSaveRequest;
+        namespace v = infra::validator;
+        return v::Record<R>("AutoBackupSaveRequest", v::Field("Dir", &R::Dir, "dir", "max=4096", "保存位置"));
+    }
+};
+
+struct AutoBackupSettings {
+    std::string Dir;
+    bool DirIsDefault = false;
+    int64_t Migrated = 0;
+    std::string LastBackupAt;  // RFC 3339 with the local offset; empty when there is none
+    std::string LastBackupFile;
+    std::string LastError;
+    int64_t Count = 0;
+    int64_t Keep = 0;
+    int64_t IntervalMinutes = 0;
+
+    static constexpr auto Schema() {
+        using R = AutoBackupSettings;
+        namespace v = infra::validator;
+        return v::Record<R>("AutoBackupSettings", v::Field("Dir", &R::Dir, "dir"),
+                            v::Field("DirIsDefault", &R::DirIsDefault, "dirIsDefault"),
+                            v::Field("Migrated", &R::Migrated, "migrated"),
+                            v::Field("LastBackupAt", &R::LastBackupAt, "lastBackupAt"),
+                            v::Field("LastBackupFile", &R::LastBackupFile, "lastBackupFile"),
+                            v::Field("LastError", &R::LastError, "lastError"), v::Field("Count", &R::Count, "count"),
+                            v::Field("Keep", &R::Keep, "keep"),
+                            v::Field("IntervalMinutes", &R::IntervalMinutes, "intervalMinutes"));
+    }
+};
+
+}  // namespace tellam::controller
