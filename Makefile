@@ -26,6 +26,7 @@ bench: DEPS_FLAGS = --tests
 bench: build
 	@for b in $(BUILD_DIR)/*_bench; do echo "== $$b"; $$b; done
 	@echo "== bench/bridge.py"; bench/bridge.py --program $(BUILD_DIR)/tellam
+	@echo "== bench/phone.py"; bench/phone.py --program $(BUILD_DIR)/tellam
 	@echo "== bench/startup.py"; bench/startup.py --program $(BUILD_DIR)/tellam
 	@echo "== page load"; TELLAM_BIN=$(abspath $(BUILD_DIR))/tellam node $(BUILD_DIR)/frontend/e2e/pageload.mjs
 

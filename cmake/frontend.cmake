@@ -56,6 +56,23 @@ add_custom_command(OUTPUT ${TELLAM_DESKTOP_PAGES_STAMP}
 add_custom_target(tellam_desktop_pages DEPENDS ${TELLAM_DESKTOP_PAGES_STAMP})
 add_dependencies(tellam_desktop_pages tellam_page_types)
 
+# The phone page bundle, built the same way and served by the phone web server.
+set(TELLAM_PHONE_PAGES_DIR ${CMAKE_BINARY_DIR}/pages/phone)
+file(GLOB_RECURSE TELLAM_PHONE_SOURCES CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/phone/*)
+set(TELLAM_PHONE_PAGES_STAMP ${CMAKE_BINARY_DIR}/pages/phone.stamp)
+add_custom_command(OUTPUT ${TELLAM_PHONE_PAGES_STAMP}
+  COMMAND ${CMAKE_COMMAND} -DSRC=${TELLAM_FRONTEND_SRC} -DWORK=${TELLAM_FRONTEND_WORK}
+          "-DITEMS=phone|tsconfig.json" -P ${TELLAM_FRONTEND_SYNC}
+  COMMAND ${CMAKE_COMMAND} -E env TELLAM_PHONE_OUT=${TELLAM_PHONE_PAGES_DIR}
+          ${TELLAM_NPM} run --silent build:phone
+  COMMAND ${CMAKE_COMMAND} -E touch ${TELLAM_PHONE_PAGES_STAMP}
+  WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK}
+  DEPENDS ${_ci_stamp} ${TELLAM_PHONE_SOURCES} ${TELLAM_FRONTEND_SRC}/tsconfig.json ${TELLAM_FRONTEND_SYNC}
+          ${TELLAM_PAGE_TYPES} ${TELLAM_DESKTOP_PAGES_STAMP}
+  COMMENT "Building the phone pages (vite build)" VERBATIM)
+add_custom_target(tellam_phone_pages DEPENDS ${TELLAM_PHONE_PAGES_STAMP})
+add_dependencies(tellam_phone_pages tellam_page_types)
+
 # The browser scenario runs from the work copy, where its packages are.
 file(GLOB_RECURSE TELLAM_E2E_SOURCES CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/e2e/*)
 set(_e2e_stamp ${TELLAM_FRONTEND_WORK}/e2e.stamp)

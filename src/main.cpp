@@ -1,4 +1,6 @@
 // tellam: membership and till program for small shops.
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +40,9 @@ namespace tts = tellam::platform::tts;
 // "--test-update-pace=SECONDS" makes the headless program's update schedule
 // (first delay, minimum gap after the last check, interval) that short, so
 // that a test sees its automatic checks within seconds.
+// "--test-lan-address=IPv4" is the address the headless program's phone web
+// server shows phones, whatever the machine's interfaces (a test machine may
+// have none); a program with a window ignores it.
 struct Launch {
     bool headless = false;
     bool bridge = false;
@@ -49,6 +54,8 @@ struct Launch {
     std::optional<std::chrono::system_clock::time_point> testClock;
     // Test aid: the headless program's update schedule in seconds.
     std::optional<std::chrono::milliseconds> testUpdatePace;
+    // Test aid: the phone web server's LAN address.
+    std::string testLanAddress;
 };
 
 bool ParseBridge(std::string_view value, Launch& out) {
@@ -93,6 +100,14 @@ int main(int argc, char** argv) {
             }
             launch.testUpdatePace = std::chrono::seconds(secs);
         }
+        if (a.starts_with("--test-lan-address=")) {
+            launch.testLanAddress = a.substr(19);
+            in_addr parsed{};
+            if (::inet_pton(AF_INET, launch.testLanAddress.c_str(), &parsed) != 1) {
+                std::fprintf(stderr, "tellam: --test-lan-address 需要 IPv4 地址，例如 --test-lan-address=192.168.1.20\n");
+                return tellam::app::kExitFailed;
+            }
+        }
         if (a.starts_with("--bridge=")) {
             if (!ParseBridge(std::string_view(a).substr(9), launch)) {
                 std::fprintf(stderr, "tellam: --bridge 需要 地址:端口，例如 --bridge=127.0.0.1:0\n");
@@ -111,6 +126,7 @@ int main(int argc, char** argv) {
             opts.clock = &fixed;
         }
         opts.updaterPace = launch.testUpdatePace;
+        opts.lanAddress = launch.testLanAddress;
         opts.backend = [launch]() -> tellam::Result<std::unique_ptr<shell::Backend>> {
             shell::headless::HeadlessOptions h;
             h.serveHttp = launch.bridge;

@@ -18,7 +18,7 @@ export async function startProgram(bin, extraEnv = {}) {
   const env = { ...process.env, ...extraEnv, XDG_CONFIG_HOME: config, XDG_RUNTIME_DIR: runtime, TZ: "Asia/Shanghai" };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const child = spawn(bin, ["--headless", "--bridge=127.0.0.1:0", "--test-dialogs"], { env, stdio: ["ignore", "inherit", "inherit"] });
+  const child = spawn(bin, ["--headless", "--bridge=127.0.0.1:0", "--test-dialogs", "--test-lan-address=127.0.0.1"], { env, stdio: ["ignore", "inherit", "inherit"] });
   let exited = null;
   child.on("exit", (code, signal) => (exited = { code, signal }));
 

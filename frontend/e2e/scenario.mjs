@@ -36,12 +36,13 @@ import commission from "./screens/commission.mjs";
 import commissionStats from "./screens/commission-stats.mjs";
 import listSizes from "./screens/list-sizes.mjs";
 import about from "./screens/about.mjs";
+import phone from "./screens/phone.mjs";
 import database from "./screens/database.mjs";
 
 
 
 // The database screen ends with a restore, which logs everyone out: it stays last.
-const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, memberPicker, withdrawal, pos, receipts, voice, timesCards, timedServices, tillStaff, commission, commissionStats, reports, about, listSizes, database];
+const screens = [login, mainWindow, accounts, levels, items, packs, itemPicker, timesCardTemplates, employees, employeePicker, timedTables, settings, wechat, cashier, bills, trades, messageCentre, members, memberWorkbooks, recharge, memberPicker, withdrawal, pos, receipts, voice, timesCards, timedServices, tillStaff, commission, commissionStats, reports, about, phone, listSizes, database];
 
 // Runs the steps in order and stops at the first that fails; `tally` counts
 // them. Each screen gets `s`: the program, the browser context, `step`,

@@ -40,8 +40,11 @@ const std::vector<std::string> kBuildOrder = {
     "build speech.New",
     "register stop voice speaker",
     "call 2 mobileweb.Apply",
-    "absent mobileweb.New",
+    // The sessions first: their exit write comes after the server's drain.
+    "register stop phone sessions",
+    "build mobile.NewSessionStore",
     "register stop phone web server",
+    "build mobileweb.New",
     "call 3 mobile.BindRoutes",
     "build database",
     "build AdminRepository",
@@ -69,10 +72,8 @@ const std::vector<std::string> kBuildOrder = {
     "build TimedServiceSource",
     "build BillService",
     "build validator",
-    "absent mobile.NewSessionStore",
-    "register stop phone sessions",
-    "absent mobile.NewTicketStore",
-    "absent mobile.BindRoutes",
+    "build mobile.NewTicketStore",
+    "absent phone API routes",
     "call 4 BindConnector",
     "absent connector.New",
     "register stop connector server",
@@ -140,7 +141,7 @@ const std::vector<std::string> kBuildOrder = {
     "build NotificationService",
     "build NotificationActionRegistry",
     "build Notification",
-    "absent Connector", "absent MobileAccess",
+    "absent Connector", "build MobileAccess",
     "build EmployeeLevelRepository",
     "build EmployeeLevelService",
     "build EmployeeLevel",
@@ -196,8 +197,8 @@ const std::vector<std::string> kStopOrder = {
     "stop auto-backup task",
     "stop reminder task",
     "stop connector server",
-    "stop phone sessions",
     "stop phone web server",
+    "stop phone sessions",
     "stop voice speaker",
     "stop database",
 };
@@ -258,7 +259,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "RechargePack", "Trade", "Withdrawal", "CommissionPreset",
                                                                     "TimesCardTemplate", "Recharge", "TimesCard", "Dashboard",
                                                                     "BalanceStats", "CashStats", "CommissionStats", "Updater",
-                                                                    "About", "Contact"));
+                                                                    "About", "Contact", "MobileAccess"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -47,6 +47,9 @@ struct Options {
     // Test aid: the update schedule's first delay, minimum gap and interval
     // all this short, so that a test sees automatic checks within seconds.
     std::optional<std::chrono::milliseconds> updaterPace;
+    // Test aid: the LAN address the phone web server reports instead of the
+    // interfaces' (headless runs only); empty: the interfaces'.
+    std::string lanAddress;
     // Test aid: called (on a shell thread) once the application runs.
     std::function<void(host::DesktopApp&)> onStarted;
 };

@@ -24,6 +24,7 @@
 #include "app/wire_distribution.h"
 #include "app/wire_host.h"
 #include "app/wire_members.h"
+#include "app/wire_mobile.h"
 #include "app/wire_notification.h"
 #include "app/wire_points.h"
 #include "app/wire_print.h"
@@ -49,34 +50,6 @@ namespace {
 // Each makes what the absent area would need from the present ones and
 // records the rest as absent, where the area would make it.
 
-Status ApplyPhoneSettings(Container& c) {
-    TL_CHECK(Need(c.Area<CoreArea>().Config()));
-    c.Absent("mobileweb.New");
-    c.AbsentStop("phone web server");
-    return Ok();
-}
-
-Status BindPhoneRoutes(Container& c) {
-    // The phone API's services: the database is opened here, through the
-    // admin repository.
-    AdminArea& admin = c.Area<AdminArea>();
-    TL_CHECK(Need(admin.AdminService()));
-    TL_CHECK(Need(c.Area<ReportsArea>().DashboardService()));
-    TL_CHECK(Need(admin.StoreService()));
-    TL_CHECK(Need(c.Area<MembersArea>().MemberService()));
-    TL_CHECK(Need(c.Area<PointsArea>().Registry()));
-    TL_CHECK(Need(c.Area<StoredValueArea>().RechargeService()));
-    TL_CHECK(Need(c.Area<StoredValueArea>().RechargePackService()));
-    TL_CHECK(Need(c.Area<CatalogueArea>().Service()));
-    TL_CHECK(Need(c.Area<BillsArea>().BillService()));
-    TL_CHECK(Need(c.Area<CoreArea>().Validator()));
-    c.Absent("mobile.NewSessionStore");
-    c.AbsentStop("phone sessions");
-    c.Absent("mobile.NewTicketStore");
-    c.Absent("mobile.BindRoutes");
-    return Ok();
-}
-
 Status BindConnector(Container& c) {
     c.Absent("connector.New");
     c.AbsentStop("connector server");
@@ -91,8 +64,8 @@ Status BindConnector(Container& c) {
 const std::vector<StartupCall>& StartupCalls() {
     static const std::vector<StartupCall> calls = {
         {1, "speech.Bind", [](Container& c) { return c.Area<SpeechArea>().Bind(); }},
-        {2, "mobileweb.Apply", ApplyPhoneSettings},
-        {3, "mobile.BindRoutes", BindPhoneRoutes},
+        {2, "mobileweb.Apply", [](Container& c) { return c.Area<MobileArea>().ApplySettings(); }},
+        {3, "mobile.BindRoutes", [](Container& c) { return c.Area<MobileArea>().BindRoutes(); }},
         {4, "BindConnector", BindConnector},
         {5, "RegisterNotificationActionProviders",
          [](Container& c) { return c.Area<NotificationArea>().RegisterActionProviders(); }},
@@ -172,7 +145,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<WindowArea>().WindowProvider(),
         c.Area<NotificationArea>().NotificationProvider(),
         AbsentService("Connector"),
-        AbsentService("MobileAccess"),
+        c.Area<MobileArea>().MobileAccessProvider(),
         c.Area<StaffArea>().EmployeeLevelProvider(),
         c.Area<StaffArea>().EmployeeProvider(),
         c.Area<ReportsArea>().CommissionStatsProvider(),

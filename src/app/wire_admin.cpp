@@ -4,6 +4,7 @@
 #include "app/wire_host.h"
 #include "controller/admin/phone_login.h"
 #include "service/admin/session_tokens.h"
+#include "app/wire_mobile.h"
 
 namespace tellam::app {
 
@@ -57,10 +58,9 @@ Result<std::shared_ptr<controller::AdminController>> AdminArea::AdminController(
         d.validator = TL_TRY(core.Validator());
         d.stores = TL_TRY(StoreService());
         d.log = TL_TRY(core.Logger());
-        // FIXME: phone access is not in this build; the admin's phone login
-        // ticket answers that it is switched off until it is.
-        d.phoneTickets = controller::NullPhoneTicketStore();
-        d.phoneServer = controller::NullPhoneServer();
+        MobileArea& mobile = c_.Area<MobileArea>();
+        d.phoneTickets = TL_TRY(mobile.Tickets());
+        d.phoneServer = controller::NewPhoneServerPort(TL_TRY(mobile.Server()));
         d.guard = TL_TRY(Guard());
         d.events = c_.Area<HostArea>().Events();
         d.clock = &c_.Clock();

@@ -41,4 +41,22 @@ std::optional<std::string> DecodeBase64Std(std::string_view text) {
     return out;
 }
 
+std::string EncodeBase64Url(std::string_view data) {
+    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    out.reserve((data.size() * 4 + 2) / 3);
+    uint32_t acc = 0;
+    int bits = 0;
+    for (unsigned char c : data) {
+        acc = (acc << 8) | c;
+        bits += 8;
+        while (bits >= 6) {
+            bits -= 6;
+            out += kAlphabet[(acc >> bits) & 0x3F];
+        }
+    }
+    if (bits > 0) out += kAlphabet[(acc << (6 - bits)) & 0x3F];
+    return out;
+}
+
 }  // namespace tellam::base

@@ -12,4 +12,8 @@ namespace tellam::base {
 // characters anywhere. nullopt for anything else.
 std::optional<std::string> DecodeBase64Std(std::string_view text);
 
+// Encodes `data` as Base64 of the URL alphabet (A-Z a-z 0-9 - _) without
+// padding: what fits a cookie, a URL or a file name as it is.
+std::string EncodeBase64Url(std::string_view data);
+
 }  // namespace tellam::base

@@ -35,5 +35,15 @@ TEST(DecodeBase64StdTest, TakesOnlyPaddedStandardBase64) {
     for (const auto& c : cases) EXPECT_EQ(DecodeBase64Std(c.in), c.want) << c.in;
 }
 
+TEST(EncodeBase64UrlTest, UsesTheUrlAlphabetWithoutPadding) {
+    const struct {
+        std::string in;
+        std::string want;
+    } cases[] = {
+        {"", ""}, {"M", "TQ"}, {"Ma", "TWE"}, {"Man", "TWFu"}, {"\xfb\xff\xbf", "-_-_"}, {std::string(32, '\xff'), std::string(42, '_') + "8"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EncodeBase64Url(c.in), c.want) << c.want;
+}
+
 }  // namespace
 }  // namespace tellam::base

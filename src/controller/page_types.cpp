@@ -11,6 +11,7 @@
 #include "controller/member/member_level_records.h"
 #include "controller/member/member_picker_records.h"
 #include "controller/member/member_records.h"
+#include "controller/mobile/mobile_access.h"
 #include "controller/member/member_workbook_records.h"
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
@@ -61,6 +62,14 @@ std::string PageTypes() {
     ts.Answer<AdminInfoResponse>();
     ts.Answer<AdminListResponse>();
     ts.Answer<MobileTicketResponse>();
+    // MobileAccess and the phone pages
+    ts.Answer<MobileSettings>();
+    ts.Answer<QRCodeResponse>();
+    ts.Request<SaveMobileSettingsRequest>();
+    ts.Answer<MobileAuthResponse>();
+    ts.Answer<MobileMeResponse>();
+    ts.Request<MobileLoginRequest>();
+    ts.Request<MobileTicketRequest>();
     ts.Request<AdminLoginRequest>();
     ts.Request<AdminSuggestUsernamesRequest>();
     ts.Request<AdminListRequest>();

@@ -27,6 +27,13 @@ RawClient::RawClient(int port, const char* from) {
     connected_ = ::connect(fd_.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
 }
 
+int RawClient::LocalPort() const {
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    if (::getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&local), &len) != 0) return 0;
+    return ntohs(local.sin_port);
+}
+
 bool RawClient::Send(std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::send(fd_.Get(), data.data(), data.size(), MSG_NOSIGNAL);

@@ -28,6 +28,8 @@ public:
     // Connects to 127.0.0.1:port from the address `from`.
     explicit RawClient(int port, const char* from = "127.0.0.1");
     bool Connected() const { return connected_; }
+    // The client's own port, as the server sees it.
+    int LocalPort() const;
 
     // False once the peer no longer takes bytes.
     bool Send(std::string_view data);

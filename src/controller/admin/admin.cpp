@@ -191,14 +191,17 @@ Status AdminController::ResetPassword(const AdminResetPasswordRequest& req) cons
 
 Result<MobileTicketResponse> AdminController::IssueMobileLoginTicket(uint64_t adminID) const {
     auto op = TL_TRY(d_.guard->RequireManager(ErrPhoneTicketManagerOnly));
+    // A code for account 1 would let whoever holds it act as the super
+    // account; only that account itself hands one out.
+    if (adminID == kSuperAdminID && op.ID != kSuperAdminID) return Fail(ErrPhoneTicketSuperOnly);
     const PhoneServerStatus phone = d_.phoneServer->Status();
-    if (!phone.Running) return Fail(ErrPhoneAccessOff);
+    if (!phone.Enabled || !phone.Running) return Fail(ErrPhoneAccessOff);
     if (phone.Address.empty()) return Fail(ErrPhoneNoAddress);
     auto target = TL_TRY(d_.admins->GetByID(adminID));
     if (target.Status != model::AdminStatus::kActive) return Fail(ErrPhoneTicketInactive);
     auto ticket = TL_TRY(d_.phoneTickets->Issue(target.ID));
     d_.log->Info("签发手机端登录二维码", {{"adminId", target.ID},
-                                          {"operator", op.ID},
+                                          {"operator", op.Username},
                                           {"expiresAt", base::FormatTimeText(ticket.ExpiresAt)}});
     return MobileTicketResponse{phone.Address + "/#/t?ticket=" + base::PercentEncode(ticket.Ticket, true), ticket.ExpiresAt};
 }

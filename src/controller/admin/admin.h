@@ -28,6 +28,7 @@ namespace tellam::controller {
 namespace vd = infra::validator;
 
 inline const Error ErrPhoneTicketManagerOnly = Error::New("只有店长可以生成手机登录二维码");
+inline const Error ErrPhoneTicketSuperOnly = Error::New("只有系统管理员本人可以生成该账号的登录二维码");
 inline const Error ErrPhoneAccessOff = Error::New("请先在「设置 > 手机访问」中开启手机访问");
 inline const Error ErrPhoneNoAddress = Error::New("未找到局域网地址，请检查电脑的网络连接");
 inline const Error ErrPhoneTicketInactive = Error::New("该账号未启用，不能生成登录二维码");

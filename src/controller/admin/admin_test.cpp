@@ -288,7 +288,9 @@ TEST_P(AdminControllerTest, MobileTicketNeedsRunningPhoneAccess) {
 
     auto phone = std::make_shared<FakePhone>();
     ctl_ = Build(phone);
-    phone->status.Enabled = phone->status.Running = true;
+    phone->status.Running = true;
+    EXPECT_TRUE(ctl_->IssueMobileLoginTicket(cashier).error().Is(ErrPhoneAccessOff)) << "running, but switched off";
+    phone->status.Enabled = true;
     EXPECT_TRUE(ctl_->IssueMobileLoginTicket(cashier).error().Is(ErrPhoneNoAddress));
 
     phone->status.Address = "http://192.168.1.20:17833";
@@ -300,6 +302,16 @@ TEST_P(AdminControllerTest, MobileTicketNeedsRunningPhoneAccess) {
     ASSERT_TRUE(t) << t.error().Text();
     EXPECT_EQ(t->URL, "http://192.168.1.20:17833/#/t?ticket=t%2Bk%2F%3D1");
     EXPECT_EQ(phone->issued, std::vector<uint64_t>{cashier});
+
+    // Account 1's own code only from account 1; another manager is refused
+    // before anything is looked up.
+    uint64_t manager = s_.AddAccount("manager2", "manager");
+    s_.LogIn(manager);
+    EXPECT_TRUE(ctl_->IssueMobileLoginTicket(1).error().Is(ErrPhoneTicketSuperOnly));
+    EXPECT_TRUE(ctl_->IssueMobileLoginTicket(cashier)) << "other accounts stay open to managers";
+    s_.LogIn(1);
+    EXPECT_TRUE(ctl_->IssueMobileLoginTicket(1));
+    EXPECT_EQ(phone->issued, (std::vector<uint64_t>{cashier, cashier, 1}));
 }
 
 TEST_P(AdminControllerTest, BoundAsTheAdminServiceOfThePages) {

@@ -22,6 +22,11 @@ namespace tellam::infra::validator {
 // tell an undecodable request from any other failure.
 inline const Error ErrBadRequest = Error::New("请求参数格式不正确");
 
+// How a declared JSON key finds its value: exactly as declared, or in any
+// letter case (for clients that send "UserName" for "username"); an exact
+// match wins over one in another case.
+enum class KeyMatch { Exact, AnyCase };
+
 namespace detail {
 
 // "请求参数格式不正确：字段 items[1].itemId 必须是整数"
@@ -31,23 +36,32 @@ std::string Element(std::string_view where, std::size_t index);
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 template <class T>
-[[nodiscard]] Status DecodeValue(const nlohmann::json& j, T& out, const std::string& where);
+[[nodiscard]] Status DecodeValue(const nlohmann::json& j, T& out, const std::string& where, KeyMatch match);
 
 template <class R>
-[[nodiscard]] Status DecodeFields(const nlohmann::json& object, R& out, const std::string& where);
+[[nodiscard]] Status DecodeFields(const nlohmann::json& object, R& out, const std::string& where, KeyMatch match);
 
 template <class B, class R>
-[[nodiscard]] Status DecodeOne(const nlohmann::json& object, R& out, const EmbedSpec<B>&, const std::string& where) {
-    return DecodeFields(object, static_cast<B&>(out), where);
+[[nodiscard]] Status DecodeOne(const nlohmann::json& object, R& out, const EmbedSpec<B>&, const std::string& where,
+                               KeyMatch match) {
+    return DecodeFields(object, static_cast<B&>(out), where, match);
 }
 
 template <class B, class M, class R>
 [[nodiscard]] Status DecodeOne(const nlohmann::json& object, R& out, const FieldSpec<B, M>& f,
-                               const std::string& where) {
+                               const std::string& where, KeyMatch match) {
     if (f.key == "-") return Ok();
     nlohmann::json::const_iterator found = object.end();
     if (!f.key.empty()) {
         found = object.find(f.key);
+        if (found == object.end() && match == KeyMatch::AnyCase) {
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                if (SameIgnoringCase(it.key(), f.key)) {
+                    found = it;
+                    break;
+                }
+            }
+        }
     } else {
         // A field without a key of its own is sent under its own name, in
         // whatever letter case the page chose.
@@ -60,29 +74,29 @@ template <class B, class M, class R>
     }
     if (found == object.end()) return Ok();
     FieldInfo info{f.name, f.key};
-    return DecodeValue(*found, static_cast<B&>(out).*f.member, Child(where, JsonName(info)));
+    return DecodeValue(*found, static_cast<B&>(out).*f.member, Child(where, JsonName(info)), match);
 }
 
 template <class R>
-Status DecodeFields(const nlohmann::json& object, R& out, const std::string& where) {
+Status DecodeFields(const nlohmann::json& object, R& out, const std::string& where, KeyMatch match) {
     Status status = Ok();
     std::apply(
         [&](const auto&... f) {
             // Stops at the first failure: `&&` does not evaluate the rest.
-            (void)((status = DecodeOne(object, out, f, where), status.has_value()) && ...);
+            (void)((status = DecodeOne(object, out, f, where, match), status.has_value()) && ...);
         },
         kSchema<R>.fields);
     return status;
 }
 
 template <class T>
-Status DecodeValue(const nlohmann::json& j, T& out, const std::string& where) {
+Status DecodeValue(const nlohmann::json& j, T& out, const std::string& where, KeyMatch match) {
     if constexpr (Optional<T>) {
         if (j.is_null()) {
             out.reset();
             return Ok();
         }
-        return DecodeValue(j, out.emplace(), where);
+        return DecodeValue(j, out.emplace(), where, match);
     } else {
         if (j.is_null()) return Ok();
         if constexpr (Text<T>) {
@@ -119,12 +133,12 @@ Status DecodeValue(const nlohmann::json& j, T& out, const std::string& where) {
             if (!j.is_array()) return Fail(DecodeFailure(where, "必须是列表"));
             T list(j.size());
             for (std::size_t i = 0; i < j.size(); ++i) {
-                TL_CHECK(DecodeValue(j[i], list[i], Element(where, i)));
+                TL_CHECK(DecodeValue(j[i], list[i], Element(where, i), match));
             }
             out = std::move(list);
         } else if constexpr (Described<T>) {
             if (!j.is_object()) return Fail(DecodeFailure(where, "必须是对象"));
-            return DecodeFields(j, out, where);
+            return DecodeFields(j, out, where, match);
         } else {
             try {
                 j.get_to(out);
@@ -140,10 +154,10 @@ Status DecodeValue(const nlohmann::json& j, T& out, const std::string& where) {
 
 // Reads a request record from the page's JSON; the request must be an object.
 template <Described T>
-[[nodiscard]] Result<T> Decode(const nlohmann::json& j) {
+[[nodiscard]] Result<T> Decode(const nlohmann::json& j, KeyMatch match = KeyMatch::Exact) {
     if (!j.is_object()) return Fail(detail::DecodeFailure({}, "请求必须是一个对象"));
     T out{};
-    TL_CHECK(detail::DecodeFields(j, out, std::string{}));
+    TL_CHECK(detail::DecodeFields(j, out, std::string{}, match));
     return out;
 }
 

@@ -19,6 +19,29 @@ std::optional<std::string> Request::Header(std::string_view name) const {
     return it->second;
 }
 
+std::string Request::RemoteAddress() const {
+    if (peerAddress.empty()) return {};
+    const std::string port = std::to_string(peerPort);
+    if (peerAddress.find(':') != std::string::npos) return "[" + peerAddress + "]:" + port;
+    return peerAddress + ":" + port;
+}
+
+std::optional<std::string> Request::Cookie(std::string_view name) const {
+    auto [b, e] = headers.equal_range("Cookie");
+    for (auto it = b; it != e; ++it) {
+        std::string_view rest = it->second;
+        while (!rest.empty()) {
+            const std::size_t semi = std::min(rest.find(';'), rest.size());
+            std::string_view pair = rest.substr(0, semi);
+            rest = semi < rest.size() ? rest.substr(semi + 1) : std::string_view();
+            while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+            const std::size_t eq = pair.find('=');
+            if (eq != std::string_view::npos && pair.substr(0, eq) == name) return std::string(pair.substr(eq + 1));
+        }
+    }
+    return std::nullopt;
+}
+
 void Response::SetHeader(std::string_view name, std::string value) {
     auto [b, e] = headers.equal_range(name);
     headers.erase(b, e);

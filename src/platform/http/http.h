@@ -24,8 +24,17 @@ struct Request {
     std::string query;
     Headers headers;
     std::string body;
+    // The connection's other end as the HTTP server accepted it (numeric,
+    // "192.168.1.20" or "::1"); empty and 0 for in-process requests.
+    std::string peerAddress;
+    int peerPort = 0;
 
     std::optional<std::string> Header(std::string_view name) const;
+    // "address:port" ("[address]:port" for IPv6), empty without a peer.
+    std::string RemoteAddress() const;
+    // The value of the first cookie of that name in the Cookie headers;
+    // nullopt when none is sent.
+    std::optional<std::string> Cookie(std::string_view name) const;
 };
 
 // Writes one piece of a streamed answer; false once the peer is gone or the

@@ -82,20 +82,40 @@ bool Unsendable(const std::string& name, const std::string& value) {
     return lower == "content-length" || lower == "transfer-encoding" || lower == "connection" || lower == "keep-alive";
 }
 
-std::string Refusal(int status, std::string_view text) {
-    return fmt::format("HTTP/1.1 {} {}\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: {}\r\n"
-                       "Connection: close\r\n\r\n{}",
-                       status, Reason(status), text.size(), text);
+std::string Refusal(int status, std::string_view text, const RefusalWriter& writer) {
+    if (!writer) {
+        return fmt::format("HTTP/1.1 {} {}\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: {}\r\n"
+                           "Connection: close\r\n\r\n{}",
+                           status, Reason(status), text.size(), text);
+    }
+    Response worded;
+    writer(status, text, worded);
+    std::string out = fmt::format("HTTP/1.1 {} {}\r\n", status, Reason(status));
+    for (const auto& [k, v] : worded.headers) {
+        if (!Unsendable(k, v)) out += fmt::format("{}: {}\r\n", k, v);
+    }
+    out += fmt::format("Content-Length: {}\r\nConnection: close\r\n\r\n", worded.body.size());
+    return out + worded.body;
 }
 
-std::string PeerAddress(const sockaddr_storage& ss) {
+struct Peer {
+    std::string address;
+    int port = 0;
+};
+
+Peer PeerOf(const sockaddr_storage& ss) {
     char buf[INET6_ADDRSTRLEN] = {};
+    int port = 0;
     if (ss.ss_family == AF_INET) {
-        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(ss).sin_addr, buf, sizeof buf);
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(ss);
+        ::inet_ntop(AF_INET, &v4.sin_addr, buf, sizeof buf);
+        port = ntohs(v4.sin_port);
     } else if (ss.ss_family == AF_INET6) {
-        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(ss).sin6_addr, buf, sizeof buf);
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(ss);
+        ::inet_ntop(AF_INET6, &v6.sin6_addr, buf, sizeof buf);
+        port = ntohs(v6.sin6_port);
     }
-    return buf;
+    return {buf, port};
 }
 
 // Sends what the socket takes now, without waiting: for the reactor's short
@@ -113,9 +133,10 @@ void SendNow(int fd, std::string_view data) {
 
 struct Server::Impl {
     struct Conn {
-        Conn(int f, std::string p, RequestLimits limits) : fd(f), peer(std::move(p)), reader(limits) {}
+        Conn(int f, std::string p, int pp, RequestLimits limits) : fd(f), peer(std::move(p)), peerPort(pp), reader(limits) {}
         UniqueFd fd;
         std::string peer;
+        int peerPort = 0;
         std::string in;
         RequestReader reader;
         Clock::time_point deadline;
@@ -140,6 +161,8 @@ struct Server::Impl {
     std::thread reactor;
     std::vector<std::thread> workers;
     std::atomic<bool> stopping{false};
+    // A draining stop: no new connections or requests, answers go on.
+    std::atomic<bool> draining{false};
 
     std::mutex mu;
     std::condition_variable cv;
@@ -148,6 +171,7 @@ struct Server::Impl {
     std::unordered_map<std::string, std::size_t> perPeer;
     std::size_t open = 0;
     std::set<int> answering;  // descriptors a worker writes to, shut down at Stop
+    std::condition_variable idle;  // a worker finished a job (a draining stop waits on it)
 
     void Wake() {
         const char c = 1;
@@ -179,28 +203,28 @@ struct Server::Impl {
                 return;
             }
             UniqueFd owned(fd);
-            std::string peer = PeerAddress(ss);
+            Peer peer = PeerOf(ss);
             // Only this thread adds to the counts, so what is read here
             // holds until the new connection is counted below.
             bool allFull = false, peerFull = false;
             {
                 std::lock_guard lock(mu);
-                auto it = perPeer.find(peer);
+                auto it = perPeer.find(peer.address);
                 allFull = open >= opts.maxConnections;
                 peerFull = it != perPeer.end() && it->second >= opts.maxPerPeer;
             }
-            if ((allFull || peerFull) && !EvictWaiting(conns, allFull ? nullptr : &peer)) {
-                SendNow(fd, Refusal(503, "连接过多，请稍后再试"));
+            if ((allFull || peerFull) && !EvictWaiting(conns, allFull ? nullptr : &peer.address)) {
+                SendNow(fd, Refusal(503, "连接过多，请稍后再试", opts.refusalWriter));
                 continue;
             }
             {
                 std::lock_guard lock(mu);
-                ++perPeer[peer];
+                ++perPeer[peer.address];
                 ++open;
             }
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            auto c = std::make_unique<Conn>(owned.Release(), std::move(peer), opts.limits);
+            auto c = std::make_unique<Conn>(owned.Release(), std::move(peer.address), peer.port, opts.limits);
             c->deadline = c->accepted + std::min(opts.idleTimeout, opts.firstRequestTimeout);
             conns.emplace(fd, std::move(c));
         }
@@ -222,7 +246,7 @@ struct Server::Impl {
     }
 
     void Refuse(Conn& c) {
-        SendNow(c.fd.Get(), Refusal(c.reader.RefusalStatus(), c.reader.RefusalText()));
+        SendNow(c.fd.Get(), Refusal(c.reader.RefusalStatus(), c.reader.RefusalText(), opts.refusalWriter));
         ::shutdown(c.fd.Get(), SHUT_WR);
         c.lingering = true;
         c.in.clear();
@@ -251,6 +275,8 @@ struct Server::Impl {
         }
         c->proven = true;
         Job job{nullptr, c->reader.Take(), c->reader.KeepAlive()};
+        job.req.peerAddress = c->peer;
+        job.req.peerPort = c->peerPort;
         const int fd = c->fd.Get();
         job.conn = std::move(c);
         conns.erase(fd);
@@ -289,7 +315,7 @@ struct Server::Impl {
         std::unordered_map<int, ConnPtr> conns;
         Clock::time_point accept_paused_until{};
         std::vector<pollfd> fds;
-        while (!stopping.load()) {
+        while (!stopping.load() && !draining.load()) {
             std::vector<ConnPtr> back;
             {
                 std::lock_guard lock(mu);
@@ -316,7 +342,7 @@ struct Server::Impl {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(next - now, Clock::duration::zero()));
             const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
             if (ready < 0 && errno != EINTR) break;
-            if (stopping.load()) break;
+            if (stopping.load() || draining.load()) break;
 
             std::size_t first_conn = 1;
             if (fds[0].revents) {
@@ -349,7 +375,7 @@ struct Server::Impl {
                     continue;
                 }
                 if (!c->lingering && c->reader.Started()) {
-                    SendNow(c->fd.Get(), Refusal(408, "请求超时"));
+                    SendNow(c->fd.Get(), Refusal(408, "请求超时", opts.refusalWriter));
                 }
                 Release(c);
                 it = conns.erase(it);
@@ -446,14 +472,16 @@ struct Server::Impl {
                 resp.SetHeader("Content-Type", "text/plain; charset=utf-8");
                 resp.body = "服务器内部错误";
             }
-            const bool keep = Answer(job.conn->fd.Get(), job.req, resp, job.keepAlive && !stopping.load());
+            const bool keep =
+                Answer(job.conn->fd.Get(), job.req, resp, job.keepAlive && !stopping.load() && !draining.load());
             {
                 std::lock_guard lock(mu);
                 answering.erase(job.conn->fd.Get());
-                if (keep && !stopping.load()) {
+                if (keep && !stopping.load() && !draining.load()) {
                     returning.push_back(std::move(job.conn));
                 }
             }
+            idle.notify_all();
             if (job.conn) {
                 Release(job.conn);
             } else {
@@ -490,6 +518,7 @@ Status Server::Start() {
     ::setsockopt(sock.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     const std::string where = fmt::format("{}:{}", d.opts.host, d.opts.port);
     if (::bind(sock.Get(), reinterpret_cast<sockaddr*>(&ss), len) != 0) {
+        if (errno == EADDRINUSE) return Fail(Error::Wrap(fmt::format("无法监听 {}", where), ErrAddressInUse));
         return Fail(Error::FromErrno(fmt::format("无法监听 {}", where), errno));
     }
     if (::listen(sock.Get(), 128) != 0) return Fail(Error::FromErrno(fmt::format("无法监听 {}", where), errno));
@@ -504,6 +533,7 @@ Status Server::Start() {
     d.wakeWrite.Reset(pipe_fds[1]);
     d.listener = std::move(sock);
     d.stopping.store(false);
+    d.draining.store(false);
     // Requests are read and answered on these threads: a fault on one of
     // them must still leave a crash report, so each has a signal stack.
     d.reactor = std::thread([&d] {
@@ -520,12 +550,29 @@ Status Server::Start() {
     return Ok();
 }
 
-void Server::Stop() {
+void Server::StopDraining(std::chrono::milliseconds deadline) {
     auto& d = *impl_;
     if (!d.reactor.joinable()) return;
+    d.draining.store(true);
+    d.Wake();
+    // The reactor lets go of every connection it holds and ends; closing the
+    // listener then refuses new peers at once instead of leaving them in the
+    // backlog until the answers under way are done.
+    d.reactor.join();
+    d.listener.Reset();
+    {
+        std::unique_lock lock(d.mu);
+        d.idle.wait_for(lock, deadline, [&] { return d.jobs.empty() && d.answering.empty(); });
+    }
+    Stop();
+}
+
+void Server::Stop() {
+    auto& d = *impl_;
+    if (!d.reactor.joinable() && d.workers.empty()) return;
     d.stopping.store(true);
     d.Wake();
-    d.reactor.join();
+    if (d.reactor.joinable()) d.reactor.join();
     {
         std::lock_guard lock(d.mu);
         for (int fd : d.answering) ::shutdown(fd, SHUT_RDWR);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,15 @@
 #include "platform/http/request_reader.h"
 
 namespace tellam::platform::http {
+
+// The cause of Start's failure when another socket holds the address.
+inline const Error ErrAddressInUse = Error::New("端口已被占用");
+
+// Words an answer the server gives on its own (a request refused before any
+// handler saw it: 400, 408, 413, 431, 503, …): `status` and the server's own
+// short text in, the answer's headers and body out. The status stays, and
+// the connection is closed after it.
+using RefusalWriter = std::function<void(int status, std::string_view text, Response& out)>;
 
 struct ServerOptions {
     std::string host = "127.0.0.1";  // a numeric IPv4 or IPv6 address
@@ -44,6 +54,8 @@ struct ServerOptions {
     // it lasts as long as it has news). A peer that takes a byte now and
     // then would otherwise hold a handler thread for good.
     std::chrono::milliseconds answerTimeout{std::chrono::seconds(60)};
+    // Empty: refusals are plain text.
+    RefusalWriter refusalWriter;
 };
 
 // The one HTTP/1.1 server of the program (the headless bridge; the phone
@@ -89,6 +101,11 @@ public:
     // running should notice Stopping() (a streaming producer's writes
     // fail).
     void Stop();
+    // Stops taking connections and requests at once, lets the answers under
+    // way (and requests already complete) finish for up to `deadline`, then
+    // stops as Stop does. Connections that wait for their next request, or
+    // are still sending one, are closed.
+    void StopDraining(std::chrono::milliseconds deadline);
 
     int Port() const { return port_; }
     bool Stopping() const;

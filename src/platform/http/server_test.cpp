@@ -37,6 +37,16 @@ protected:
                 resp.body.assign(std::size_t{32} << 20, 'x');
                 return;
             }
+            if (req.path == "/peer") {
+                resp.body = req.RemoteAddress();
+                return;
+            }
+            if (req.path == "/slow") {
+                entered = true;
+                while (!release && !server->Stopping()) std::this_thread::sleep_for(5ms);
+                resp.body = "slow done";
+                return;
+            }
             if (req.path == "/stream") {
                 resp.stream = [](const BodyWriter& write) { write("a") && write("") && write("bc"); };
                 return;
@@ -57,6 +67,7 @@ protected:
 
     std::unique_ptr<Server> server;
     std::atomic<int> handled{0};
+    std::atomic<bool> entered{false}, release{false};
 };
 
 TEST_F(ServerTest, KeepsAliveAndAnswersHeadStreamsAndFailures) {
@@ -275,6 +286,105 @@ TEST_F(ServerTest, ConnectionsThatNeverFinishARequestCannotLockOthersOut) {
     auto again = kept.Read(false, 5s);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->body, "GET /second");
+
+TEST_F(ServerTest, TheHandlerSeesThePeersAddressAndPort) {
+    Start();
+    RawClient c(server->Port(), "127.0.0.3");
+    ASSERT_TRUE(c.Send(Get("/peer")));
+    auto a = c.Read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->body, "127.0.0.3:" + std::to_string(c.LocalPort()));
+}
+
+TEST_F(ServerTest, APortInUseIsToldByItsIdentity) {
+    Start();
+    ServerOptions taken;
+    taken.port = server->Port();
+    Server second(taken, [](const Request&, Response&) {});
+    auto st = second.Start();
+    ASSERT_FALSE(st);
+    EXPECT_TRUE(st.error().Is(ErrAddressInUse)) << st.error().Text();
+
+    ServerOptions bad;
+    bad.host = "not-an-address";
+    Server third(bad, [](const Request&, Response&) {});
+    auto other = third.Start();
+    ASSERT_FALSE(other);
+    EXPECT_FALSE(other.error().Is(ErrAddressInUse));
+}
+
+TEST_F(ServerTest, TheOwnerWordsTheServersOwnRefusals) {
+    ServerOptions opts;
+    opts.limits.maxBody = 16;
+    opts.limits.maxHead = 1024;
+    opts.headTimeout = 300ms;
+    opts.refusalWriter = [](int status, std::string_view text, Response& out) {
+        out.SetHeader("Content-Type", "application/json");
+        out.body = "{\"status\":" + std::to_string(status) + ",\"text\":\"" + std::string(text) + "\"}";
+    };
+    Start(opts);
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"body too large", "POST / HTTP/1.1\r\nHost: t\r\nContent-Length: 17\r\n\r\n", 413},
+        {"chunked body too large", "POST / HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n11\r\n", 413},
+        {"head too large", "GET / HTTP/1.1\r\nHost: t\r\nX: " + std::string(2048, 'x') + "\r\n\r\n", 431},
+        {"head too slow", "GET / HTTP/1.1\r\nHost: t\r\n", 408},
+    };
+    for (const auto& c : cases) {
+        RawClient client(server->Port());
+        ASSERT_TRUE(client.Send(c.request)) << c.name;
+        auto a = client.Read();
+        ASSERT_TRUE(a) << c.name;
+        EXPECT_EQ(a->status, c.status) << c.name;
+        EXPECT_EQ(a->Header("Content-Type"), "application/json") << c.name;
+        EXPECT_TRUE(a->body.starts_with("{\"status\":" + std::to_string(c.status))) << c.name << ": " << a->body;
+        EXPECT_EQ(a->Header("Connection"), "close") << c.name;
+    }
+    EXPECT_EQ(handled, 0);
+}
+
+TEST_F(ServerTest, ADrainingStopFinishesTheAnswerUnderWayAndTakesNoNewPeers) {
+    Start();
+    RawClient busy(server->Port());
+    ASSERT_TRUE(busy.Send(Get("/slow")));
+    RawClient idle(server->Port());
+    ASSERT_TRUE(idle.Send(Get("/one")));
+    ASSERT_TRUE(idle.Read());
+    while (!entered) std::this_thread::sleep_for(1ms);
+
+    const int port = server->Port();
+    std::thread stopper([this] { server->StopDraining(20s); });
+    // The listener closes and the kept-alive idle connection goes, while the
+    // slow answer is still being made.
+    bool refused = false;
+    for (int i = 0; i < 2000 && !refused; ++i) {
+        RawClient probe(port);
+        refused = !probe.Connected();
+        if (!refused) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(refused) << "a new peer was still taken while draining";
+    EXPECT_TRUE(idle.ClosedWithin(20s));
+    release = true;
+    auto a = busy.Read();
+    ASSERT_TRUE(a) << "the answer under way was cut";
+    EXPECT_EQ(a->body, "slow done");
+    EXPECT_EQ(a->Header("Connection"), "close");
+    stopper.join();
+}
+
+TEST_F(ServerTest, ADrainingStopEndsAtItsDeadline) {
+    Start();
+    RawClient busy(server->Port());
+    ASSERT_TRUE(busy.Send(Get("/slow")));
+    while (!entered) std::this_thread::sleep_for(1ms);
+    // The handler never finishes by itself; past the deadline the stop is a
+    // hard one, and the handler notices Stopping().
+    server->StopDraining(100ms);
+    EXPECT_TRUE(server->Stopping());
+    EXPECT_TRUE(busy.ClosedWithin(20s));
 }
 
 }  // namespace

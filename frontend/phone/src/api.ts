@@ -1,0 +1,69 @@
+import type { MobileAuthResponse, MobileMeResponse } from "@tellam/api-types";
+
+export type { MobileAuthResponse, MobileMeResponse } from "@tellam/api-types";
+
+export interface FieldError {
+  field: string;
+  message: string;
+}
+
+// A failed answer of the phone API: its status, code, sentence and fields.
+export class ApiFailure extends Error {
+  constructor(
+    readonly status: number,
+    readonly code: string,
+    message: string,
+    readonly errors: FieldError[] = [],
+  ) {
+    super(message);
+  }
+}
+
+// Called on every 401, so that the app can send the phone to the login page.
+let onUnauthorized: (() => void) | undefined;
+export function whenUnauthorized(fn: () => void): void {
+  onUnauthorized = fn;
+}
+
+interface Envelope<T> {
+  success?: boolean;
+  data?: T;
+  errorCode?: string;
+  errorMessage?: string;
+  errors?: FieldError[];
+}
+
+// An answer counts as failed when its status is not 2xx or `success` is not
+// true; the session travels as the same-origin cookie.
+export async function request<T>(method: "GET" | "POST", path: string, body?: unknown): Promise<T> {
+  let res: Response;
+  try {
+    res = await fetch(path, {
+      method,
+      credentials: "same-origin",
+      headers: body === undefined ? {} : { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+  } catch {
+    throw new ApiFailure(0, "NETWORK", "连接不上收银电脑，请确认手机和电脑在同一网络");
+  }
+  let env: Envelope<T> = {};
+  try {
+    env = (await res.json()) as Envelope<T>;
+  } catch {
+    env = {};
+  }
+  if (res.status === 401) onUnauthorized?.();
+  if (!res.ok || env.success !== true) {
+    throw new ApiFailure(res.status, env.errorCode ?? "", env.errorMessage || `请求失败（${res.status}）`, env.errors ?? []);
+  }
+  return env.data as T;
+}
+
+export const Phone = {
+  login: (username: string, password: string) =>
+    request<MobileAuthResponse>("POST", "/api/mobile/auth/login", { username: username.trim(), password }),
+  redeem: (ticket: string) => request<MobileAuthResponse>("POST", "/api/mobile/auth/ticket", { ticket }),
+  logout: () => request<Record<string, never>>("POST", "/api/mobile/auth/logout"),
+  me: () => request<MobileMeResponse>("GET", "/api/mobile/me"),
+};
