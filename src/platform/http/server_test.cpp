@@ -286,6 +286,7 @@ TEST_F(ServerTest, ConnectionsThatNeverFinishARequestCannotLockOthersOut) {
     auto again = kept.Read(false, 5s);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->body, "GET /second");
+}
 
 TEST_F(ServerTest, TheHandlerSeesThePeersAddressAndPort) {
     Start();
