@@ -89,7 +89,11 @@ TEST_F(SpeechAreaTest, TheVoiceSpeakerStopsLastAndQuicklyWhileItSpeaks) {
     ASSERT_TRUE(recording->WaitPlaying("正在播报的一句话"));
 
     c->Stop();
-    EXPECT_EQ(c->TraceEntries().back(), "stop voice speaker");
+    // The last stop step; only the database's closing comes after the steps.
+    auto trace = c->TraceEntries();
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_EQ(trace[trace.size() - 2], "stop voice speaker");
+    EXPECT_EQ(trace.back(), "stop database");
     // The stop step came back because the worker had ended, not after its
     // 2.5 s time-out.
     EXPECT_EQ(recording->Calls().back(), "close");

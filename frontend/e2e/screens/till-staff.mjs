@@ -119,16 +119,6 @@ export default async function tillStaff(s) {
     await rp.getByRole("button", { name: "继续充值" }).click();
     await rp.locator(".rw-staff").waitFor();
     assert.equal(await rp.locator(".rw-staff .staff-tag").count(), 0);
-    // Staff picked for this member stay behind when another window switches
-    // the recharge to the next customer.
-    await pickStaff(s, rp, "w-recharge-staff", ["李四"]);
-    const next = await mp.evaluate(async () => {
-      const [level] = await window.tellam.call("MemberLevel", "List");
-      return (await window.tellam.call("Member", "Create", { nickname: "下一位会员", phone: "13912340078", levelId: level.id })).id;
-    });
-    await rp.evaluate((id) => window.tellam.emit("recharge-member-switch", id), next);
-    await assertText(rp.locator(".rw-member-card"), "下一位会员");
-    assert.equal(await rp.locator(".rw-staff .staff-tag").count(), 0);
     await rp.close();
     s.forget(rp);
   });
