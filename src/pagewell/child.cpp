@@ -8,8 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -49,6 +53,44 @@ void RunState::ForgetFolder(const std::filesystem::path& dir) {
     std::erase(folders_, dir);
 }
 
+namespace {
+
+// Whether a process other than a zombie still belongs to `group`. A zombie
+// has ended; whether it is reaped is up to whoever adopted it.
+bool GroupHasLiveMember(pid_t group) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const auto name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text)) continue;
+        // After the command's closing parenthesis: state, parent, group.
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long parent = 0;
+        long pgrp = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %ld %ld", &state, &parent, &pgrp) != 3) continue;
+        if (pgrp == group && state != 'Z') return true;
+    }
+    return false;
+}
+
+// SIGKILL is acted on when the killed process next runs, which on a busy
+// machine can be a while after kill() returned; the run is not over, and
+// its folders not free, until every member has ended.
+void AwaitGroupEnd(pid_t group) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::kill(-group, 0) != 0 && errno == ESRCH) return;
+        if (!GroupHasLiveMember(group)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
 // The steps of one run that touch the state's process group.
 struct ChildRun {
     static void Register(RunState& s, pid_t pid) {
@@ -63,6 +105,9 @@ struct ChildRun {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        // The group's id stays ours while any member lives, so it cannot
+        // name another process during this wait.
+        AwaitGroupEnd(pid);
         s.group_ = 0;
         if (WIFEXITED(status)) return WEXITSTATUS(status);
         if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
