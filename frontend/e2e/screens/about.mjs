@@ -29,12 +29,18 @@ export default async function about(s) {
     await w.page.getByRole("button", { name: "下载更新" }).waitFor();
     await w.page.screenshot({ path: shot("updater.png") });
     await mp.screenshot({ path: shot("about.png") });
+    // Each open window holds one of the browser's six connections to the
+    // program for its event stream.
+    await w.page.close();
+    s.forget(w.page);
   });
 
   await step("the support window shows how to reach support", async () => {
     await mp.locator(".about-contact").getByRole("button", { name: "联系客服" }).click();
     const w = await s.open("contact", "/contact-support", { width: 420, height: 560 });
     await assertText(w.page.locator(".support"), "客服支持");
+    await w.page.close();
+    s.forget(w.page);
     await mp.evaluate(() => (location.hash = "#/"));
   });
 }

@@ -145,6 +145,10 @@ export default async function phone(s) {
       assert.deepEqual(phones.flatMap((p) => p.problems), []);
     });
   } finally {
+    if (settings) {
+      await settings.page.close().catch(() => {});
+      s.forget(settings.page);
+    }
     for (const p of phones) await p.context.close().catch(() => {});
     if (browser) await browser.close().catch(() => {});
   }
