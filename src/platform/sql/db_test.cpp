@@ -335,14 +335,21 @@ TEST_P(DBTest, PoolReusesAndLimitsConnections) {
         EXPECT_GE(steady_clock::now() - started, milliseconds(150));
     }
     EXPECT_TRUE(db->Query("SELECT 1"));
-    // A waiter gets the connection as soon as it is given back.
+    db->Close();
+    EXPECT_TRUE(db->Query("SELECT 1").error().Is(ErrClosed));
+}
+
+TEST_P(DBTest, AWaiterGetsTheConnectionGivenBack) {
+    SKIP_IF_NO_SERVER();
+    // A wait far longer than the test, so that only the hand-back, not a
+    // busy machine's scheduling, decides the outcome.
+    auto db = Open({.maxOpen = 1, .maxIdle = 1, .waitTimeout = std::chrono::minutes(2)});
     auto held = Must(db->Acquire());
     auto waiter = std::async(std::launch::async, [&] { return db->Query("SELECT 2").has_value(); });
     std::this_thread::sleep_for(milliseconds(50));
     held.reset();
     EXPECT_TRUE(waiter.get());
-    db->Close();
-    EXPECT_TRUE(db->Query("SELECT 1").error().Is(ErrClosed));
+    EXPECT_EQ(db->Stats().open, 1);
 }
 
 TEST_P(DBTest, MigrateTableCreatesExtendsAndRepeats) {
