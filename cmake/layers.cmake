@@ -2,6 +2,8 @@
 #
 # Tests that need the CUPS server (*_cupstest.cpp) are left out here; they
 # form a program of their own, run under scripts/with-cups (CMakeLists.txt).
+# So are the tests that freeze or stop a MariaDB server (*_mariadbtest.cpp),
+# run under a server of their own (CMakeLists.txt).
 #
 # One static library per layer, made of every .cpp below the folders except the
 # tests and anything in a testdata folder. Tests (*_test.cpp) of the layer form
@@ -24,8 +26,8 @@ function(tellam_layer)
         list(APPEND xtests ${f})
       elseif(f MATCHES "_test\\.cpp$")
         list(APPEND tests ${f})
-      elseif(f MATCHES "_cupstest\\.cpp$")
-        # Tests against a real CUPS server: a program of their own (below).
+      elseif(f MATCHES "_cupstest\\.cpp$" OR f MATCHES "_mariadbtest\\.cpp$")
+        # Tests against a real CUPS or MariaDB server: programs of their own.
       elseif(f MATCHES "_bench\\.cpp$")
       elseif(f MATCHES "/testdata/")
       else()

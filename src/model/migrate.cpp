@@ -1,5 +1,6 @@
 #include "model/migrate.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/clock.h"
@@ -164,10 +165,16 @@ Status Migrate(const std::shared_ptr<DB>& db, const std::shared_ptr<infra::logge
     auto held = db->Acquire();
     if (!held) return Fail(Error::Wrap("获取数据库迁移锁连接失败", held.error()));
     auto& conn = **held;
-    auto got =
-        conn.QueryRow("SELECT GET_LOCK(?, ?)", {kLockName, static_cast<int64_t>(options.lockWait.count())});
-    if (!got) return Fail(Error::Wrap("申请数据库迁移锁失败", got.error()));
-    std::optional<int64_t> granted = *got ? (*got)->Get<std::optional<int64_t>>(0) : std::nullopt;
+    // Asked for one second at a time: a statement that waits longer than the
+    // connection's read time-out would be taken for a server that stopped
+    // answering.
+    const auto patience = std::max(options.lockWait, std::chrono::seconds(1));
+    std::optional<int64_t> granted;
+    for (std::chrono::seconds waited{0}; granted != 1 && waited < patience; ++waited) {
+        auto got = conn.QueryRow("SELECT GET_LOCK(?, 1)", {kLockName});
+        if (!got) return Fail(Error::Wrap("申请数据库迁移锁失败", got.error()));
+        granted = *got ? (*got)->Get<std::optional<int64_t>>(0) : std::nullopt;
+    }
     if (granted != 1) {
         return Fail("等待数据库迁移锁超时：可能有另一台设备正在初始化或升级表结构，请稍后重试");
     }

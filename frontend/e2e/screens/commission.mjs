@@ -2,7 +2,8 @@
 // ratio commission on a stored sale from the trade records page (previewed,
 // then saved, with the sale's refund following it), and the commission
 // window of a sale being entered at the till, whose fixed commission the
-// checkout stores.
+// checkout stores, and that of a count-card checkout, which previews and
+// stores the value of the card's uses.
 import assert from "node:assert/strict";
 import { assertText, logInAs, waitUntil } from "../lib.mjs";
 
@@ -37,6 +38,43 @@ export default async function commission(s) {
       [requests[0].requestId, names.map((n) => ids[n])],
     );
     for (const n of names) await assertText(page.locator(".ce-employee"), n);
+  };
+  // Clicks `button` of the sale being entered in `page` and opens the
+  // checkout commission window the program made for the request: the
+  // request's context and the window.
+  const openSaleCommission = async (page, button) => {
+    const asked = [];
+    const record = async (route) => {
+      const body = JSON.parse(route.request().postData() || "{}");
+      if (body.service === "Trade" && body.method === "OpenCheckoutCommissionWindow") asked.push(body.args[0]);
+      return route.continue();
+    };
+    await page.route("**/bridge/call", record);
+    await button.click();
+    await waitUntil(() => asked.length === 1, "the sale asked for the commission window");
+    await page.unroute("**/bridge/call", record);
+    const ctx = asked[0];
+    await waitUntil(
+      async () => ((await openWindows()) ?? []).some((w) => w.title === "提成设置 · 本单"),
+      "the program opened the checkout commission window",
+    );
+    const name = ((await openWindows()) ?? []).find((w) => w.title === "提成设置 · 本单").name;
+    // The window's address as the program builds it: the context as one JSON
+    // object under the single key "ctx".
+    const ordered = {
+      requestId: ctx.requestId,
+      opener: ctx.opener,
+      scene: ctx.scene,
+      actualAmount: ctx.actualAmount,
+      memberName: ctx.memberName,
+      employeeIds: ctx.employeeIds,
+      commission: ctx.commission,
+    };
+    const cw = await s.open(name, `/checkout-commission?${new URLSearchParams({ ctx: JSON.stringify(ordered) })}`, {
+      width: 680,
+      height: 618,
+    });
+    return { ctx, cw };
   };
 
   await step("the commission presets page keeps fixed amounts and ratios and refuses at the field", async () => {
@@ -158,39 +196,9 @@ export default async function commission(s) {
     await tp.locator(".pos-cart-line").first().waitFor();
     await waitUntil(async () => (await tp.locator(".pos-fig-paid").innerText()).includes("¥"), "the cart is priced");
 
-    const asked = [];
-    const record = async (route) => {
-      const body = JSON.parse(route.request().postData() || "{}");
-      if (body.service === "Trade" && body.method === "OpenCheckoutCommissionWindow") asked.push(body.args[0]);
-      return route.continue();
-    };
-    await tp.route("**/bridge/call", record);
-    await tp.locator(".pos-commission").click();
-    await waitUntil(() => asked.length === 1, "the till asked for the commission window");
-    await tp.unroute("**/bridge/call", record);
-    const ctx = asked[0];
+    const { ctx, cw } = await openSaleCommission(tp, tp.locator(".pos-commission"));
     assert.equal(ctx.scene, "checkout");
     assert.ok(ctx.actualAmount > 0);
-    await waitUntil(
-      async () => ((await openWindows()) ?? []).some((w) => w.title === "提成设置 · 本单"),
-      "the program opened the checkout commission window",
-    );
-    const name = ((await openWindows()) ?? []).find((w) => w.title === "提成设置 · 本单").name;
-    // The window's address as the program builds it: the context as one JSON
-    // object under the single key "ctx".
-    const ordered = {
-      requestId: ctx.requestId,
-      opener: ctx.opener,
-      scene: ctx.scene,
-      actualAmount: ctx.actualAmount,
-      memberName: ctx.memberName,
-      employeeIds: ctx.employeeIds,
-      commission: ctx.commission,
-    };
-    const cw = await s.open(name, `/checkout-commission?${new URLSearchParams({ ctx: JSON.stringify(ordered) })}`, {
-      width: 680,
-      height: 618,
-    });
     const cp = cw.page;
     await assertText(cp.locator(".cc-actual"), yuan(ctx.actualAmount));
     await waitUntil(async () => !(await cp.evaluate(() => location.hash)).includes("?"), "the context left the address");
@@ -224,5 +232,58 @@ export default async function commission(s) {
     await tp.close();
     s.forget(tp);
     await mp.evaluate(() => (location.hash = "#/"));
+  });
+
+  await step("the count-card checkout's commission window previews what the card's uses are worth, which the checkout stores", async () => {
+    // A member with a card for the wash. The till opens on the card's
+    // checkout with an empty cart: the bill's figures would come to nothing.
+    const { memberId, wash, cardId } = await mp.evaluate(async () => {
+      const [level] = await window.tellam.call("MemberLevel", "List");
+      const member = await window.tellam.call("Member", "Create", { nickname: "次卡提成会员", phone: "13912340091", levelId: level.id });
+      const wash = (await window.tellam.call("ConsumeItem", "List", { enabled: true })).list.find((i) => i.name === "洗剪吹");
+      const card = await window.tellam.call("TimesCard", "Open", {
+        memberId: member.id,
+        duration: "permanent",
+        itemIds: [wash.id],
+        totalTimes: 5,
+        amount: 10000,
+        payChannel: "cash",
+      });
+      return { memberId: member.id, wash, cardId: card.id };
+    });
+    const route = `/pos?cardId=${cardId}&itemId=${wash.id}&memberId=${memberId}&requestId=cardcommission1`;
+    const tw = await s.open("w-pos-card-commission", route, { width: 1080, height: 700 });
+    const tp = tw.page;
+    const dialog = tp.locator(".pos-card-dialog");
+    await assertText(dialog.locator(".pos-card-option.chosen"), "剩余 5 次");
+    await assertText(dialog.locator(".pos-card-commission"), "未设置");
+    await dialog.locator("input[name=useCount]").fill("2");
+    await dialog.locator("input[name=useCount]").press("Tab");
+
+    const { ctx, cw } = await openSaleCommission(tp, dialog.locator(".pos-card-commission-set"));
+    assert.equal(ctx.scene, "times-card-consume");
+    assert.equal(ctx.actualAmount, wash.memberPrice * 2);
+    const cp = cw.page;
+    await assertText(cp.locator(".cc-actual"), yuan(wash.memberPrice * 2));
+    await assertText(cp.locator(".el-descriptions"), "次卡结账");
+    await pickStaff(cp, ".ce-pick", ["张三"]);
+    await cp.locator(".ce-mode").getByText("按比例").click();
+    await cp.locator(".ce-preset", { hasText: "10.00%" }).click();
+    const previewed = Math.round((wash.memberPrice * 2) / 10);
+    await assertText(cp.locator(".ce-total"), yuan(previewed));
+    await cp.locator(".cc-confirm").click();
+    await waitUntil(() => cw.ops.includes("close"), "the window closed itself");
+    await cp.close();
+    s.forget(cp);
+    await assertText(dialog.locator(".pos-card-commission"), "按比例 10");
+
+    await dialog.locator(".pos-card-confirm").click();
+    await assertText(tp.locator(".pos-outcome"), "已次卡结账");
+    const [newest] = await mp.evaluate(async () => (await window.tellam.call("Trade", "List", { pageSize: 1 })).list);
+    assert.equal(newest.type, "times_card_consume");
+    assert.equal(newest.commission?.commissionAmount, previewed);
+    assert.deepEqual(newest.employees.map((e) => e.employeeName), ["张三"]);
+    await tp.close();
+    s.forget(tp);
   });
 }

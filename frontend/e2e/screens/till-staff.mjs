@@ -2,7 +2,8 @@
 // for the employee picker window, both employees are picked there and
 // confirmed, the walk-in sale is booked, the till starts the next sale
 // without them, and the trade's detail window names both. A recharge is
-// counted for one employee the same way from the recharge window.
+// counted for one employee the same way from the recharge window, which
+// forgets that employee when another window switches it to the next member.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
@@ -119,6 +120,38 @@ export default async function tillStaff(s) {
     await rp.getByRole("button", { name: "继续充值" }).click();
     await rp.locator(".rw-staff").waitFor();
     assert.equal(await rp.locator(".rw-staff .staff-tag").count(), 0);
+    await rp.close();
+    s.forget(rp);
+  });
+
+  await step("the recharge window drops its staff when another window switches it to the next customer", async () => {
+    const [first, next] = await mp.evaluate(async () => {
+      const [level] = await window.tellam.call("MemberLevel", "List");
+      const made = [];
+      for (const [nickname, phone] of [["切换前会员", "13912340078"], ["下一位会员", "13912340079"]]) {
+        made.push((await window.tellam.call("Member", "Create", { nickname, phone, levelId: level.id })).id);
+      }
+      return made;
+    });
+    const openFor = (id) => mp.evaluate((id) => window.tellam.call("Recharge", "OpenRechargeWindow", id), id);
+    await openFor(first);
+    let name = "";
+    await waitUntil(async () => {
+      const open = (await mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"))) ?? [];
+      name = open.find((w) => w.title === "会员充值")?.name ?? "";
+      return name !== "";
+    }, "the program opened its recharge window");
+    const w = await s.open(name, `/recharge?memberId=${first}`, { width: 1080, height: 700 });
+    const rp = w.page;
+    await assertText(rp.locator(".rw-member-card"), "切换前会员");
+    await pickStaff(s, rp, name, ["李四"]);
+    // The window is open already: the program tells it the next member
+    // instead of opening another.
+    await openFor(next);
+    await assertText(rp.locator(".rw-member-card"), "下一位会员");
+    assert.equal(await rp.locator(".rw-staff .staff-tag").count(), 0);
+    await rp.locator(".tl-winbtn-close").click();
+    await waitUntil(() => w.ops.includes("close"), "the recharge window closed itself");
     await rp.close();
     s.forget(rp);
   });

@@ -26,6 +26,24 @@ using namespace std::chrono_literals;
 
 constexpr const char* kCustomTLS = "tellam-custom";
 
+// How long one statement may wait for the server when the settings name no
+// other time-out: a server that stopped answering (frozen, or its machine
+// gone from the network) must not hold a call, and the operator at the
+// till, for longer than a few seconds.
+constexpr std::chrono::seconds kStatementWait{4};
+
+// Every wait of a pooled connection within its read time-out: opening one
+// and waiting for a free one take no longer than a statement waits for the
+// server, no more callers wait than there are connections, and a lock is
+// given up as busy before the read time-out would take the connection for a
+// lost server.
+void BoundWaits(MySQLOptions& o) {
+    o.connectTimeout = std::min(o.connectTimeout, o.readTimeout);
+    o.limits.waitTimeout = o.readTimeout;
+    o.limits.maxWaiting = o.limits.maxOpen;
+    o.lockWaitTimeout = std::max<std::chrono::milliseconds>(1s, o.readTimeout - 2s);
+}
+
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -176,9 +194,9 @@ Result<std::string> normalizeMySQLDSN(const config::Config& cfg, std::string_vie
     // Without a read or write time-out a hung server holds a call for as long
     // as it hangs: a source that sets none gets the limits the settings give
     // a connection made from its parts.
-    if (o.readTimeout <= 0ms) o.readTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLReadTimeout, 30s);
+    if (o.readTimeout <= 0ms) o.readTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLReadTimeout, kStatementWait);
     if (o.writeTimeout <= 0ms) {
-        o.writeTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLWriteTimeout, 30s);
+        o.writeTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLWriteTimeout, kStatementWait);
     }
     return platform::sql::FormatMySQLDSN(o);
 }
@@ -205,8 +223,8 @@ Result<std::string> MySQLDSN(const config::Config& cfg) {
     o.charset = "utf8mb4";
     o.collation = "utf8mb4_bin";
     o.connectTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLConnectTimeout, 5s);
-    o.readTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLReadTimeout, 30s);
-    o.writeTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLWriteTimeout, 30s);
+    o.readTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLReadTimeout, kStatementWait);
+    o.writeTimeout = durationOr(cfg, infra::config::keys::DatabaseMySQLWriteTimeout, kStatementWait);
     o.maxAllowedPacket = 64ull << 20;
     // Native passwords are always allowed by the client, and the pool tests
     // idle connections before it hands them out.
@@ -246,6 +264,7 @@ Result<std::shared_ptr<DB>> openMySQL(const config::Config& cfg, const std::shar
     if (options->connectTimeout <= 0ms || options->connectTimeout > check_limit) {
         options->connectTimeout = check_limit;
     }
+    BoundWaits(*options);
 
     auto db = DB::OpenMySQL(*options);
     if (!db) return Fail(Error::Wrap("打开 MySQL 连接失败", db.error()));

@@ -99,8 +99,9 @@ TEST_F(DatabaseConfigTest, DataSourceBuiltFromKeys) {
     EXPECT_EQ(o->collation, "utf8mb4_bin");
     EXPECT_EQ(o->loc, "Local");
     EXPECT_EQ(o->connectTimeout, std::chrono::seconds(5));
-    EXPECT_EQ(o->readTimeout, std::chrono::seconds(30));
-    EXPECT_EQ(o->writeTimeout, std::chrono::seconds(30));
+    // A server that stops answering fails a call within seconds.
+    EXPECT_EQ(o->readTimeout, std::chrono::seconds(4));
+    EXPECT_EQ(o->writeTimeout, std::chrono::seconds(4));
     EXPECT_EQ(o->maxAllowedPacket, 64ull << 20);
     EXPECT_EQ(o->tls, MySQLOptions::TLS::Off);
     EXPECT_FALSE(o->clientFoundRows);
@@ -157,8 +158,8 @@ TEST_F(DatabaseConfigTest, WholeDataSourceWithoutReadOrWriteTimeOutGetsTheSettin
         milliseconds read, write;
     };
     const std::vector<Case> cases = {
-        {"u:p@tcp(h:3306)/d", {}, milliseconds(30000), milliseconds(30000)},
-        {"u:p@tcp(h:3306)/d", {{"database.mysql.readTimeout", "7s"}}, milliseconds(7000), milliseconds(30000)},
+        {"u:p@tcp(h:3306)/d", {}, milliseconds(4000), milliseconds(4000)},
+        {"u:p@tcp(h:3306)/d", {{"database.mysql.readTimeout", "7s"}}, milliseconds(7000), milliseconds(4000)},
         {"u:p@tcp(h:3306)/d?readTimeout=2m&writeTimeout=3s", {{"database.mysql.readTimeout", "7s"}},
          milliseconds(120000), milliseconds(3000)},
     };

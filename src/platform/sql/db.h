@@ -66,6 +66,10 @@ struct PoolLimits {
     std::chrono::milliseconds maxIdleTime{0};  // 0: forever
     // How long a caller waits for a connection when maxOpen are in use.
     std::chrono::milliseconds waitTimeout{60000};
+    // How many callers may wait for one at once (0: any number); one more
+    // is refused at once, so that callers who need no database still find
+    // threads of the program free while the database holds these.
+    int maxWaiting = 0;
 };
 
 struct PoolStats {
@@ -109,6 +113,10 @@ struct MySQLOptions {
     // the machine's own zone; other zone names are refused (see zone.h).
     std::string loc = "Local";
     std::chrono::milliseconds connectTimeout{0}, readTimeout{0}, writeTimeout{0};
+    // The connection's wait for a row or table lock held by another (0: the
+    // server's own). Below the read time-out, so that a long wait for a lock
+    // ends as the engine's busy error rather than as a lost connection.
+    std::chrono::milliseconds lockWaitTimeout{0};
     // Off: plain. Preferred: TLS when the server offers it, unchecked.
     // Required: TLS, certificate unchecked. VerifyCA: the chain is checked
     // against tls_ca (or the system's roots). VerifyFull: also the host name.

@@ -18,6 +18,7 @@ inline const Error ErrWriteBesideTx =
 inline const Error ErrTxDone = Error::New("事务已经结束");
 inline const Error ErrClosed = Error::New("数据库已关闭");
 inline const Error ErrPoolTimeout = Error::New("等待空闲数据库连接超时");
+inline const Error ErrPoolFull = Error::New("数据库连接都在使用中");
 // A read of one row by its key found no live row. Services compare with it
 // and answer with their own "…不存在".
 inline const Error ErrRecordNotFound = Error::New("记录不存在");

@@ -302,19 +302,19 @@ public:
         return ::poll(&p, 1, 0) == 0;
     }
 
-    bool Broken() const override { return broken_; }
+    std::optional<Error> Broken() const override { return broken_; }
 
 private:
-    Error ConnError() {
-        unsigned code = mysql_errno(m_);
-        if (IsConnectionError(code)) broken_ = true;
-        return EngineError(code, mysql_error(m_));
-    }
+    Error ConnError() { return Failure(mysql_errno(m_), mysql_error(m_)); }
+    Error StmtError(MYSQL_STMT* st) { return Failure(mysql_stmt_errno(st), mysql_stmt_error(st)); }
 
-    Error StmtError(MYSQL_STMT* st) {
-        unsigned code = mysql_stmt_errno(st);
-        if (IsConnectionError(code)) broken_ = true;
-        return EngineError(code, mysql_stmt_error(st));
+    Error Failure(unsigned code, const char* msg) {
+        // On a connection set up already, its TLS layer failing is the
+        // connection failing (a server that stopped answering times out
+        // there), not an encrypted connection that could not be made.
+        Error e = EngineError(code == CR_SSL_CONNECTION_ERROR ? CR_SERVER_LOST : code, msg);
+        if (IsConnectionError(code) && !broken_) broken_ = e;
+        return e;
     }
 
     Status Plain(std::string_view sql) {
@@ -403,7 +403,7 @@ private:
 
     MYSQL* m_;
     Zone zone_;
-    bool broken_ = false;
+    std::optional<Error> broken_;
     StmtCache<MYSQL_STMT, CloseStmt> cache_;
 };
 
@@ -430,6 +430,15 @@ void SetTLS(MYSQL* m, const MySQLOptions& o) {
         mysql_optionsv(m, MYSQL_OPT_SSL_CAPATH, "/etc/ssl/certs");
     }
     mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, o.tls == TLS::VerifyFull ? &yes : &no);
+}
+
+// One setting of a new connection; the connection is closed when it fails.
+Status SetUp(MYSQL* m, const std::string& sql, std::string_view failure) {
+    if (mysql_real_query(m, sql.data(), sql.size()) == 0) return Ok();
+    Error e = Error::WithDetail(fmt::format("{}: {}", failure, Reason(mysql_errno(m))),
+                                EngineText(mysql_errno(m), mysql_error(m)));
+    mysql_close(m);
+    return Fail(e);
 }
 
 }  // namespace
@@ -485,13 +494,12 @@ Result<std::unique_ptr<Session>> OpenMySQLSession(const MySQLOptions& o, const Z
         return Fail(e);
     }
     if (!o.collation.empty()) {
-        std::string set = fmt::format("SET NAMES {} COLLATE {}", o.charset, o.collation);
-        if (mysql_real_query(m, set.data(), set.size()) != 0) {
-            Error e = Error::WithDetail("设置 MySQL 字符集失败: " + Reason(mysql_errno(m)),
-                                        EngineText(mysql_errno(m), mysql_error(m)));
-            mysql_close(m);
-            return Fail(e);
-        }
+        TL_CHECK(SetUp(m, fmt::format("SET NAMES {} COLLATE {}", o.charset, o.collation), "设置 MySQL 字符集失败"));
+    }
+    if (o.lockWaitTimeout.count() > 0) {
+        const unsigned s = Seconds(o.lockWaitTimeout);
+        TL_CHECK(SetUp(m, fmt::format("SET SESSION innodb_lock_wait_timeout = {}, SESSION lock_wait_timeout = {}", s, s),
+                       "设置 MySQL 锁等待时间失败"));
     }
     return std::unique_ptr<Session>(std::make_unique<MySQLSession>(m, zone));
 }

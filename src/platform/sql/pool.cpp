@@ -27,6 +27,18 @@ Result<PoolEntry> Pool::Take(bool* holds_tx) {
     std::unique_lock lk(mu_);
     const bool in_tx = tx_threads_.contains(std::this_thread::get_id());
     if (holds_tx != nullptr) *holds_tx = in_tx;
+    // Counted among the waiters from its first wait until it returns (some
+    // returns come with the lock given up).
+    struct Waiter {
+        std::unique_lock<std::mutex>& lk;
+        int& waiting;
+        bool counted = false;
+        ~Waiter() {
+            if (!counted) return;
+            if (!lk.owns_lock()) lk.lock();
+            --waiting;
+        }
+    } waiter{lk, waiting_};
     for (;;) {
         if (closed_) return Fail(ErrClosed);
         if (!idle_.empty()) {
@@ -40,20 +52,43 @@ Result<PoolEntry> Pool::Take(bool* holds_tx) {
             continue;
         }
         if (CanOpen() || in_tx) {
+            // While the server is known to fail, one caller at a time finds
+            // out whether it is back; the others hear the failure at once
+            // instead of each waiting for the connect time-out. A caller
+            // who has waited already is not the one: it would take its wait
+            // and a connect time-out.
+            if (down_ && (probing_ || waiter.counted)) return Fail(*down_);
+            const bool probe = down_.has_value();
+            if (probe) probing_ = true;
             ++open_;
             lk.unlock();
             auto session = opener_();
             lk.lock();
+            if (probe) probing_ = false;
             if (!session) {
                 --open_;
-                cv_.notify_one();
+                down_ = session.error();
+                cv_.notify_all();
                 return std::unexpected(session.error());
             }
+            down_.reset();
             StartOpeningAhead();
             auto now = Clock::now();
             return PoolEntry{std::move(*session), now, now};
         }
-        bool ready = cv_.wait_until(lk, deadline, [&] { return closed_ || !idle_.empty() || CanOpen(); });
+        // The connections waited for belong to a server that stopped
+        // answering: they come back broken, if at all.
+        if (down_) return Fail(*down_);
+        if (!waiter.counted) {
+            if (limits_.maxWaiting > 0 && waiting_ >= limits_.maxWaiting) {
+                return Fail(KindError(ErrPoolFull, fmt::format("{} 个连接和 {} 个等待名额都已占满，请稍后重试",
+                                                               limits_.maxOpen, waiting_)));
+            }
+            ++waiting_;
+            waiter.counted = true;
+        }
+        bool ready =
+            cv_.wait_until(lk, deadline, [&] { return closed_ || !idle_.empty() || CanOpen() || down_.has_value(); });
         if (!ready) {
             return Fail(KindError(ErrPoolTimeout, fmt::format("{} 个连接都在使用中", limits_.maxOpen)));
         }
@@ -63,8 +98,17 @@ Result<PoolEntry> Pool::Take(bool* holds_tx) {
 void Pool::Give(PoolEntry entry) {
     if (!entry.session) return;
     auto now = Clock::now();
+    const std::optional<Error> broken = entry.session->Broken();
     std::unique_lock lk(mu_);
-    bool keep = !closed_ && !entry.session->Broken() && limits_.maxIdle > 0 &&
+    // A connection that failed for its server tells the callers waiting for
+    // one; one that comes back whole says the server answers again.
+    if (broken) {
+        down_ = broken;
+        cv_.notify_all();
+    } else {
+        down_.reset();
+    }
+    bool keep = !closed_ && !broken && limits_.maxIdle > 0 &&
                 static_cast<int>(idle_.size()) < limits_.maxIdle &&
                 (limits_.maxOpen <= 0 || open_ <= limits_.maxOpen) &&
                 !(limits_.maxLifetime.count() > 0 && now - entry.created >= limits_.maxLifetime);
@@ -159,6 +203,11 @@ int Pool::OpenCount() const {
 int Pool::IdleCount() const {
     std::lock_guard lk(mu_);
     return static_cast<int>(idle_.size());
+}
+
+int Pool::WaitingCount() const {
+    std::lock_guard lk(mu_);
+    return waiting_;
 }
 
 }  // namespace tellam::platform::sql

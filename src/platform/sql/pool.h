@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -25,9 +26,17 @@ struct PoolEntry {
 // Keeps open connections for reuse within the limits: at most `maxOpen`
 // connections in use and idle together, at most `maxIdle` idle ones, none
 // older than `maxLifetime` or idle longer than `maxIdleTime`. A caller
-// that finds every connection in use waits up to `waitTimeout`; a caller
-// that holds a transaction of this pool opens one beyond `maxOpen` instead,
+// that finds every connection in use waits up to `waitTimeout` (beside at
+// most `maxWaiting` others; one more is refused at once); a caller that
+// holds a transaction of this pool opens one beyond `maxOpen` instead,
 // since the connections it would wait for may be waiting for its lock.
+// Once a connection has failed for its server (it came back broken, or
+// opening one failed), callers hear that failure at once instead of waiting
+// for connections, while one of them at a time opens a connection to find
+// out whether the server is back; a connection that opens or comes back
+// whole ends this. A server that stopped answering then holds no more
+// callers than it holds connections and waiters, and none for longer than
+// a statement's time-out.
 // With `openAhead` the first connection opened sets off a background thread
 // that opens the rest.
 class Pool {
@@ -55,9 +64,11 @@ public:
     void NoteTxBegin(std::thread::id thread);
     void NoteTxEnd(std::thread::id thread);
 
-    // For tests and benchmarks: connections open (idle and in use) and idle.
+    // For tests and benchmarks: connections open (idle and in use) and idle,
+    // callers waiting for one.
     int OpenCount() const;
     int IdleCount() const;
+    int WaitingCount() const;
 
 private:
     bool Expired(const PoolEntry& e, std::chrono::steady_clock::time_point now) const;
@@ -74,6 +85,10 @@ private:
     std::condition_variable cv_;
     std::vector<PoolEntry> idle_;
     int open_ = 0;
+    int waiting_ = 0;
+    // The failure of the server's last connection, until one works again.
+    std::optional<Error> down_;
+    bool probing_ = false;
     bool closed_ = false;
     bool opened_ahead_ = false;
     std::thread ahead_;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/sql/errors.h"
 
@@ -22,7 +24,9 @@ public:
     Status Rollback() override { return {}; }
     Status Ping() override { return {}; }
     bool LooksAlive() override { return true; }
-    bool Broken() const override { return false; }
+    std::optional<Error> Broken() const override { return broken; }
+
+    std::optional<Error> broken;
 };
 
 // Opens fake connections, counting them; an open can be held at a gate, and
@@ -158,6 +162,80 @@ TEST(Pool, AllInUseTimesOutUnlessTheCallerHoldsATransaction) {
     EXPECT_EQ(pool.IdleCount(), 0);
     pool.Give(std::move(*held));
     EXPECT_EQ(pool.IdleCount(), 1);
+}
+
+// A connection comes back from a server that failed: the callers waiting for
+// one hear the failure at once. The next caller opens a connection to find
+// out whether the server is back, and while it does every other caller hears
+// the failure at once too; the connection it opens ends that.
+TEST(Pool, AFailedServerIsHeardAtOnceWhileOneCallerFindsOutWhetherItIsBack) {
+    Opener opener;
+    PoolLimits limits = Limits(2, 2, false);
+    limits.waitTimeout = 30s;
+    Pool pool(Dialect::MySQL, limits, opener.Fn());
+    auto first = pool.Take();
+    auto second = pool.Take();
+    ASSERT_TRUE(first && second);
+    std::vector<Result<PoolEntry>> heard;
+    std::mutex heardMu;
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 2; ++i) {
+        waiters.emplace_back([&] {
+            auto e = pool.Take();
+            std::lock_guard lk(heardMu);
+            heard.push_back(std::move(e));
+        });
+    }
+    ASSERT_TRUE(Eventually([&] { return pool.WaitingCount() == 2; }));
+
+    const Error lost = Error::New("无法连接数据库服务器");
+    static_cast<FakeSession&>(*first->session).broken = lost;
+    pool.Give(std::move(*first));
+    for (auto& t : waiters) t.join();
+    ASSERT_EQ(heard.size(), 2u);
+    for (const auto& h : heard) {
+        ASSERT_FALSE(h);
+        EXPECT_TRUE(h.error().Is(lost)) << h.error().Text();
+    }
+
+    opener.Hold(true);
+    Result<PoolEntry> probe = Fail(Error::New("not yet"));
+    std::thread prober([&] { probe = pool.Take(); });
+    ASSERT_TRUE(opener.WaitCalls(3));
+    auto meanwhile = pool.Take();
+    ASSERT_FALSE(meanwhile);
+    EXPECT_TRUE(meanwhile.error().Is(lost)) << meanwhile.error().Text();
+    opener.Hold(false);
+    prober.join();
+    ASSERT_TRUE(probe) << probe.error().Text();
+    pool.Give(std::move(*probe));
+    auto back = pool.Take();
+    EXPECT_TRUE(back) << back.error().Text();
+    pool.Give(std::move(*back));
+    pool.Give(std::move(*second));
+}
+
+// Callers beyond the waiting limit are refused at once, so that the threads
+// a server holds are bounded by its connections and their waiters.
+TEST(Pool, CallersBeyondTheWaitingLimitAreRefusedAtOnce) {
+    Opener opener;
+    PoolLimits limits = Limits(1, 1, false);
+    limits.waitTimeout = 30s;
+    limits.maxWaiting = 1;
+    Pool pool(Dialect::MySQL, limits, opener.Fn());
+    auto held = pool.Take();
+    ASSERT_TRUE(held);
+    std::thread waiter([&] {
+        auto e = pool.Take();
+        EXPECT_TRUE(e) << e.error().Text();
+        if (e) pool.Give(std::move(*e));
+    });
+    ASSERT_TRUE(Eventually([&] { return pool.WaitingCount() == 1; }));
+    auto refused = pool.Take();
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().Is(ErrPoolFull)) << refused.error().Text();
+    pool.Give(std::move(*held));
+    waiter.join();
 }
 
 TEST(Pool, CloseWaitsForAnOpenAheadAndClosesWhatItOpened) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "base/error.h"
@@ -27,8 +28,8 @@ public:
     // A cheap check, without a round trip, that an idle connection is still
     // usable (the server may have closed it).
     virtual bool LooksAlive() = 0;
-    // The connection failed in a way that makes it unfit for reuse.
-    virtual bool Broken() const = 0;
+    // The failure that made the connection unfit for reuse, if one did.
+    virtual std::optional<Error> Broken() const = 0;
 };
 
 }  // namespace tellam::platform::sql

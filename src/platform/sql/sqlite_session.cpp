@@ -133,7 +133,7 @@ public:
         return Ok();
     }
     bool LooksAlive() override { return true; }
-    bool Broken() const override { return false; }
+    std::optional<Error> Broken() const override { return std::nullopt; }
 
 private:
     Status Plain(std::string_view sql) {

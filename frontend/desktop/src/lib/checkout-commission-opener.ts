@@ -22,11 +22,12 @@ export type CommissionScene = "checkout" | "recharge" | "times-card" | "times-ca
 // as its "commission"; the window's employees replace the page's
 // attribution (`employeeIds`). Shares set for some people no longer fit once
 // the page names others, so a change of the attribution made elsewhere drops
-// the draft.
+// the draft. A page entering two kinds of sale (the till's balance and
+// count-card checkouts) names the one under way with the sale's `scene`.
 export function useCheckoutCommission(
   scene: CommissionScene,
   employeeIds: Ref<number[]>,
-  sale: () => { actualAmount: number; memberName: string },
+  sale: () => { actualAmount: number; memberName: string; scene?: CommissionScene },
 ) {
   const draft = ref<CommissionDraft | null>(null);
   let pending = "";
@@ -42,7 +43,7 @@ export function useCheckoutCommission(
     return {
       requestId: pending,
       opener: windowName(),
-      scene,
+      scene: s.scene ?? scene,
       // The window's request takes 0 to 100000 yuan and a name of 50 characters.
       actualAmount: Math.min(Math.max(0, s.actualAmount), 10000000),
       memberName: [...s.memberName].slice(0, 50).join(""),

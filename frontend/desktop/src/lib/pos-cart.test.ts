@@ -6,6 +6,7 @@ import {
   cardPaysAll,
   cartFromPending,
   checkoutRequest,
+  commissionSale,
   emptyCart,
   pendingSaveRequest,
   repriceLines,
@@ -132,5 +133,20 @@ describe("till cart", () => {
     expect(checkoutRequest(7, cart, false, 0, "cash", []).items).toEqual(
       left.map(([itemId, quantity]) => ({ itemId, quantity, giftTimes: 0 })),
     );
+  });
+
+  // The bill of three washes at the member price (114.00), one use paid by a
+  // gift (38.00) and 5.40 taken off: paid 70.60.
+  const bill = { paidAmount: 7060, giftDeductAmt: 3800 };
+  it.each([
+    ["a balance checkout counts the bill's paid and gift parts", bill, null, "checkout", 10860],
+    ["a count card counts the member price of its uses, not the bill", bill, { itemId: 1, useCount: 3 }, "times-card-consume", 11400],
+    ["a count card paying fewer uses than the cart holds", bill, { itemId: 1, useCount: 1 }, "times-card-consume", 3800],
+    ["a count card for an item the cart does not hold", bill, { itemId: 2, useCount: 2 }, "times-card-consume", 19900],
+    ["a count card before the cart is priced", null, { itemId: 2, useCount: 1 }, "times-card-consume", 9950],
+    ["a count card for an item no longer offered", bill, { itemId: 99, useCount: 1 }, "times-card-consume", 0],
+    ["a cart not yet priced", null, null, "checkout", 0],
+  ])("the commission window previews what the trade stores: %s", (_, pricing, card, scene, actualAmount) => {
+    expect(commissionSale(pricing, card, catalogue)).toEqual({ scene, actualAmount });
   });
 });

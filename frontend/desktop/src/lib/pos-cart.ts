@@ -199,3 +199,26 @@ export function takeCardUses(cart: PosCart, itemId: number, uses: number, select
   cart.lines.splice(i, 1);
   return Math.max(0, Math.min(selected, cart.lines.length - 1));
 }
+
+// The uses a count-card checkout takes of one item.
+export interface CardUse {
+  itemId: number;
+  useCount: number;
+}
+
+// The sale the commission window previews: what the trade being entered
+// will count as paid. A balance checkout counts the bill's balance and
+// outside parts and its gift value; a count-card checkout counts what the
+// card pays, the item's member price times the uses, whatever the cart
+// around them comes to.
+export function commissionSale(
+  pricing: { paidAmount: number; giftDeductAmt: number } | null,
+  card: CardUse | null,
+  catalogue: Map<number, PricedItem>,
+): { scene: "checkout" | "times-card-consume"; actualAmount: number } {
+  if (card) {
+    const item = catalogue.get(card.itemId);
+    return { scene: "times-card-consume", actualAmount: item ? item.memberPrice * card.useCount : 0 };
+  }
+  return { scene: "checkout", actualAmount: pricing ? pricing.paidAmount + pricing.giftDeductAmt : 0 };
+}

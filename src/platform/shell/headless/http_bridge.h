@@ -30,8 +30,11 @@ struct HttpBridgeOptions {
     // empty: nowhere.
     std::filesystem::path infoFile{};
     // Threads that answer: calls, page loads and event streams share them.
-    // A connection still sending its request, or idle, holds none.
-    std::size_t threads = 24;
+    // A connection still sending its request, or idle, holds none. A call
+    // holds its thread until its answer, so there are as many as the
+    // program's call threads and the most streams: calls that wait for a
+    // database that stopped answering leave room for the others.
+    std::size_t threads = 40;
     std::size_t maxStreams = 8;  // event streams beyond this are refused (503)
     int heartbeatSeconds = 15;   // a comment line on quiet event streams
     // The deadlines and caps of the serving layer; its host, port and
