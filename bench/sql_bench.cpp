@@ -151,6 +151,13 @@ void IndexedLookup(benchmark::State& state, std::string kind) {
     SeedMembers(db);
     std::mt19937 rng(42);
     std::uniform_int_distribution<int> pick(1, kMembers);
+    // The page caches warmed first: a lookup is timed as the till meets it,
+    // on pages read before, not on the first read of a fresh table.
+    for (int i = 0; i < kLookups; ++i) {
+        auto row = db.QueryRow("SELECT id, nickname, balance, created_at FROM bench_members WHERE phone = ?",
+                               {Phone(pick(rng))});
+        if (!row || !*row) Check(Fail("lookup found nothing"));
+    }
     for (auto _ : state) {
         auto row = db.QueryRow("SELECT id, nickname, balance, created_at FROM bench_members WHERE phone = ?",
                                {Phone(pick(rng))});
@@ -207,7 +214,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                times_[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+                times_[r.run_name.function_name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
             }
         }
         ConsoleReporter::ReportRuns(runs);

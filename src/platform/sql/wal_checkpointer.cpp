@@ -135,8 +135,12 @@ void WalCheckpointer::Checkpoint(bool restart, int64_t commits) {
 }
 
 void WalCheckpointer::WaitForRestart() {
+    // A restart waits for every reader, and a long one (a backup being
+    // copied) would hold the till for as long: past this a transaction goes
+    // ahead, and the restart may have to wait for a pause in the writes.
+    constexpr auto kLongest = std::chrono::seconds(1);
     std::unique_lock lk(mu_);
-    restarted_.wait(lk, [&] { return !restarting_; });
+    restarted_.wait_for(lk, kLongest, [&] { return !restarting_; });
 }
 
 void WalCheckpointer::Stop() {

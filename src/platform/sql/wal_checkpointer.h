@@ -41,8 +41,8 @@ public:
     void NoteCommit(int64_t logPages);
 
     // Called before a transaction of the pool begins: waits while a
-    // restarting checkpoint runs (see WalCheckpoints::restartPages). A
-    // passive one holds no writer back.
+    // restarting checkpoint runs (see WalCheckpoints::restartPages), for a
+    // second at most. A passive one holds no writer back.
     void WaitForRestart();
 
     // Ends the thread, after the checkpoint it may be running. Commits

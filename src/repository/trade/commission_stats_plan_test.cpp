@@ -1,6 +1,6 @@
-// The commission summary reads its window of trades through the trades'
-// covering index and each trade's attribution through the attribution's
-// covering index, once the planner has the statistics that the start-up and
+// The commission summary's employee totals read their window of trades
+// through the trades' covering index and each trade's attribution through
+// the attribution's covering index, once the planner has the statistics that the start-up and
 // the clean stop give it (infra::database::Optimize). Without them SQLite
 // misjudges how many rows `deleted_at IS NULL` leaves and passes the covering
 // indexes by.
@@ -111,9 +111,12 @@ TEST(CommissionStatsPlanTest, TheSummaryReadsThroughTheCoveringIndexes) {
     const std::string employees = db->PlanOf("FROM `trade_employees` AS te JOIN `trades` AS t");
     EXPECT_NE(employees.find("COVERING INDEX idx_trades_live_created"), std::string::npos) << employees;
     EXPECT_NE(employees.find("COVERING INDEX idx_trade_employees_stats"), std::string::npos) << employees;
-    for (const char* part : {"AS `attributed_count`", "AS `with_commission`", "JOIN `trade_commissions` AS tc ON"}) {
+    // The others read columns the index does not hold (the gift part of a
+    // sale's amount), but still find their window through it.
+    for (const char* part : {"AS `attributed_count`", "AS `with_commission`", "AS t JOIN `trade_commissions`"}) {
         const std::string plan = db->PlanOf(part);
-        EXPECT_NE(plan.find("COVERING INDEX idx_trades_live_created"), std::string::npos) << part << "\n" << plan;
+        EXPECT_NE(plan.find("SEARCH t USING"), std::string::npos) << part << "\n" << plan;
+        EXPECT_NE(plan.find("INDEX idx_trades_live_created"), std::string::npos) << part << "\n" << plan;
     }
 }
 
