@@ -367,7 +367,7 @@ TEST(MigrateDataFolderTest, NewDataFolderGetsAnEncryptedDataFileWithTheSchema) {
     auto count = (*db)->QueryRow(
         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");
     ASSERT_TRUE(count && *count);
-    EXPECT_EQ((*count)->Get<int64_t>(0), 30);
+    EXPECT_EQ((*count)->Get<int64_t>(0), static_cast<int64_t>(SchemaTables().size()));
     for (const auto& idx : PartialIndexes()) EXPECT_TRUE(*platform::sql::HasIndex(**db, idx.table, idx.name));
     auto admin = FindByID<Admin>(**db, 1);
     ASSERT_TRUE(admin && *admin);
