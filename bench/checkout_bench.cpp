@@ -5,9 +5,14 @@
 // SQLite file and, when TELLAM_TEST_MYSQL_DSN is set (scripts/with-mariadb),
 // on MariaDB. Seeding the SQLite file takes a while, so the seeded file is
 // kept in "bench-cache" beside this program and used again by later runs.
-// At the end the p50 and p99 of each engine are printed beside the goal
-// (p99 at most 2 ms on encrypted SQLite).
+// The disk's own sync is measured in the same run (a page rewritten in a
+// file beside the cache and fdatasync'd, as a commit of the write-ahead log
+// does), and at the end the p50 and p99 of each engine are printed beside
+// the goal (p99 at most 2 ms on encrypted SQLite), with each p99 over the
+// sync's p99 and the log pages a checkout wrote.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +28,7 @@
 
 #include "base/clock.h"
 #include "bench_db.h"
+#include "infra/database/database.h"
 #include "infra/logger/logger.h"
 #include "model/bill.h"
 #include "model/bill_item.h"
@@ -168,6 +174,8 @@ Engine& Get(const std::string& kind) {
         std::fflush(stdout);
         Check(Seed(*e->db));
     }
+    // The planner's statistics, as the program's start gives them.
+    infra::database::Optimize(*e->db, *infra::logger::NewDiscard());
     const base::Clock& clock = base::SystemClock();
     auto items = repository::NewConsumeItemRepository(e->db, clock);
     // No gift switch, timed services or gift grants in these carts: the
@@ -194,6 +202,43 @@ std::map<std::string, std::vector<double>>& Samples() {
     return samples;
 }
 
+// Log pages written per checkout, by engine (SQLite only).
+std::map<std::string, double>& PagesPerCheckout() {
+    static std::map<std::string, double> pages;
+    return pages;
+}
+
+constexpr const char* kSync = "fdatasync of one page";
+
+// The sync a commit waits for: one page rewritten in place in a file of
+// 16 MB (the log, once started again, is rewritten from its beginning) and
+// fdatasync'd; only the sync is timed.
+void SyncBench(benchmark::State& state) {
+    std::filesystem::create_directories(CacheDir());
+    const auto path = CacheDir() / "sync-probe";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) Check(Fail("cannot open " + path.string()));
+    constexpr off_t kSpan = 16 << 20;
+    std::vector<char> page(4096, 'x');
+    for (off_t at = 0; at < kSpan; at += 4096) {
+        if (::pwrite(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) Check(Fail("pwrite"));
+    }
+    ::fsync(fd);
+    auto& samples = Samples()[kSync];
+    off_t at = 0;
+    for (auto _ : state) {
+        page[0] = static_cast<char>(at);
+        if (::pwrite(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) Check(Fail("pwrite"));
+        at = (at + 4096) % kSpan;
+        auto t0 = std::chrono::steady_clock::now();
+        ::fdatasync(fd);
+        auto t1 = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    ::close(fd);
+    std::filesystem::remove(path);
+}
+
 void CheckoutBench(benchmark::State& state, std::string kind, std::string name) {
     Engine& e = Get(kind);
     std::mt19937 rng(42);
@@ -202,6 +247,7 @@ void CheckoutBench(benchmark::State& state, std::string kind, std::string name) 
         auto warm = e.bills->Checkout(Cart(rng));
         if (!warm) Check(Fail(warm.error()));
     }
+    const auto before = e.db->Checkpoints();
     auto& samples = Samples()[name];
     for (auto _ : state) {
         auto in = Cart(rng);
@@ -211,6 +257,29 @@ void CheckoutBench(benchmark::State& state, std::string kind, std::string name) 
         if (!bill) Check(Fail(bill.error()));
         benchmark::DoNotOptimize(bill);
         samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    const auto after = e.db->Checkpoints();
+    if (after.commits > before.commits) {
+        PagesPerCheckout()[name] = static_cast<double>(after.loggedPages - before.loggedPages) /
+                                   static_cast<double>(after.commits - before.commits);
+    }
+}
+
+// Each engine's p99 over the sync's p99 of the same run.
+void PrintSyncRatios(const std::vector<std::string>& names) {
+    const auto& all = Samples();
+    auto sync = all.find(kSync);
+    if (sync == all.end() || sync->second.empty()) return;
+    const double syncP99 = bench::Percentile(sync->second, 0.99);
+    std::printf("\n%-44s %9.2f %9.2f\n", kSync, bench::Percentile(sync->second, 0.50), syncP99);
+    for (const auto& name : names) {
+        auto it = all.find(name);
+        if (it == all.end() || it->second.empty() || syncP99 <= 0) continue;
+        std::printf("%-44s p99 / fdatasync p99 = %.1f", name.c_str(), bench::Percentile(it->second, 0.99) / syncP99);
+        if (auto pages = PagesPerCheckout().find(name); pages != PagesPerCheckout().end()) {
+            std::printf("   %.1f log pages per checkout", pages->second);
+        }
+        std::printf("\n");
     }
 }
 
@@ -224,6 +293,7 @@ int main(int argc, char** argv) {
     } else {
         std::printf("checkout_bench: MariaDB skipped (TELLAM_TEST_MYSQL_DSN is not set)\n");
     }
+    benchmark::RegisterBenchmark(kSync, SyncBench)->Unit(benchmark::kMillisecond)->Iterations(kCheckouts);
     std::vector<std::string> names;
     for (const auto& engine : engines) {
         std::string name = "balance_checkout/" + engine;
@@ -236,6 +306,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     bench::PrintPercentiles("balance checkout, 100,000 members, 1M bills", names, Samples(), kGoalP99Ms);
+    PrintSyncRatios(names);
     benchmark::Shutdown();
     return 0;
 }

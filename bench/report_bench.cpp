@@ -29,6 +29,7 @@
 
 #include "base/clock.h"
 #include "bench_db.h"
+#include "infra/database/database.h"
 #include "infra/logger/logger.h"
 #include "model/bill.h"
 #include "model/bill_item.h"
@@ -277,6 +278,8 @@ Engine& Get(const std::string& kind, model::TimePoint now) {
         options.initialPassword = "bench-pass-1";
         Check(model::AutoMigrate(*e->db, infra::logger::NewDiscard(), base::SystemClock(), options));
     }
+    // The planner's statistics, as the program's start gives them.
+    infra::database::Optimize(*e->db, *infra::logger::NewDiscard());
     const base::Clock& clock = base::SystemClock();
     auto trades = repository::NewTradeRepository(e->db);
     auto bills = repository::NewBillRepository(e->db, clock);

@@ -4,7 +4,6 @@
 #include "app/wire_core.h"
 #include "app/wire_host.h"
 #include "infra/autobackup/backup_copier.h"
-#include "model/migrate.h"
 
 namespace tellam::app {
 
@@ -45,11 +44,7 @@ Result<std::shared_ptr<controller::DatabaseController>> BackupArea::Controller()
             d.automatic = TL_TRY(Automatic());
             d.dialogs = host.Dialogs();
             d.appReady = [&host] { return host.Shell() != nullptr; };
-            d.migrate = [&core, this]() -> Status {
-                auto db = TL_TRY(core.Database());
-                auto log = TL_TRY(core.Logger());
-                return model::Migrate(db, log, c_.Clock());
-            };
+            d.migrate = [&core]() -> Status { return core.MigrateSchema(); };
             d.clearOnRestore = clearOnRestore_;
             d.clock = &c_.Clock();
             return std::make_shared<controller::DatabaseController>(std::move(d));

@@ -50,10 +50,15 @@ Result<std::shared_ptr<host::windowsize::WindowSizeManager>> CoreArea::WindowSiz
 }
 
 Status CoreArea::MigrateDatabase() {
+    if (auto st = MigrateSchema(); !st) return Fail(Error::Wrap("数据库迁移失败", st.error()));
+    return Ok();
+}
+
+Status CoreArea::MigrateSchema() {
     auto db = TL_TRY(Database());
     auto log = TL_TRY(Logger());
-    if (auto st = model::Migrate(db, log, c_.Clock()); !st)
-        return Fail(Error::Wrap("数据库迁移失败", st.error()));
+    TL_CHECK(model::Migrate(db, log, c_.Clock()));
+    infra::database::Optimize(*db, *log);
     return Ok();
 }
 

@@ -32,6 +32,9 @@ public:
 
     // Start-up call "database.Migrate".
     [[nodiscard]] Status MigrateDatabase();
+    // The schema brought up to date and the planner's statistics after it,
+    // at start and after a restored backup.
+    [[nodiscard]] Status MigrateSchema();
     // The last step at exit: closes the database, if one was opened.
     void CloseDatabase();
 

@@ -7,6 +7,7 @@
 #include "infra/password/password.h"
 #include "model/admin.h"
 #include "model/employee_level.h"
+#include "model/ledger_total.h"
 #include "model/member_level.h"
 #include "model/partial_index.h"
 #include "model/record_store.h"
@@ -36,13 +37,25 @@ Status MigrateTables(Executor& db) {
     return Ok();
 }
 
-Status dropLegacyGiftGrantUniqueIndex(Executor& db) {
-    if (!isMySQLDialect(db)) {
-        TL_TRY(db.Exec("DROP INDEX IF EXISTS udx_gift_grant_recharge_item"));
-        return Ok();
-    }
-    if (TL_TRY(platform::sql::HasIndex(db, "gift_grants", "udx_gift_grant_recharge_item"))) {
-        TL_TRY(db.Exec("ALTER TABLE gift_grants DROP INDEX udx_gift_grant_recharge_item"));
+// Indexes an earlier version made that nothing reads any more; each would
+// cost every insert into its table another page.
+struct LegacyIndex {
+    const char* table;
+    const char* name;
+};
+constexpr LegacyIndex kLegacyIndexes[] = {
+    {"gift_grants", "udx_gift_grant_recharge_item"},
+    // The whole ledger's balance change is a running total now (LedgerTotal).
+    {"trades", "idx_trades_live_balance"},
+};
+
+Status dropLegacyIndexes(Executor& db) {
+    for (const auto& index : kLegacyIndexes) {
+        if (!isMySQLDialect(db)) {
+            TL_TRY(db.Exec(std::string("DROP INDEX IF EXISTS ") + index.name));
+        } else if (TL_TRY(platform::sql::HasIndex(db, index.table, index.name))) {
+            TL_TRY(db.Exec(std::string("ALTER TABLE ") + index.table + " DROP INDEX " + index.name));
+        }
     }
     return Ok();
 }
@@ -91,6 +104,16 @@ Status ensureDefaultStore(Executor& db, TimePoint now) {
     return Insert(db, store, now);
 }
 
+// The ledger total starts at nothing: the first balance statistics sum the
+// whole ledger and move it forward. Its row must exist before any trade is
+// written on MySQL, where writers and its advance meet on the row's lock.
+Status ensureLedgerTotal(Executor& db, TimePoint now) {
+    if (TL_TRY(Count<LedgerTotal>(db, "`id` = 1")) > 0) return Ok();
+    LedgerTotal total;
+    total.ID = 1;
+    return Insert(db, total, now);
+}
+
 // `db` is the database when the migration runs statement by statement (the
 // pair then gets a transaction of its own), null when `ex` already is the
 // migration's transaction.
@@ -132,11 +155,12 @@ Status MigrateSteps(Executor& ex, DB* db, const std::shared_ptr<infra::logger::L
     // The schema declares no foreign keys: the table descriptions carry none.
     const bool had_contact_column = TL_TRY(platform::sql::HasColumn(ex, "admins", "can_view_member_contact"));
     TL_CHECK(MigrateTables(ex));
-    TL_CHECK(dropLegacyGiftGrantUniqueIndex(ex));
+    TL_CHECK(dropLegacyIndexes(ex));
     TL_CHECK(settleZeroAmountTimedServices(ex));
     TL_CHECK(ensureSuperAdmin(ex, log, options, now));
     TL_CHECK(backfillManagerContactPermission(ex, had_contact_column));
     TL_CHECK(ensureDefaultStore(ex, now));
+    TL_CHECK(ensureLedgerTotal(ex, now));
     TL_CHECK(migrateMemberLevelLegacy(ex, db));
     TL_CHECK(ensureDefaultMemberLevel(ex, now));
     TL_CHECK(ensureDefaultEmployeeLevel(ex, now));

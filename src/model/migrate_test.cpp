@@ -318,6 +318,8 @@ TEST(MigrateLegacyTest, OlderSQLiteFileIsBroughtUpToDate) {
              "consume_item_id integer NOT NULL)",
              "CREATE UNIQUE INDEX udx_gift_grant_recharge_item ON gift_grants (recharge_id, consume_item_id)",
              "INSERT INTO gift_grants (recharge_id, consume_item_id) VALUES (1, 2)",
+             "CREATE TABLE trades (id integer PRIMARY KEY AUTOINCREMENT, deleted_at datetime, balance_delta integer)",
+             "CREATE INDEX idx_trades_live_balance ON trades (deleted_at, balance_delta)",
          }) {
         ASSERT_TRUE(db.Exec(sql)) << sql;
     }
@@ -340,6 +342,7 @@ TEST(MigrateLegacyTest, OlderSQLiteFileIsBroughtUpToDate) {
     EXPECT_FALSE(*platform::sql::HasColumn(db, "member_levels", "score"));
 
     EXPECT_FALSE(*platform::sql::HasIndex(db, "gift_grants", "udx_gift_grant_recharge_item"));
+    EXPECT_FALSE(*platform::sql::HasIndex(db, "trades", "idx_trades_live_balance"));
     auto grant = db.QueryRow("SELECT item_name, total_times, status FROM gift_grants");
     ASSERT_TRUE(grant && *grant);
     EXPECT_EQ((*grant)->Get<std::string>(0), "");
@@ -364,7 +367,7 @@ TEST(MigrateDataFolderTest, NewDataFolderGetsAnEncryptedDataFileWithTheSchema) {
     auto count = (*db)->QueryRow(
         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");
     ASSERT_TRUE(count && *count);
-    EXPECT_EQ((*count)->Get<int64_t>(0), 30);
+    EXPECT_EQ((*count)->Get<int64_t>(0), static_cast<int64_t>(SchemaTables().size()));
     for (const auto& idx : PartialIndexes()) EXPECT_TRUE(*platform::sql::HasIndex(**db, idx.table, idx.name));
     auto admin = FindByID<Admin>(**db, 1);
     ASSERT_TRUE(admin && *admin);

@@ -39,7 +39,7 @@ const Column* ColumnNamed(const Table& t, const std::string& name) {
     return nullptr;
 }
 
-TEST(RecordLayoutTest, ThirtyTablesInCreationOrder) {
+TEST(RecordLayoutTest, ThirtyOneTablesInCreationOrder) {
     std::vector<std::string> names;
     for (const Table* t : SchemaTables()) names.push_back(t->name);
     const std::vector<std::string> want = {"admins",
@@ -71,7 +71,8 @@ TEST(RecordLayoutTest, ThirtyTablesInCreationOrder) {
                                            "pending_orders",
                                            "employee_levels",
                                            "employees",
-                                           "commission_presets"};
+                                           "commission_presets",
+                                           "ledger_totals"};
     EXPECT_EQ(names, want);
 }
 

@@ -9,6 +9,7 @@
 #include "model/employee.h"
 #include "model/employee_level.h"
 #include "model/gift_grant.h"
+#include "model/ledger_total.h"
 #include "model/member.h"
 #include "model/member_level.h"
 #include "model/notification.h"
@@ -65,6 +66,7 @@ const std::vector<const platform::sql::Table*>& SchemaTables() {
         &EmployeeLevel::Table(),
         &Employee::Table(),
         &CommissionPreset::Table(),
+        &LedgerTotal::Table(),
     };
     return tables;
 }

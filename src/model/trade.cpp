@@ -44,11 +44,7 @@ const RecordLayout<Trade>& Trade::Layout() {
             // answers them without a visit to the table's rows. (Led by the
             // time alone, SQLite prefers the one-column deletion index.)
             .Index("idx_trades_live_created", {"deleted_at", "created_at", "card_delta", "type", "cash_delta",
-                                               "balance_delta", "member_id", "pay_channel", "gift_amt"})
-            // The whole ledger's balance change, which the balance statistics
-            // hold against the members' balances, reads every live trade: a
-            // narrow index holds them in a fraction of the wide one's pages.
-            .Index("idx_trades_live_balance", {"deleted_at", "balance_delta"});
+                                               "balance_delta", "member_id", "pay_channel", "gift_amt"});
         return s;
     }();
     return layout;

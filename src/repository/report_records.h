@@ -113,6 +113,11 @@ struct MemberBalanceBucket {
     int64_t Cnt = 0, Amount = 0;
 };
 
+struct MemberBalanceOverview {
+    int64_t Members = 0, Total = 0, Positive = 0;
+    std::vector<MemberBalanceBucket> Buckets;
+};
+
 struct BalanceMemberQuery {
     model::TimePoint Start{}, End{};
     int64_t Page = 1;

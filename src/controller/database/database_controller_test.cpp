@@ -22,6 +22,9 @@
 #include "repository/recharge/recharge_pack_repository.h"
 #include "repository/recharge/recharge_repository.h"
 #include "repository/staff/employee_repository.h"
+#include "repository/trade/ledger_total.h"
+#include "repository/trade/trade_ledger.h"
+#include "repository/trade/trade_repository.h"
 #include "service/admin/admin_service.h"
 #include "service/gift/gift_grant_service.h"
 #include "service/pointrule/recharge_at_par_strategy.h"
@@ -309,6 +312,48 @@ TEST_F(DatabaseControllerTest, ARestoreBringsBackTheBackupKeepsWhatItReplacedAnd
         ASSERT_TRUE(RestoreFrom(b));
     }
     EXPECT_EQ(SafetyCopies().size(), 3u);
+}
+
+// The whole ledger's balance change is a checkpoint kept in the data file
+// plus the trades after it: a restored backup brings the checkpoint of its
+// own trades, never one past them.
+TEST_F(DatabaseControllerTest, ARestoredBackupBringsTheLedgerTotalOfItsOwnTrades) {
+    auto trades = repository::NewTradeRepository(db_);
+    auto write = [&](int n, int64_t delta) {
+        auto st = db_->WithTx([&](platform::sql::Tx& tx) -> Status {
+            for (int i = 0; i < n; ++i) {
+                model::Trade t;
+                t.Type = model::TradeAction(model::TradeAction::kRecharge);
+                t.MemberID = 1;
+                t.BalanceDelta = delta;
+                t.AdminID = 1;
+                TL_CHECK(repository::createTrade(tx, clock_.Now(), t));
+            }
+            return Ok();
+        });
+        ASSERT_TRUE(st) << st.error().Text();
+    };
+    auto expectWholeLedger = [&](const char* when) {
+        auto total = trades->SumBalanceDeltaTotal();
+        ASSERT_TRUE(total) << total.error().Text();
+        EXPECT_EQ(*total, Count(*db_, "SELECT COALESCE(SUM(balance_delta), 0) FROM trades WHERE deleted_at IS NULL"))
+            << when;
+    };
+    const int past = static_cast<int>(repository::kLedgerTailLimit) + 10;
+    write(past, 100);
+    expectWholeLedger("before the backup");
+    const fs::path b = data_.config_home() / "ledger.db";
+    BackUpInto(b);
+    write(past, 7);
+    expectWholeLedger("after the backup");  // the checkpoint passed the backup's last trade
+
+    LogIn(1);
+    auto r = RestoreFrom(b);
+    ASSERT_TRUE(r && *r) << (r ? "cancelled" : r.error().Text());
+    expectWholeLedger("restored");
+    EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM trades"), past);
+    write(past, 3);
+    expectWholeLedger("written after the restore");
 }
 
 TEST_F(DatabaseControllerTest, FilesNotOursAreRefusedAndTheOperatorStaysLoggedIn) {

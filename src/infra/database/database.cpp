@@ -284,8 +284,19 @@ Result<std::shared_ptr<DB>> openMySQL(const config::Config& cfg, const std::shar
     return *db;
 }
 
+void Optimize(DB& db, const logger::Logger& log) {
+    if (IsMySQL(db)) return;
+    // 0x10002: every table, not only those this connection has used.
+    if (auto r = db.Query("PRAGMA optimize = 0x10002"); !r) {
+        log.Warn("更新数据库查询统计信息失败", {{"error", r.error()}});
+    }
+}
+
 void Close(DB& db, const logger::Logger& log) {
     if (!IsMySQL(db)) {
+        Optimize(db, log);
+        // The background checkpoint ends first, so that this one runs alone.
+        db.StopCheckpoints();
         // busy = 1 when a reader or writer still held the log; the rows
         // stay in the log then, and the engine copies them on the next start.
         auto row = db.QueryRow("PRAGMA wal_checkpoint(TRUNCATE)");

@@ -20,6 +20,15 @@ namespace tellam::infra::database {
 [[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> New(const std::shared_ptr<config::Config>& cfg,
                                                              const std::shared_ptr<logger::Logger>& log);
 
+// Gives SQLite's query planner statistics where they are missing or a
+// table's size changed enough to matter (the engine's own rule, over every
+// table, each index sampled rather than read whole), as the engine advises
+// after a schema change and before closing. Without them it takes
+// `deleted_at = 0` for a rare condition and passes covering indexes by. A
+// failure is logged: the plans only get worse. Nothing on MySQL, whose
+// engine keeps its statistics itself.
+void Optimize(platform::sql::DB& db, const logger::Logger& log);
+
 // Closes the database at exit, once nothing writes any more. On SQLite the
 // write-ahead log is first copied back into the data file and emptied, so
 // that "data.db" alone holds every row (a copy of that one file is a whole

@@ -11,9 +11,14 @@ Result<std::shared_ptr<DB>> DB::OpenSQLite(const SQLiteOptions& options) {
     // Connections are opened on first use: the file is first touched by the
     // first statement, and an encrypted open (about 160 ms of key
     // derivation) is paid once per pooled connection, not per statement.
+    std::shared_ptr<WalCheckpointer> checkpoints;
+    if (options.journal == SQLiteOptions::Journal::WAL && options.checkpoints.background) {
+        checkpoints = std::make_shared<WalCheckpointer>(options.checkpoints);
+    }
     auto pool = std::make_shared<Pool>(Dialect::SQLite, options.limits,
-                                       [options] { return OpenSQLiteSession(options); });
-    return NewPooledDB(std::move(pool));
+                                       [options, checkpoints] { return OpenSQLiteSession(options, checkpoints); });
+    if (checkpoints) checkpoints->Attach(pool);
+    return NewPooledDB(std::move(pool), std::move(checkpoints));
 }
 
 Result<std::shared_ptr<DB>> DB::OpenMySQL(const MySQLOptions& options) {

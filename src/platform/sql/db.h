@@ -77,6 +77,46 @@ struct PoolStats {
     int idle = 0;
 };
 
+// When the write-ahead log is copied back into the data file (see
+// WalCheckpointer).
+struct WalCheckpoints {
+    // Off: the engine's own checkpoint, inside the commit that makes the log
+    // cross 1000 pages.
+    bool background = true;
+    // A checkpoint once this many pages of the log wait for one...
+    int64_t pages = 1000;
+    // ... or once the log has waited this long after the last commit.
+    std::chrono::milliseconds idle{2000};
+    // A passive checkpoint copies what the log holds when it begins; the log
+    // starts again from its beginning only once a checkpoint has copied all
+    // of it, so under writes that never pause for `idle` it would grow for
+    // as long as they last. Once it holds this many pages, the checkpoint
+    // waits for the readers and holds new writers back until the log can
+    // start again (the engine's RESTART mode); it has little left to copy
+    // by then.
+    int64_t restartPages = 10000;
+    // Once a checkpoint has copied the whole log, the next writer starts it
+    // again from its beginning and cuts a longer file back to this size.
+    int64_t logKeepBytes = int64_t{32} << 20;
+    // Test hook: runs on the checkpoint thread before each checkpoint.
+    std::function<void()> beforeCheckpointForTesting;
+};
+
+// What the background checkpoints did so far.
+struct CheckpointStats {
+    int64_t runs = 0;      // checkpoints run, failed ones included
+    int64_t restarts = 0;  // of them, in RESTART mode
+    int64_t failures = 0;  // checkpoints that returned an error
+    int64_t commits = 0;   // commits reported by the log hook
+    // Pages the commits appended to the log, all together.
+    int64_t loggedPages = 0;
+    // The log's length and the part of it copied back, as of the last
+    // checkpoint, and the commits reported before it began.
+    int64_t lastLogPages = 0;
+    int64_t lastBackfilled = 0;
+    int64_t lastRunCommits = 0;
+};
+
 struct SQLiteOptions {
     // A plain path or a "file:" URI (with cipher and key parameters for an
     // encrypted file); opened with SQLITE_OPEN_URI. It may hold the key:
@@ -96,6 +136,8 @@ struct SQLiteOptions {
     // on an encrypted file pays decryption and the page's HMAC, so the cache
     // should hold the working set. Pages are allocated as they are read.
     int64_t cacheKib = 64 * 1024;
+    // With the WAL journal only.
+    WalCheckpoints checkpoints{};
     PoolLimits limits;
 };
 
@@ -148,8 +190,16 @@ public:
     [[nodiscard]] virtual Result<std::unique_ptr<Tx>> Begin() = 0;
     [[nodiscard]] virtual Result<std::unique_ptr<Conn>> Acquire() = 0;
     [[nodiscard]] virtual Status Ping() = 0;
+    // Ends the background checkpoints first (see StopCheckpoints).
     virtual void Close() = 0;
     virtual PoolStats Stats() const = 0;
+
+    // On SQLite with background checkpoints: ends them, after the one that
+    // may be running, so that the checkpoint at stop runs alone; the log
+    // keeps later commits for it. Nothing elsewhere.
+    virtual void StopCheckpoints() = 0;
+    // Their figures (all zero without them).
+    virtual CheckpointStats Checkpoints() const = 0;
 };
 
 }  // namespace tellam::platform::sql

@@ -88,13 +88,18 @@ std::string Reason(unsigned code) { return fmt::format("{}（MySQL 错误 {}）"
 
 std::string EngineText(unsigned code, const char* msg) { return fmt::format("MySQL {}: {}", code, msg); }
 
+// MySQL 8's answer to a NOWAIT lock that is held (MariaDB's headers lack the
+// name).
+constexpr unsigned kLockNoWait = 3572;
+
 Error EngineError(unsigned code, const char* msg) {
     switch (code) {
         case ER_DUP_ENTRY:
         case ER_DUP_ENTRY_WITH_KEY_NAME:
             return EngineFailure(ErrDuplicateKey, EngineText(code, msg));
-        case ER_LOCK_WAIT_TIMEOUT:
+        case ER_LOCK_WAIT_TIMEOUT:  // also MariaDB's answer to NOWAIT
         case ER_LOCK_DEADLOCK:
+        case kLockNoWait:
             return EngineFailure(ErrBusy, EngineText(code, msg));
         default:
             return EngineFailure(Reason(code), EngineText(code, msg));

@@ -131,8 +131,9 @@ private:
 
 class PooledDB final : public DB {
 public:
-    explicit PooledDB(std::shared_ptr<Pool> pool) : pool_(std::move(pool)) {}
-    ~PooledDB() override { pool_->Close(); }
+    PooledDB(std::shared_ptr<Pool> pool, std::shared_ptr<WalCheckpointer> checkpoints)
+        : pool_(std::move(pool)), checkpoints_(std::move(checkpoints)) {}
+    ~PooledDB() override { Close(); }
 
     Dialect dialect() const override { return pool_->dialect(); }
 
@@ -149,6 +150,7 @@ public:
 
     Result<std::unique_ptr<Tx>> Begin() override {
         TL_CHECK(RefuseNested(*pool_));
+        if (checkpoints_) checkpoints_->WaitForRestart();
         auto held = TL_TRY(Take(nullptr));
         return BeginOn(held);
     }
@@ -175,9 +177,17 @@ public:
         return held->session().Ping();
     }
 
-    void Close() override { pool_->Close(); }
+    void Close() override {
+        StopCheckpoints();
+        pool_->Close();
+    }
 
     PoolStats Stats() const override { return PoolStats{pool_->OpenCount(), pool_->IdleCount()}; }
+
+    void StopCheckpoints() override {
+        if (checkpoints_) checkpoints_->Stop();
+    }
+    CheckpointStats Checkpoints() const override { return checkpoints_ ? checkpoints_->Stats() : CheckpointStats{}; }
 
 private:
     Result<std::shared_ptr<Held>> Take(bool* holds_tx) {
@@ -186,10 +196,13 @@ private:
     }
 
     std::shared_ptr<Pool> pool_;
+    std::shared_ptr<WalCheckpointer> checkpoints_;
 };
 
 }  // namespace
 
-std::shared_ptr<DB> NewPooledDB(std::shared_ptr<Pool> pool) { return std::make_shared<PooledDB>(std::move(pool)); }
+std::shared_ptr<DB> NewPooledDB(std::shared_ptr<Pool> pool, std::shared_ptr<WalCheckpointer> checkpoints) {
+    return std::make_shared<PooledDB>(std::move(pool), std::move(checkpoints));
+}
 
 }  // namespace tellam::platform::sql

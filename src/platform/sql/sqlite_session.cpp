@@ -76,9 +76,20 @@ struct ResetOnExit {
     }
 };
 
+// The engine's log hook: called after each commit in the WAL journal with
+// the pages now in the log. Installing it turns the engine's own checkpoint
+// after commits off.
+int ReportCommit(void* checkpoints, sqlite3*, const char*, int logPages) {
+    static_cast<WalCheckpointer*>(checkpoints)->NoteCommit(logPages);
+    return SQLITE_OK;
+}
+
 class SQLiteSession final : public Session {
 public:
-    explicit SQLiteSession(sqlite3* db) : db_(db) {}
+    SQLiteSession(sqlite3* db, std::shared_ptr<WalCheckpointer> checkpoints)
+        : db_(db), checkpoints_(std::move(checkpoints)) {
+        if (checkpoints_) sqlite3_wal_hook(db_, ReportCommit, checkpoints_.get());
+    }
     ~SQLiteSession() override {
         cache_.Clear();
         sqlite3_close_v2(db_);
@@ -227,12 +238,15 @@ private:
     }
 
     sqlite3* db_;
+    // Outlives the hook: the connection closes first.
+    std::shared_ptr<WalCheckpointer> checkpoints_;
     StmtCache<sqlite3_stmt, FinalizeStmt> cache_;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<Session>> OpenSQLiteSession(const SQLiteOptions& options) {
+Result<std::unique_ptr<Session>> OpenSQLiteSession(const SQLiteOptions& options,
+                                                   std::shared_ptr<WalCheckpointer> checkpoints) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_URI | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
                       SQLITE_OPEN_EXRESCODE;
@@ -253,7 +267,13 @@ Result<std::unique_ptr<Session>> OpenSQLiteSession(const SQLiteOptions& options)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     std::vector<std::string> pragmas;
     // The first statement that reads the file: a wrong key fails here.
-    if (options.journal == SQLiteOptions::Journal::WAL) pragmas.emplace_back("PRAGMA journal_mode = WAL");
+    const bool wal = options.journal == SQLiteOptions::Journal::WAL;
+    if (wal) pragmas.emplace_back("PRAGMA journal_mode = WAL");
+    if (wal && checkpoints) {
+        pragmas.push_back(fmt::format("PRAGMA journal_size_limit = {}", options.checkpoints.logKeepBytes));
+    } else {
+        checkpoints.reset();
+    }
     // A committed checkout must survive a power cut: every commit is synced,
     // in the log as in the journal.
     pragmas.emplace_back("PRAGMA synchronous = FULL");
@@ -266,7 +286,7 @@ Result<std::unique_ptr<Session>> OpenSQLiteSession(const SQLiteOptions& options)
             return Fail(err);
         }
     }
-    return std::unique_ptr<Session>(std::make_unique<SQLiteSession>(db));
+    return std::unique_ptr<Session>(std::make_unique<SQLiteSession>(db, std::move(checkpoints)));
 }
 
 }  // namespace tellam::platform::sql

@@ -95,13 +95,12 @@ public:
     [[nodiscard]] Result<MemberStats> Stats(model::TimePoint today, model::TimePoint windowStart) const;
 
     // Report figures over live members.
-    [[nodiscard]] Result<int64_t> SumBalance() const;
-    [[nodiscard]] Result<int64_t> CountBalancePositive() const;
     [[nodiscard]] Result<int64_t> CountAll() const;
     [[nodiscard]] Result<int64_t> CountCreatedBetween(model::TimePoint start, model::TimePoint end) const;
-    // The members per balance bucket ("zero", "under100", "100to500",
-    // "500to1000", "1000to5000", "over5000"); empty buckets are absent.
-    [[nodiscard]] Result<std::vector<MemberBalanceBucket>> BalanceBuckets() const;
+    // The live members' balances in one pass: their number, sum, the members
+    // in credit, and every balance bucket ("zero", "under100", "100to500",
+    // "500to1000", "1000to5000", "over5000") in that order, empty ones too.
+    [[nodiscard]] Result<MemberBalanceOverview> BalanceOverview() const;
 
 private:
     [[nodiscard]] Status LoadLevels(std::vector<model::Member>& members) const;

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "repository/dialect.h"
 #include "repository/local_days.h"
+#include "repository/trade/ledger_total.h"
 #include "repository/trade/trade_report_sql.h"
 #include "repository/trade/trade_repository.h"
 
@@ -75,9 +76,11 @@ Result<int64_t> TradeRepository::SumBalanceDeltaSince(TimePoint since) const {
 }
 
 Result<int64_t> TradeRepository::SumBalanceDeltaTotal() const {
-    auto row = TL_TRY(db_->QueryRow("SELECT COALESCE(SUM(`balance_delta`), 0) AS `total` FROM `trades` WHERE " +
-                                    std::string(kLiveTrade)));
-    return row ? row->Get<int64_t>(0) : 0;
+    const LedgerBalance ledger = TL_TRY(readLedgerBalance(*db_));
+    // The figure read stands; a checkpoint that cannot move now (another
+    // writer holds the lock) moves at a later read.
+    if (ledger.TailCount >= kLedgerTailLimit) Ignore(advanceLedgerTotal(*db_), "账本合计检查点下次统计时再前移");
+    return ledger.Total;
 }
 
 Result<BalanceMemberRows> TradeRepository::SumBalanceByMemberPage(const BalanceMemberQuery& q) const {

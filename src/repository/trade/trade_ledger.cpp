@@ -7,6 +7,7 @@
 #include "model/record_store.h"
 #include "model/trade_employee.h"
 #include "model/trade_rules.h"
+#include "repository/trade/ledger_total.h"
 #include "repository/trade/trade_commission_repository.h"
 
 namespace tellam::repository {
@@ -60,6 +61,7 @@ void SetReversalHookForTesting(ReversalHook hook) {
 }
 
 Status createTrade(Tx& tx, TimePoint at, Trade& trade) {
+    TL_CHECK(holdLedgerTotal(tx));
     trade.CreatedAt = at;
     return model::Insert(tx, trade, at);
 }

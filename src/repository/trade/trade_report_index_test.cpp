@@ -38,10 +38,6 @@ TEST(TradeReportIndexTest, WindowedAggregatesUseTheCoveringIndexes) {
         {"SELECT COUNT(*), COALESCE(SUM(`paid_amount`), 0), COALESCE(SUM(`cash_pay`), 0) FROM `bills` WHERE "
          "`deleted_at` IS NULL AND `status` = 'normal' AND `created_at` >= ? AND `created_at` < ?",
          "COVERING INDEX idx_bills_live_created"},
-        // The whole ledger's balance change reads the narrow index, not the
-        // wide one nor the table.
-        {"SELECT COALESCE(SUM(`balance_delta`), 0) FROM `trades` WHERE `deleted_at` IS NULL",
-         "COVERING INDEX idx_trades_live_balance", false},
         {"SELECT COUNT(*) FROM `members` WHERE `deleted_at` = 0 AND `created_at` >= ? AND `created_at` < ?",
          "COVERING INDEX idx_members_live_created"},
         {"SELECT COALESCE(SUM(`balance`), 0) FROM `members` WHERE `deleted_at` = 0",

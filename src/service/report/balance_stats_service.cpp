@@ -1,6 +1,7 @@
 #include "service/report/balance_stats_service.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 
 namespace tellam::service {
@@ -9,15 +10,28 @@ using model::TradeAction;
 
 Result<BalanceStatsSummary> BalanceStatsService::Summary(const BalanceStatsQuery& q, model::TimePoint now) const {
     auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));
-    auto byType = TL_TRY(trades_->SumBalanceByAction(range.Start, range.End));
-    auto days = TL_TRY(trades_->SumBalanceByDay(range.Start, range.End));
-    auto consume = TL_TRY(trades_->StatBalanceConsume(range.Start, range.End));
-    const int64_t current = TL_TRY(members_->SumBalance());
-    const int64_t positive = TL_TRY(members_->CountBalancePositive());
-    const int64_t all = TL_TRY(members_->CountAll());
-    auto buckets = TL_TRY(members_->BalanceBuckets());
-    const int64_t later = TL_TRY(trades_->SumBalanceDeltaSince(range.End));
-    const int64_t ledger = TL_TRY(trades_->SumBalanceDeltaTotal());
+    // The members' balances and the whole ledger's total are read beside the
+    // window's statements, each on a connection of the pool of its own
+    // (readers of the write-ahead log run side by side), so that the screen
+    // waits for the longest part rather than for their sum. A failure is
+    // still the first one in the order the statements are listed.
+    auto overviewRead = std::async(std::launch::async, [this] { return members_->BalanceOverview(); });
+    auto ledgerRead = std::async(std::launch::async, [this] { return trades_->SumBalanceDeltaTotal(); });
+    auto byTypeRows = trades_->SumBalanceByAction(range.Start, range.End);
+    auto dayRows = byTypeRows ? trades_->SumBalanceByDay(range.Start, range.End)
+                              : Result<std::vector<repository::TradeDailyBalance>>(Fail(byTypeRows.error()));
+    auto consumeStat = dayRows ? trades_->StatBalanceConsume(range.Start, range.End)
+                               : Result<repository::TradeBalanceConsumeStat>(Fail(dayRows.error()));
+    auto laterSum = consumeStat ? trades_->SumBalanceDeltaSince(range.End) : Result<int64_t>(Fail(consumeStat.error()));
+    auto overviewRow = overviewRead.get();
+    auto ledgerSum = ledgerRead.get();
+    auto byType = TL_TRY(std::move(byTypeRows));
+    auto days = TL_TRY(std::move(dayRows));
+    auto consume = TL_TRY(std::move(consumeStat));
+    const auto overview = TL_TRY(std::move(overviewRow));
+    const int64_t current = overview.Total;
+    const int64_t later = TL_TRY(std::move(laterSum));
+    const int64_t ledger = TL_TRY(std::move(ledgerSum));
 
     std::map<std::string, repository::TradeBalanceActionSum> t;
     BalanceStatsSummary s;
@@ -50,8 +64,8 @@ Result<BalanceStatsSummary> BalanceStatsService::Summary(const BalanceStatsQuery
     s.RechargeCancelCount = RC.Cnt;
     s.WithdrawalBalance = -W.BalanceDelta;
     s.WithdrawalCount = W.Cnt;
-    s.MemberTotal = all;
-    s.BalanceMemberCount = positive;
+    s.MemberTotal = overview.Members;
+    s.BalanceMemberCount = overview.Positive;
 
     std::map<std::string, const repository::TradeDailyBalance*> byDay;
     for (const auto& d : days) byDay.emplace(d.Day, &d);
@@ -64,12 +78,7 @@ Result<BalanceStatsSummary> BalanceStatsService::Summary(const BalanceStatsQuery
         }
         s.Trend.push_back(std::move(d));
     }
-    for (auto name : kBalanceBuckets) {
-        auto it = std::find_if(buckets.begin(), buckets.end(),
-                               [&](const repository::MemberBalanceBucket& b) { return b.Bucket == name; });
-        s.BalanceBuckets.push_back(
-            {std::string(name), it == buckets.end() ? 0 : it->Cnt, it == buckets.end() ? 0 : it->Amount});
-    }
+    for (const auto& b : overview.Buckets) s.BalanceBuckets.push_back({b.Bucket, b.Cnt, b.Amount});
     return s;
 }
 

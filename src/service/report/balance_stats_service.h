@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,10 +55,6 @@ struct BalanceStatsMemberPage {
     int64_t Total = 0;
     std::vector<BalanceStatsMemberRow> List;
 };
-
-// The six balance buckets, in the order they are tested and listed.
-inline constexpr std::array<std::string_view, 6> kBalanceBuckets{"zero",      "under100",   "100to500",
-                                                                 "500to1000", "1000to5000", "over5000"};
 
 // How the members' stored value moved over the chosen days.
 class BalanceStatsService {

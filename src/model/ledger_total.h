@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "model/record_layout.h"
+
+namespace tellam::model {
+
+// The balance change of the whole trade ledger up to a trade, kept so that
+// the balance statistics sum only the trades after it: the ledger is
+// append-only (a cancel or refund adds a row), so the sum up to a trade never
+// changes once every trade up to it is committed. One row, id 1.
+struct LedgerTotal {
+    uint64_t ID = 0;
+    TimePoint CreatedAt{};
+    // The live trades with ids up to this one are summed in BalanceDelta.
+    uint64_t ThroughTradeID = 0;
+    int64_t BalanceDelta = 0;
+
+    static const RecordLayout<LedgerTotal>& Layout();
+    static const platform::sql::Table& Table() { return Layout().table(); }
+};
+
+void to_json(nlohmann::json& j, const LedgerTotal& r);
+void from_json(const nlohmann::json& j, LedgerTotal& r);
+
+}  // namespace tellam::model

@@ -1,0 +1,124 @@
+// The commission summary's employee totals read their window of trades
+// through the trades' covering index and each trade's attribution through
+// the attribution's covering index, once the planner has the statistics that the start-up and
+// the clean stop give it (infra::database::Optimize). Without them SQLite
+// misjudges how many rows `deleted_at IS NULL` leaves and passes the covering
+// indexes by.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "infra/database/database.h"
+#include "infra/logger/logger.h"
+#include "model/dates.h"
+#include "repository/trade/commission_stats_repository.h"
+#include "repository/trade/trade_ledger.h"
+#include "testing/migrated_database.h"
+
+namespace tellam::repository {
+namespace {
+
+using model::TimePoint;
+using model::Trade;
+using model::TradeAction;
+using namespace platform::sql;
+using namespace std::chrono_literals;
+
+// The database as the repository sees it, noting the plan of every query
+// it runs.
+class PlanRecordingDB final : public DB {
+public:
+    explicit PlanRecordingDB(std::shared_ptr<DB> inner) : inner_(std::move(inner)) {}
+
+    Dialect dialect() const override { return inner_->dialect(); }
+    Result<ExecResult> Exec(std::string_view sql, const Args& args) override { return inner_->Exec(sql, args); }
+    Result<Rows> Query(std::string_view sql, const Args& args) override {
+        auto plan = inner_->Query("EXPLAIN QUERY PLAN " + std::string(sql), args);
+        std::string text;
+        if (plan) {
+            for (const auto& r : plan->rows) text += r.Get<std::string>(r.size() - 1) + "\n";
+        }
+        {
+            std::lock_guard lk(mu_);
+            plans_.emplace_back(std::string(sql), text);
+        }
+        return inner_->Query(sql, args);
+    }
+    Status WithTx(const std::function<Status(Tx&)>& fn) override { return inner_->WithTx(fn); }
+    Result<std::unique_ptr<Tx>> Begin() override { return inner_->Begin(); }
+    Result<std::unique_ptr<Conn>> Acquire() override { return inner_->Acquire(); }
+    Status Ping() override { return inner_->Ping(); }
+    void Close() override { inner_->Close(); }
+    PoolStats Stats() const override { return inner_->Stats(); }
+    void StopCheckpoints() override { inner_->StopCheckpoints(); }
+    CheckpointStats Checkpoints() const override { return inner_->Checkpoints(); }
+
+    // The plan of the query whose text holds `part`.
+    std::string PlanOf(std::string_view part) const {
+        std::lock_guard lk(mu_);
+        for (const auto& [sql, plan] : plans_) {
+            if (sql.find(part) != std::string::npos) return plan;
+        }
+        return "(no query with " + std::string(part) + ")";
+    }
+
+private:
+    std::shared_ptr<DB> inner_;
+    mutable std::mutex mu_;
+    std::vector<std::pair<std::string, std::string>> plans_;
+};
+
+TEST(CommissionStatsPlanTest, TheSummaryReadsThroughTheCoveringIndexes) {
+    auto t = testing::OpenMigratedDatabase(testing::Engine::SQLite);
+    ASSERT_TRUE(t.db);
+    // A year of trades, a third of them attributed to one to three of ten
+    // employees, most of those with a commission.
+    const TimePoint end = model::LocalMidnight(2026, 4, 1);
+    auto st = t.db->WithTx([&](Tx& tx) -> Status {
+        for (int i = 0; i < 3650; ++i) {
+            Trade trade;
+            trade.Type = TradeAction(i % 5 == 0 ? TradeAction::kRecharge : TradeAction::kConsume);
+            trade.MemberID = 1 + i % 97;
+            trade.CashDelta = 1000 + i;
+            trade.AdminID = 1;
+            TL_CHECK(createTrade(tx, end - std::chrono::minutes(144 * i), trade));
+            if (i % 3 != 0) continue;
+            std::vector<TradeEmployeeInput> employees;
+            for (int k = 0; k <= i % 3 + (i / 3) % 3; ++k) {
+                employees.push_back({static_cast<uint64_t>(1 + (i + k) % 10), "员工", 10000 / 3, 10});
+            }
+            TL_CHECK(insertTradeEmployees(tx, end, trade.ID, employees));
+            model::TradeCommission c;
+            c.CommissionMode = model::CommissionMode(model::CommissionMode::kRatio);
+            c.PerformanceMode = model::CommissionPerformanceMode(model::CommissionPerformanceMode::kActual);
+            c.PerformanceAmount = trade.CashDelta;
+            c.CommissionAmount = 30;
+            TL_CHECK(insertTradeCommission(tx, end, trade.ID, 1, c));
+        }
+        return Ok();
+    });
+    ASSERT_TRUE(st) << st.error().Text();
+    infra::database::Optimize(*t.db, *infra::logger::NewDiscard());
+
+    auto db = std::make_shared<PlanRecordingDB>(t.db);
+    auto repo = NewCommissionStatsRepository(db);
+    const TimePoint start = *model::AddCalendarDays(end, -30);
+    ASSERT_TRUE(repo->SumCommissionCoverage(start, end));
+    ASSERT_TRUE(repo->SumCommissionReversals(start, end));
+    ASSERT_TRUE(repo->SumCommissionByType(start, end));
+    ASSERT_TRUE(repo->SumCommissionByEmployee(start, end, 0));
+
+    const std::string employees = db->PlanOf("FROM `trade_employees` AS te JOIN `trades` AS t");
+    EXPECT_NE(employees.find("COVERING INDEX idx_trades_live_created"), std::string::npos) << employees;
+    EXPECT_NE(employees.find("COVERING INDEX idx_trade_employees_stats"), std::string::npos) << employees;
+    // The others read columns the index does not hold (the gift part of a
+    // sale's amount), but still find their window through it.
+    for (const char* part : {"AS `attributed_count`", "AS `with_commission`", "AS t JOIN `trade_commissions`"}) {
+        const std::string plan = db->PlanOf(part);
+        EXPECT_NE(plan.find("SEARCH t USING"), std::string::npos) << part << "\n" << plan;
+        EXPECT_NE(plan.find("INDEX idx_trades_live_created"), std::string::npos) << part << "\n" << plan;
+    }
+}
+
+}  // namespace
+}  // namespace tellam::repository

@@ -1,0 +1,128 @@
+#include "repository/trade/ledger_total.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "model/ledger_total.h"
+#include "model/record_store.h"
+#include "repository/trade/trade_ledger.h"
+#include "repository/trade/trade_repository.h"
+#include "testing/migrated_database.h"
+
+namespace tellam::repository {
+namespace {
+
+using model::Trade;
+using model::TradeAction;
+using platform::sql::TimePoint;
+using platform::sql::Tx;
+
+const TimePoint kAt = TimePoint(std::chrono::seconds(1714528800));
+
+Trade Moving(int64_t balance, std::string_view type = TradeAction::kRecharge) {
+    Trade t;
+    t.Type = TradeAction(std::string(type));
+    t.MemberID = 5;
+    t.BalanceDelta = balance;
+    t.AdminID = 1;
+    return t;
+}
+
+class LedgerTotalTest : public testing::MigratedDatabaseTest {
+protected:
+    platform::sql::DB& db() { return *tdb_.db; }
+
+    // `n` trades through the ledger's writer in one transaction, their
+    // balance changes alternating in sign, with one cancel among them.
+    void Write(int n, int64_t base) {
+        auto st = db().WithTx([&](Tx& tx) -> Status {
+            for (int i = 0; i < n; ++i) {
+                Trade t = i == n / 2 ? Moving(-base, TradeAction::kRechargeCancel) : Moving(i % 2 ? base + i : -i);
+                TL_CHECK(createTrade(tx, kAt, t));
+            }
+            return Ok();
+        });
+        ASSERT_TRUE(st) << st.error().Text();
+    }
+
+    // The plain scan the total stands in for.
+    int64_t Scanned() {
+        auto row = db().QueryRow("SELECT COALESCE(SUM(`balance_delta`), 0) FROM `trades` WHERE `deleted_at` IS NULL");
+        EXPECT_TRUE(row && *row);
+        return row && *row ? (*row)->Get<int64_t>(0) : 0;
+    }
+
+    int64_t Total() {
+        auto total = NewTradeRepository(tdb_.db)->SumBalanceDeltaTotal();
+        EXPECT_TRUE(total) << total.error().Text();
+        return total ? *total : 0;
+    }
+
+    uint64_t Through() {
+        auto row = model::FindByID<model::LedgerTotal>(db(), 1);
+        EXPECT_TRUE(row && *row);
+        return row && *row ? (*row)->ThroughTradeID : 0;
+    }
+
+    uint64_t LastTradeID() {
+        auto row = db().QueryRow("SELECT MAX(`id`) FROM `trades`");
+        return row && *row ? (*row)->Get<uint64_t>(0) : 0;
+    }
+};
+
+TEST_P(LedgerTotalTest, TheTotalIsTheWholeLedgerAsTheCheckpointMoves) {
+    if (!Ready()) return;
+    EXPECT_EQ(Total(), 0);
+    Write(10, 300);
+    EXPECT_EQ(Total(), Scanned());
+    EXPECT_EQ(Through(), 0u) << "a short tail is summed, the checkpoint stays";
+
+    Write(static_cast<int>(kLedgerTailLimit) + 5, 70);
+    EXPECT_EQ(Total(), Scanned());
+    EXPECT_EQ(Through(), LastTradeID()) << "a long tail moves the checkpoint to the newest trade";
+
+    // A trade written deleted is never counted, below the checkpoint or after it.
+    Trade gone = Moving(999999);
+    gone.DeletedAt = kAt;
+    ASSERT_TRUE(model::Insert(db(), gone, kAt));
+    Write(3, 41);
+    EXPECT_EQ(Total(), Scanned());
+    Write(static_cast<int>(kLedgerTailLimit), 13);
+    EXPECT_EQ(Total(), Scanned());
+    EXPECT_EQ(Through(), LastTradeID());
+    EXPECT_EQ(Total(), Scanned()) << "read from the checkpoint alone";
+}
+
+// On MySQL transactions commit in any order of their ids: the checkpoint
+// must not pass a trade whose transaction is still open, or that trade
+// would never be counted. (On SQLite the open transaction keeps every other
+// writer out.)
+TEST_P(LedgerTotalTest, TheCheckpointWaitsForATradeStillUncommitted) {
+    if (!Ready()) return;
+    if (GetParam() == testing::Engine::SQLite) GTEST_SKIP() << "SQLite lets one writer in at a time";
+    auto open = db().Begin();
+    ASSERT_TRUE(open) << open.error().Text();
+    Trade early = Moving(4321);
+    ASSERT_TRUE(createTrade(**open, kAt, early));
+
+    // Later trades commit, on another thread, and a read there finds a long
+    // tail: it may not move the checkpoint past the open trade.
+    auto later = std::async(std::launch::async, [&] {
+        Write(static_cast<int>(kLedgerTailLimit) + 5, 70);
+        return Total();
+    });
+    const int64_t before = later.get();
+    EXPECT_EQ(before, Scanned());
+    EXPECT_LT(Through(), early.ID);
+
+    ASSERT_TRUE((*open)->Commit());
+    auto after = std::async(std::launch::async, [&] { return Total(); }).get();
+    EXPECT_EQ(after, before + 4321);
+    EXPECT_EQ(after, Scanned());
+}
+
+TL_INSTANTIATE_FOR_ENGINES(LedgerTotalTest);
+
+}  // namespace
+}  // namespace tellam::repository
