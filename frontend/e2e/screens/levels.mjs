@@ -3,6 +3,8 @@
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
+export const seed = (shop) => shop.account1();
+
 export default async function levels(s) {
   const { step, shot } = s;
   const mp = s.main.page;

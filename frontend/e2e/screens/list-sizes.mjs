@@ -7,6 +7,8 @@
 import assert from "node:assert/strict";
 import { waitUntil } from "../lib.mjs";
 
+export const seed = (shop) => shop.tradingShop();
+
 const lists = [
   ["/members", "members"],
   ["/levels", "levels"],

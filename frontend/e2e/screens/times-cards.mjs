@@ -1,10 +1,17 @@
 // The count cards: the manager opens a card for a member from the card
-// list (member found by search, the form filled from the card type made by
-// the card-type screen, the expiry previewed), sees it in the list, in its
+// list (member found by search, the form filled from the card type
+// 洗剪吹十次卡, the expiry previewed), sees it in the list, in its
 // detail window and in the member's card wallet, and voids it with a reason,
 // after which the list shows it under "已作废".
 import assert from "node:assert/strict";
-import { assertText, logInAs, waitUntil } from "../lib.mjs";
+import { assertText, waitUntil } from "../lib.mjs";
+
+export async function seed(shop) {
+  await shop.account1();
+  await shop.items();
+  await shop.cardTemplate();
+  await shop.staff();
+}
 
 const pad = (n) => String(n).padStart(2, "0");
 const day = (y, m, d) => `${y}-${pad(m)}-${pad(d)}`;
@@ -34,7 +41,6 @@ export default async function timesCards(s) {
   let cardName = "";
 
   await step("the manager opens the card list and asks for the card-opening window", async () => {
-    await logInAs(s, "admin", "Counter2024", "管理员");
     memberId = await mp.evaluate(async () => {
       const [level] = await window.tellam.call("MemberLevel", "List");
       const m = await window.tellam.call("Member", "Create", { nickname: "次卡会员", phone: "13812340002", levelId: level.id });
