@@ -4,10 +4,10 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:net";
 
-// One window of the program shown in a browser tab (the bridge tells the
-// tab which window it stands for).
-export async function openWindow(context, program, name, route, size, prepare) {
-  const page = await context.newPage();
+// One window of the program shown in a window of `browser` (startBrowser);
+// the bridge tells the page which window it stands for.
+export async function openWindow(browser, program, name, route, size, prepare) {
+  const page = await browser.newWindow();
   await page.setViewportSize(size);
   const calls = prepare ? await prepare(page) : [];
   const problems = [];

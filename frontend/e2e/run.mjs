@@ -25,19 +25,18 @@ const out = join(process.env.TELLAM_E2E_OUT || "e2e-artefacts", name);
 mkdirSync(out, { recursive: true });
 const screen = await import(`./screens/${name}.mjs`);
 
-// `s` is what a screen works with: the program, the browser context,
-// `step`, `open` (a window of the program in a tab, kept for the failure
-// screenshots and the final check), `forget` (a tab closed on purpose),
-// `shot` (a screenshot path), `main` (the main window) and `loginWindow()`
-// (the login window, opened when first asked for).
-function harness(program, context, tally) {
+// `s` is what a screen works with: the program, `step`, `open` (a window of
+// the program in a browser window, kept for the failure screenshots and the
+// final check), `forget` (a page closed on purpose), `shot` (a screenshot
+// path), `main` (the main window) and `loginWindow()` (the login window,
+// opened when first asked for).
+function harness(program, browser, tally) {
   const windows = [];
   // Every window opened, for the final check, whether or not still open.
   const opened = [];
   const shot = (n) => join(out, n);
   const s = {
     program,
-    context,
     initialPassword,
     shot,
     opened,
@@ -59,7 +58,7 @@ function harness(program, context, tally) {
       }
     },
     async open(windowName, route, size, prepare) {
-      const w = await openWindow(context, program, windowName, route, size, prepare);
+      const w = await openWindow(browser, program, windowName, route, size, prepare);
       windows.push(w);
       opened.push(w);
       return w;
@@ -85,7 +84,7 @@ try {
   feed = await startUpdateFeed();
   program = await startProgram(bin, { TELLAM_UPDATER_URL: feed.url, TELLAM_UPDATER_AUTOCHECK: "false" });
   browser = await startBrowser();
-  const s = harness(program, browser.context, tally);
+  const s = harness(program, browser, tally);
   const shop = new Shop(program, initialPassword);
 
   await s.step("the shop is set up through the bridge", async () => {

@@ -161,7 +161,9 @@ export default async function pos(s) {
     const dialog = tp.locator(".pos-held-dialog");
     await assertText(dialog.locator(".pos-held-row.active"), "无项目收款 ¥50.00");
     await tp.keyboard.press("Delete");
-    await tp.locator(".el-message-box").waitFor();
+    // Enter confirms once the box has the cursor; before, the list behind
+    // it would take the key.
+    await focused(tp, ".el-message-box");
     await tp.keyboard.press("Enter");
     await assertText(tp.locator(".el-message--success"), "挂单已取消");
     await assertText(dialog, "没有挂单");

@@ -16,11 +16,11 @@ export async function seed(shop) {
 const pad = (n) => String(n).padStart(2, "0");
 const day = (y, m, d) => `${y}-${pad(m)}-${pad(d)}`;
 
-// Today and the same day a month later, clamped to a shorter month's end:
-// the validity of a "month" card opened today.
+// Today in the shop's time zone (the program runs in it) and the same day
+// a month later, clamped to a shorter month's end: the validity of a
+// "month" card opened today.
 function monthFromToday() {
-  const now = new Date();
-  const [y, m, d] = [now.getFullYear(), now.getMonth() + 1, now.getDate()];
+  const [y, m, d] = new Intl.DateTimeFormat("en-CA", { timeZone: "Asia/Shanghai" }).format(new Date()).split("-").map(Number);
   const [ny, nm] = m === 12 ? [y + 1, 1] : [y, m + 1];
   const last = new Date(ny, nm, 0).getDate();
   return [day(y, m, d), day(ny, nm, Math.min(d, last))];
