@@ -140,3 +140,11 @@ export async function freePort() {
     if (port) return port;
   }
 }
+
+// The pointer off the menu bar once a menu item is chosen, as an operator
+// moves on to the page: a menu left open under it takes the keyboard cursor
+// from the page as it opens again.
+export async function leaveMenu(page) {
+  await page.mouse.move(600, 600);
+  await page.locator(".el-menu--popup:visible").waitFor({ state: "detached" });
+}

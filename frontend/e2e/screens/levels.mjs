@@ -1,7 +1,7 @@
 // The member level editor: rows added, moved and removed by keyboard, an
 // error at its row, and a discount warning seen and confirmed before saving.
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, leaveMenu, waitUntil } from "../lib.mjs";
 
 export const seed = (shop) => shop.account1();
 
@@ -20,6 +20,7 @@ export default async function levels(s) {
   await step("account 1 opens the member levels from the menu", async () => {
     await mp.locator(".main-topnav .el-sub-menu", { hasText: "会员" }).hover();
     await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "会员等级" }).click();
+    await leaveMenu(mp);
     await mp.locator(".level-row input[name=name]").first().waitFor();
     assert.deepEqual(await names(), ["普通会员"]);
   });

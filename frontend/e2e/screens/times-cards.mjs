@@ -4,7 +4,7 @@
 // detail window and in the member's card wallet, and voids it with a reason,
 // after which the list shows it under "已作废".
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, leaveMenu, waitUntil } from "../lib.mjs";
 
 export async function seed(shop) {
   await shop.account1();
@@ -50,6 +50,7 @@ export default async function timesCards(s) {
     });
     await mp.locator(".main-topnav .el-sub-menu", { hasText: "计次卡" }).hover();
     await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "计次卡管理" }).click();
+    await leaveMenu(mp);
     // The list keeps to the member, who has no card yet.
     await mp.locator(".times-cards-search input").fill("13812340002");
     await mp.locator(".times-cards-search input").press("Enter");
