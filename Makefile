@@ -20,7 +20,7 @@ run: build
 
 test: DEPS_FLAGS = --tests
 test: build
-	@scripts/run-tests $(BUILD_DIR)
+	@scripts/run-tests -j $(JOBS) $(BUILD_DIR)
 
 bench: DEPS_FLAGS = --tests
 bench: build

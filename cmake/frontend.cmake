@@ -90,11 +90,35 @@ add_test(NAME frontend_unit_tests
   WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK})
 set_tests_properties(frontend_unit_tests PROPERTIES LABELS unit)
 
-# The pages in Debian's Chromium against the real program (no display needed).
-# The time-out only catches a hung run: the scenario grows with every screen.
-add_test(NAME frontend_browser_scenario
-  COMMAND ${TELLAM_NODE} ${TELLAM_FRONTEND_WORK}/e2e/run.mjs
-  WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK})
-set_tests_properties(frontend_browser_scenario PROPERTIES
+# The pages in Debian's Chromium against the real program (no display
+# needed): one test per screen, e2e_<screen> for frontend/e2e/screens/<screen>.mjs,
+# each with its own program, data and runtime folders and browser, so that
+# they run side by side. The time-out only catches a hung run.
+file(GLOB TELLAM_E2E_SCREENS CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/e2e/screens/*.mjs)
+# The screens that print get a CUPS server of their own.
+set(TELLAM_E2E_PRINTING print receipts)
+# Seconds a screen takes, roughly, for those that take longest: CTest starts
+# them first, so that the run does not end waiting for one of them.
+set(TELLAM_E2E_COST pos=40 commission=25 times-cards=25 member-picker=20 members=20 phone=20
+  times-card-templates=20 timed-services=20 employee-picker=20 bills=18 till-staff=18 settings=18)
+set(TELLAM_E2E_TESTS)
+foreach(screen_file IN LISTS TELLAM_E2E_SCREENS)
+  get_filename_component(screen ${screen_file} NAME_WE)
+  string(REPLACE "-" "_" test e2e_${screen})
+  set(command ${TELLAM_NODE} ${TELLAM_FRONTEND_WORK}/e2e/run.mjs ${screen})
+  if(screen IN_LIST TELLAM_E2E_PRINTING)
+    list(PREPEND command ${CMAKE_SOURCE_DIR}/scripts/with-cups)
+  endif()
+  add_test(NAME ${test} COMMAND ${command} WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK})
+  list(APPEND TELLAM_E2E_TESTS ${test})
+  foreach(cost IN LISTS TELLAM_E2E_COST)
+    if(cost MATCHES "^${screen}=([0-9]+)$")
+      set_tests_properties(${test} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endforeach()
+set_tests_properties(${TELLAM_E2E_TESTS} PROPERTIES
   ENVIRONMENT "TELLAM_BIN=$<TARGET_FILE:tellam>;TELLAM_INITIAL_ADMIN_PASSWORD=${TELLAM_INITIAL_ADMIN_PASSWORD};TELLAM_E2E_OUT=${CMAKE_BINARY_DIR}/e2e-artefacts;TZ=Asia/Shanghai"
-  TIMEOUT 900 LABELS browser RESOURCE_LOCK "wechat_client_process;print_sink")
+  TIMEOUT 300 LABELS browser)
+# The WeChat screen expects no client process on the machine.
+set_tests_properties(e2e_wechat PROPERTIES RESOURCE_LOCK wechat_client_process)

@@ -1,11 +1,13 @@
 // What the screens of the browser scenario share: a window of the program
 // in a tab, and waits that poll the page with a deadline.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { createServer } from "node:net";
 
-// One window of the program shown in a browser tab (the bridge tells the
-// tab which window it stands for).
-export async function openWindow(context, program, name, route, size, prepare) {
-  const page = await context.newPage();
+// One window of the program shown in a window of `browser` (startBrowser);
+// the bridge tells the page which window it stands for.
+export async function openWindow(browser, program, name, route, size, prepare) {
+  const page = await browser.newWindow();
   await page.setViewportSize(size);
   const calls = prepare ? await prepare(page) : [];
   const problems = [];
@@ -25,7 +27,7 @@ export async function openWindow(context, program, name, route, size, prepare) {
 // Logs out of the main window and logs `username` in through the login
 // window; `shown` is what the user button then reads.
 export async function logInAs(s, username, password, shown) {
-  const lp = s.login.page;
+  const lp = (await s.loginWindow()).page;
   const mp = s.main.page;
   await mp.locator(".user-button").click();
   await mp.locator(".el-dropdown-menu:visible .el-dropdown-menu__item", { hasText: "退出登录" }).click();
@@ -116,4 +118,33 @@ export async function rightClickMenu(program, target, data) {
     items: shown.items.map((i) => (i.separator ? "-" : i.label)),
     choose: (label) => aid({ method: "POST", body: JSON.stringify({ label }) }),
   };
+}
+
+// A loopback port nobody listens on, for a server the program starts on a
+// port it is told. It lies below the range the system takes its own ports
+// from (ip_local_port_range), so that no connection or listener elsewhere
+// on the machine is given it between this look and the program's bind.
+export async function freePort() {
+  const [low] = readFileSync("/proc/sys/net/ipv4/ip_local_port_range", "utf8").trim().split(/\s+/).map(Number);
+  const from = 10000;
+  for (;;) {
+    const wanted = low > from + 1000 ? from + Math.floor(Math.random() * (low - from)) : 0;
+    const port = await new Promise((resolve) => {
+      const srv = createServer();
+      srv.once("error", () => resolve(0));
+      srv.listen(wanted, "127.0.0.1", () => {
+        const { port } = srv.address();
+        srv.close(() => resolve(port));
+      });
+    });
+    if (port) return port;
+  }
+}
+
+// The pointer off the menu bar once a menu item is chosen, as an operator
+// moves on to the page: a menu left open under it takes the keyboard cursor
+// from the page as it opens again.
+export async function leaveMenu(page) {
+  await page.mouse.move(600, 600);
+  await page.locator(".el-menu--popup:visible").waitFor({ state: "detached" });
 }

@@ -97,8 +97,18 @@ export async function startBrowser() {
     locale: "zh-CN",
     timezoneId: "Asia/Shanghai",
   });
+  // Each window of the program gets a window of the browser, as it has one
+  // of its own on the desktop: as tabs of one window, all but the one last
+  // used would draw about a frame a second, and each wait for an element to
+  // hold still would take seconds.
+  const cdp = await context.newCDPSession(context.pages()[0] ?? (await context.newPage()));
   return {
     context,
+    async newWindow() {
+      const made = context.waitForEvent("page");
+      await cdp.send("Target.createTarget", { url: "about:blank", newWindow: true });
+      return made;
+    },
     async stop() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });

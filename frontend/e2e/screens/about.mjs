@@ -4,6 +4,8 @@
 import assert from "node:assert/strict";
 import { assertText } from "../lib.mjs";
 
+export const seed = (shop) => shop.account1();
+
 export default async function about(s) {
   const { step, shot } = s;
   const mp = s.main.page;

@@ -1,5 +1,7 @@
-// Account management: account 1 creates the cashier the later screens use.
+// Account management: account 1 creates a cashier.
 import { assertText } from "../lib.mjs";
+
+export const seed = (shop) => shop.account1();
 
 export default async function accounts(s) {
   const { step, shot } = s;

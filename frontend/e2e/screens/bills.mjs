@@ -1,9 +1,17 @@
-// The bills page: walk-in bills made through the bridge (the till comes
-// later); a bill's detail window opened from its row; one bill cancelled in
+// The bills page: walk-in bills made through the bridge; a bill's detail
+// window opened from its row; one bill cancelled in
 // its detail window (the page follows) and deleted, another refunded from
 // the page.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
+
+// As the cashier: the catalogue's items are on sale.
+export async function seed(shop) {
+  await shop.account1();
+  await shop.cashier();
+  await shop.items();
+  await shop.logInCashier();
+}
 
 export default async function bills(s) {
   const { step, shot } = s;

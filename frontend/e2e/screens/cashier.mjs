@@ -2,9 +2,13 @@
 import assert from "node:assert/strict";
 import { assertText } from "../lib.mjs";
 
+export async function seed(shop) {
+  await shop.account1();
+  await shop.cashier();
+}
+
 export default async function cashier(s) {
   const { step, program, shot } = s;
-  const lp = s.login.page;
   const mp = s.main.page;
 
   await step("logging out empties the main window", async () => {
@@ -15,6 +19,7 @@ export default async function cashier(s) {
   });
 
   await step("the cashier logs in and the manager screens refuse it", async () => {
+    const lp = (await s.loginWindow()).page;
     await lp.goto(`${program.url}/?window=login#/login`);
     await lp.locator("input[name=username]").waitFor();
     await lp.fill("input[name=username]", "cashier1");

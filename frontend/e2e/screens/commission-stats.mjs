@@ -1,5 +1,5 @@
-// The commission statistics as a manager reads them after the commission
-// steps: the summary page lists the employees those steps paid, its net is
+// The commission statistics as a manager reads them once commissions are
+// set: the summary page lists the employees paid, its net is
 // what its rows add up to, a trade still waiting for a commission opens its
 // window, the summary is saved as a workbook, and one employee's window
 // saves its detail as a picture drawn in the page. The program's save
@@ -9,6 +9,16 @@ import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from "nod
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { assertText, waitUntil } from "../lib.mjs";
+
+// A sale with its refund for 张三 at 10 %, a sale for 李四 at 5 元, and two
+// sales nobody set a commission for.
+export async function seed(shop) {
+  await shop.account1();
+  await shop.items();
+  await shop.staff();
+  await shop.salesCancelledAndRefunded();
+  await shop.commissions();
+}
 
 const yuan = (fen) => (fen / 100).toFixed(2);
 const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
@@ -51,7 +61,7 @@ export default async function commissionStats(s) {
   };
 
   let summary;
-  await step("the commission statistics list the employees the commission steps paid", async () => {
+  await step("the commission statistics list the employees paid commissions", async () => {
     await mp.locator(".main-topnav .el-sub-menu", { hasText: "员工" }).hover();
     await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "提成汇总" }).click();
     summary = await mp.evaluate(() => window.tellam.call("CommissionStats", "Summary", {}));

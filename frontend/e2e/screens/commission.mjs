@@ -5,7 +5,14 @@
 // checkout stores, and that of a count-card checkout, which previews and
 // stores the value of the card's uses.
 import assert from "node:assert/strict";
-import { assertText, logInAs, waitUntil } from "../lib.mjs";
+import { assertText, waitUntil } from "../lib.mjs";
+
+export async function seed(shop) {
+  await shop.account1();
+  await shop.items();
+  await shop.staff();
+  await shop.salesCancelledAndRefunded();
+}
 
 const yuan = (fen) => `¥${(fen / 100).toFixed(2)}`;
 
@@ -78,7 +85,6 @@ export default async function commission(s) {
   };
 
   await step("the commission presets page keeps fixed amounts and ratios and refuses at the field", async () => {
-    await logInAs(s, "admin", "Counter2024", "管理员");
     await mp.locator(".main-topnav .el-sub-menu", { hasText: "员工" }).hover();
     await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "提成预设" }).click();
     const add = async (type, text, shown) => {
@@ -119,7 +125,7 @@ export default async function commission(s) {
     const row = mp
       .locator(".trades-table .el-table__body tr")
       .filter({ has: mp.locator("td:first-child", { hasText: new RegExp(`^\\s*${sale.id}\\s*$`) }) });
-    // The screens before made many trades since: page on to the sale's row.
+    // The list may hold the sale on a later page: page on to its row.
     const next = mp.locator(".trades-foot .btn-next");
     await mp.locator(".trades-table .el-table__body tr").first().waitFor();
     while ((await row.count()) === 0) {

@@ -7,7 +7,9 @@ import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readdirSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { assertText, logInAs, waitUntil } from "../lib.mjs";
+import { assertText, waitUntil } from "../lib.mjs";
+
+export const seed = (shop) => shop.account1();
 
 export default async function database(s) {
   const { step, program, shot } = s;
@@ -27,7 +29,6 @@ export default async function database(s) {
   let w;
 
   await step("account 1 sees the database tab with the automatic backups of this run", async () => {
-    await logInAs(s, "admin", "Counter2024", "管理员");
     w = await s.open("w-settings-db", "/settings?tab=db", { width: 980, height: 720 });
     tab = w.page;
     await tab.locator("[data-test=db-tab]").waitFor({ timeout: 30000 });
@@ -65,7 +66,7 @@ export default async function database(s) {
     );
     const asked = (await dialogs()).asked.at(-1);
     assert.equal(asked.title, "选择要恢复的备份文件");
-    const lp = s.login.page;
+    const lp = (await s.loginWindow()).page;
     await lp.goto(`${program.url}/?window=login#/login`);
     await lp.locator("input[name=username]").waitFor();
     await lp.screenshot({ path: shot("login-after-restore.png") });

@@ -4,6 +4,11 @@
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
+export async function seed(shop) {
+  await shop.account1();
+  await shop.staff();
+}
+
 export default async function employeePicker(s) {
   const { step, shot } = s;
   const mp = s.main.page;

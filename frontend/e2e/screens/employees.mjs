@@ -1,7 +1,9 @@
 // The staff screens: the employee levels with their refusals, and the
-// employees the employee picker offers later.
+// employees.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
+
+export const seed = (shop) => shop.account1();
 
 export default async function employees(s) {
   const { step, shot } = s;

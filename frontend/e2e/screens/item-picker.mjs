@@ -3,6 +3,11 @@
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
+export async function seed(shop) {
+  await shop.account1();
+  await shop.items();
+}
+
 export default async function itemPicker(s) {
   const { step, shot } = s;
   const mp = s.main.page;

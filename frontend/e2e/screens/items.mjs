@@ -1,7 +1,8 @@
-// The consume item catalogue: account 1 builds the items the item picker
-// and the till use later, and edits them.
+// The consume item catalogue: account 1 builds the items and edits them.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
+
+export const seed = (shop) => shop.account1();
 
 export default async function items(s) {
   const { step, shot } = s;

@@ -1,16 +1,26 @@
 // The member level editor: rows added, moved and removed by keyboard, an
 // error at its row, and a discount warning seen and confirmed before saving.
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, leaveMenu, waitUntil } from "../lib.mjs";
+
+export const seed = (shop) => shop.account1();
 
 export default async function levels(s) {
   const { step, shot } = s;
   const mp = s.main.page;
   const names = () => mp.locator(".level-row input[name=name]").evaluateAll((els) => els.map((e) => e.value));
+  // The page moves the cursor to a row once the row is drawn; keys typed
+  // before that would land in the row the cursor leaves.
+  const cursorAt = (row) =>
+    waitUntil(
+      () => mp.evaluate((row) => document.querySelectorAll(".level-row input[name=name]")[row] === document.activeElement, row),
+      `the cursor in row ${row + 1}`,
+    );
 
   await step("account 1 opens the member levels from the menu", async () => {
     await mp.locator(".main-topnav .el-sub-menu", { hasText: "会员" }).hover();
     await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "会员等级" }).click();
+    await leaveMenu(mp);
     await mp.locator(".level-row input[name=name]").first().waitFor();
     assert.deepEqual(await names(), ["普通会员"]);
   });
@@ -19,12 +29,15 @@ export default async function levels(s) {
     const first = mp.locator(".level-row input[name=name]").first();
     await first.focus();
     await mp.keyboard.press("Control+Enter");
+    await cursorAt(1);
     await mp.keyboard.type("金卡");
     await mp.keyboard.press("Control+Enter");
+    await cursorAt(2);
     await mp.keyboard.type("银卡");
     await waitUntil(async () => (await names()).join() === "普通会员,金卡,银卡", "three rows");
     await mp.keyboard.press("Alt+ArrowUp");
     await waitUntil(async () => (await names()).join() === "普通会员,银卡,金卡", "silver moved up");
+    await cursorAt(1);
     // A new row goes below the row being edited: silver's.
     await mp.keyboard.press("Control+Enter");
     await waitUntil(async () => (await names()).join() === "普通会员,银卡,,金卡", "a blank row below silver");

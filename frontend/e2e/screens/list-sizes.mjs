@@ -7,6 +7,8 @@
 import assert from "node:assert/strict";
 import { waitUntil } from "../lib.mjs";
 
+export const seed = (shop) => shop.tradingShop();
+
 const lists = [
   ["/members", "members"],
   ["/levels", "levels"],
@@ -77,7 +79,8 @@ function chartTexts() {
 export default async function listSizes(s) {
   const { step, shot } = s;
   const mp = s.main.page;
-  const title = () => mp.locator("main .tl-page-title").first().innerText().catch(() => "");
+  // The page title shown now ("" on a page without one): read, not waited for.
+  const title = () => mp.evaluate(() => document.querySelector("main .tl-page-title")?.innerText ?? "");
 
   await step("at its minimum size the main window shows every list's column headers and its charts readable", async () => {
     await mp.setViewportSize({ width: 1024, height: 640 });

@@ -5,6 +5,9 @@
 import assert from "node:assert/strict";
 import { assertAllControlsShown, assertText, waitUntil } from "../lib.mjs";
 
+// The login window opens on a program nobody has logged in to yet.
+export const withMainWindow = false;
+
 export default async function login(s) {
   const { step, initialPassword, shot } = s;
   const login = await s.open("login", "/login", { width: 400, height: 440 });

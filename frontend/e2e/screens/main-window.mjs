@@ -1,5 +1,9 @@
-// The main window after the first login: the password change it asks for.
+// The main window after account 1's first login: the password change it
+// asks for.
 import { assertText } from "../lib.mjs";
+
+export const withMainWindow = false;
+export const seed = (shop) => shop.account1({ changed: false });
 
 export default async function mainWindow(s) {
   const { step, initialPassword, shot } = s;

@@ -10,6 +10,14 @@ import { join } from "node:path";
 import { assertText, logInAs as logIn, waitUntil } from "../lib.mjs";
 import { readZipEntry, writeXlsx } from "../xlsx.mjs";
 
+// As the cashier: the member 小明, whose phone the cashier may not see.
+export async function seed(shop) {
+  await shop.account1();
+  await shop.cashier();
+  await shop.member("小明", "13900001111");
+  await shop.logInCashier();
+}
+
 export default async function memberWorkbooks(s) {
   const { step, program, shot } = s;
   const mp = s.main.page;

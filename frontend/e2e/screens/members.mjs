@@ -6,6 +6,12 @@
 import assert from "node:assert/strict";
 import { assertText, logInAs as logInAsAccount, rightClickMenu, waitUntil } from "../lib.mjs";
 
+// Account 1 is logged in; the cashier exists.
+export async function seed(shop) {
+  await shop.account1();
+  await shop.cashier();
+}
+
 const phoneRule = "手机号格式不正确（必须为11位数字且以1开头）";
 
 export default async function members(s) {
@@ -20,7 +26,6 @@ export default async function members(s) {
   const row = (text) => table.locator(".el-table__body tr", { hasText: text });
 
   await step("the manager opens the members page and asks for a new member", async () => {
-    await logInAs("admin", "Counter2024", "管理员");
     await mp.locator(".main-topnav .el-sub-menu", { hasText: "会员" }).hover();
     await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "会员管理" }).click();
     await assertText(mp.locator(".members-foot"), "共 0 位会员");

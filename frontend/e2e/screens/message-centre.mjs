@@ -5,6 +5,8 @@ import assert from "node:assert/strict";
 import { assertText } from "../lib.mjs";
 import { standInNotifications } from "../messages.mjs";
 
+export const seed = (shop) => shop.account1();
+
 export default async function messageCentre(s) {
   const { step, shot } = s;
 

@@ -1,7 +1,9 @@
 // The recharge packs: account 1 sets up the packs the recharge window offers
-// later ("充100送10" stays, enabled), edits, switches, reorders and prunes them.
+// ("充100送10" stays, enabled), edits, switches, reorders and prunes them.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
+
+export const seed = (shop) => shop.account1();
 
 export default async function packs(s) {
   const { step, shot } = s;

@@ -4,21 +4,10 @@
 // login trims the name, logout ends the session; a manager other than
 // account 1 gets no code for account 1.
 import assert from "node:assert/strict";
-import { createServer } from "node:net";
 import { chromium } from "playwright-core";
-import { assertText, logInAs } from "../lib.mjs";
+import { assertText, freePort, logInAs } from "../lib.mjs";
 
-// A port nobody listens on now.
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = createServer();
-    srv.once("error", reject);
-    srv.listen(0, "127.0.0.1", () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
+export const seed = (shop) => shop.account1();
 
 export default async function phone(s) {
   const { step, shot } = s;

@@ -7,7 +7,16 @@
 // it opens, a count-card checkout that leaves only the unpaid rest in the
 // cart, and a second till with a member of its own.
 import assert from "node:assert/strict";
-import { assertText, logInAs, rightClickMenu, waitUntil } from "../lib.mjs";
+import { assertText, rightClickMenu, waitUntil } from "../lib.mjs";
+
+// The till is a cashier's screen, but the steps also switch the shop's
+// checkout key, which only a manager may: account 1 is logged in. The
+// default member level reduces to 9 折.
+export async function seed(shop) {
+  await shop.account1();
+  await shop.memberLevels();
+  await shop.items();
+}
 
 const yuan = (fen) => `¥${(fen / 100).toFixed(2)}`;
 
@@ -19,9 +28,6 @@ export default async function pos(s) {
   let till;
 
   await step("a member with a balance is made through the bridge", async () => {
-    // The till is a cashier's screen, but the steps also switch the shop's
-    // checkout key, which only a manager may.
-    await logInAs(s, "admin", "Counter2024", "管理员");
     memberId = await mp.evaluate(async () => {
       const [level] = await window.tellam.call("MemberLevel", "List");
       const m = await window.tellam.call("Member", "Create", { nickname: "收银会员", phone: "13655558321", levelId: level.id });
@@ -155,7 +161,9 @@ export default async function pos(s) {
     const dialog = tp.locator(".pos-held-dialog");
     await assertText(dialog.locator(".pos-held-row.active"), "无项目收款 ¥50.00");
     await tp.keyboard.press("Delete");
-    await tp.locator(".el-message-box").waitFor();
+    // Enter confirms once the box has the cursor; before, the list behind
+    // it would take the key.
+    await focused(tp, ".el-message-box");
     await tp.keyboard.press("Enter");
     await assertText(tp.locator(".el-message--success"), "挂单已取消");
     await assertText(dialog, "没有挂单");

@@ -1,20 +1,20 @@
 // Receipts of the till on the private CUPS server's raw queue: printing is
 // switched on, a checkout's receipt reaches the queue's device (a sink on
-// loopback that this scenario owns) 32 columns wide, and with the queue
+// loopback that this screen owns) 32 columns wide, and with the queue
 // stopped the till asks whether to send the held receipt, which prints once
-// the queue runs again. Runs after the till's own screen, whose member it
-// uses; the recharge window asks the same for a recharge's receipt, which
-// the operator declines. Printing is switched off again at the end.
+// the queue runs again; the recharge window asks the same for a recharge's
+// receipt, which the operator declines. Printing is switched off again at
+// the end.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { existsSync } from "node:fs";
 import { assertText, waitUntil } from "../lib.mjs";
-import { cupsTestQueue, openSink, receiptLines } from "./print.mjs";
+import { cups, cupsTestQueue, openSink, receiptLines } from "../printing.mjs";
 
-// A CUPS command-line tool against the private server (CUPS_SERVER).
-function cups(tool, queue) {
-  const path = ["/usr/sbin", "/usr/bin", "/sbin"].map((d) => `${d}/${tool}`).find((p) => existsSync(p)) || tool;
-  execFileSync(path, [queue], { stdio: "ignore" });
+// The member 收银会员 with a balance; the pack 充100送10.
+export async function seed(shop) {
+  await shop.account1();
+  await shop.items();
+  await shop.packs();
+  await shop.member("收银会员", "13655558321", 50000);
 }
 
 // Columns a receipt line takes: Chinese characters two, ASCII one.
@@ -22,9 +22,8 @@ const columns = (line) => [...line].reduce((w, c) => w + (c.codePointAt(0) > 0x7
 
 export default async function receipts(s) {
   const { step, shot } = s;
-  const testQueue = cupsTestQueue("the till's receipts");
-  if (!testQueue) return;
-  const { port, queue } = testQueue;
+  const queue = cupsTestQueue("the till's receipts");
+  if (!queue) return;
   const mp = s.main.page;
   const savePrinting = (enabled) =>
     mp.evaluate(
@@ -54,10 +53,10 @@ export default async function receipts(s) {
     return found;
   };
 
-  const sink = await openSink(port);
+  const sink = await openSink(queue);
   let till;
   try {
-    // The member of the till's screen, one item, the checkout key.
+    // The member 收银会员, one item, the checkout key.
     const checkOut = async () => {
       const tp = till.page;
       await waitUntil(

@@ -4,6 +4,14 @@
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
+// As the cashier: the pack 充100送10 is offered.
+export async function seed(shop) {
+  await shop.account1();
+  await shop.cashier();
+  await shop.packs();
+  await shop.logInCashier();
+}
+
 export default async function recharge(s) {
   const { step, shot } = s;
   const mp = s.main.page;

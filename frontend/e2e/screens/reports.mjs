@@ -5,6 +5,15 @@
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
+// Money moved today: a member's cash recharge and walk-in sales, one
+// cancelled and one partly refunded.
+export async function seed(shop) {
+  await shop.account1();
+  await shop.items();
+  await shop.member("报表会员", "13900008888", 20000);
+  await shop.salesCancelledAndRefunded();
+}
+
 const yuan = (fen) => (fen / 100).toFixed(2);
 
 export default async function reports(s) {

@@ -5,7 +5,8 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { assertText, waitUntil } from "../lib.mjs";
-import printTab from "./print.mjs";
+
+export const seed = (shop) => shop.account1();
 
 export default async function settings(s) {
   const { step, program, shot } = s;
@@ -122,8 +123,6 @@ export default async function settings(s) {
     await assertText(mp.locator(".tl-titlebar-title"), "禾岚测试店");
     await settings.screenshot({ path: shot("settings-window.png") });
   });
-
-  await printTab(s, settings);
 
   await step("closing the settings window takes it off the open-windows list", async () => {
     await settings.locator(".tl-winbtn-close").click();

@@ -7,6 +7,13 @@
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
+export async function seed(shop) {
+  await shop.account1();
+  await shop.items();
+  await shop.packs();
+  await shop.staff();
+}
+
 // Clicks the attribution's button in `page` (the window `opener`), opens the
 // picker window the program made for that request, chooses `names` there
 // and confirms; returns the request the page sent.

@@ -1,10 +1,15 @@
 // The timed services: the manager starts a service for a member from the
-// start window (the template made by the template screen fills the billing
+// start window (the template 台球夜场 fills the billing
 // and proposes its table) and is told it runs, sees it in the service list
 // with its table in use, ends it there and settles it at the till with the
 // member's balance; the list then shows it settled with the bill.
 import assert from "node:assert/strict";
-import { assertText, logInAs, waitUntil } from "../lib.mjs";
+import { assertText, waitUntil } from "../lib.mjs";
+
+export async function seed(shop) {
+  await shop.account1();
+  await shop.timedTables();
+}
 
 export default async function timedServices(s) {
   const { step, shot } = s;
@@ -19,7 +24,6 @@ export default async function timedServices(s) {
   let memberId = 0;
 
   await step("the manager opens the service list and asks for the start window", async () => {
-    await logInAs(s, "admin", "Counter2024", "管理员");
     memberId = await mp.evaluate(async () => {
       const [level] = await window.tellam.call("MemberLevel", "List");
       const m = await window.tellam.call("Member", "Create", { nickname: "计时会员", phone: "13712345670", levelId: level.id });

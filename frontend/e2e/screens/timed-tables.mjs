@@ -1,7 +1,9 @@
 // The timed-service tables and billing templates: account 1 sets up the
-// tables and the templates the start window of a timed service offers.
+// tables and the templates.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
+
+export const seed = (shop) => shop.account1();
 
 export default async function timedTables(s) {
   const { step, shot } = s;

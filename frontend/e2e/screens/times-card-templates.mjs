@@ -4,6 +4,11 @@
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
+export async function seed(shop) {
+  await shop.account1();
+  await shop.items();
+}
+
 export default async function timesCardTemplates(s) {
   const { step, shot } = s;
   const mp = s.main.page;
@@ -52,8 +57,7 @@ export default async function timesCardTemplates(s) {
 
     // The page asks the program for the picker. The scenario answers that
     // call itself and shows the picker the program would open, with the
-    // request the page sent, so that the pool's windows stay as the later
-    // screens expect them.
+    // request the page sent.
     const requests = [];
     const standIn = async (route) => {
       const body = JSON.parse(route.request().postData() || "{}");

@@ -1,19 +1,26 @@
 // The count cards: the manager opens a card for a member from the card
-// list (member found by search, the form filled from the card type made by
-// the card-type screen, the expiry previewed), sees it in the list, in its
+// list (member found by search, the form filled from the card type
+// 洗剪吹十次卡, the expiry previewed), sees it in the list, in its
 // detail window and in the member's card wallet, and voids it with a reason,
 // after which the list shows it under "已作废".
 import assert from "node:assert/strict";
-import { assertText, logInAs, waitUntil } from "../lib.mjs";
+import { assertText, leaveMenu, waitUntil } from "../lib.mjs";
+
+export async function seed(shop) {
+  await shop.account1();
+  await shop.items();
+  await shop.cardTemplate();
+  await shop.staff();
+}
 
 const pad = (n) => String(n).padStart(2, "0");
 const day = (y, m, d) => `${y}-${pad(m)}-${pad(d)}`;
 
-// Today and the same day a month later, clamped to a shorter month's end:
-// the validity of a "month" card opened today.
+// Today in the shop's time zone (the program runs in it) and the same day
+// a month later, clamped to a shorter month's end: the validity of a
+// "month" card opened today.
 function monthFromToday() {
-  const now = new Date();
-  const [y, m, d] = [now.getFullYear(), now.getMonth() + 1, now.getDate()];
+  const [y, m, d] = new Intl.DateTimeFormat("en-CA", { timeZone: "Asia/Shanghai" }).format(new Date()).split("-").map(Number);
   const [ny, nm] = m === 12 ? [y + 1, 1] : [y, m + 1];
   const last = new Date(ny, nm, 0).getDate();
   return [day(y, m, d), day(ny, nm, Math.min(d, last))];
@@ -34,7 +41,6 @@ export default async function timesCards(s) {
   let cardName = "";
 
   await step("the manager opens the card list and asks for the card-opening window", async () => {
-    await logInAs(s, "admin", "Counter2024", "管理员");
     memberId = await mp.evaluate(async () => {
       const [level] = await window.tellam.call("MemberLevel", "List");
       const m = await window.tellam.call("Member", "Create", { nickname: "次卡会员", phone: "13812340002", levelId: level.id });
@@ -44,6 +50,7 @@ export default async function timesCards(s) {
     });
     await mp.locator(".main-topnav .el-sub-menu", { hasText: "计次卡" }).hover();
     await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "计次卡管理" }).click();
+    await leaveMenu(mp);
     // The list keeps to the member, who has no card yet.
     await mp.locator(".times-cards-search input").fill("13812340002");
     await mp.locator(".times-cards-search input").press("Enter");

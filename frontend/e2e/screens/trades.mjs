@@ -1,8 +1,17 @@
-// The trade records: the ledger rows of the walk-in sales, the cancel and the
-// refund the bills screen made, narrowed by type and by channel, and a
+// The trade records: the ledger rows of three walk-in sales, a cancel and a
+// refund, narrowed by type and by channel, and a
 // trade's detail window opened by the program and closed by its own button.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
+
+// As the cashier: three walk-in sales, one cancelled and one refunded.
+export async function seed(shop) {
+  await shop.account1();
+  await shop.cashier();
+  await shop.items();
+  await shop.salesCancelledAndRefunded();
+  await shop.logInCashier();
+}
 
 export default async function trades(s) {
   const { step, shot } = s;

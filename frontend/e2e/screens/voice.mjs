@@ -1,8 +1,13 @@
-// Voice announcements, switched on in the settings window earlier: a sale
-// checked out at the till is announced, and the headless run writes what it
+// Voice announcements, switched on with both triggers: a sale checked out
+// at the till is announced, and the headless run writes what it
 // would have said to its record, where this step finds it.
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
+
+export async function seed(shop) {
+  await shop.account1();
+  await shop.speech(true);
+}
 
 export default async function voice(s) {
   const { step, program, shot } = s;
@@ -10,7 +15,7 @@ export default async function voice(s) {
 
   await step("a sale checked out at the till is announced in the headless run's record", async () => {
     const switches = await mp.evaluate(() => window.tellam.call("Speech", "GetSpeechSettings"));
-    assert.deepEqual(switches, { enabled: true, onRecharge: true, onCheckout: true }, "as the settings window saved them");
+    assert.deepEqual(switches, { enabled: true, onRecharge: true, onCheckout: true }, "as they were saved");
     const text = "收款成功，99.9 元";
     const said = () => program.spoken().filter((t) => t === text).length;
     const before = said();

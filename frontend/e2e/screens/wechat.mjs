@@ -5,6 +5,8 @@
 import assert from "node:assert/strict";
 import { assertText } from "../lib.mjs";
 
+export const seed = (shop) => shop.account1();
+
 export default async function wechat(s) {
   const { step, program, shot } = s;
   const mp = s.main.page;

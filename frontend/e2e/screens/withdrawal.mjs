@@ -5,6 +5,13 @@
 import assert from "node:assert/strict";
 import { assertText, waitUntil } from "../lib.mjs";
 
+// As the cashier: the member is made by the steps.
+export async function seed(shop) {
+  await shop.account1();
+  await shop.cashier();
+  await shop.logInCashier();
+}
+
 export default async function withdrawal(s) {
   const { step, shot } = s;
   const mp = s.main.page;
