@@ -1,5 +1,7 @@
 // The member search box over 100,000 members: MemberService.List (the count
-// and a page of 10 with levels and bill counts) for each kind of keyword, on
+// and a page of 10 with levels and bill counts) for each kind of keyword
+// (han_part is one character of a given name; han_two and han_three a name
+// of two and three characters, two being the common case at a counter), on
 // the encrypted SQLite file and, when TELLAM_TEST_MYSQL_DSN is set
 // (scripts/with-mariadb), on MariaDB. At the end the p50 and p99 of each
 // kind are printed beside the goal (p99 at most 5 ms on encrypted SQLite).
@@ -115,12 +117,22 @@ const std::vector<std::pair<std::string, KeywordOf>>& Kinds() {
         {"phone_prefix_5", [](std::mt19937& r) { return fmt::format("13{:03d}", r() % 1000); }},
         {"member_number", [](std::mt19937& r) { return fmt::format("#{}", 1 + r() % kMembers); }},
         {"han_part", [](std::mt19937& r) { return kGiven[r() % kGiven.size()]; }},
+        {"han_two", [](std::mt19937& r) { return kSurnames[r() % kSurnames.size()] + kGiven[r() % kGiven.size()]; }},
+        {"han_three", [](std::mt19937& r) {
+             return kSurnames[r() % kSurnames.size()] + kGiven[r() % kGiven.size()] + kGiven[r() % kGiven.size()];
+         }},
         {"pinyin_initials", [](std::mt19937& r) {
              return infra::searchkeys::Index(kSurnames[r() % kSurnames.size()] + kGiven[r() % kGiven.size()]).initials;
          }},
         {"full_pinyin_prefix", [](std::mt19937& r) {
              auto full = infra::searchkeys::Index(kSurnames[r() % kSurnames.size()] + kGiven[r() % kGiven.size()]).full;
              return full.substr(0, full.size() - 1);
+         }},
+        {"percent", [](std::mt19937&) { return std::string("%"); }},
+        {"underscore", [](std::mt19937&) { return std::string("_"); }},
+        {"mixed", [](std::mt19937& r) {
+             auto keys = infra::searchkeys::Index(kSurnames[r() % kSurnames.size()] + kGiven[r() % kGiven.size()]);
+             return keys.initials + std::to_string(r() % 10);
          }},
     };
     return kinds;
