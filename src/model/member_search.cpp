@@ -24,7 +24,8 @@ constexpr const char* kNicknameTrigger = "member_search_after_nickname";
 // the start of the text is empty.
 std::string SQLitePhoneReversed() {
     std::string out;
-    for (int i = 1; i <= kPhoneChars; ++i) out += fmt::format("{}substr(phone, -{}, 1)", i == 1 ? "" : " || ", i);
+    for (int i = 1; i <= kPhoneChars; ++i)
+        out += fmt::format("{}substr(phone, -{}, 1)", i == 1 ? "" : " || ", i);
     return out;
 }
 
@@ -42,17 +43,19 @@ std::string GramSelect(std::string_view text, std::string_view id, std::string_v
 }
 
 std::string AddSQL(std::string_view text, std::string_view id) {
-    return fmt::format("INSERT INTO {0} (rowid, nickname) VALUES ({2}, {1}); "
-                       "INSERT OR IGNORE INTO {3} (gram, member_id) SELECT gram, member_id FROM ({4});",
-                       kMemberNicknameFts, text, id, kMemberNicknameGrams, GramSelect(text, id, ""));
+    return fmt::format(
+        "INSERT INTO {0} (rowid, nickname) VALUES ({2}, {1}); "
+        "INSERT OR IGNORE INTO {3} (gram, member_id) SELECT gram, member_id FROM ({4});",
+        kMemberNicknameFts, text, id, kMemberNicknameGrams, GramSelect(text, id, ""));
 }
 
 // The index entries of a nickname as it was indexed: FTS5 removes an external
 // content row by the very text it was given.
 std::string RemoveSQL(std::string_view text, std::string_view id) {
-    return fmt::format("INSERT INTO {0} ({0}, rowid, nickname) VALUES ('delete', {2}, {1}); "
-                       "DELETE FROM {3} WHERE member_id = {2} AND gram IN (SELECT gram FROM ({4}));",
-                       kMemberNicknameFts, text, id, kMemberNicknameGrams, GramSelect(text, id, ""));
+    return fmt::format(
+        "INSERT INTO {0} ({0}, rowid, nickname) VALUES ('delete', {2}, {1}); "
+        "DELETE FROM {3} WHERE member_id = {2} AND gram IN (SELECT gram FROM ({4}));",
+        kMemberNicknameFts, text, id, kMemberNicknameGrams, GramSelect(text, id, ""));
 }
 
 // The derived tables and triggers in creation order.
@@ -77,7 +80,8 @@ std::vector<std::string> BuildStatements() {
 }
 
 Result<bool> HasObject(Executor& db, const SchemaObject& o) {
-    auto row = TL_TRY(db.QueryRow("SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ?", {o.type, o.name}));
+    auto row = TL_TRY(
+        db.QueryRow("SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ?", {o.type, o.name}));
     return row && row->Get<int64_t>(0) > 0;
 }
 
@@ -86,18 +90,20 @@ Status EnsureSQLite(Executor& db) {
         TL_TRY(db.Exec(fmt::format("ALTER TABLE members ADD COLUMN {} text GENERATED ALWAYS AS ({}) VIRTUAL",
                                    kPhoneReversed, SQLitePhoneReversed())));
     }
-    TL_TRY(db.Exec(fmt::format("CREATE INDEX IF NOT EXISTS {} ON members (deleted_at, {})", kPhoneReversedIndex,
-                               kPhoneReversed)));
+    TL_TRY(db.Exec(fmt::format("CREATE INDEX IF NOT EXISTS {} ON members (deleted_at, {})",
+                               kPhoneReversedIndex, kPhoneReversed)));
     // LIKE folds ASCII case as lower() does, so a range over the lower-cased
     // key holds every key the prefix test accepts.
-    TL_TRY(db.Exec("CREATE INDEX IF NOT EXISTS idx_members_pinyin_lower ON members (lower(nickname_pinyin))"));
-    TL_TRY(db.Exec("CREATE INDEX IF NOT EXISTS idx_members_initial_lower ON members (lower(nickname_initial))"));
+    TL_TRY(
+        db.Exec("CREATE INDEX IF NOT EXISTS idx_members_pinyin_lower ON members (lower(nickname_pinyin))"));
+    TL_TRY(
+        db.Exec("CREATE INDEX IF NOT EXISTS idx_members_initial_lower ON members (lower(nickname_initial))"));
 
     bool complete = true;
-    for (const auto& o : {SchemaObject{"table", std::string(kMemberNicknameFts)},
-                          SchemaObject{"table", std::string(kMemberNicknameGrams)},
-                          SchemaObject{"trigger", kInsertTrigger}, SchemaObject{"trigger", kDeleteTrigger},
-                          SchemaObject{"trigger", kNicknameTrigger}}) {
+    for (const auto& o :
+         {SchemaObject{"table", std::string(kMemberNicknameFts)},
+          SchemaObject{"table", std::string(kMemberNicknameGrams)}, SchemaObject{"trigger", kInsertTrigger},
+          SchemaObject{"trigger", kDeleteTrigger}, SchemaObject{"trigger", kNicknameTrigger}}) {
         if (!TL_TRY(HasObject(db, o))) complete = false;
     }
     if (complete) return Ok();
@@ -113,8 +119,8 @@ Status EnsureMySQL(Executor& db) {
             kPhoneReversed, kPhoneChars)));
     }
     if (!TL_TRY(platform::sql::HasIndex(db, "members", kPhoneReversedIndex))) {
-        TL_TRY(db.Exec(fmt::format("ALTER TABLE `members` ADD INDEX `{}` (`deleted_at`, `{}`)", kPhoneReversedIndex,
-                                   kPhoneReversed)));
+        TL_TRY(db.Exec(fmt::format("ALTER TABLE `members` ADD INDEX `{}` (`deleted_at`, `{}`)",
+                                   kPhoneReversedIndex, kPhoneReversed)));
     }
     return Ok();
 }

@@ -326,8 +326,10 @@ Result<int64_t> Manager::RestoreFrom(std::stop_token stop, const fs::path& path,
     return r;
 }
 
-std::shared_ptr<Manager> New(std::shared_ptr<logger::Logger> log, std::vector<platform::sql::SchemaObject> derived) {
-    return std::make_shared<Manager>(std::move(log), sqlite::DataFile(), platform::sql::BackupRetry{}, std::move(derived));
+std::shared_ptr<Manager> New(std::shared_ptr<logger::Logger> log,
+                             std::vector<platform::sql::SchemaObject> derived) {
+    return std::make_shared<Manager>(std::move(log), sqlite::DataFile(), platform::sql::BackupRetry{},
+                                     std::move(derived));
 }
 
 }  // namespace tellam::infra::backup

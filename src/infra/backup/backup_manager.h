@@ -83,7 +83,8 @@ private:
     std::vector<platform::sql::SchemaObject> derived_;
 };
 
-// The program's manager over the data file (sqlite::DataFile).
-std::shared_ptr<Manager> New(std::shared_ptr<logger::Logger> log, std::vector<platform::sql::SchemaObject> derived);
+// The program's manager over the data file (sqlite::DataFile), `derived` as above.
+std::shared_ptr<Manager> New(std::shared_ptr<logger::Logger> log,
+                             std::vector<platform::sql::SchemaObject> derived);
 
 }  // namespace tellam::infra::backup

@@ -82,7 +82,8 @@ SqlCond Like(platform::sql::Dialect d, std::string_view column, std::string patt
 
 SqlCond AndConds(SqlCond a, SqlCond b) {
     a.Text += " AND " + b.Text;
-    a.Args.insert(a.Args.end(), std::make_move_iterator(b.Args.begin()), std::make_move_iterator(b.Args.end()));
+    a.Args.insert(a.Args.end(), std::make_move_iterator(b.Args.begin()),
+                  std::make_move_iterator(b.Args.end()));
     return a;
 }
 
@@ -93,14 +94,16 @@ SqlCond NicknameCandidates(std::string_view text) {
     auto chars = CharCount(text);
     if (!chars) return {};
     if (*chars <= 2) {
-        return {fmt::format("SELECT `member_id` FROM `{}` WHERE `gram` = lower(?)", model::kMemberNicknameGrams),
-                {std::string(text)}};
+        return {
+            fmt::format("SELECT `member_id` FROM `{}` WHERE `gram` = lower(?)", model::kMemberNicknameGrams),
+            {std::string(text)}};
     }
     // One phrase of the whole text: the trigrams one after the other.
     std::string phrase = "\"";
     for (char c : text) phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
     phrase += "\"";
-    return {fmt::format("SELECT `rowid` AS `member_id` FROM `{0}` WHERE `{0}` MATCH ?", model::kMemberNicknameFts),
+    return {fmt::format("SELECT `rowid` AS `member_id` FROM `{0}` WHERE `{0}` MATCH ?",
+                        model::kMemberNicknameFts),
             {std::move(phrase)}};
 }
 
@@ -178,7 +181,8 @@ MemberKeywordSearch MemberKeywordParts(platform::sql::Dialect d, std::string_vie
     SqlCond names = NicknameCandidates(lower);
     if (names.Text.empty()) return out;
     // UNION: each id once.
-    for (SqlCond part : {KeyPrefixCandidates("nickname_pinyin", lower), KeyPrefixCandidates("nickname_initial", lower)}) {
+    for (SqlCond part :
+         {KeyPrefixCandidates("nickname_pinyin", lower), KeyPrefixCandidates("nickname_initial", lower)}) {
         names.Text += " UNION " + part.Text;
         names.Args.insert(names.Args.end(), part.Args.begin(), part.Args.end());
     }

@@ -21,7 +21,8 @@ namespace {
 void And(SqlCond& into, std::string_view text, Args args = {}) {
     if (!into.Text.empty()) into.Text += " AND ";
     into.Text += text;
-    into.Args.insert(into.Args.end(), std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
+    into.Args.insert(into.Args.end(), std::make_move_iterator(args.begin()),
+                     std::make_move_iterator(args.end()));
 }
 
 bool ByCreation(const MemberQuery& q) {
@@ -53,7 +54,8 @@ MemberFilter Filter(platform::sql::Dialect d, const MemberQuery& q) {
     }
     SqlCond& c = f.Where;
     if (q.LevelID != 0) And(c, "`level_id` = ?", {q.LevelID});
-    if (q.LastConsumeBefore) And(c, "(`last_consume_at` IS NULL OR `last_consume_at` < ?)", {*q.LastConsumeBefore});
+    if (q.LastConsumeBefore)
+        And(c, "(`last_consume_at` IS NULL OR `last_consume_at` < ?)", {*q.LastConsumeBefore});
     if (q.BirthdayMonth >= 1 && q.BirthdayMonth <= 12) {
         And(c, "`birthday` IS NOT NULL AND " + MonthExpr(d, "`birthday`") + " = ?", {q.BirthdayMonth});
     }
@@ -69,7 +71,8 @@ MemberFilter Filter(platform::sql::Dialect d, const MemberQuery& q) {
 // candidates' column is `member_id`, so the unqualified columns of the
 // conditions are those of `members`.
 std::string FromCandidates(const MemberFilter& f) {
-    std::string out = "(" + f.Candidates.Text + ") AS `c` CROSS JOIN `members` ON `members`.`id` = `c`.`member_id` WHERE ";
+    std::string out =
+        "(" + f.Candidates.Text + ") AS `c` CROSS JOIN `members` ON `members`.`id` = `c`.`member_id` WHERE ";
     if (!f.Where.Text.empty()) out += "(" + f.Where.Text + ") AND ";
     return out + Member::Layout().LiveCondition();
 }
@@ -80,43 +83,37 @@ Args CandidateArgs(const MemberFilter& f) {
     return args;
 }
 
-Result<std::vector<Member>> ReadMembers(platform::sql::DB& db, const std::string& sql, const Args& args) {
-    auto rows = TL_TRY(db.Query(sql, args));
-    std::vector<Member> out;
-    out.reserve(rows.rows.size());
-    for (const auto& row : rows.rows) out.push_back(Member::Layout().FromRow(row));
-    return out;
-}
-
 // Above this many matches per row of the page's reach, walking the creation
 // order finds the page sooner than sorting every match: the walk reads about
 // reach × members / matches rows, at most a hundredth of the members.
 constexpr int64_t kWalkRatio = 100;
 
 // One page of the members among the candidates, `total` of them matching.
-Result<std::vector<Member>> PageOfCandidates(platform::sql::DB& db, const MemberFilter& f, const MemberQuery& q,
-                                             int64_t total) {
+Result<std::vector<Member>> PageOfCandidates(platform::sql::DB& db, const MemberFilter& f,
+                                             const MemberQuery& q, int64_t total) {
     const int64_t per = total / kWalkRatio;
     if (ByCreation(q) && q.PageSize <= per && q.Page <= per / q.PageSize) {
         // Down the index of the creation order, each member tested as it
         // comes, until the page is full: the test decides by itself.
         Args args = f.Where.Args;
         AppendPage(args, q.Page, q.PageSize);
-        return ReadMembers(db,
-                           model::SelectFrom<Member>() + " INDEXED BY `" + std::string(model::kMemberLiveCreatedIndex) +
-                               "` WHERE (" + f.Where.Text + ") AND " + Member::Layout().LiveCondition() + " " +
-                               OrderBy(q) + " LIMIT ? OFFSET ?",
-                           args);
+        return model::SelectRows<Member>(db,
+                                         model::SelectFrom<Member>() + " INDEXED BY `" +
+                                             std::string(model::kMemberLiveCreatedIndex) + "` WHERE (" +
+                                             f.Where.Text + ") AND " + Member::Layout().LiveCondition() +
+                                             " " + OrderBy(q) + " LIMIT ? OFFSET ?",
+                                         args);
     }
     // The page's ids from the sort columns of every match, then their rows.
     Args args = CandidateArgs(f);
     AppendPage(args, q.Page, q.PageSize);
-    return ReadMembers(db,
-                       "SELECT " + Member::Layout().ColumnList() + " FROM (SELECT `members`.`id` AS `member_id` FROM " +
-                           FromCandidates(f) + " " + OrderBy(q) +
-                           " LIMIT ? OFFSET ?) AS `p` CROSS JOIN `members` ON `members`.`id` = `p`.`member_id` " +
-                           OrderBy(q),
-                       args);
+    return model::SelectRows<Member>(
+        db,
+        "SELECT " + Member::Layout().ColumnList() + " FROM (SELECT `members`.`id` AS `member_id` FROM " +
+            FromCandidates(f) + " " + OrderBy(q) +
+            " LIMIT ? OFFSET ?) AS `p` CROSS JOIN `members` ON `members`.`id` = `p`.`member_id` " +
+            OrderBy(q),
+        args);
 }
 
 }  // namespace
@@ -179,11 +176,13 @@ Result<MemberPage> MemberRepository::List(const MemberQuery& q) const {
     MemberFilter f = Filter(db_->dialect(), q);
     const bool candidates = !f.Candidates.Text.empty();
     MemberPage page;
-    auto row = TL_TRY(candidates ? db_->QueryRow("SELECT COUNT(*) FROM " + FromCandidates(f), CandidateArgs(f))
-                                 : db_->QueryRow("SELECT COUNT(`id`) FROM `members` WHERE " +
-                                                     (f.Where.Text.empty() ? std::string() : "(" + f.Where.Text + ") AND ") +
-                                                     Member::Layout().LiveCondition(),
-                                                 f.Where.Args));
+    auto row =
+        TL_TRY(candidates ? db_->QueryRow("SELECT COUNT(*) FROM " + FromCandidates(f), CandidateArgs(f))
+                          : db_->QueryRow(
+                                "SELECT COUNT(`id`) FROM `members` WHERE " +
+                                    (f.Where.Text.empty() ? std::string() : "(" + f.Where.Text + ") AND ") +
+                                    Member::Layout().LiveCondition(),
+                                f.Where.Args));
     page.Total = row ? row->Get<int64_t>(0) : 0;
     // Offsets from the caller's page as given; a page before the first or a
     // negative size would be refused by the engine, so they read as empty.
@@ -205,9 +204,10 @@ Result<std::vector<Member>> MemberRepository::ListAll(const MemberQuery& q) cons
     if (f.Candidates.Text.empty()) {
         rows = TL_TRY(model::Select<Member>(*db_, f.Where.Text, f.Where.Args, kNewestFirst));
     } else {
-        rows = TL_TRY(ReadMembers(*db_, "SELECT " + Member::Layout().ColumnList() + " FROM " + FromCandidates(f) + " " +
-                                            std::string(kNewestFirst),
-                                  CandidateArgs(f)));
+        rows = TL_TRY(model::SelectRows<Member>(*db_,
+                                                "SELECT " + Member::Layout().ColumnList() + " FROM " +
+                                                    FromCandidates(f) + " " + std::string(kNewestFirst),
+                                                CandidateArgs(f)));
     }
     TL_CHECK(LoadLevels(rows));
     return rows;
@@ -226,13 +226,15 @@ Result<MemberStats> MemberRepository::Stats(model::TimePoint today, model::TimeP
     s.NewToday = TL_TRY(count("`created_at` >= ? AND `created_at` < ?", {today, tomorrow}));
     s.NewLast30Days = TL_TRY(count("`created_at` >= ?", {windowStart}));
     s.ActiveLast30Days = TL_TRY(count("`last_consume_at` >= ?", {windowStart}));
-    auto total = TL_TRY(db_->QueryRow("SELECT COALESCE(SUM(`balance`), 0) AS `total` FROM `members` WHERE " + live));
+    auto total =
+        TL_TRY(db_->QueryRow("SELECT COALESCE(SUM(`balance`), 0) AS `total` FROM `members` WHERE " + live));
     s.TotalBalance = total ? total->Get<int64_t>(0) : 0;
     auto groups = TL_TRY(db_->Query(
         "SELECT `level_id` AS `level_id`, COUNT(*) AS `cnt`, COALESCE(SUM(`balance`), 0) AS `balance` FROM "
         "`members` WHERE " +
         live + " GROUP BY `level_id`"));
-    for (const auto& g : groups.rows) s.ByLevel.push_back({g.Get<uint64_t>(0), g.Get<int64_t>(1), g.Get<int64_t>(2)});
+    for (const auto& g : groups.rows)
+        s.ByLevel.push_back({g.Get<uint64_t>(0), g.Get<int64_t>(1), g.Get<int64_t>(2)});
     return s;
 }
 

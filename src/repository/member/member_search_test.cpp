@@ -2,6 +2,8 @@
 // plain rule finds by reading every member, for every kind of keyword, on
 // both engines; the structures are filled by the migration of a file that
 // predates them and follow every write of `members`.
+#include "model/member_search.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -15,7 +17,6 @@
 #include "infra/searchkeys/pinyin.h"
 #include "infra/sqlite/data_file.h"
 #include "model/member.h"
-#include "model/member_search.h"
 #include "model/record_store.h"
 #include "model/schema_tables.h"
 #include "platform/sql/schema.h"
@@ -43,13 +44,27 @@ struct SeedMember {
 // A shop with the names and phones each kind of keyword tells apart.
 const std::vector<SeedMember>& Shop() {
     static const std::vector<SeedMember> rows = {
-        {"张三", "13800000001"},        {"张三丰", "13800001234"},     {"李四", "13912341234"},
-        {"王小明", "15000000001"},      {"明", "1234"},                {"张", "138"},
-        {"Zs Club", "20000000001"},     {"zhang", "13800000002"},      {"50%off", "13800000003"},
-        {"a_b", "13800000004"},         {"axb", "13800000005"},        {"back\\slash", "13800000006"},
-        {"say \"hi\"", "13800000007"},  {"张A三", "13800000008"},      {"张a三", "13800000009"},
-        {"", "13800000010"},            {"张三", "13800000011", true}, {"赵明明", "1380000123"},
-        {"小明同学", "13700009999"},    {"ZHANG Wei", "13600001234"},  {"林", "13500000001", true},
+        {"张三", "13800000001"},
+        {"张三丰", "13800001234"},
+        {"李四", "13912341234"},
+        {"王小明", "15000000001"},
+        {"明", "1234"},
+        {"张", "138"},
+        {"Zs Club", "20000000001"},
+        {"zhang", "13800000002"},
+        {"50%off", "13800000003"},
+        {"a_b", "13800000004"},
+        {"axb", "13800000005"},
+        {"back\\slash", "13800000006"},
+        {"say \"hi\"", "13800000007"},
+        {"张A三", "13800000008"},
+        {"张a三", "13800000009"},
+        {"", "13800000010"},
+        {"张三", "13800000011", true},
+        {"赵明明", "1380000123"},
+        {"小明同学", "13700009999"},
+        {"ZHANG Wei", "13600001234"},
+        {"林", "13500000001", true},
     };
     return rows;
 }
@@ -149,7 +164,8 @@ SqlCond Plain(Dialect d, const Case& c) {
             SqlCond name = Like(d, "nickname", "%" + e + "%");
             SqlCond full = Like(d, "nickname_pinyin", e + "%");
             SqlCond initials = Like(d, "nickname_initial", e + "%");
-            return {"(" + name.Text + " OR " + full.Text + " OR " + initials.Text + ")", {"%" + e + "%", e + "%", e + "%"}};
+            return {"(" + name.Text + " OR " + full.Text + " OR " + initials.Text + ")",
+                    {"%" + e + "%", e + "%", e + "%"}};
         }
         case Rule::Nobody:
             break;
@@ -195,7 +211,8 @@ void ExpectSameAsPlainScan(const std::shared_ptr<DB>& db, const std::string& whe
         ASSERT_TRUE(all) << all.error().Text();
         EXPECT_EQ(Sorted(*all), want);
         SqlCond cond = MemberKeywordCond(d, c.keyword);
-        EXPECT_EQ(IdsOf(*db, cond.Text, cond.Args), IdsOf(*db, plain.Text, plain.Args)) << "deleted members too";
+        EXPECT_EQ(IdsOf(*db, cond.Text, cond.Args), IdsOf(*db, plain.Text, plain.Args))
+            << "deleted members too";
     }
 }
 
@@ -204,8 +221,8 @@ void ExpectSameAsPlainScan(const std::shared_ptr<DB>& db, const std::string& whe
 // compares, and nothing else.
 void ExpectInStep(DB& db) {
     if (db.dialect() != Dialect::SQLite) return;
-    EXPECT_TRUE(db.Exec(fmt::format("INSERT INTO {0} ({0}, rank) VALUES ('integrity-check', 1)",
-                                    model::kMemberNicknameFts)));
+    EXPECT_TRUE(db.Exec(
+        fmt::format("INSERT INTO {0} ({0}, rank) VALUES ('integrity-check', 1)", model::kMemberNicknameFts)));
     std::set<std::pair<std::string, uint64_t>> want, have;
     auto members = db.Query("SELECT `id`, `nickname` FROM `members`");
     ASSERT_TRUE(members);
@@ -260,12 +277,14 @@ TEST(MemberSearchPlanTest, SQLiteReadsEveryKindThroughAnIndex) {
         EXPECT_EQ(!s.Candidates.Text.empty(), containment);
         // The candidates, or the test beside the live mark when the test
         // narrows itself, never read the member table from end to end.
-        SqlCond probe = containment ? s.Candidates
-                                    : SqlCond{"SELECT `id` FROM `members` WHERE (" + s.Test.Text + ") AND " + live,
-                                              s.Test.Args};
+        SqlCond probe =
+            containment
+                ? s.Candidates
+                : SqlCond{"SELECT `id` FROM `members` WHERE (" + s.Test.Text + ") AND " + live, s.Test.Args};
         auto plan = db.Query("EXPLAIN QUERY PLAN " + probe.Text, probe.Args);
         ASSERT_TRUE(plan) << plan.error().Text();
-        for (const auto& r : plan->rows) EXPECT_EQ(r.Get<std::string>(3).find("SCAN members"), std::string::npos);
+        for (const auto& r : plan->rows)
+            EXPECT_EQ(r.Get<std::string>(3).find("SCAN members"), std::string::npos);
     }
 }
 
@@ -281,8 +300,11 @@ TEST_P(MemberSearchTest, PagesFollowThePlainOrderWhicheverWayTheyAreRead) {
     }
     auto repo = NewMemberRepository(tdb_.db, base::SystemClock());
     for (const auto& [sortBy, order] : {std::pair{"", "SQL"}, std::pair{"balance", "asc"}}) {
-        const std::string orderBy = std::string(sortBy).empty() ? "`created_at` DESC, `id` DESC" : "`balance` ASC, `id` DESC";
-        auto want = db().Query("SELECT `id` FROM `members` WHERE `nickname` LIKE '%周%' AND `deleted_at` = 0 ORDER BY " + orderBy);
+        const std::string orderBy =
+            std::string(sortBy).empty() ? "`created_at` DESC, `id` DESC" : "`balance` ASC, `id` DESC";
+        auto want = db().Query(
+            "SELECT `id` FROM `members` WHERE `nickname` LIKE '%周%' AND `deleted_at` = 0 ORDER BY " +
+            orderBy);
         ASSERT_TRUE(want);
         for (int64_t pageNo : {1, 2, 130, 131}) {
             SCOPED_TRACE(fmt::format("sort {} page {}", sortBy, pageNo));
@@ -326,7 +348,8 @@ TEST_P(MemberSearchTest, EditsDeletesAndRestoresKeepTheStructuresInStep) {
         EXPECT_TRUE(all) << all.error().Text();
         return all ? Sorted(*all) : Ids{};
     };
-    for (const char* kw : {"李逍遥", "逍遥", "遥", "6666", "lxy", "lixiaoy"}) EXPECT_EQ(found(kw), Ids{id}) << kw;
+    for (const char* kw : {"李逍遥", "逍遥", "遥", "6666", "lxy", "lixiaoy"})
+        EXPECT_EQ(found(kw), Ids{id}) << kw;
     EXPECT_EQ(found("三丰"), Ids{});
 
     ASSERT_TRUE(repo->Delete(id));
@@ -352,7 +375,8 @@ TEST_P(MemberSearchMigrationTest, TheMigrationFillsTheStructuresOfAnExistingFile
     if (!tdb.skipReason.empty()) GTEST_SKIP() << tdb.skipReason;
     ASSERT_TRUE(tdb.db);
     // The tables as a program without the search structures left them.
-    for (const auto* t : model::SchemaTables()) ASSERT_TRUE(platform::sql::MigrateTable(*tdb.db, *t)) << t->name;
+    for (const auto* t : model::SchemaTables())
+        ASSERT_TRUE(platform::sql::MigrateTable(*tdb.db, *t)) << t->name;
     SeedShop(*tdb.db);
     model::MigrateOptions options;
     options.initialPassword = testing::kTestInitialPassword;
