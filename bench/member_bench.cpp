@@ -4,11 +4,14 @@
 // of two and three characters, two being the common case at a counter), on
 // the encrypted SQLite file and, when TELLAM_TEST_MYSQL_DSN is set
 // (scripts/with-mariadb), on MariaDB. At the end the p50 and p99 of each
-// kind are printed beside the goal (p99 at most 5 ms on encrypted SQLite).
+// kind are printed beside the goal (p99 at most 5 ms on encrypted SQLite,
+// a quiet machine's wall time), then those of the processor time each
+// search took, which a busy machine leaves about as it is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -143,18 +146,35 @@ std::map<std::string, std::vector<double>>& Samples() {
     return samples;
 }
 
+// The processor time of each search on the calling thread, which runs the
+// statements: on a busy machine the wall time mostly measures the wait for
+// a processor, this the search's own work.
+std::map<std::string, std::vector<double>>& CpuSamples() {
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
+}
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void Search(benchmark::State& state, std::string kind, KeywordOf keyword, std::string name) {
     Engine& e = Get(kind);
     std::mt19937 rng(42);
     auto& samples = Samples()[name];
+    auto& cpu = CpuSamples()[name];
     for (auto _ : state) {
         service::MemberListQuery q;
         q.Keyword = keyword(rng);
         q.Page = 1;
         q.PageSize = 10;
+        const double c0 = ThreadCpuMs();
         auto t0 = std::chrono::steady_clock::now();
         auto page = e.members->List(q);
         auto t1 = std::chrono::steady_clock::now();
+        cpu.push_back(ThreadCpuMs() - c0);
         if (!page) Check(Fail(page.error()));
         benchmark::DoNotOptimize(page);
         samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -184,6 +204,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     bench::PrintPercentiles("member search, 100,000 members", names, Samples(), kGoalP99Ms);
+    bench::PrintPercentiles("the same, processor time of the search", names, CpuSamples(), kGoalP99Ms);
     benchmark::Shutdown();
     return 0;
 }
