@@ -1,12 +1,17 @@
 // The member search box over 100,000 members: MemberService.List (the count
-// and a page of 10 with levels and bill counts) for each kind of keyword, on
+// and a page of 10 with levels and bill counts) for each kind of keyword
+// (han_part is one character of a given name; han_two and han_three a name
+// of two and three characters, two being the common case at a counter), on
 // the encrypted SQLite file and, when TELLAM_TEST_MYSQL_DSN is set
 // (scripts/with-mariadb), on MariaDB. At the end the p50 and p99 of each
-// kind are printed beside the goal (p99 at most 5 ms on encrypted SQLite).
+// kind are printed beside the goal (p99 at most 5 ms on encrypted SQLite,
+// a quiet machine's wall time), then those of the processor time each
+// search took, which a busy machine leaves about as it is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -115,12 +120,22 @@ const std::vector<std::pair<std::string, KeywordOf>>& Kinds() {
         {"phone_prefix_5", [](std::mt19937& r) { return fmt::format("13{:03d}", r() % 1000); }},
         {"member_number", [](std::mt19937& r) { return fmt::format("#{}", 1 + r() % kMembers); }},
         {"han_part", [](std::mt19937& r) { return kGiven[r() % kGiven.size()]; }},
+        {"han_two", [](std::mt19937& r) { return kSurnames[r() % kSurnames.size()] + kGiven[r() % kGiven.size()]; }},
+        {"han_three", [](std::mt19937& r) {
+             return kSurnames[r() % kSurnames.size()] + kGiven[r() % kGiven.size()] + kGiven[r() % kGiven.size()];
+         }},
         {"pinyin_initials", [](std::mt19937& r) {
              return infra::searchkeys::Index(kSurnames[r() % kSurnames.size()] + kGiven[r() % kGiven.size()]).initials;
          }},
         {"full_pinyin_prefix", [](std::mt19937& r) {
              auto full = infra::searchkeys::Index(kSurnames[r() % kSurnames.size()] + kGiven[r() % kGiven.size()]).full;
              return full.substr(0, full.size() - 1);
+         }},
+        {"percent", [](std::mt19937&) { return std::string("%"); }},
+        {"underscore", [](std::mt19937&) { return std::string("_"); }},
+        {"mixed", [](std::mt19937& r) {
+             auto keys = infra::searchkeys::Index(kSurnames[r() % kSurnames.size()] + kGiven[r() % kGiven.size()]);
+             return keys.initials + std::to_string(r() % 10);
          }},
     };
     return kinds;
@@ -131,18 +146,35 @@ std::map<std::string, std::vector<double>>& Samples() {
     return samples;
 }
 
+// The processor time of each search on the calling thread, which runs the
+// statements: on a busy machine the wall time mostly measures the wait for
+// a processor, this the search's own work.
+std::map<std::string, std::vector<double>>& CpuSamples() {
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
+}
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void Search(benchmark::State& state, std::string kind, KeywordOf keyword, std::string name) {
     Engine& e = Get(kind);
     std::mt19937 rng(42);
     auto& samples = Samples()[name];
+    auto& cpu = CpuSamples()[name];
     for (auto _ : state) {
         service::MemberListQuery q;
         q.Keyword = keyword(rng);
         q.Page = 1;
         q.PageSize = 10;
+        const double c0 = ThreadCpuMs();
         auto t0 = std::chrono::steady_clock::now();
         auto page = e.members->List(q);
         auto t1 = std::chrono::steady_clock::now();
+        cpu.push_back(ThreadCpuMs() - c0);
         if (!page) Check(Fail(page.error()));
         benchmark::DoNotOptimize(page);
         samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -172,6 +204,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     bench::PrintPercentiles("member search, 100,000 members", names, Samples(), kGoalP99Ms);
+    bench::PrintPercentiles("the same, processor time of the search", names, CpuSamples(), kGoalP99Ms);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,7 +5,11 @@ execute_process(
   OUTPUT_VARIABLE SQLITE3MC_CACHE OUTPUT_STRIP_TRAILING_WHITESPACE
   COMMAND_ERROR_IS_FATAL ANY)
 set(_src ${SQLITE3MC_CACHE})
-set(_prefix ${SQLITE3MC_CACHE}/install)
+# The built library sits in a folder named after its recipe, so that a
+# change of compile options builds it afresh instead of reusing an old one.
+file(SHA256 ${CMAKE_SOURCE_DIR}/cmake/sqlite3mc/CMakeLists.txt _recipe)
+string(SUBSTRING ${_recipe} 0 12 _recipe)
+set(_prefix ${SQLITE3MC_CACHE}/install-${_recipe})
 set(_lib ${_prefix}/lib/libsqlite3mc.a)
 
 if(NOT EXISTS ${_src}/sqlite3.c)
@@ -14,7 +18,7 @@ endif()
 
 if(NOT EXISTS ${_lib})
   message(STATUS "Building SQLite3 Multiple Ciphers into ${_prefix} (once)")
-  set(_build ${SQLITE3MC_CACHE}/build)
+  set(_build ${SQLITE3MC_CACHE}/build-${_recipe})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/cmake/sqlite3mc -B ${_build} -G Ninja
             -DCMAKE_BUILD_TYPE=Release -DSQLITE3MC_SOURCE_DIR=${_src} -DCMAKE_INSTALL_PREFIX=${_prefix}

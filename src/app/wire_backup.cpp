@@ -4,12 +4,14 @@
 #include "app/wire_core.h"
 #include "app/wire_host.h"
 #include "infra/autobackup/backup_copier.h"
+#include "model/member_search.h"
+#include "model/migrate.h"
 
 namespace tellam::app {
 
 Result<std::shared_ptr<infra::backup::Manager>> BackupArea::Backups() {
     return backups_.Get(c_.TraceLog(), "backup.New", [this]() -> Result<std::shared_ptr<infra::backup::Manager>> {
-        return infra::backup::New(TL_TRY(c_.Area<CoreArea>().Logger()));
+        return infra::backup::New(TL_TRY(c_.Area<CoreArea>().Logger()), model::MemberSearchObjects());
     });
 }
 

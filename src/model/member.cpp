@@ -33,7 +33,7 @@ const RecordLayout<Member>& Member::Layout() {
             // The live members' balances (summed, counted, bucketed) and the
             // members who joined in a window are read from the index alone: the
             // live mark, then the joining time for the window, and the balance.
-            .Index("idx_members_live_created", {"deleted_at", "created_at", "balance"});
+            .Index(std::string(kMemberLiveCreatedIndex), {"deleted_at", "created_at", "balance"});
         return s;
     }();
     return layout;

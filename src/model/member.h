@@ -4,12 +4,16 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/enums.h"
 #include "model/member_level.h"
 #include "model/record_layout.h"
 
 namespace tellam::model {
+
+// The index over the live mark, the joining time and the balance.
+inline constexpr std::string_view kMemberLiveCreatedIndex = "idx_members_live_created";
 
 // 会员：储值与积分。删除标记属于手机号唯一索引，删除后号码可再用。
 struct Member {

@@ -9,6 +9,7 @@
 #include "model/employee_level.h"
 #include "model/ledger_total.h"
 #include "model/member_level.h"
+#include "model/member_search.h"
 #include "model/partial_index.h"
 #include "model/record_store.h"
 #include "model/schema_tables.h"
@@ -164,6 +165,7 @@ Status MigrateSteps(Executor& ex, DB* db, const std::shared_ptr<infra::logger::L
     TL_CHECK(migrateMemberLevelLegacy(ex, db));
     TL_CHECK(ensureDefaultMemberLevel(ex, now));
     TL_CHECK(ensureDefaultEmployeeLevel(ex, now));
+    TL_CHECK(EnsureMemberSearch(ex));
     return ensurePartialUniqueIndexes(ex);
 }
 

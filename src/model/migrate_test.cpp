@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "base/clock.h"
@@ -10,6 +11,7 @@
 #include "model/admin.h"
 #include "model/employee_level.h"
 #include "model/member_level.h"
+#include "model/member_search.h"
 #include "model/partial_index.h"
 #include "model/record_store.h"
 #include "model/schema_tables.h"
@@ -367,7 +369,10 @@ TEST(MigrateDataFolderTest, NewDataFolderGetsAnEncryptedDataFileWithTheSchema) {
     auto count = (*db)->QueryRow(
         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");
     ASSERT_TRUE(count && *count);
-    EXPECT_EQ((*count)->Get<int64_t>(0), static_cast<int64_t>(SchemaTables().size()));
+    // The records' tables and the member search's, the FTS5 index among them.
+    const auto search = std::count_if(MemberSearchObjects().begin(), MemberSearchObjects().end(),
+                                      [](const auto& o) { return o.type == "table"; });
+    EXPECT_EQ((*count)->Get<int64_t>(0), static_cast<int64_t>(SchemaTables().size()) + search);
     for (const auto& idx : PartialIndexes()) EXPECT_TRUE(*platform::sql::HasIndex(**db, idx.table, idx.name));
     auto admin = FindByID<Admin>(**db, 1);
     ASSERT_TRUE(admin && *admin);

@@ -162,6 +162,17 @@ std::string SelectFrom() {
     return "SELECT " + R::Layout().ColumnList() + " FROM " + QuoteIdent(R::Layout().table().name);
 }
 
+// The records of a statement that selects the record's ColumnList.
+template <Record R>
+[[nodiscard]] Result<std::vector<R>> SelectRows(platform::sql::Executor& db, std::string_view sql,
+                                                const platform::sql::Args& args) {
+    auto rows = TL_TRY(db.Query(sql, args));
+    std::vector<R> out;
+    out.reserve(rows.rows.size());
+    for (const auto& row : rows.rows) out.push_back(R::Layout().FromRow(row));
+    return out;
+}
+
 // The rows matching `cond` (empty: all), deleted ones left out unless asked
 // for; `tail` follows the WHERE clause (ORDER BY, LIMIT).
 template <Record R>
@@ -170,11 +181,7 @@ template <Record R>
                                             Scope scope = Scope::Live) {
     std::string sql = SelectFrom<R>() + detail::Where<R>(cond, scope);
     if (!tail.empty()) sql.append(" ").append(tail);
-    auto rows = TL_TRY(db.Query(sql, args));
-    std::vector<R> out;
-    out.reserve(rows.rows.size());
-    for (const auto& row : rows.rows) out.push_back(R::Layout().FromRow(row));
-    return out;
+    return SelectRows<R>(db, sql, args);
 }
 
 template <Record R>

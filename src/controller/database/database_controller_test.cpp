@@ -13,6 +13,7 @@
 #include "infra/sqlite/data_file.h"
 #include "infra/sqlite/encryption.h"
 #include "infra/sqlite/sqlite.h"
+#include "model/member_search.h"
 #include "model/migrate.h"
 #include "platform/shell/bound_service.h"
 #include "repository/admin/admin_repository.h"
@@ -74,7 +75,8 @@ protected:
         adminRepo_ = repository::NewAdminRepository(db_, clock_);
         admins_ = service::NewAdminService(adminRepo_);
         session_ = std::make_shared<infra::session::SessionManager>(log_, data_.data_dir() / "session.json");
-        backups_ = std::make_shared<infra::backup::Manager>(log_, infra::sqlite::DataFile());
+        backups_ = std::make_shared<infra::backup::Manager>(log_, infra::sqlite::DataFile(),
+                                                             platform::sql::BackupRetry{}, model::MemberSearchObjects());
         automatic_ = std::make_shared<infra::autobackup::Manager>(
             log_, config_.cfg, std::make_shared<infra::autobackup::BackupCopier>(backups_),
             data_.data_dir() / "backups", clock_, [this] { ++announced_; });

@@ -67,13 +67,21 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 // The checks a file must pass before it may replace the live data: a
 // database the key (or no key) opens, nothing in its schema that would run
-// code inside our statements, the accounts table, and intact pages.
-Status CheckDatabase(DB& db) {
-    auto rows = db.Query("SELECT type, name, coalesce(sql, '') FROM sqlite_master");
+// code inside our statements once the `derived` objects are dropped, the
+// accounts table, and intact pages.
+Status CheckDatabase(DB& db, const std::vector<platform::sql::SchemaObject>& derived) {
+    const std::string schema = "SELECT type, name, coalesce(sql, '') FROM sqlite_master";
+    auto rows = db.Query(schema);
     if (!rows) {
         if (rows.error().Is(platform::sql::ErrNotADatabase))
             return Fail(Error::Wrap("所选文件不是有效的 SQLite 数据库", rows.error()));
         return Fail(Error::Wrap("校验备份文件结构失败", rows.error()));
+    }
+    if (!derived.empty()) {
+        if (auto st = platform::sql::DropSchemaObjects(db, derived); !st)
+            return Fail(Error::Wrap("校验备份文件结构失败", st.error()));
+        rows = db.Query(schema);
+        if (!rows) return Fail(Error::Wrap("校验备份文件结构失败", rows.error()));
     }
     bool admins = false;
     for (const auto& row : rows->rows) {
@@ -127,8 +135,12 @@ Error Outgoing(const Error& err) { return sqlite::Redact(err); }
 
 void SetRestoreFaultForTesting(RestoreFault fault) { g_fault.store(fault); }
 
-Manager::Manager(std::shared_ptr<logger::Logger> log, fs::path dataFile, platform::sql::BackupRetry retry)
-    : log_(log ? std::move(log) : logger::NewDiscard()), dataFile_(std::move(dataFile)), retry_(retry) {}
+Manager::Manager(std::shared_ptr<logger::Logger> log, fs::path dataFile, platform::sql::BackupRetry retry,
+                 std::vector<platform::sql::SchemaObject> derived)
+    : log_(log ? std::move(log) : logger::NewDiscard()),
+      dataFile_(std::move(dataFile)),
+      retry_(retry),
+      derived_(std::move(derived)) {}
 
 fs::path Manager::dataDir() const {
     fs::path dir = dataFile_.parent_path();
@@ -237,7 +249,7 @@ Result<fs::path> Manager::stage(const fs::path& path, bool matchPageSize) const 
         }
         bool resize = false;
         TL_CHECK(WithOwn(staged, cipher, "打开备份文件失败", [&](DB& db) -> Status {
-            TL_CHECK(CheckDatabase(db));
+            TL_CHECK(CheckDatabase(db, derived_));
             resize = livePageSize > 0 && TL_TRY(PageSize(db)) != livePageSize;
             return Ok();
         }));
@@ -314,8 +326,10 @@ Result<int64_t> Manager::RestoreFrom(std::stop_token stop, const fs::path& path,
     return r;
 }
 
-std::shared_ptr<Manager> New(std::shared_ptr<logger::Logger> log) {
-    return std::make_shared<Manager>(std::move(log), sqlite::DataFile());
+std::shared_ptr<Manager> New(std::shared_ptr<logger::Logger> log,
+                             std::vector<platform::sql::SchemaObject> derived) {
+    return std::make_shared<Manager>(std::move(log), sqlite::DataFile(), platform::sql::BackupRetry{},
+                                     std::move(derived));
 }
 
 }  // namespace tellam::infra::backup

@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 #include "base/error.h"
 #include "infra/logger/logger.h"
 #include "platform/sql/online_backup.h"
+#include "platform/sql/schema.h"
 
 // Copies of the SQLite data file: a consistent copy of the live database
 // while the program keeps writing, the check that a chosen file is a
@@ -29,9 +31,12 @@ void SetRestoreFaultForTesting(RestoreFault fault);
 class Manager {
 public:
     // `dataFile`: the live data file. `retry`: how long a copy waits for a
-    // busy database.
+    // busy database. `derived`: what the program builds from the rows (the
+    // search indexes), dropped from a copy before its checks: the migration
+    // after a restore builds it again, so nothing of the rows is lost and no
+    // trigger or virtual table of the copy ever comes across.
     Manager(std::shared_ptr<logger::Logger> log, std::filesystem::path dataFile,
-            platform::sql::BackupRetry retry = {});
+            platform::sql::BackupRetry retry = {}, std::vector<platform::sql::SchemaObject> derived = {});
 
     const std::filesystem::path& DataFile() const { return dataFile_; }
 
@@ -75,9 +80,11 @@ private:
     std::shared_ptr<logger::Logger> log_;
     std::filesystem::path dataFile_;
     platform::sql::BackupRetry retry_;
+    std::vector<platform::sql::SchemaObject> derived_;
 };
 
-// The program's manager over the data file (sqlite::DataFile).
-std::shared_ptr<Manager> New(std::shared_ptr<logger::Logger> log);
+// The program's manager over the data file (sqlite::DataFile), `derived` as above.
+std::shared_ptr<Manager> New(std::shared_ptr<logger::Logger> log,
+                             std::vector<platform::sql::SchemaObject> derived);
 
 }  // namespace tellam::infra::backup

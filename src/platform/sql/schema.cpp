@@ -227,6 +227,16 @@ Status MigrateTable(Executor& db, const Table& table) {
     return Ok();
 }
 
+Status DropSchemaObjects(Executor& db, const std::vector<SchemaObject>& objects) {
+    for (const auto& o : objects) {
+        if (o.type != "table" && o.type != "trigger") return Fail(fmt::format("无法删除类型为 {} 的对象", o.type));
+        TL_CHECK(CheckName(o.type == "table" ? "表" : "触发器", o.name));
+        TL_CHECK(Run(db, fmt::format("DROP {} IF EXISTS {}", o.type == "table" ? "TABLE" : "TRIGGER",
+                                     Quote(Dialect::SQLite, o.name))));
+    }
+    return Ok();
+}
+
 Result<bool> HasTable(Executor& db, const std::string& table) {
     if (db.dialect() == Dialect::MySQL) {
         return Count(db,
@@ -243,7 +253,8 @@ Result<bool> HasColumn(Executor& db, const std::string& table, const std::string
                      "WHERE table_schema = DATABASE() AND table_name = ? AND column_name = ?",
                      {table, column});
     }
-    return Count(db, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?", {table, column});
+    // table_xinfo lists generated columns too.
+    return Count(db, "SELECT COUNT(*) FROM pragma_table_xinfo(?) WHERE name = ?", {table, column});
 }
 
 Result<bool> HasIndex(Executor& db, const std::string& table, const std::string& index) {

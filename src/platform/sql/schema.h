@@ -46,6 +46,16 @@ struct Table {
     std::string comment;
 };
 
+// A schema object of SQLite by its sqlite_master type ("table", "trigger")
+// and name.
+struct SchemaObject {
+    std::string type;
+    std::string name;
+};
+
+// Drops those of `objects` that exist, in the order given (SQLite).
+[[nodiscard]] Status DropSchemaObjects(Executor& db, const std::vector<SchemaObject>& objects);
+
 // Creates or extends `table` on `db` as above.
 [[nodiscard]] Status MigrateTable(Executor& db, const Table& table);
 

@@ -1,10 +1,15 @@
 #include "repository/member/member_keyword.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 
 #include "base/text.h"
+#include "model/member_search.h"
 #include "repository/dialect.h"
 
 namespace tellam::repository {
@@ -30,17 +35,103 @@ bool IsHan(char32_t cp) {
     return false;
 }
 
-// The digits after `prefix` that sort just past every text starting with
-// it ("138" -> "139", "1299" -> "13"); empty when there is none ("999").
+// The length of the UTF-8 sequence that starts with `b`; 0 for a byte that
+// cannot start one.
+int SequenceLength(unsigned char b) {
+    return b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+}
+
+// The characters of `text`; none when it is not UTF-8 or holds a NUL, which
+// the engine's text functions and tokenizer might count otherwise.
+std::optional<size_t> CharCount(std::string_view text) {
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); ++n) {
+        const int len = SequenceLength(static_cast<unsigned char>(text[i]));
+        if (len == 0 || i + len > text.size() || text[i] == '\0') return std::nullopt;
+        for (int k = 1; k < len; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return std::nullopt;
+        }
+        i += len;
+    }
+    return n;
+}
+
+// The text that sorts, byte by byte, just past every text starting with
+// `prefix` ("138" -> "139"); empty when there is none.
 std::string PrefixEnd(std::string_view prefix) {
     std::string end(prefix);
-    while (!end.empty() && end.back() == '9') end.pop_back();
-    if (!end.empty()) ++end.back();
+    while (!end.empty() && static_cast<unsigned char>(end.back()) == 0xFF) end.pop_back();
+    if (!end.empty()) end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
     return end;
+}
+
+// `column` >= prefix AND `column` < its end: on SQLite, whose text
+// comparison is by bytes, the texts that start with `prefix`.
+SqlCond PrefixRange(std::string_view column, std::string prefix) {
+    SqlCond c{std::string(column) + " >= ?", {prefix}};
+    if (std::string end = PrefixEnd(prefix); !end.empty()) {
+        c.Text += " AND " + std::string(column) + " < ?";
+        c.Args.emplace_back(std::move(end));
+    }
+    return c;
 }
 
 SqlCond Like(platform::sql::Dialect d, std::string_view column, std::string pattern) {
     return {std::string(column) + " LIKE ?" + LikeEscapeClause(d), {std::move(pattern)}};
+}
+
+SqlCond AndConds(SqlCond a, SqlCond b) {
+    a.Text += " AND " + b.Text;
+    a.Args.insert(a.Args.end(), std::make_move_iterator(b.Args.begin()),
+                  std::make_move_iterator(b.Args.end()));
+    return a;
+}
+
+// Every member whose nickname may contain `text` (lower-cased or as typed):
+// LIKE folds ASCII case, the pieces are lower-cased and the trigram index
+// folds case, so each finds at least what the test accepts.
+SqlCond NicknameCandidates(std::string_view text) {
+    auto chars = CharCount(text);
+    if (!chars) return {};
+    if (*chars <= 2) {
+        return {
+            fmt::format("SELECT `member_id` FROM `{}` WHERE `gram` = lower(?)", model::kMemberNicknameGrams),
+            {std::string(text)}};
+    }
+    // One phrase of the whole text: the trigrams one after the other.
+    std::string phrase = "\"";
+    for (char c : text) phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
+    phrase += "\"";
+    return {fmt::format("SELECT `rowid` AS `member_id` FROM `{0}` WHERE `{0}` MATCH ?",
+                        model::kMemberNicknameFts),
+            {std::move(phrase)}};
+}
+
+// Every member whose key in `column` starts with `lower` (ASCII lower-case),
+// through the index over the lower-cased key.
+SqlCond KeyPrefixCandidates(std::string_view column, const std::string& lower) {
+    SqlCond range = PrefixRange(fmt::format("lower(`{}`)", column), lower);
+    range.Text = "SELECT `id` AS `member_id` FROM `members` WHERE " + range.Text;
+    return range;
+}
+
+MemberKeywordSearch PhoneSearch(platform::sql::Dialect d, std::string_view digits) {
+    const bool sqlite = d == platform::sql::Dialect::SQLite;
+    if (digits.size() == 11 && digits.front() == '1') return {{"`phone` = ?", {std::string(digits)}}, {}};
+    // On MySQL a LIKE with a fixed start is itself a range of the index; on
+    // SQLite, whose LIKE folds case and so cannot use it, the range is
+    // written out and only narrows what the LIKE then decides.
+    if (digits.size() == 4) {
+        // The end of the phone is the start of the phone backwards.
+        std::string reversed(digits.rbegin(), digits.rend());
+        SqlCond test = Like(d, "`phone`", "%" + LikeEscape(digits));
+        SqlCond narrow = sqlite ? PrefixRange("`phone_reversed`", reversed)
+                                : Like(d, "`phone_reversed`", LikeEscape(reversed) + "%");
+        return {AndConds(std::move(narrow), std::move(test)), {}};
+    }
+    SqlCond test = Like(d, "`phone`", LikeEscape(digits) + "%");
+    if (!sqlite) return {std::move(test), {}};
+    return {AndConds(PrefixRange("`phone`", std::string(digits)), std::move(test)), {}};
 }
 
 }  // namespace
@@ -48,7 +139,7 @@ SqlCond Like(platform::sql::Dialect d, std::string_view column, std::string patt
 bool ContainsHan(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         auto b = static_cast<unsigned char>(text[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        int len = SequenceLength(b);
         if (len == 0 || i + len > text.size()) {
             ++i;  // not UTF-8: skip the byte
             continue;
@@ -61,7 +152,8 @@ bool ContainsHan(std::string_view text) {
     return false;
 }
 
-SqlCond MemberKeywordCond(platform::sql::Dialect d, std::string_view keyword) {
+MemberKeywordSearch MemberKeywordParts(platform::sql::Dialect d, std::string_view keyword) {
+    const bool sqlite = d == platform::sql::Dialect::SQLite;
     if (keyword.front() == '#') {
         std::string_view digits = keyword.substr(1);
         uint64_t id = 0;
@@ -69,29 +161,41 @@ SqlCond MemberKeywordCond(platform::sql::Dialect d, std::string_view keyword) {
             auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
             if (ec != std::errc() || end != digits.data() + digits.size()) id = 0;
         }
-        if (id == 0) return {"1 = 0", {}};
-        return {"`id` = ?", {id}};
+        if (id == 0) return {{"1 = 0", {}}, {}};
+        return {{"`id` = ?", {id}}, {}};
     }
-    if (AllDigits(keyword)) {
-        if (keyword.size() == 11 && keyword.front() == '1') return {"`phone` = ?", {std::string(keyword)}};
-        if (keyword.size() == 4) return Like(d, "`phone`", "%" + LikeEscape(keyword));
-        // A prefix of digits is also a range of the phone index: every text
-        // that starts with the digits sorts between them and their successor,
-        // so the range only narrows what the LIKE then decides.
-        SqlCond c = Like(d, "`phone`", LikeEscape(keyword) + "%");
-        if (std::string end = PrefixEnd(keyword); !end.empty()) {
-            c.Text = "`phone` >= ? AND `phone` < ? AND " + c.Text;
-            c.Args.insert(c.Args.begin(), {std::string(keyword), std::move(end)});
-        }
-        return c;
+    if (AllDigits(keyword)) return PhoneSearch(d, keyword);
+    if (ContainsHan(keyword)) {
+        SqlCond test = Like(d, "`nickname`", "%" + LikeEscape(keyword) + "%");
+        return {std::move(test), sqlite ? NicknameCandidates(keyword) : SqlCond{}};
     }
-    if (ContainsHan(keyword)) return Like(d, "`nickname`", "%" + LikeEscape(keyword) + "%");
-    std::string lower = LikeEscape(base::AsciiLower(keyword));
-    SqlCond name = Like(d, "`nickname`", "%" + lower + "%");
-    SqlCond full = Like(d, "`nickname_pinyin`", lower + "%");
-    SqlCond initials = Like(d, "`nickname_initial`", lower + "%");
-    return {"(" + name.Text + " OR " + full.Text + " OR " + initials.Text + ")",
-            {std::move(name.Args[0]), std::move(full.Args[0]), std::move(initials.Args[0])}};
+    const std::string lower = base::AsciiLower(keyword);
+    const std::string escaped = LikeEscape(lower);
+    SqlCond name = Like(d, "`nickname`", "%" + escaped + "%");
+    SqlCond full = Like(d, "`nickname_pinyin`", escaped + "%");
+    SqlCond initials = Like(d, "`nickname_initial`", escaped + "%");
+    MemberKeywordSearch out{{"(" + name.Text + " OR " + full.Text + " OR " + initials.Text + ")",
+                             {std::move(name.Args[0]), std::move(full.Args[0]), std::move(initials.Args[0])}},
+                            {}};
+    if (!sqlite) return out;
+    SqlCond names = NicknameCandidates(lower);
+    if (names.Text.empty()) return out;
+    // UNION: each id once.
+    for (SqlCond part :
+         {KeyPrefixCandidates("nickname_pinyin", lower), KeyPrefixCandidates("nickname_initial", lower)}) {
+        names.Text += " UNION " + part.Text;
+        names.Args.insert(names.Args.end(), part.Args.begin(), part.Args.end());
+    }
+    out.Candidates = std::move(names);
+    return out;
+}
+
+SqlCond MemberKeywordCond(platform::sql::Dialect d, std::string_view keyword) {
+    MemberKeywordSearch s = MemberKeywordParts(d, keyword);
+    if (s.Candidates.Text.empty()) return std::move(s.Test);
+    SqlCond in{"`id` IN (" + s.Candidates.Text + ")", std::move(s.Candidates.Args)};
+    s.Test.Text = "(" + s.Test.Text + ")";
+    return AndConds(std::move(in), std::move(s.Test));
 }
 
 }  // namespace tellam::repository

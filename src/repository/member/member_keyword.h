@@ -13,10 +13,8 @@ struct SqlCond {
     platform::sql::Args Args;
 };
 
-// The condition of the member keyword search box, over the unqualified
-// columns of `members` (so it can stand inside a subquery on that table).
-// `keyword` is trimmed and not empty. What the keyword looks like decides
-// what it means:
+// The member keyword search box. What the keyword (trimmed, not empty)
+// looks like decides what it means:
 //   "#42"          the member number 42 ("#", "#0", "#4x2", "# 42" and numbers
 //                  beyond 64 bits find nobody);
 //   only digits    11 digits from 1: that phone exactly; 4 digits: the end of
@@ -25,6 +23,22 @@ struct SqlCond {
 //   anything else  lower-cased: the nickname contains it, or the full pinyin
 //                  or the initials start with it.
 // The keyword matches literally: its %, _ and backslash are escaped.
+//
+// `Test` is that condition over the unqualified columns of `members` (so it
+// can stand inside a subquery on that table); it alone decides. Where the
+// test would otherwise read every member, `Candidates` is a SELECT of one
+// column `member_id` that gives, each once, the id of every member (deleted
+// ones too) the test can accept, read from the search structures of
+// model/member_search.h; it is empty where the indexes of `members` narrow
+// the test by themselves, and on MySQL, where a containment test reads every
+// member.
+struct MemberKeywordSearch {
+    SqlCond Test;
+    SqlCond Candidates;
+};
+MemberKeywordSearch MemberKeywordParts(platform::sql::Dialect d, std::string_view keyword);
+
+// The whole condition: "`id` IN (candidates) AND (test)", or the test alone.
 SqlCond MemberKeywordCond(platform::sql::Dialect d, std::string_view keyword);
 
 // Whether `text` holds a character of the Han script.

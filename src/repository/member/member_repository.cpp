@@ -21,7 +21,12 @@ namespace {
 void And(SqlCond& into, std::string_view text, Args args = {}) {
     if (!into.Text.empty()) into.Text += " AND ";
     into.Text += text;
-    into.Args.insert(into.Args.end(), std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
+    into.Args.insert(into.Args.end(), std::make_move_iterator(args.begin()),
+                     std::make_move_iterator(args.end()));
+}
+
+bool ByCreation(const MemberQuery& q) {
+    return q.SortBy != "balance" && q.SortBy != "lastConsumeAt" && q.SortBy != "lastRechargeAt";
 }
 
 std::string OrderBy(const MemberQuery& q) {
@@ -33,21 +38,91 @@ std::string OrderBy(const MemberQuery& q) {
     return "ORDER BY " + column + dir + ", `id` DESC";
 }
 
-}  // namespace
+// The conditions of a list, with the keyword's candidates apart (empty when
+// the keyword has none).
+struct MemberFilter {
+    SqlCond Candidates;
+    SqlCond Where;
+};
 
-SqlCond MemberConds(platform::sql::Dialect d, const MemberQuery& q) {
-    SqlCond c;
+MemberFilter Filter(platform::sql::Dialect d, const MemberQuery& q) {
+    MemberFilter f;
     if (std::string kw = base::TrimSpace(q.Keyword); !kw.empty()) {
-        SqlCond k = MemberKeywordCond(d, kw);
-        And(c, k.Text, std::move(k.Args));
+        MemberKeywordSearch k = MemberKeywordParts(d, kw);
+        f.Candidates = std::move(k.Candidates);
+        And(f.Where, k.Test.Text, std::move(k.Test.Args));
     }
+    SqlCond& c = f.Where;
     if (q.LevelID != 0) And(c, "`level_id` = ?", {q.LevelID});
-    if (q.LastConsumeBefore) And(c, "(`last_consume_at` IS NULL OR `last_consume_at` < ?)", {*q.LastConsumeBefore});
+    if (q.LastConsumeBefore)
+        And(c, "(`last_consume_at` IS NULL OR `last_consume_at` < ?)", {*q.LastConsumeBefore});
     if (q.BirthdayMonth >= 1 && q.BirthdayMonth <= 12) {
         And(c, "`birthday` IS NOT NULL AND " + MonthExpr(d, "`birthday`") + " = ?", {q.BirthdayMonth});
     }
     if (q.BalanceMin != 0) And(c, "`balance` >= ?", {q.BalanceMin});
     if (q.BalanceMax != 0) And(c, "`balance` <= ?", {q.BalanceMax});
+    return f;
+}
+
+// The live members among the candidates that pass the conditions, read
+// candidate by candidate: CROSS JOIN keeps the candidates the outer loop on
+// SQLite, whose planner would otherwise, lacking statistics, take the
+// deletion stamp for the narrower index and read every member. The
+// candidates' column is `member_id`, so the unqualified columns of the
+// conditions are those of `members`.
+std::string FromCandidates(const MemberFilter& f) {
+    std::string out =
+        "(" + f.Candidates.Text + ") AS `c` CROSS JOIN `members` ON `members`.`id` = `c`.`member_id` WHERE ";
+    if (!f.Where.Text.empty()) out += "(" + f.Where.Text + ") AND ";
+    return out + Member::Layout().LiveCondition();
+}
+
+Args CandidateArgs(const MemberFilter& f) {
+    Args args = f.Candidates.Args;
+    args.insert(args.end(), f.Where.Args.begin(), f.Where.Args.end());
+    return args;
+}
+
+// Above this many matches per row of the page's reach, walking the creation
+// order finds the page sooner than sorting every match: the walk reads about
+// reach × members / matches rows, at most a hundredth of the members.
+constexpr int64_t kWalkRatio = 100;
+
+// One page of the members among the candidates, `total` of them matching.
+Result<std::vector<Member>> PageOfCandidates(platform::sql::DB& db, const MemberFilter& f,
+                                             const MemberQuery& q, int64_t total) {
+    const int64_t per = total / kWalkRatio;
+    if (ByCreation(q) && q.PageSize <= per && q.Page <= per / q.PageSize) {
+        // Down the index of the creation order, each member tested as it
+        // comes, until the page is full: the test decides by itself.
+        Args args = f.Where.Args;
+        AppendPage(args, q.Page, q.PageSize);
+        return model::SelectRows<Member>(db,
+                                         model::SelectFrom<Member>() + " INDEXED BY `" +
+                                             std::string(model::kMemberLiveCreatedIndex) + "` WHERE (" +
+                                             f.Where.Text + ") AND " + Member::Layout().LiveCondition() +
+                                             " " + OrderBy(q) + " LIMIT ? OFFSET ?",
+                                         args);
+    }
+    // The page's ids from the sort columns of every match, then their rows.
+    Args args = CandidateArgs(f);
+    AppendPage(args, q.Page, q.PageSize);
+    return model::SelectRows<Member>(
+        db,
+        "SELECT " + Member::Layout().ColumnList() + " FROM (SELECT `members`.`id` AS `member_id` FROM " +
+            FromCandidates(f) + " " + OrderBy(q) +
+            " LIMIT ? OFFSET ?) AS `p` CROSS JOIN `members` ON `members`.`id` = `p`.`member_id` " +
+            OrderBy(q),
+        args);
+}
+
+}  // namespace
+
+SqlCond MemberConds(platform::sql::Dialect d, const MemberQuery& q) {
+    MemberFilter f = Filter(d, q);
+    if (f.Candidates.Text.empty()) return std::move(f.Where);
+    SqlCond c{"`id` IN (" + f.Candidates.Text + ")", std::move(f.Candidates.Args)};
+    And(c, f.Where.Text, std::move(f.Where.Args));
     return c;
 }
 
@@ -98,26 +173,42 @@ Result<int64_t> MemberRepository::Delete(uint64_t id) const {
 }
 
 Result<MemberPage> MemberRepository::List(const MemberQuery& q) const {
-    SqlCond c = MemberConds(db_->dialect(), q);
+    MemberFilter f = Filter(db_->dialect(), q);
+    const bool candidates = !f.Candidates.Text.empty();
     MemberPage page;
-    auto row = TL_TRY(db_->QueryRow("SELECT COUNT(`id`) FROM `members` WHERE " +
-                                        (c.Text.empty() ? std::string() : "(" + c.Text + ") AND ") +
-                                        Member::Layout().LiveCondition(),
-                                    c.Args));
+    auto row =
+        TL_TRY(candidates ? db_->QueryRow("SELECT COUNT(*) FROM " + FromCandidates(f), CandidateArgs(f))
+                          : db_->QueryRow(
+                                "SELECT COUNT(`id`) FROM `members` WHERE " +
+                                    (f.Where.Text.empty() ? std::string() : "(" + f.Where.Text + ") AND ") +
+                                    Member::Layout().LiveCondition(),
+                                f.Where.Args));
     page.Total = row ? row->Get<int64_t>(0) : 0;
     // Offsets from the caller's page as given; a page before the first or a
     // negative size would be refused by the engine, so they read as empty.
     if (q.Page < 1 || q.PageSize < 1) return page;
-    Args args = c.Args;
-    AppendPage(args, q.Page, q.PageSize);
-    page.Rows = TL_TRY(model::Select<Member>(*db_, c.Text, args, OrderBy(q) + " LIMIT ? OFFSET ?"));
+    if (candidates) {
+        page.Rows = TL_TRY(PageOfCandidates(*db_, f, q, page.Total));
+    } else {
+        Args args = f.Where.Args;
+        AppendPage(args, q.Page, q.PageSize);
+        page.Rows = TL_TRY(model::Select<Member>(*db_, f.Where.Text, args, OrderBy(q) + " LIMIT ? OFFSET ?"));
+    }
     TL_CHECK(LoadLevels(page.Rows));
     return page;
 }
 
 Result<std::vector<Member>> MemberRepository::ListAll(const MemberQuery& q) const {
-    SqlCond c = MemberConds(db_->dialect(), q);
-    auto rows = TL_TRY(model::Select<Member>(*db_, c.Text, c.Args, "ORDER BY `created_at` DESC, `id` DESC"));
+    MemberFilter f = Filter(db_->dialect(), q);
+    std::vector<Member> rows;
+    if (f.Candidates.Text.empty()) {
+        rows = TL_TRY(model::Select<Member>(*db_, f.Where.Text, f.Where.Args, kNewestFirst));
+    } else {
+        rows = TL_TRY(model::SelectRows<Member>(*db_,
+                                                "SELECT " + Member::Layout().ColumnList() + " FROM " +
+                                                    FromCandidates(f) + " " + std::string(kNewestFirst),
+                                                CandidateArgs(f)));
+    }
     TL_CHECK(LoadLevels(rows));
     return rows;
 }
@@ -135,13 +226,15 @@ Result<MemberStats> MemberRepository::Stats(model::TimePoint today, model::TimeP
     s.NewToday = TL_TRY(count("`created_at` >= ? AND `created_at` < ?", {today, tomorrow}));
     s.NewLast30Days = TL_TRY(count("`created_at` >= ?", {windowStart}));
     s.ActiveLast30Days = TL_TRY(count("`last_consume_at` >= ?", {windowStart}));
-    auto total = TL_TRY(db_->QueryRow("SELECT COALESCE(SUM(`balance`), 0) AS `total` FROM `members` WHERE " + live));
+    auto total =
+        TL_TRY(db_->QueryRow("SELECT COALESCE(SUM(`balance`), 0) AS `total` FROM `members` WHERE " + live));
     s.TotalBalance = total ? total->Get<int64_t>(0) : 0;
     auto groups = TL_TRY(db_->Query(
         "SELECT `level_id` AS `level_id`, COUNT(*) AS `cnt`, COALESCE(SUM(`balance`), 0) AS `balance` FROM "
         "`members` WHERE " +
         live + " GROUP BY `level_id`"));
-    for (const auto& g : groups.rows) s.ByLevel.push_back({g.Get<uint64_t>(0), g.Get<int64_t>(1), g.Get<int64_t>(2)});
+    for (const auto& g : groups.rows)
+        s.ByLevel.push_back({g.Get<uint64_t>(0), g.Get<int64_t>(1), g.Get<int64_t>(2)});
     return s;
 }
 
