@@ -50,6 +50,10 @@ struct Options {
     // Test aid: the LAN address the phone web server reports instead of the
     // interfaces' (headless runs only); empty: the interfaces'.
     std::string lanAddress;
+    // Development aid: every trace entry of the start, and when the
+    // application started and each window first showed, on standard error
+    // with its time ("--trace-startup").
+    bool traceStartup = false;
     // Test aid: called (on a shell thread) once the application runs.
     std::function<void(host::DesktopApp&)> onStarted;
 };

@@ -56,6 +56,25 @@ void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, con
     }
 }
 
+namespace {
+
+// When the application started and when each window first showed, for the
+// trace of the start.
+void TraceWindows(host::DesktopApp& app, Trace& trace) {
+    app.Shell().On(std::string(shell::kApplicationStarted),
+                   [&trace](const shell::Event&) { trace.Add("application started"); });
+    app.Shell().OnWindowCreated([&trace](shell::Window w) {
+        trace.Add("window " + w.Name() + " created");
+        auto once = std::make_shared<std::atomic<bool>>(false);
+        w.On(shell::WindowEventKind::Shown, [&trace, once, name = w.Name()](const shell::WindowEvent&) {
+            if (!once->exchange(true)) trace.Add("window " + name + " shown");
+        });
+    });
+    app.Shell().On("login-ready", [&trace](const shell::Event& e) { trace.Add("login ready in " + e.sender); });
+}
+
+}  // namespace
+
 int Main(Options opts) {
     auto onStarted = opts.onStarted;
     const base::Clock& clock = opts.clock != nullptr ? *opts.clock : base::SystemClock();
@@ -76,7 +95,9 @@ int Main(Options opts) {
         opts.instance = std::move(*claimed);
     }
 
+    const bool traceStartup = opts.traceStartup;
     Container container(std::move(opts));
+    if (traceStartup) container.TraceLog().Echo();
     Status built = container.Build();
     // After a failed build every record goes to standard error: the log file
     // may be what failed.
@@ -105,6 +126,7 @@ int Main(Options opts) {
         if (!onStarted) return;
         if (auto a = weak.lock()) onStarted(*a);
     });
+    if (traceStartup) TraceWindows(*app, container.TraceLog());
     Status ran = app->Run();
     std::optional<Error> runError;
     if (!ran) {
