@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
         opts.speechBackend = [](tts::WarnFn warn) { return tts::OpenEspeakBackend(std::move(warn)); };
         // GTK and WebKit come from their module, loaded only here.
         opts.backend = [] { return shell::LoadGtkBackend(); };
+        opts.loginFirst = true;
         opts.presenter = []() -> std::shared_ptr<tellam::host::foreground::Presenter> {
             std::shared_ptr<tellam::platform::desktop::WindowSystem> ws = tellam::platform::desktop::NewX11WindowSystem();
             if (!ws) return nullptr;

@@ -44,6 +44,9 @@ struct Options {
     // Claimed by Main before the build; null: the shell claims when it runs.
     std::shared_ptr<platform::shell::SingleInstance> instance;
     bool handleSignals = true;
+    // A run with a display: the login window is made first, so that the web
+    // engine starts while the services are built (HostArea::PrepareLoginWindow).
+    bool loginFirst = false;
     // Test aid: the update schedule's first delay, minimum gap and interval
     // all this short, so that a test sees automatic checks within seconds.
     std::optional<std::chrono::milliseconds> updaterPace;

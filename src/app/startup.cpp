@@ -63,12 +63,17 @@ namespace {
 void TraceWindows(host::DesktopApp& app, Trace& trace) {
     app.Shell().On(std::string(shell::kApplicationStarted),
                    [&trace](const shell::Event&) { trace.Add("application started"); });
-    app.Shell().OnWindowCreated([&trace](shell::Window w) {
-        trace.Add("window " + w.Name() + " created");
+    auto watch = [&trace](shell::Window w) {
         auto once = std::make_shared<std::atomic<bool>>(false);
         w.On(shell::WindowEventKind::Shown, [&trace, once, name = w.Name()](const shell::WindowEvent&) {
             if (!once->exchange(true)) trace.Add("window " + name + " shown");
         });
+    };
+    // The login window may have been made ahead of everything else.
+    if (auto login = app.Window(host::kLoginWindow)) watch(*login);
+    app.Shell().OnWindowCreated([&trace, watch](shell::Window w) {
+        trace.Add("window " + w.Name() + " created");
+        watch(w);
     });
     app.Shell().On("login-ready", [&trace](const shell::Event& e) { trace.Add("login ready in " + e.sender); });
 }

@@ -30,6 +30,11 @@ Result<std::shared_ptr<platform::sql::DB>> CoreArea::Database() {
     });
 }
 
+Status CoreArea::PrepareDatabase() {
+    if (!db_.Value()) infra::database::PrepareAhead(*TL_TRY(Config()));
+    return Ok();
+}
+
 Result<std::shared_ptr<const infra::validator::Validator>> CoreArea::Validator() {
     return validator_.Get(c_.TraceLog(), "validator",
                           [] { return Named("validator.New", infra::validator::New()); });

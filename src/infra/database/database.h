@@ -20,6 +20,10 @@ namespace tellam::infra::database {
 [[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> New(const std::shared_ptr<config::Config>& cfg,
                                                              const std::shared_ptr<logger::Logger>& log);
 
+// Begins, on a thread of its own, the slow part of opening the database
+// that New does next: on SQLite the derivation of the data file's page key.
+void PrepareAhead(const config::Config& cfg);
+
 // Closes the database at exit, once nothing writes any more. On SQLite the
 // write-ahead log is first copied back into the data file and emptied, so
 // that "data.db" alone holds every row (a copy of that one file is a whole

@@ -11,9 +11,13 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <future>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
+#include "base/signal_stack.h"
 #include "infra/sqlite/data_file.h"
 #include "infra/sqlite/passphrase.h"
 #include "platform/crypto/secure_token.h"
@@ -90,28 +94,87 @@ bool Opens(const std::string& target) {
     return rows.has_value();
 }
 
+// The file's salt as the page key needs it: its first bytes, or a new one
+// when the file has not been written yet; nullopt when neither applies.
+struct Salt {
+    std::string bytes;
+    bool fresh = false;  // made here, for a file not written yet
+    bool operator==(const Salt&) const = default;
+};
+
+std::optional<Salt> SaltOf(const fs::path& path) {
+    if (!EmptyOrMissing(path)) {
+        auto read = ReadSalt(path);
+        if (!read) return std::nullopt;
+        return Salt{std::move(*read), false};
+    }
+    // A log left beside an empty file holds pages under a salt this file
+    // does not show yet: the engine finds it there.
+    fs::path wal = path;
+    wal += "-wal";
+    if (!EmptyOrMissing(wal)) return std::nullopt;
+    auto made = platform::crypto::RandomBytes(kSaltBytes);
+    if (!made) return std::nullopt;
+    return Salt{std::move(*made), true};
+}
+
+struct PageKey {
+    Salt salt;
+    std::string key;
+};
+
+std::optional<PageKey> DerivePageKey(const fs::path& path) {
+    auto salt = SaltOf(path);
+    if (!salt) return std::nullopt;
+    auto key = platform::crypto::Pbkdf2Sha512(Passphrase(), salt->bytes, kKdfRounds, kPageKeyBytes);
+    if (!key) return std::nullopt;
+    return PageKey{std::move(*salt), std::move(*key)};
+}
+
+// The derivations begun ahead, by file.
+std::mutex g_aheadMu;
+std::map<fs::path, std::future<std::optional<PageKey>>> g_ahead;
+
+std::optional<PageKey> TakeAhead(const fs::path& path) {
+    std::future<std::optional<PageKey>> ahead;
+    {
+        std::lock_guard lock(g_aheadMu);
+        auto it = g_ahead.find(path);
+        if (it == g_ahead.end()) return std::nullopt;
+        ahead = std::move(it->second);
+        g_ahead.erase(it);
+    }
+    return ahead.get();
+}
+
+// Whether `made` still fits the file as it is now: encrypting a plain file
+// gave it a salt of its own, and a new file may have been written meanwhile.
+bool StillFits(const PageKey& made, const fs::path& path) {
+    if (made.salt.fresh) return EmptyOrMissing(path);
+    auto now = ReadSalt(path);
+    return now && *now == made.salt.bytes;
+}
+
 }  // namespace
+
+void DerivePageKeyAhead(const fs::path& path) {
+    std::lock_guard lock(g_aheadMu);
+    if (g_ahead.contains(path)) return;
+    g_ahead.emplace(path, std::async(std::launch::async, [path] {
+                        base::UseSignalStack();
+                        return DerivePageKey(path);
+                    }));
+}
 
 std::string PoolTarget(const fs::path& path) {
     const std::string byPassphrase = Target(path, Cipher::Encrypted);
-    if (EmptyOrMissing(path)) {
-        // A log left beside an empty file holds pages under a salt this
-        // file does not show yet: the engine finds it there.
-        fs::path wal = path;
-        wal += "-wal";
-        if (!EmptyOrMissing(wal)) return byPassphrase;
-        auto salt = platform::crypto::RandomBytes(kSaltBytes);
-        if (!salt) return byPassphrase;
-        auto key = platform::crypto::Pbkdf2Sha512(Passphrase(), *salt, kKdfRounds, kPageKeyBytes);
-        return key ? RawKeyTarget(path, *key, *salt) : byPassphrase;
-    }
-    auto salt = ReadSalt(path);
-    if (!salt) return byPassphrase;
-    auto key = platform::crypto::Pbkdf2Sha512(Passphrase(), *salt, kKdfRounds, kPageKeyBytes);
-    if (!key) return byPassphrase;
+    auto made = TakeAhead(path);
+    if (!made || !StillFits(*made, path)) made = DerivePageKey(path);
+    if (!made) return byPassphrase;
+    if (made->salt.fresh) return RawKeyTarget(path, made->key, made->salt.bytes);
     // Checked once: a file the derived key does not open is left to the
     // passphrase, whose connections then say what is wrong with it.
-    std::string raw = RawKeyTarget(path, *key, "");
+    std::string raw = RawKeyTarget(path, made->key, "");
     return Opens(raw) ? raw : byPassphrase;
 }
 

@@ -54,6 +54,11 @@ inline constexpr int kPoolConnections = 4;
 // when the file's salt cannot be read or the derived key does not open it.
 std::string PoolTarget(const std::filesystem::path& path);
 
+// Begins deriving the page key of the file at `path` on a thread of its own,
+// for the PoolTarget that follows (a run with a display loads its window
+// toolkit meanwhile). PoolTarget derives again when the file changed since.
+void DerivePageKeyAhead(const std::filesystem::path& path);
+
 // Test hook: the step of the next encryptions that fails on purpose, to
 // exercise the fall-back to the plain file. Cleared with EncryptFault::None.
 enum class EncryptFault { None, Rekey, Verify };

@@ -369,6 +369,30 @@ TEST_F(EncryptionTest, ThePoolOpensByThePageKeyAndEveryOtherOpenerByThePassphras
     (*db)->Close();
 }
 
+TEST_F(EncryptionTest, APageKeyDerivedAheadIsDerivedAgainWhenTheFileChangedMeanwhile) {
+    // Ahead of the encryption of a plain file, which gives it a salt of its own.
+    MakePlainFile();
+    DerivePageKeyAhead(path_);
+    auto db = Open(log_, path_);
+    ASSERT_TRUE(db) << db.error().Text();
+    ExpectRows(**db);
+    (*db)->Close();
+    // Ahead of a new file that another connection writes first.
+    fs::remove(path_);
+    DerivePageKeyAhead(path_);
+    {
+        platform::sql::SQLiteOptions first;
+        first.target = "file:" + path_.string() + "?cipher=sqlcipher&key=" + Passphrase();
+        auto made = platform::sql::DB::OpenSQLite(first);
+        ASSERT_TRUE(made && (*made)->Exec("CREATE TABLE t (x INTEGER)"));
+        (*made)->Close();
+    }
+    EXPECT_EQ(KeyOf(PoolTarget(path_)).size(), 4u + 2 * 32) << "the file's own salt, not the one made ahead";
+    auto again = OpenFile(path_, Cipher::Encrypted);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE((*again)->Query("SELECT x FROM t")) << "the page key fits the file";
+}
+
 TEST_F(EncryptionTest, AFileThePageKeyDoesNotOpenIsLeftToThePassphrase) {
     {
         platform::sql::SQLiteOptions other;
