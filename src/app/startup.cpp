@@ -104,6 +104,7 @@ int Main(Options opts) {
     Container container(std::move(opts));
     if (traceStartup) container.TraceLog().Echo();
     Status built = container.Build();
+    container.TraceLog().Add("built");
     // After a failed build every record goes to standard error: the log file
     // may be what failed.
     auto log = built ? container.Log() : nullptr;
@@ -132,6 +133,7 @@ int Main(Options opts) {
         if (auto a = weak.lock()) onStarted(*a);
     });
     if (traceStartup) TraceWindows(*app, container.TraceLog());
+    container.TraceLog().Add("run");
     Status ran = app->Run();
     std::optional<Error> runError;
     if (!ran) {
