@@ -77,7 +77,7 @@ shell::WindowOptions LoginWindowOptions() {
     o.title = std::string(kLoginTitle);
     o.width = 400;
     o.height = 440;
-    o.url = "/#/login";
+    o.url = "/login.html";
     o.resizable = false;
     o.frameless = true;
     o.hidden = true;
