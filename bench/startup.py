@@ -33,7 +33,10 @@ import tempfile
 import time
 
 LOGIN_TITLE = "登录 · 禾岚会员管理系统"
+# The goals of the medians: the window on screen within a second; a
+# headless start on a folder already set up within 0.3 s.
 GOAL_MS = 1000
+HEADLESS_EXISTING_GOAL_MS = 300
 TIMEOUT_S = 30
 
 
@@ -222,12 +225,13 @@ def display_run(program, folder, display, trace=False):
     return ms
 
 
-def measure(name, runs, one):
+def measure(name, runs, one, goal=GOAL_MS):
     times = [one() for _ in range(runs)]
     med, worst = statistics.median(times), max(times)
-    mark = "ok" if med <= GOAL_MS else "over the goal"
-    print(f"{name:<44} median {med:7.0f} ms   max {worst:7.0f} ms   ({runs} runs; {mark})", flush=True)
-    return med
+    mark = "ok" if med <= goal else "over the goal"
+    print(f"{name:<44} median {med:7.0f} ms   max {worst:7.0f} ms   ({runs} runs; goal {goal} ms: {mark})",
+          flush=True)
+    return med <= goal
 
 
 def main():
@@ -243,7 +247,7 @@ def main():
         sys.exit(f"{program} is not built")
 
     failed = False
-    medians = []
+    met = []  # whether each median met its goal
     try:
         def fresh_headless(trace=False):
             f = Folder()
@@ -252,14 +256,14 @@ def main():
             finally:
                 f.remove()
 
-        medians.append(measure("headless, fresh data folder -> bridge", args.runs, fresh_headless))
+        met.append(measure("headless, fresh data folder -> bridge", args.runs, fresh_headless))
         if args.trace:
             fresh_headless(True)
         existing = Folder()
         try:
             headless_run(program, existing)  # sets the folder up
-            medians.append(measure("headless, existing data folder -> bridge", args.runs,
-                                   lambda: headless_run(program, existing)))
+            met.append(measure("headless, existing data folder -> bridge", args.runs,
+                                   lambda: headless_run(program, existing), HEADLESS_EXISTING_GOAL_MS))
             if args.trace:
                 headless_run(program, existing, True)
         finally:
@@ -275,13 +279,13 @@ def main():
                     finally:
                         f.remove()
 
-                medians.append(measure("display, fresh data folder -> login window", args.runs, fresh_display))
+                met.append(measure("display, fresh data folder -> login window", args.runs, fresh_display))
                 if args.trace:
                     fresh_display(True)
                 existing = Folder()
                 try:
                     display_run(program, existing, xvfb.display)
-                    medians.append(measure("display, existing data folder -> login window", args.runs,
+                    met.append(measure("display, existing data folder -> login window", args.runs,
                                            lambda: display_run(program, existing, xvfb.display)))
                     if args.trace:
                         display_run(program, existing, xvfb.display, True)
@@ -294,8 +298,8 @@ def main():
         failed = True
     if failed:
         sys.exit(1)
-    if any(m > GOAL_MS for m in medians):
-        print(f"goal: every median at most {GOAL_MS} ms")
+    if not all(met):
+        print("some medians are over their goal; --trace tells where the start goes")
 
 
 if __name__ == "__main__":
