@@ -63,6 +63,7 @@ Status CoreArea::MigrateDatabase() {
 }
 
 void CoreArea::CloseDatabase() {
+    infra::database::FinishAhead();
     const auto& db = db_.Value();
     if (!db) return;
     const auto& log = log_.Value();

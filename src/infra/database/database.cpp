@@ -286,6 +286,8 @@ void PrepareAhead(const config::Config& cfg) {
     if (driver && *driver == "sqlite") sqlite::DerivePageKeyAhead(sqlite::DataFile());
 }
 
+void FinishAhead() { sqlite::AwaitPageKeysAhead(); }
+
 Result<std::shared_ptr<DB>> New(const std::shared_ptr<config::Config>& cfg, const std::shared_ptr<logger::Logger>& log) {
     const std::string driver = TL_TRY(DriverOf(*cfg));
     if (driver == "sqlite") {

@@ -166,6 +166,15 @@ void DerivePageKeyAhead(const fs::path& path) {
                     }));
 }
 
+void AwaitPageKeysAhead() {
+    std::map<fs::path, std::future<std::optional<PageKey>>> left;
+    {
+        std::lock_guard lock(g_aheadMu);
+        left.swap(g_ahead);
+    }
+    for (auto& [path, ahead] : left) ahead.wait();
+}
+
 std::string PoolTarget(const fs::path& path) {
     const std::string byPassphrase = Target(path, Cipher::Encrypted);
     auto made = TakeAhead(path);

@@ -58,6 +58,10 @@ std::string PoolTarget(const std::filesystem::path& path);
 // for the PoolTarget that follows (a run with a display loads its window
 // toolkit meanwhile). PoolTarget derives again when the file changed since.
 void DerivePageKeyAhead(const std::filesystem::path& path);
+// Waits for the derivations begun ahead that no PoolTarget took (a start
+// that failed before it opened the file) and drops them, so that none of
+// them still runs while the process ends.
+void AwaitPageKeysAhead();
 
 // Test hook: the step of the next encryptions that fails on purpose, to
 // exercise the fall-back to the plain file. Cleared with EncryptFault::None.
