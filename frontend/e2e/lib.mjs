@@ -3,9 +3,11 @@
 import assert from "node:assert/strict";
 
 // The address of a window's page: the login window has a page of its own,
-// every other window opens the route of the common one.
+// every other window opens the route of the common one. The login page's
+// address ends in a fragment, as the program's window never reloads it: a
+// tab sent there again, after a login, keeps its page and its event stream.
 export function windowURL(program, name, route) {
-  if (name === "login") return `${program.url}/login.html?window=login`;
+  if (name === "login") return `${program.url}/login.html?window=login#login`;
   return `${program.url}/?window=${encodeURIComponent(name)}#${route}`;
 }
 
