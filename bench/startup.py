@@ -13,7 +13,10 @@ The readiness signals are the program's own (the bridge file, the window's
 MapNotify on the X server), never a guess: a run that misses its signal
 within the time limit counts as failed and the script exits non-zero.
 
-Usage: bench/startup.py [--program build/tellam] [--runs 7] [--no-display]
+With --trace, one more run of each kind passes --trace-startup to the
+program and its trace (each start-up step with its time) is printed.
+
+Usage: bench/startup.py [--program build/tellam] [--runs 7] [--no-display] [--trace]
 """
 
 import argparse
@@ -30,7 +33,10 @@ import tempfile
 import time
 
 LOGIN_TITLE = "登录 · 禾岚会员管理系统"
+# The goals of the medians: the window on screen within a second; a
+# headless start on a folder already set up within 0.3 s.
 GOAL_MS = 1000
+HEADLESS_EXISTING_GOAL_MS = 300
 TIMEOUT_S = 30
 
 
@@ -68,14 +74,28 @@ def stop(proc):
             proc.wait()
 
 
-def headless_run(program, folder):
+def launch(argv, env, trace):
+    """Starts the program; with `trace`, asks for its start-up trace on a pipe."""
+    if trace:
+        argv = argv + ["--trace-startup"]
+    return subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE if trace else subprocess.DEVNULL, text=trace)
+
+
+def print_trace(name, proc, ms):
+    lines = [line.rstrip() for line in proc.stderr if line.startswith("tellam trace")]
+    print(f"-- trace of one run, {name} ({ms:.0f} ms from exec)")
+    for line in lines:
+        print("   " + line[len("tellam trace"):].strip())
+
+
+def headless_run(program, folder, trace=False):
     """Milliseconds from exec to the bridge file."""
     path = folder.bridge_file()
     if os.path.exists(path):
         os.remove(path)
     t0 = time.monotonic()
-    proc = subprocess.Popen([program, "--headless", "--bridge=127.0.0.1:0"], env=folder.env(),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = launch([program, "--headless", "--bridge=127.0.0.1:0"], folder.env(), trace)
     try:
         while not os.path.exists(path):
             if proc.poll() is not None:
@@ -83,9 +103,12 @@ def headless_run(program, folder):
             if time.monotonic() - t0 > TIMEOUT_S:
                 raise RuntimeError("no bridge.json within the time limit")
             time.sleep(0.001)
-        return (time.monotonic() - t0) * 1000
+        ms = (time.monotonic() - t0) * 1000
     finally:
         stop(proc)
+    if trace:
+        print_trace("headless", proc, ms)
+    return ms
 
 
 # --- X11 through ctypes: the MapNotify of the login window -----------------------
@@ -182,29 +205,33 @@ class Xvfb:
         stop(self.proc)
 
 
-def display_run(program, folder, display):
+def display_run(program, folder, display, trace=False):
     """Milliseconds from exec to the login window being viewable."""
     x = X(display)
     try:
         env = folder.env({"DISPLAY": display, "GSETTINGS_BACKEND": "memory", "NO_AT_BRIDGE": "1"})
         env.pop("WAYLAND_DISPLAY", None)
         t0 = time.monotonic()
-        proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        proc = launch([program], env, trace)
         try:
             x.wait_mapped(LOGIN_TITLE, t0 + TIMEOUT_S, proc)
-            return (time.monotonic() - t0) * 1000
+            ms = (time.monotonic() - t0) * 1000
         finally:
             stop(proc)
     finally:
         x.close()
+    if trace:
+        print_trace("display", proc, ms)
+    return ms
 
 
-def measure(name, runs, one):
+def measure(name, runs, one, goal=GOAL_MS):
     times = [one() for _ in range(runs)]
     med, worst = statistics.median(times), max(times)
-    mark = "ok" if med <= GOAL_MS else "over the goal"
-    print(f"{name:<44} median {med:7.0f} ms   max {worst:7.0f} ms   ({runs} runs; {mark})", flush=True)
-    return med
+    mark = "ok" if med <= goal else "over the goal"
+    print(f"{name:<44} median {med:7.0f} ms   max {worst:7.0f} ms   ({runs} runs; goal {goal} ms: {mark})",
+          flush=True)
+    return med <= goal
 
 
 def main():
@@ -213,46 +240,55 @@ def main():
     ap.add_argument("--program", default=os.path.join(here, "..", "build", "tellam"))
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--no-display", action="store_true", help="skip the runs under Xvfb")
+    ap.add_argument("--trace", action="store_true", help="print the start-up trace of one more run of each kind")
     args = ap.parse_args()
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
         sys.exit(f"{program} is not built")
 
     failed = False
-    medians = []
+    met = []  # whether each median met its goal
     try:
-        def fresh_headless():
+        def fresh_headless(trace=False):
             f = Folder()
             try:
-                return headless_run(program, f)
+                return headless_run(program, f, trace)
             finally:
                 f.remove()
 
-        medians.append(measure("headless, fresh data folder -> bridge", args.runs, fresh_headless))
+        met.append(measure("headless, fresh data folder -> bridge", args.runs, fresh_headless))
+        if args.trace:
+            fresh_headless(True)
         existing = Folder()
         try:
             headless_run(program, existing)  # sets the folder up
-            medians.append(measure("headless, existing data folder -> bridge", args.runs,
-                                   lambda: headless_run(program, existing)))
+            met.append(measure("headless, existing data folder -> bridge", args.runs,
+                                   lambda: headless_run(program, existing), HEADLESS_EXISTING_GOAL_MS))
+            if args.trace:
+                headless_run(program, existing, True)
         finally:
             existing.remove()
 
         if not args.no_display:
             xvfb = Xvfb()
             try:
-                def fresh_display():
+                def fresh_display(trace=False):
                     f = Folder()
                     try:
-                        return display_run(program, f, xvfb.display)
+                        return display_run(program, f, xvfb.display, trace)
                     finally:
                         f.remove()
 
-                medians.append(measure("display, fresh data folder -> login window", args.runs, fresh_display))
+                met.append(measure("display, fresh data folder -> login window", args.runs, fresh_display))
+                if args.trace:
+                    fresh_display(True)
                 existing = Folder()
                 try:
                     display_run(program, existing, xvfb.display)
-                    medians.append(measure("display, existing data folder -> login window", args.runs,
+                    met.append(measure("display, existing data folder -> login window", args.runs,
                                            lambda: display_run(program, existing, xvfb.display)))
+                    if args.trace:
+                        display_run(program, existing, xvfb.display, True)
                 finally:
                     existing.remove()
             finally:
@@ -262,8 +298,8 @@ def main():
         failed = True
     if failed:
         sys.exit(1)
-    if any(m > GOAL_MS for m in medians):
-        print(f"goal: every median at most {GOAL_MS} ms")
+    if not all(met):
+        print("some medians are over their goal; --trace tells where the start goes")
 
 
 if __name__ == "__main__":

@@ -40,6 +40,8 @@ namespace tts = tellam::platform::tts;
 // "--test-update-pace=SECONDS" makes the headless program's update schedule
 // (first delay, minimum gap after the last check, interval) that short, so
 // that a test sees its automatic checks within seconds.
+// "--trace-startup" writes each step of the start with its time (in ms
+// since the build began) to standard error.
 // "--test-lan-address=IPv4" is the address the headless program's phone web
 // server shows phones, whatever the machine's interfaces (a test machine may
 // have none); a program with a window ignores it.
@@ -56,6 +58,8 @@ struct Launch {
     std::optional<std::chrono::milliseconds> testUpdatePace;
     // Test aid: the phone web server's LAN address.
     std::string testLanAddress;
+    // Development aid: the start's trace on standard error.
+    bool traceStartup = false;
 };
 
 bool ParseBridge(std::string_view value, Launch& out) {
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
             return tellam::app::kExitOk;
         }
         if (a == "--headless") launch.headless = true;
+        if (a == "--trace-startup") launch.traceStartup = true;
         if (a == "--test-dialogs") launch.testDialogs = true;
         if (a.starts_with("--test-clock=")) {
             launch.testClock = tellam::base::ParseTimeTextStrict(std::string_view(a).substr(13));
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
 
     tellam::app::Options opts;
     opts.args = args;
+    opts.traceStartup = launch.traceStartup;
     if (launch.headless) {
         if (launch.testClock) {
             // Outlives the run, as the options ask of a clock.
@@ -149,6 +155,7 @@ int main(int argc, char** argv) {
         opts.speechBackend = [](tts::WarnFn warn) { return tts::OpenEspeakBackend(std::move(warn)); };
         // GTK and WebKit come from their module, loaded only here.
         opts.backend = [] { return shell::LoadGtkBackend(); };
+        opts.loginFirst = true;
         opts.presenter = []() -> std::shared_ptr<tellam::host::foreground::Presenter> {
             std::shared_ptr<tellam::platform::desktop::WindowSystem> ws = tellam::platform::desktop::NewX11WindowSystem();
             if (!ws) return nullptr;

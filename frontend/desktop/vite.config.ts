@@ -21,6 +21,13 @@ export default defineConfig({
     outDir: process.env.TELLAM_DESKTOP_OUT || fileURLToPath(new URL("../dist/desktop", import.meta.url)),
     emptyOutDir: true,
     modulePreload: { polyfill: false },
+    // The login window's page is a bundle of its own (login.html).
+    rollupOptions: {
+      input: {
+        index: fileURLToPath(new URL("index.html", import.meta.url)),
+        login: fileURLToPath(new URL("login.html", import.meta.url)),
+      },
+    },
     // Everything stays a file of its own: the page's policy allows no inline code.
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 2000,

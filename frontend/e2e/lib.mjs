@@ -4,6 +4,15 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:net";
 
+// The address of a window's page: the login window has a page of its own,
+// every other window opens the route of the common one. The login page's
+// address ends in a fragment, as the program's window never reloads it: a
+// tab sent there again, after a login, keeps its page and its event stream.
+export function windowURL(program, name, route) {
+  if (name === "login") return `${program.url}/login.html?window=login#login`;
+  return `${program.url}/?window=${encodeURIComponent(name)}#${route}`;
+}
+
 // One window of the program shown in a window of `browser` (startBrowser);
 // the bridge tells the page which window it stands for.
 export async function openWindow(browser, program, name, route, size, prepare) {
@@ -20,7 +29,7 @@ export async function openWindow(browser, program, name, route, size, prepare) {
   page.on("console", (m) => {
     if (m.type() === "error" && /Content Security Policy|Refused to/.test(m.text())) problems.push(m.text());
   });
-  await page.goto(`${program.url}/?window=${encodeURIComponent(name)}#${route}`);
+  await page.goto(windowURL(program, name, route));
   return { page, problems, calls, ops };
 }
 
@@ -33,7 +42,7 @@ export async function logInAs(s, username, password, shown) {
   await mp.locator(".el-dropdown-menu:visible .el-dropdown-menu__item", { hasText: "退出登录" }).click();
   await mp.locator(".el-message-box").getByRole("button", { name: "退出" }).click();
   await assertText(mp.locator("main"), "未登录");
-  await lp.goto(`${s.program.url}/?window=login#/login`);
+  await lp.goto(windowURL(s.program, "login"));
   await lp.locator("input[name=username]").waitFor();
   await lp.fill("input[name=username]", username);
   await lp.fill("input[name=password]", password);

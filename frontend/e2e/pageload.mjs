@@ -1,8 +1,11 @@
 // How long the login page takes in headless Chromium against the headless
 // program: from navigation to the page's own report that it is ready (it
-// asks its window to show once its form can take keys). The first load
-// fetches everything; the reloads find the hashed assets in the cache.
+// asks its window to show once its form can take keys). A first load
+// fetches and compiles everything (the browser's cache is off for it); the
+// reloads find the hashed assets in the cache. The goal is the first load's:
+// that is what the login window at start does.
 // Run by `make bench`; TELLAM_BIN names the program.
+import { windowURL } from "./lib.mjs";
 import { startBrowser, startProgram } from "./program.mjs";
 
 const GOAL_MS = 300;
@@ -46,20 +49,29 @@ try {
   const cookie = await browser.context.newPage();
   await cookie.goto(`${program.url}/?token=${program.token}`);
   await cookie.close();
+  const url = windowURL(program, "login");
+  const first = [];
+  for (let i = 0; i < RUNS; i++) {
+    const page = await browser.context.newPage();
+    await page.setViewportSize({ width: 400, height: 440 });
+    const cdp = await browser.context.newCDPSession(page);
+    await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+    first.push(await loadOnce(page, () => page.goto(url)));
+    await page.close();
+  }
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 400, height: 440 });
-  const url = `${program.url}/?window=login#/login`;
-  const first = await loadOnce(page, () => page.goto(url));
+  await loadOnce(page, () => page.goto(url));
   const again = [];
   for (let i = 0; i < RUNS; i++) again.push(await loadOnce(page, () => page.reload()));
-  const med = median(again);
-  const mark = med <= GOAL_MS ? "ok" : "over the goal";
-  console.log(`login page, first load -> ready            ${first.toFixed(0).padStart(6)} ms`);
-  console.log(
-    `login page, reload -> ready                 median ${med.toFixed(0).padStart(5)} ms   max ${Math.max(...again)
+  const line = (name, xs, goal) =>
+    `${name.padEnd(44)} median ${median(xs).toFixed(0).padStart(5)} ms   max ${Math.max(...xs)
       .toFixed(0)
-      .padStart(5)} ms   (${RUNS} runs; goal median <= ${GOAL_MS} ms: ${mark})`,
-  );
+      .padStart(5)} ms   (${RUNS} runs${goal})`;
+  const med = median(first);
+  const mark = med <= GOAL_MS ? "ok" : "over the goal";
+  console.log(line("login page, first load -> ready", first, `; goal median <= ${GOAL_MS} ms: ${mark}`));
+  console.log(line("login page, reload -> ready", again, ""));
 } catch (err) {
   console.error(err && err.stack ? err.stack : err);
   code = 1;

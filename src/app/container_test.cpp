@@ -34,6 +34,7 @@ using shell::testing::WaitFor;
 // parts this build lacks at the place they would be made ("absent"), the
 // start-up calls and the registration of stop steps.
 const std::vector<std::string> kBuildOrder = {
+    "call 0 PrepareLoginWindow",
     "call 1 speech.Bind",
     "build config",
     "build logger",
@@ -79,6 +80,7 @@ const std::vector<std::string> kBuildOrder = {
     "register stop connector server",
     "build session",
     "build windowsize",
+    "build ui.NewApp",
     "build Admin",
     "build Store",
     "build MemberLevelService",

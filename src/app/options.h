@@ -44,12 +44,19 @@ struct Options {
     // Claimed by Main before the build; null: the shell claims when it runs.
     std::shared_ptr<platform::shell::SingleInstance> instance;
     bool handleSignals = true;
+    // A run with a display: the login window is made first, so that the web
+    // engine starts while the services are built (HostArea::PrepareLoginWindow).
+    bool loginFirst = false;
     // Test aid: the update schedule's first delay, minimum gap and interval
     // all this short, so that a test sees automatic checks within seconds.
     std::optional<std::chrono::milliseconds> updaterPace;
     // Test aid: the LAN address the phone web server reports instead of the
     // interfaces' (headless runs only); empty: the interfaces'.
     std::string lanAddress;
+    // Development aid: every trace entry of the start, and when the
+    // application started and each window first showed, on standard error
+    // with its time ("--trace-startup").
+    bool traceStartup = false;
     // Test aid: called (on a shell thread) once the application runs.
     std::function<void(host::DesktopApp&)> onStarted;
 };

@@ -56,6 +56,30 @@ void reportStartupFailure(const std::shared_ptr<infra::logger::Logger>& log, con
     }
 }
 
+namespace {
+
+// When the application started and when each window first showed, for the
+// trace of the start.
+void TraceWindows(host::DesktopApp& app, Trace& trace) {
+    app.Shell().On(std::string(shell::kApplicationStarted),
+                   [&trace](const shell::Event&) { trace.Add("application started"); });
+    auto watch = [&trace](shell::Window w) {
+        auto once = std::make_shared<std::atomic<bool>>(false);
+        w.On(shell::WindowEventKind::Shown, [&trace, once, name = w.Name()](const shell::WindowEvent&) {
+            if (!once->exchange(true)) trace.Add("window " + name + " shown");
+        });
+    };
+    // The login window may have been made ahead of everything else.
+    if (auto login = app.Window(host::kLoginWindow)) watch(*login);
+    app.Shell().OnWindowCreated([&trace, watch](shell::Window w) {
+        trace.Add("window " + w.Name() + " created");
+        watch(w);
+    });
+    app.Shell().On("login-ready", [&trace](const shell::Event& e) { trace.Add("login ready in " + e.sender); });
+}
+
+}  // namespace
+
 int Main(Options opts) {
     auto onStarted = opts.onStarted;
     const base::Clock& clock = opts.clock != nullptr ? *opts.clock : base::SystemClock();
@@ -76,8 +100,11 @@ int Main(Options opts) {
         opts.instance = std::move(*claimed);
     }
 
+    const bool traceStartup = opts.traceStartup;
     Container container(std::move(opts));
+    if (traceStartup) container.TraceLog().Echo();
     Status built = container.Build();
+    container.TraceLog().Add("built");
     // After a failed build every record goes to standard error: the log file
     // may be what failed.
     auto log = built ? container.Log() : nullptr;
@@ -105,6 +132,8 @@ int Main(Options opts) {
         if (!onStarted) return;
         if (auto a = weak.lock()) onStarted(*a);
     });
+    if (traceStartup) TraceWindows(*app, container.TraceLog());
+    container.TraceLog().Add("run");
     Status ran = app->Run();
     std::optional<Error> runError;
     if (!ran) {

@@ -63,6 +63,7 @@ Status BindConnector(Container& c) {
 
 const std::vector<StartupCall>& StartupCalls() {
     static const std::vector<StartupCall> calls = {
+        {0, "PrepareLoginWindow", [](Container& c) { return c.Area<HostArea>().PrepareLoginWindow(); }},
         {1, "speech.Bind", [](Container& c) { return c.Area<SpeechArea>().Bind(); }},
         {2, "mobileweb.Apply", [](Container& c) { return c.Area<MobileArea>().ApplySettings(); }},
         {3, "mobile.BindRoutes", [](Container& c) { return c.Area<MobileArea>().BindRoutes(); }},

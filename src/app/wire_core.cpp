@@ -30,6 +30,11 @@ Result<std::shared_ptr<platform::sql::DB>> CoreArea::Database() {
     });
 }
 
+Status CoreArea::PrepareDatabase() {
+    if (!db_.Value()) infra::database::PrepareAhead(*TL_TRY(Config()));
+    return Ok();
+}
+
 Result<std::shared_ptr<const infra::validator::Validator>> CoreArea::Validator() {
     return validator_.Get(c_.TraceLog(), "validator",
                           [] { return Named("validator.New", infra::validator::New()); });
@@ -63,6 +68,7 @@ Status CoreArea::MigrateSchema() {
 }
 
 void CoreArea::CloseDatabase() {
+    infra::database::FinishAhead();
     const auto& db = db_.Value();
     if (!db) return;
     const auto& log = log_.Value();

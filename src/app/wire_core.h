@@ -23,6 +23,9 @@ public:
     [[nodiscard]] Result<std::shared_ptr<infra::config::Config>> Config();
     [[nodiscard]] Result<std::shared_ptr<infra::logger::Logger>> Logger();
     [[nodiscard]] Result<std::shared_ptr<platform::sql::DB>> Database();
+    // Begins the slow part of opening the database in the background, for
+    // a Database() that comes later.
+    [[nodiscard]] Status PrepareDatabase();
     [[nodiscard]] Result<std::shared_ptr<const infra::validator::Validator>> Validator();
     [[nodiscard]] Result<std::shared_ptr<infra::session::SessionManager>> Session();
     [[nodiscard]] Result<std::shared_ptr<host::windowsize::WindowSizeManager>> WindowSizes();

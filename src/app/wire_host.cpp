@@ -28,7 +28,7 @@ HostArea::HostArea(Container& c)
 }
 
 std::shared_ptr<platform::shell::App> HostArea::Shell() const {
-    auto app = app_.Value();
+    auto app = shell_.Value();
     return app ? app->ShellPtr() : nullptr;
 }
 
@@ -40,8 +40,8 @@ std::shared_ptr<host::foreground::Presenter> HostArea::Presenter() {
     return presenter_;
 }
 
-Result<std::shared_ptr<host::DesktopApp>> HostArea::Application() {
-    return app_.Get(c_.TraceLog(), "ui.App", [this]() -> Result<std::shared_ptr<host::DesktopApp>> {
+Result<std::shared_ptr<host::DesktopApp>> HostArea::WindowShell() {
+    return shell_.Get(c_.TraceLog(), "ui.NewApp", [this]() -> Result<std::shared_ptr<host::DesktopApp>> {
         CoreArea& core = c_.Area<CoreArea>();
         Options& opts = c_.StartOptions();
         host::AppDeps d;
@@ -50,7 +50,6 @@ Result<std::shared_ptr<host::DesktopApp>> HostArea::Application() {
         d.session = TL_TRY(core.Session());
         d.sizes = TL_TRY(core.WindowSizes());
         d.config = TL_TRY(core.Config());
-        d.services = TL_TRY(c_.Services());
         if (!opts.backend) return Fail("没有可用的窗口外壳后端");
         d.backend = TL_TRY(Named("窗口外壳后端", opts.backend()));
         d.args = opts.args;
@@ -62,11 +61,33 @@ Result<std::shared_ptr<host::DesktopApp>> HostArea::Application() {
         d.instanceDir = opts.instanceDir;
         d.instance = std::move(opts.instance);
         d.handleSignals = opts.handleSignals;
-        auto app = TL_TRY(Named("ui.NewApp", host::NewApp(std::move(d))));
+        return Named("ui.NewApp", host::NewApp(std::move(d)));
+    });
+}
+
+Result<std::shared_ptr<host::DesktopApp>> HostArea::Application() {
+    return app_.Get(c_.TraceLog(), "ui.App", [this]() -> Result<std::shared_ptr<host::DesktopApp>> {
+        auto app = TL_TRY(WindowShell());
+        TL_CHECK(app->BindServices(TL_TRY(c_.Services())));
         events_->Attach(controller::ShellEmitter([this] { return Shell(); }));
         if (auto pool = c_.Area<WindowArea>().BuiltPool()) pool->AttachApp(app->ShellPtr());
         return app;
     });
+}
+
+Status HostArea::PrepareLoginWindow() {
+    const Options& opts = c_.StartOptions();
+    if (!opts.loginFirst) return Ok();
+    // The page key is derived while the window toolkit loads.
+    TL_CHECK(c_.Area<CoreArea>().PrepareDatabase());
+    if (host::HasHiddenArg(opts.args)) return Ok();
+    // A stored session may well log in again: then the main window shows
+    // and no login window is wanted.
+    auto session = TL_TRY(c_.Area<CoreArea>().Session());
+    std::error_code ec;
+    if (!session->file().empty() && std::filesystem::exists(session->file(), ec)) return Ok();
+    host::prepareLogin(*TL_TRY(WindowShell()));
+    return Ok();
 }
 
 void HostArea::OpenUpdater() {

@@ -23,7 +23,10 @@ class HostArea final : public AreaBase {
 public:
     explicit HostArea(Container& c);
 
-    // Built with every bound service, so it comes after all of them.
+    // The application without its bound services: the window shell, its
+    // backend and the windows' listeners.
+    [[nodiscard]] Result<std::shared_ptr<host::DesktopApp>> WindowShell();
+    // The application with every bound service, so it comes after all of them.
     [[nodiscard]] Result<std::shared_ptr<host::DesktopApp>> Application();
     // The application when it has been made; null otherwise.
     const std::shared_ptr<host::DesktopApp>& BuiltApp() const { return app_.Value(); }
@@ -40,6 +43,10 @@ public:
     controller::Openers& Openers() { return openers_; }
 
     // Start-up calls.
+    // With Options::loginFirst, and unless a stored session or --hidden
+    // makes it unlikely to show: the login window, before anything else is
+    // built, so that the web engine's processes start meanwhile.
+    [[nodiscard]] Status PrepareLoginWindow();
     [[nodiscard]] Status ReconcileAutostart();
     [[nodiscard]] Status CreateMainWindow();
     [[nodiscard]] Status BuildSystemTray();
@@ -50,6 +57,7 @@ private:
     void OpenUpdater();
 
     Container& c_;
+    Lazy<host::DesktopApp> shell_;
     Lazy<host::DesktopApp> app_;
     std::shared_ptr<controller::Events> events_;
     std::shared_ptr<controller::ShellFileDialogs> dialogs_;

@@ -121,6 +121,16 @@ void DesktopApp::After(std::chrono::milliseconds delay, std::string task, std::f
     timers_->After(delay, [log = log_, task = std::move(task), fn = std::move(fn)] { infra::crashlog::Guard(log, task, fn); });
 }
 
+Status DesktopApp::BindServices(std::vector<shell::BoundService> services) {
+    for (auto& service : services) {
+        std::string name = service.Name();
+        if (auto st = shell_->Bind(std::move(service)); !st) {
+            return Fail(Error::Wrap("绑定服务 " + name + " 失败", st.error()));
+        }
+    }
+    return Ok();
+}
+
 void DesktopApp::RefreshMenu() {
     if (menu_) menu_->Refresh();
 }
@@ -171,12 +181,7 @@ Result<std::shared_ptr<DesktopApp>> NewApp(AppDeps deps) {
 
     // 4. The application with every bound service.
     app->shell_ = TL_TRY(shell::NewApp(std::move(opts), std::move(deps.backend)));
-    for (auto& service : deps.services) {
-        std::string name = service.Name();
-        if (auto st = app->shell_->Bind(std::move(service)); !st) {
-            return Fail(Error::Wrap("绑定服务 " + name + " 失败", st.error()));
-        }
-    }
+    TL_CHECK(app->BindServices(std::move(deps.services)));
 
     // The login session is announced through the application from now on.
     deps.session->SetEventSink([weak](const infra::session::Session& s) {

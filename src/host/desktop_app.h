@@ -42,7 +42,8 @@ struct AppDeps {
     std::shared_ptr<infra::session::SessionManager> session;
     std::shared_ptr<windowsize::WindowSizeManager> sizes;
     std::shared_ptr<infra::config::Config> config;
-    // The group of bound services, in whatever order the container hands it over.
+    // The group of bound services, in whatever order the container hands it
+    // over; they may also come later, through BindServices.
     std::vector<platform::shell::BoundService> services;
 
     std::unique_ptr<platform::shell::Backend> backend;
@@ -68,6 +69,9 @@ struct WindowFlags {
     std::atomic<bool> mainReady{false};    // the main page has loaded; never cleared
     std::atomic<bool> mainPageRequested{false};  // its page, created deferred, was asked for
     std::atomic<bool> ensureVisibleRunning{false};
+    // The login window made ahead of the start waits for its fallback show
+    // until the login state asks for it.
+    std::atomic<bool> loginFallbackDue{false};
     std::atomic<unsigned> mainHides{0};    // counts deliberate hides of the main window
     bool firstSessionEventSeen = false;    // touched only by the one "session-changed" listener
     std::mutex routeMu;
@@ -104,6 +108,9 @@ public:
     // The application menu; null for an application built without the configuration.
     const std::shared_ptr<AppMenu>& Menu() const { return menu_; }
     void RefreshMenu();
+
+    // Binds the bound services (the group "Services"), before the loop runs.
+    [[nodiscard]] Status BindServices(std::vector<platform::shell::BoundService> services);
 
     // Runs the shell's loop until the operator quits.
     [[nodiscard]] Status Run() { return shell_->Run(); }

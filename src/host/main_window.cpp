@@ -77,7 +77,7 @@ shell::WindowOptions LoginWindowOptions() {
     o.title = std::string(kLoginTitle);
     o.width = 400;
     o.height = 440;
-    o.url = "/#/login";
+    o.url = "/login.html";
     o.resizable = false;
     o.frameless = true;
     o.hidden = true;
@@ -181,11 +181,9 @@ void WaitUntilMainVisible(DesktopApp& app, unsigned hides) {
 
 }  // namespace
 
-std::optional<shell::Window> openLogin(DesktopApp& app) {
-    if (auto existing = app.Window(kLoginWindow)) {
-        if (existing->IsVisible()) RestoreShowFocus(*existing);
-        return existing;
-    }
+namespace {
+
+std::optional<shell::Window> CreateLogin(DesktopApp& app) {
     auto created = app.Shell().CreateWindow(LoginWindowOptions());
     if (!created) {
         app.Log()->Warn("创建登录窗口失败", {{"error", created.error()}});
@@ -194,6 +192,12 @@ std::optional<shell::Window> openLogin(DesktopApp& app) {
     created->Centre();
     std::weak_ptr<DesktopApp> weak = app.weak_from_this();
     created->On(shell::WindowEventKind::Shown, [weak](const shell::WindowEvent&) { LoadMainPageOf(weak); });
+    return *created;
+}
+
+// Shows the login window after a while should its page not show it.
+void ArmLoginFallback(DesktopApp& app) {
+    std::weak_ptr<DesktopApp> weak = app.weak_from_this();
     app.After(kLoginFallbackShow, "login-window-fallback-show", [weak] {
         auto a = weak.lock();
         if (!a) return;
@@ -202,7 +206,27 @@ std::optional<shell::Window> openLogin(DesktopApp& app) {
             w->Focus();
         }
     });
-    return *created;
+}
+
+}  // namespace
+
+void prepareLogin(DesktopApp& app) {
+    if (app.Window(kLoginWindow) || !CreateLogin(app)) return;
+    app.Flags().loginFallbackDue.store(true);
+}
+
+std::optional<shell::Window> openLogin(DesktopApp& app) {
+    if (auto existing = app.Window(kLoginWindow)) {
+        if (existing->IsVisible()) {
+            RestoreShowFocus(*existing);
+        } else if (app.Flags().loginFallbackDue.exchange(false)) {
+            ArmLoginFallback(app);
+        }
+        return existing;
+    }
+    auto created = CreateLogin(app);
+    if (created) ArmLoginFallback(app);
+    return created;
 }
 
 void switchToLogin(DesktopApp* app) {

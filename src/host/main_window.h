@@ -47,6 +47,10 @@ void hideMain(DesktopApp& app);
 // The login window: an existing one unchanged (a hidden one stays hidden),
 // else a new one that its page shows, or a timer after 2 s.
 std::optional<platform::shell::Window> openLogin(DesktopApp& app);
+// The login window made ahead of the start, so that the web engine starts
+// its processes while the rest of the program is built: hidden, its page
+// loading, its fallback show left to the openLogin that asks for it.
+void prepareLogin(DesktopApp& app);
 void switchToLogin(DesktopApp* app);
 void onMainRuntimeReady(DesktopApp& app);
 void ensureMainVisible(DesktopApp& app);

@@ -184,7 +184,7 @@ TEST(Windows, OptionsOfTheTwoWindows) {
     EXPECT_EQ(l.name, "login");
     EXPECT_EQ(l.title, "登录 · 禾岚会员管理系统");
     EXPECT_EQ(std::tie(l.width, l.height, l.minWidth, l.minHeight), std::make_tuple(400, 440, 0, 0));
-    EXPECT_EQ(l.url, "/#/login");
+    EXPECT_EQ(l.url, "/login.html");
     EXPECT_TRUE(l.hidden && l.frameless && l.centred);
     EXPECT_FALSE(l.resizable);
 }

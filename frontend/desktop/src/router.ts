@@ -1,7 +1,8 @@
 import { createRouter, createWebHashHistory, type RouteRecordRaw } from "vue-router";
 
 // The main window shows the whole program under its navigation; every other
-// window (login, the pool's popups, the spare) shows one page of its own.
+// window (the pool's popups, the spare) shows one page of its own. The login
+// window has a page of its own (login.html).
 const mainRoutes: RouteRecordRaw[] = [
   // The logout item of the application menu sends the main page here; the
   // login itself happens in the login window.
@@ -39,7 +40,6 @@ const mainRoutes: RouteRecordRaw[] = [
 ];
 
 const windowRoutes: RouteRecordRaw[] = [
-  { path: "/login", component: () => import("./views/LoginView.vue") },
   { path: "/warmup", component: () => import("./views/WarmupView.vue") },
   { path: "/notifications", component: () => import("./views/NotificationCenter.vue") },
   { path: "/notification-detail/:id(\\d+)", component: () => import("./views/NotificationDetail.vue"), props: true },

@@ -1,6 +1,6 @@
 // A logout, and the cashier's login: the manager screens refuse it.
 import assert from "node:assert/strict";
-import { assertText } from "../lib.mjs";
+import { assertText, windowURL } from "../lib.mjs";
 
 export async function seed(shop) {
   await shop.account1();
@@ -20,7 +20,7 @@ export default async function cashier(s) {
 
   await step("the cashier logs in and the manager screens refuse it", async () => {
     const lp = (await s.loginWindow()).page;
-    await lp.goto(`${program.url}/?window=login#/login`);
+    await lp.goto(windowURL(program, "login"));
     await lp.locator("input[name=username]").waitFor();
     await lp.fill("input[name=username]", "cashier1");
     await lp.fill("input[name=password]", "cash-123");

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readdirSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, waitUntil, windowURL } from "../lib.mjs";
 
 export const seed = (shop) => shop.account1();
 
@@ -67,7 +67,7 @@ export default async function database(s) {
     const asked = (await dialogs()).asked.at(-1);
     assert.equal(asked.title, "选择要恢复的备份文件");
     const lp = (await s.loginWindow()).page;
-    await lp.goto(`${program.url}/?window=login#/login`);
+    await lp.goto(windowURL(program, "login"));
     await lp.locator("input[name=username]").waitFor();
     await lp.screenshot({ path: shot("login-after-restore.png") });
     await tab.close();

@@ -1,5 +1,7 @@
 #include "infra/database/database.h"
 
+#include "infra/sqlite/data_file.h"
+
 #include "base/text.h"
 
 #include <algorithm>
@@ -308,6 +310,13 @@ void Close(DB& db, const logger::Logger& log) {
     }
     db.Close();
 }
+
+void PrepareAhead(const config::Config& cfg) {
+    auto driver = DriverOf(cfg);
+    if (driver && *driver == "sqlite") sqlite::DerivePageKeyAhead(sqlite::DataFile());
+}
+
+void FinishAhead() { sqlite::AwaitPageKeysAhead(); }
 
 Result<std::shared_ptr<DB>> New(const std::shared_ptr<config::Config>& cfg, const std::shared_ptr<logger::Logger>& log) {
     const std::string driver = TL_TRY(DriverOf(*cfg));

@@ -28,6 +28,11 @@ namespace tellam::infra::database {
 // failure is logged: the plans only get worse. Nothing on MySQL, whose
 // engine keeps its statistics itself.
 void Optimize(platform::sql::DB& db, const logger::Logger& log);
+// Begins, on a thread of its own, the slow part of opening the database
+// that New does next: on SQLite the derivation of the data file's page key.
+void PrepareAhead(const config::Config& cfg);
+// Waits for what PrepareAhead began and New did not take, at exit.
+void FinishAhead();
 
 // Closes the database at exit, once nothing writes any more. On SQLite the
 // write-ahead log is first copied back into the data file and emptied, so

@@ -11,11 +11,16 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <future>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
+#include "base/signal_stack.h"
 #include "infra/sqlite/data_file.h"
 #include "infra/sqlite/passphrase.h"
+#include "platform/crypto/secure_token.h"
 #include "platform/fs/atomic_file.h"
 #include "platform/fs/unique_fd.h"
 #include "tellam/build_info.h"
@@ -38,6 +43,151 @@ std::string Target(const fs::path& path, Cipher cipher) {
     if (cipher == Cipher::Encrypted) target += "?cipher=sqlcipher&key=" + Passphrase();
     return target;
 }
+
+// The SQLCipher scheme at the engine's defaults (version 4) makes the page key
+// with PBKDF2-HMAC-SHA512 over the passphrase and the file's salt, its first
+// 16 bytes.
+constexpr int kKdfRounds = 256000;
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kPageKeyBytes = 32;
+
+// The first kSaltBytes of the file; nullopt when it is shorter or unreadable.
+std::optional<std::string> ReadSalt(const fs::path& path) {
+    platform::fs::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    std::string salt(kSaltBytes, '\0');
+    size_t got = 0;
+    while (got < salt.size()) {
+        ssize_t n = ::read(fd.Get(), salt.data() + got, salt.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        got += static_cast<size_t>(n);
+    }
+    return salt;
+}
+
+bool EmptyOrMissing(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return ec ? !fs::exists(path, ec) : size == 0;
+}
+
+// The engine takes "raw:" and the hexadecimal page key (and the salt, for a
+// file not yet written) as that key itself and derives nothing.
+std::string RawKeyTarget(const fs::path& path, const std::string& pageKey, const std::string& salt) {
+    return "file:" + uriPath(path) + "?cipher=sqlcipher&key=" + std::string(kRawKeyPrefix) +
+           platform::crypto::HexOf(pageKey) + platform::crypto::HexOf(salt);
+}
+
+// Whether a connection with `target` reads the file's schema.
+bool Opens(const std::string& target) {
+    platform::sql::SQLiteOptions options;
+    options.target = target;
+    options.journal = platform::sql::SQLiteOptions::Journal::Keep;
+    options.cacheKib = 0;
+    options.limits.maxOpen = 1;
+    options.limits.maxIdle = 1;
+    auto db = DB::OpenSQLite(options);
+    if (!db) return false;
+    auto rows = (*db)->QueryRow("SELECT count(*) FROM sqlite_master");
+    (*db)->Close();
+    return rows.has_value();
+}
+
+// The file's salt as the page key needs it: its first bytes, or a new one
+// when the file has not been written yet; nullopt when neither applies.
+struct Salt {
+    std::string bytes;
+    bool fresh = false;  // made here, for a file not written yet
+    bool operator==(const Salt&) const = default;
+};
+
+std::optional<Salt> SaltOf(const fs::path& path) {
+    if (!EmptyOrMissing(path)) {
+        auto read = ReadSalt(path);
+        if (!read) return std::nullopt;
+        return Salt{std::move(*read), false};
+    }
+    // A log left beside an empty file holds pages under a salt this file
+    // does not show yet: the engine finds it there.
+    fs::path wal = path;
+    wal += "-wal";
+    if (!EmptyOrMissing(wal)) return std::nullopt;
+    auto made = platform::crypto::RandomBytes(kSaltBytes);
+    if (!made) return std::nullopt;
+    return Salt{std::move(*made), true};
+}
+
+struct PageKey {
+    Salt salt;
+    std::string key;
+};
+
+std::optional<PageKey> DerivePageKey(const fs::path& path) {
+    auto salt = SaltOf(path);
+    if (!salt) return std::nullopt;
+    auto key = platform::crypto::Pbkdf2Sha512(Passphrase(), salt->bytes, kKdfRounds, kPageKeyBytes);
+    if (!key) return std::nullopt;
+    return PageKey{std::move(*salt), std::move(*key)};
+}
+
+// The derivations begun ahead, by file.
+std::mutex g_aheadMu;
+std::map<fs::path, std::future<std::optional<PageKey>>> g_ahead;
+
+std::optional<PageKey> TakeAhead(const fs::path& path) {
+    std::future<std::optional<PageKey>> ahead;
+    {
+        std::lock_guard lock(g_aheadMu);
+        auto it = g_ahead.find(path);
+        if (it == g_ahead.end()) return std::nullopt;
+        ahead = std::move(it->second);
+        g_ahead.erase(it);
+    }
+    return ahead.get();
+}
+
+// Whether `made` still fits the file as it is now: encrypting a plain file
+// gave it a salt of its own, and a new file may have been written meanwhile.
+bool StillFits(const PageKey& made, const fs::path& path) {
+    if (made.salt.fresh) return EmptyOrMissing(path);
+    auto now = ReadSalt(path);
+    return now && *now == made.salt.bytes;
+}
+
+}  // namespace
+
+void DerivePageKeyAhead(const fs::path& path) {
+    std::lock_guard lock(g_aheadMu);
+    if (g_ahead.contains(path)) return;
+    g_ahead.emplace(path, std::async(std::launch::async, [path] {
+                        base::UseSignalStack();
+                        return DerivePageKey(path);
+                    }));
+}
+
+void AwaitPageKeysAhead() {
+    std::map<fs::path, std::future<std::optional<PageKey>>> left;
+    {
+        std::lock_guard lock(g_aheadMu);
+        left.swap(g_ahead);
+    }
+    for (auto& [path, ahead] : left) ahead.wait();
+}
+
+std::string PoolTarget(const fs::path& path) {
+    const std::string byPassphrase = Target(path, Cipher::Encrypted);
+    auto made = TakeAhead(path);
+    if (!made || !StillFits(*made, path)) made = DerivePageKey(path);
+    if (!made) return byPassphrase;
+    if (made->salt.fresh) return RawKeyTarget(path, made->key, made->salt.bytes);
+    // Checked once: a file the derived key does not open is left to the
+    // passphrase, whose connections then say what is wrong with it.
+    std::string raw = RawKeyTarget(path, made->key, "");
+    return Opens(raw) ? raw : byPassphrase;
+}
+
+namespace {
 
 // Runs `fn` on one held connection of a single-connection pool on `path`,
 // closing the pool on every way out: pragmas such as cipher and rekey apply to
@@ -236,7 +386,7 @@ void SetEncryptFaultForTesting(EncryptFault fault) { g_fault.store(fault); }
 
 Result<std::shared_ptr<DB>> OpenFile(const fs::path& path, Cipher cipher, int64_t cacheMib) {
     platform::sql::SQLiteOptions options;
-    options.target = Target(path, cipher);
+    options.target = cipher == Cipher::Encrypted ? PoolTarget(path) : Target(path, cipher);
     options.busyTimeout = std::chrono::milliseconds(kBusyTimeoutMillis);
     options.journal = platform::sql::SQLiteOptions::Journal::WAL;
     options.cacheKib = std::clamp<int64_t>(cacheMib, 1, int64_t{1} << 20) * 1024;

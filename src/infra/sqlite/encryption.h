@@ -45,6 +45,24 @@ inline constexpr int kPoolConnections = 4;
                                                                   Cipher cipher,
                                                                   int64_t cacheMib = kDefaultCacheMiB);
 
+// The connection target of the program's pool on the encrypted file at
+// `path`. Deriving the page key from the passphrase costs the engine some
+// 160 ms of CPU for each connection; this derives it once and hands the
+// connections the page key itself. A new file gets its salt here, so the
+// page key is the one the passphrase derives for it and every other opener
+// (the backups) still opens it by the passphrase. The passphrase target
+// when the file's salt cannot be read or the derived key does not open it.
+std::string PoolTarget(const std::filesystem::path& path);
+
+// Begins deriving the page key of the file at `path` on a thread of its own,
+// for the PoolTarget that follows (a run with a display loads its window
+// toolkit meanwhile). PoolTarget derives again when the file changed since.
+void DerivePageKeyAhead(const std::filesystem::path& path);
+// Waits for the derivations begun ahead that no PoolTarget took (a start
+// that failed before it opened the file) and drops them, so that none of
+// them still runs while the process ends.
+void AwaitPageKeysAhead();
+
 // Test hook: the step of the next encryptions that fails on purpose, to
 // exercise the fall-back to the plain file. Cleared with EncryptFault::None.
 enum class EncryptFault { None, Rekey, Verify };

@@ -10,6 +10,8 @@
 #include "infra/sqlite/passphrase.h"
 #include "infra/sqlite/sqlite.h"
 #include "platform/fs/atomic_file.h"
+#include "platform/sql/dsn.h"
+#include "platform/sql/errors.h"
 #include "testing/temp_dir.h"
 
 namespace tellam::infra::sqlite {
@@ -62,6 +64,12 @@ TEST(PassphraseTest, RedactMasksTheKeyAlongTheCauseChain) {
     EXPECT_NE(Redact(engine).LogText().find("near"), std::string::npos);
     Error unrelated = Error::New("磁盘已满");
     EXPECT_TRUE(Redact(unrelated).SameIdentity(unrelated));
+}
+
+TEST(PassphraseTest, RedactMasksAPageKey) {
+    const std::string text = "file:/d/data.db?cipher=sqlcipher&key=raw:00ff3a9c&x=1";
+    EXPECT_EQ(Redact(text), "file:/d/data.db?cipher=sqlcipher&key=***&x=1");
+    EXPECT_EQ(Redact(Error::New(text)).Text().find("00ff3a9c"), std::string::npos);
 }
 
 struct HeadCase {
@@ -316,6 +324,90 @@ TEST_F(EncryptionTest, ArbitraryBytesCountAsEncryptedAndFailAtTheFirstStatement)
     EXPECT_FALSE((*db)->Query("SELECT count(*) FROM sqlite_master"));
     EXPECT_EQ(Head(path_), "0123456789");
     EXPECT_TRUE(SafetyCopies().empty());
+}
+
+// The key part of a connection target.
+std::string KeyOf(const std::string& target) { return target.substr(target.find("key=") + 4); }
+
+TEST_F(EncryptionTest, ThePoolOpensByThePageKeyAndEveryOtherOpenerByThePassphrase) {
+    auto byPassphrase = [&]() {
+        auto options = platform::sql::ParseSQLiteDSN(EncryptedDSN(path_));
+        EXPECT_TRUE(options);
+        options->limits.maxOpen = 1;
+        return platform::sql::DB::OpenSQLite(*options);
+    };
+    // A new file gets its salt with the page key, which is the one the
+    // passphrase derives for it: the backups open it by the passphrase.
+    const std::string fresh = KeyOf(PoolTarget(path_));
+    EXPECT_EQ(fresh.size(), 4u + 2 * (32 + 16)) << "the page key and the salt";
+    EXPECT_TRUE(fresh.starts_with("raw:"));
+    {
+        auto db = OpenFile(path_, Cipher::Encrypted);
+        ASSERT_TRUE(db) << db.error().Text();
+        ASSERT_TRUE((*db)->Exec("CREATE TABLE t (x INTEGER)"));
+        ASSERT_TRUE((*db)->Exec("INSERT INTO t VALUES (7)"));
+        (*db)->Close();
+    }
+    {
+        auto db = byPassphrase();
+        ASSERT_TRUE(db) << db.error().Text();
+        auto row = (*db)->QueryRow("SELECT x FROM t");
+        ASSERT_TRUE(row && *row) << (row ? "no row" : row.error().LogText());
+        EXPECT_EQ((*row)->Get<int64_t>(0), 7);
+        ASSERT_TRUE((*db)->Exec("INSERT INTO t VALUES (8)"));
+        (*db)->Close();
+    }
+    // A file the passphrase wrote: its salt is read from it.
+    const std::string existing = KeyOf(PoolTarget(path_));
+    EXPECT_EQ(existing.size(), 4u + 2 * 32);
+    EXPECT_TRUE(existing.starts_with("raw:"));
+    auto db = OpenFile(path_, Cipher::Encrypted);
+    ASSERT_TRUE(db);
+    auto sum = (*db)->QueryRow("SELECT SUM(x) FROM t");
+    ASSERT_TRUE(sum && *sum) << (sum ? "no row" : sum.error().LogText());
+    EXPECT_EQ((*sum)->Get<int64_t>(0), 15);
+    (*db)->Close();
+}
+
+TEST_F(EncryptionTest, APageKeyDerivedAheadIsDerivedAgainWhenTheFileChangedMeanwhile) {
+    // Ahead of the encryption of a plain file, which gives it a salt of its own.
+    MakePlainFile();
+    DerivePageKeyAhead(path_);
+    auto db = Open(log_, path_);
+    ASSERT_TRUE(db) << db.error().Text();
+    ExpectRows(**db);
+    (*db)->Close();
+    // Ahead of a new file that another connection writes first.
+    fs::remove(path_);
+    DerivePageKeyAhead(path_);
+    {
+        platform::sql::SQLiteOptions first;
+        first.target = "file:" + path_.string() + "?cipher=sqlcipher&key=" + Passphrase();
+        auto made = platform::sql::DB::OpenSQLite(first);
+        ASSERT_TRUE(made && (*made)->Exec("CREATE TABLE t (x INTEGER)"));
+        (*made)->Close();
+    }
+    EXPECT_EQ(KeyOf(PoolTarget(path_)).size(), 4u + 2 * 32) << "the file's own salt, not the one made ahead";
+    auto again = OpenFile(path_, Cipher::Encrypted);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE((*again)->Query("SELECT x FROM t")) << "the page key fits the file";
+}
+
+TEST_F(EncryptionTest, AFileThePageKeyDoesNotOpenIsLeftToThePassphrase) {
+    {
+        platform::sql::SQLiteOptions other;
+        other.target = "file:" + path_.string() + "?cipher=sqlcipher&key=another-key";
+        auto db = platform::sql::DB::OpenSQLite(other);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE((*db)->Exec("CREATE TABLE t (x INTEGER)"));
+        (*db)->Close();
+    }
+    EXPECT_EQ(KeyOf(PoolTarget(path_)), Passphrase());
+    auto db = OpenFile(path_, Cipher::Encrypted);
+    ASSERT_TRUE(db);
+    auto read = (*db)->Query("SELECT x FROM t");
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().Is(platform::sql::ErrNotADatabase)) << read.error().LogText();
 }
 
 TEST_F(EncryptionTest, EncryptPlainFileEncryptsACopy) {

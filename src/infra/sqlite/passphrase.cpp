@@ -1,5 +1,6 @@
 #include "infra/sqlite/passphrase.h"
 
+#include <cctype>
 #include <cstdint>
 
 #include "tellam/db_key.h"
@@ -34,10 +35,25 @@ const std::string& Passphrase() {
     return key;
 }
 
+namespace {
+
+// Where a page key given to the engine ("raw:" and its hexadecimal digits)
+// begins in `text`; npos when none does.
+size_t FindRawKey(std::string_view text, size_t from = 0) {
+    return text.find(kRawKeyPrefix, from);
+}
+
+}  // namespace
+
 std::string Redact(std::string text) {
     const std::string& key = Passphrase();
     for (size_t pos = text.find(key); pos != std::string::npos; pos = text.find(key, pos)) {
         text.replace(pos, key.size(), "***");
+    }
+    for (size_t pos = FindRawKey(text); pos != std::string::npos; pos = FindRawKey(text, pos + 1)) {
+        size_t end = pos + kRawKeyPrefix.size();
+        while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end])) != 0) ++end;
+        text.replace(pos, end - pos, "***");
     }
     return text;
 }
@@ -45,7 +61,8 @@ std::string Redact(std::string text) {
 Error Redact(const Error& err) {
     // The masked copy drops the cause chain, which may hold the key too; the
     // engine's words, where a key would most likely appear, are kept masked.
-    if (err.LogText().find(Passphrase()) == std::string::npos) return err;
+    const std::string all = err.LogText();
+    if (all.find(Passphrase()) == std::string::npos && FindRawKey(all) == std::string::npos) return err;
     const std::string details = err.Details();
     if (details.empty()) return Error::New(Redact(err.Text()));
     return Error::WithDetail(Redact(err.Text()), Redact(details));

@@ -15,7 +15,10 @@ const std::string& Passphrase();
 // The unpadded URL-safe base64 text of `bytes`.
 std::string decodePassphrase(std::string_view bytes);
 
-// `err` with every occurrence of the key in its text masked. Engine errors
+// What precedes a page key handed to the engine in place of the passphrase.
+inline constexpr std::string_view kRawKeyPrefix = "raw:";
+
+// `err` with every occurrence of the key, and of a page key, in its text masked. Engine errors
 // may quote the statement that failed, and a statement or connection string
 // may carry the key; every error of this package leaves through here.
 Error Redact(const Error& err);

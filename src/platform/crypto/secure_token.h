@@ -20,6 +20,14 @@ namespace tellam::platform::crypto {
 // The SHA-256 digest of `data` as 64 lower-case hexadecimal digits.
 std::string Sha256Hex(std::string_view data);
 
+// `bytes` as lower-case hexadecimal digits, two a byte.
+std::string HexOf(std::string_view bytes);
+
+// PBKDF2 with HMAC-SHA512 (RFC 8018): `length` bytes of key from `password`
+// and `salt` after `rounds` rounds.
+[[nodiscard]] Result<std::string> Pbkdf2Sha512(std::string_view password, std::string_view salt, int rounds,
+                                               std::size_t length);
+
 // Whether two secrets are equal, in a time that does not depend on where
 // they differ.
 bool SameSecret(std::string_view a, std::string_view b);

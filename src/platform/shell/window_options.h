@@ -23,7 +23,7 @@ struct Rgba {
 };
 
 // Options of a window being created. `url` is a path of the page bundle
-// ("/", "/#/login"); the backend serves it from its own origin.
+// ("/", "/#/warmup", "/login.html"); the backend serves it from its own origin.
 struct WindowOptions {
     std::string name{};  // unique among the open windows; required
     std::string title{};
