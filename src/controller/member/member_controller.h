@@ -12,14 +12,13 @@
 #include "controller/member/member_records.h"
 #include "controller/member/member_workbook_records.h"
 #include "controller/openers.h"
+#include "controller/request_errors.h"
 #include "controller/window/window_opener.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
 #include "service/member/member_service.h"
 
 namespace tellam::controller {
-
-inline const Error ErrMemberIDRequired = Error::New("会员ID不能为空");
 
 // What the new-member window may be opened with. `Prefill` is free text
 // typed into a search box; the page decides whether it is a phone number.
