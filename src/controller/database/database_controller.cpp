@@ -1,5 +1,6 @@
 #include "controller/database/database_controller.h"
 
+#include "base/assert.h"
 #include "base/text.h"
 #include "base/time_text.h"
 #include "controller/binding.h"
@@ -25,7 +26,7 @@ Status Cancelled(std::stop_token stop) {
 }  // namespace
 
 DatabaseController::DatabaseController(Deps deps) : d_(std::move(deps)) {
-    if (d_.clock == nullptr) d_.clock = &base::SystemClock();
+    TL_ASSERT(d_.clock != nullptr);
     if (!d_.clearOnRestore) d_.clearOnRestore = std::make_shared<RestoreClearList>();
 }
 

@@ -48,7 +48,7 @@ struct MemberRecordCounters {
 // dialogs and the clock of their default file names.
 struct MemberFiles {
     std::shared_ptr<FileDialogs> dialogs;
-    const base::Clock* clock = nullptr;  // null: the system clock
+    const base::Clock* clock = nullptr;  // the program's clock; required for a workbook, must outlive the controller
 };
 
 // The new-member route: the set fields (trimmed; the level when not 0) as a

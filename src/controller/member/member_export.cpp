@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/assert.h"
 #include "base/display_text.h"
 #include "base/text.h"
 #include "controller/member/member_controller.h"
@@ -95,7 +96,8 @@ Result<infra::session::Session> MemberController::RequireFileDialogs() const {
 }
 
 base::Clock::TimePoint MemberController::Now() const {
-    return (files_.clock ? *files_.clock : base::SystemClock()).Now();
+    TL_ASSERT(files_.clock != nullptr);
+    return files_.clock->Now();
 }
 
 Result<MemberExportResponse> MemberController::ExportExcel(MemberExportRequest req) const {

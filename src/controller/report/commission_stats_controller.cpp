@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/assert.h"
 #include "controller/binding.h"
 
 namespace tellam::controller {
@@ -61,7 +62,8 @@ Status CommissionStatsController::requireAccess() const {
 }
 
 model::TimePoint CommissionStatsController::Now() const {
-    return (deps_.clock != nullptr ? *deps_.clock : base::SystemClock()).Now();
+    TL_ASSERT(deps_.clock != nullptr);
+    return deps_.clock->Now();
 }
 
 Result<CommissionStatsSummaryResponse> CommissionStatsController::Summary(CommissionStatsRequest req) const {
