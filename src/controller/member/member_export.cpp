@@ -70,7 +70,7 @@ std::vector<ExportCell> memberExportRow(const model::Member& m, ContactView cont
 
 Status writeMembersXLSX(const std::vector<model::Member>& members, const std::string& path, ContactView contacts) {
     auto book = TL_TRY(StartWorkbook(path));
-    TL_CHECK(WriteHeaderRow(book.writer->Book(), book.sheet, kExportColumns));
+    TL_CHECK(WriteHeaderRow(*book.writer, book.sheet, kExportColumns));
     lxw_row_t row = 1;
     for (const auto& m : members) {
         lxw_col_t col = 0;
