@@ -59,7 +59,7 @@ public:
     [[nodiscard]] Result<CommissionExcelExportResponse> ExportExcel(CommissionExcelExportRequest req) const;
 
 private:
-    [[nodiscard]] Status requireAccess() const;
+    [[nodiscard]] Status RequireAccess() const;
     model::TimePoint Now() const;
 
     CommissionStatsDeps deps_;
