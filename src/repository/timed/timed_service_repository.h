@@ -16,7 +16,9 @@
 namespace tellam::repository {
 
 inline const Error ErrTimedTableBusy = Error::New("该桌台已被其他计时服务占用");
-// A resume met an open interval that should not exist.
+// The service is no longer in the state the call was made for (here: a
+// resume met an open interval that should not exist; the service layer
+// answers it for a transition another call got to first).
 inline const Error ErrTimedServiceStateChanged = Error::New("计时服务状态已变化，请刷新后重试");
 
 // Filters of the service list; a zero value means no filter.
