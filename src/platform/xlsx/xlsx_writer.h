@@ -26,7 +26,7 @@ struct CellStyle {
     static constexpr std::uint32_t kNoColour = LXW_COLOR_UNSET;
     enum class Align { Left, Centre, Right };
 
-    std::string font;             // empty: the workbook's default font
+    std::string font = {};        // empty: the workbook's default font
     double size = 0;              // in points; 0: the default size
     bool bold = false;
     std::uint32_t colour = kNoColour;  // of the text, 0xRRGGBB
@@ -35,7 +35,7 @@ struct CellStyle {
     bool wrap = false;
     bool border = false;               // a thin border on every side
     std::uint32_t borderColour = kNoColour;
-    std::string numberFormat;          // empty: General ("#,##0.00" for money)
+    std::string numberFormat = {};     // empty: General ("#,##0.00" for money)
 };
 
 class WorkbookWriter {
