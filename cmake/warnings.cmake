@@ -34,8 +34,7 @@ endforeach()
 # scripts/check-void-casts probes every source file of ours that casts, with
 # the build's own flags from compile_commands.json, and refuses a Result or
 # Status dropped that way. Its self-test probes the drop file above.
-set(_tellam_probe_flags -std=c++23 ${_tellam_warning_flags})
-separate_arguments(_tellam_probe_flags UNIX_COMMAND "${_tellam_probe_flags}")
+separate_arguments(_tellam_probe_flags UNIX_COMMAND "-std=c++23 ${_tellam_warning_flags}")
 add_test(NAME tellam_build_refuses_dropped_results.void_cast_self_test
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-void-casts --self-test ${CMAKE_CXX_COMPILER} ${_tellam_probe_flags}
     -I${CMAKE_SOURCE_DIR}/src -- ${CMAKE_SOURCE_DIR}/src/base/testdata/dropped_result.cpp)
