@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "base/assert.h"
 #include "infra/updater/engine.h"
 #include "platform/fs/atomic_file.h"
 #include "testing/temp_dir.h"
@@ -71,7 +72,8 @@ struct Fixture {
             m["artifacts"][0]["size"] = pkg.size();
             m["artifacts"][0]["digest"] = testing::Sha256Base64(pkg);
             feed.ServeManifest(m);
-            (void)platform::fs::WriteFileAtomic(package, pkg, platform::fs::FileMode::Private);
+            // A bench that cannot write its files has nothing to measure.
+            TL_ASSERT(platform::fs::WriteFileAtomic(package, pkg, platform::fs::FileMode::Private));
         }
         // Streamed from the file, so that the server's memory stays small.
         feed.Serve("/tellam.tar.gz", [path = package](const platform::http::Request&, platform::http::Response& r) {
@@ -84,7 +86,7 @@ struct Fixture {
             };
         });
         fs::create_directories(dir.path() / "program");
-        (void)platform::fs::WriteFileAtomic(dir.path() / "program" / "tellam", "old", platform::fs::FileMode::Private);
+        TL_ASSERT(platform::fs::WriteFileAtomic(dir.path() / "program" / "tellam", "old", platform::fs::FileMode::Private));
         infra::updater::FeedEngineOptions o;
         o.feedURL = feed.URL("/stable.json");
         o.version = "1.5.36";

@@ -66,3 +66,10 @@ endfunction()
 add_test(NAME tellam_include_direction_self_test COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-layers --self-test)
 add_test(NAME tellam_include_direction COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR}/src)
 set_tests_properties(tellam_include_direction_self_test tellam_include_direction PROPERTIES LABELS unit)
+
+# One sentinel per fact: callers and the phone API tell failures apart by
+# identity, so a text declared as two sentinels is refused (the script's
+# allow-list names the texts that are deliberately two facts).
+add_test(NAME tellam_sentinel_texts_self_test COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-sentinels --self-test)
+add_test(NAME tellam_sentinel_texts COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-sentinels ${CMAKE_SOURCE_DIR}/src)
+set_tests_properties(tellam_sentinel_texts_self_test tellam_sentinel_texts PROPERTIES LABELS unit)

@@ -29,3 +29,16 @@ foreach(_case IN LISTS _tellam_drop_cases)
       -P ${CMAKE_SOURCE_DIR}/cmake/compile_check.cmake)
   set_tests_properties(tellam_build_refuses_dropped_results.${_name} PROPERTIES LABELS unit)
 endforeach()
+
+# A cast to void silences [[nodiscard]] and no compiler flag refuses it, so
+# scripts/check-void-casts probes every source file of ours that casts, with
+# the build's own flags from compile_commands.json, and refuses a Result or
+# Status dropped that way. Its self-test probes the drop file above.
+separate_arguments(_tellam_probe_flags UNIX_COMMAND "-std=c++23 ${_tellam_warning_flags}")
+add_test(NAME tellam_build_refuses_dropped_results.void_cast_self_test
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-void-casts --self-test ${CMAKE_CXX_COMPILER} ${_tellam_probe_flags}
+    -I${CMAKE_SOURCE_DIR}/src -- ${CMAKE_SOURCE_DIR}/src/base/testdata/dropped_result.cpp)
+add_test(NAME tellam_build_refuses_dropped_results.void_casts
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-void-casts ${CMAKE_BINARY_DIR})
+set_tests_properties(tellam_build_refuses_dropped_results.void_cast_self_test
+  tellam_build_refuses_dropped_results.void_casts PROPERTIES LABELS unit)

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/assert.h"
 #include "controller/bill/bill_controller.h"
 #include "controller/openers.h"
 #include "controller/picker_query.h"
@@ -51,7 +52,6 @@ WindowRequest BillDetailWindow(uint64_t billID, Present present) {
 BillWindows::BillWindows(std::shared_ptr<service::BillService> bills, std::shared_ptr<const Guard> guard,
                          std::shared_ptr<const Events> events, BillWindowSources sources)
     : bills_(std::move(bills)), guard_(std::move(guard)), events_(std::move(events)), sources_(std::move(sources)) {
-    if (!sources_.clock) sources_.clock = &base::SystemClock();
     if (!sources_.plans) {
         sources_.plans = [](uint64_t) -> Result<service::TimesCardCheckoutPlan> {
             return Fail(service::ErrTimesCardNotFound);
@@ -82,6 +82,7 @@ Status BillWindows::OpenPosWithTimesCard(uint64_t cardID) const {
     o.ItemID = plan.ItemID;
     o.CardID = plan.CardID;
     o.Hint = plan.Hint;
+    TL_ASSERT(sources_.clock != nullptr);
     o.RequestID = newPosTimesCardRequestID(*sources_.clock);
     o.Route = posTimesCardCheckoutRoute(plan, o.RequestID);
     return openPos(o);

@@ -89,7 +89,7 @@ using CheckoutPlanSource = std::function<Result<service::TimesCardCheckoutPlan>(
 struct BillWindowSources {
     std::shared_ptr<WindowOpener> windows;  // null: nothing opens ("应用尚未就绪")
     CheckoutPlanSource plans;               // null: no card can be found
-    const base::Clock* clock = nullptr;     // null: the system clock; must outlive the windows
+    const base::Clock* clock = nullptr;     // the program's clock; required to open a window, must outlive them
 };
 
 // The window methods of "Bill". Any logged-in operator may open them; the

@@ -73,7 +73,7 @@ Result<ConsumeItemResponse> ConsumeItemController::Get(uint64_t id) const {
 
 Result<std::vector<uint64_t>> ConsumeItemController::OrderForMember(uint64_t memberID) const {
     TL_TRY(d_.guard->RequireLogin());
-    if (memberID == 0) return Fail(ErrItemOrderMemberIDRequired);
+    if (memberID == 0) return Fail(ErrMemberIDRequired);
     return d_.items->OrderForMember(memberID);
 }
 

@@ -8,6 +8,7 @@
 #include "controller/catalogue/consume_item_records.h"
 #include "controller/events.h"
 #include "controller/guard.h"
+#include "controller/request_errors.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
 #include "service/catalogue/consume_item_service.h"
@@ -16,7 +17,6 @@ namespace tellam::controller {
 
 // Deleting keeps its own spelling, with blanks around "ID".
 inline const Error ErrConsumeItemDeleteIDRequired = Error::New("消费项目 ID 不能为空");
-inline const Error ErrItemOrderMemberIDRequired = Error::New("会员ID不能为空");
 
 struct ConsumeItemDeps {
     std::shared_ptr<service::ConsumeItemService> items;

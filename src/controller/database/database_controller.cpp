@@ -1,5 +1,6 @@
 #include "controller/database/database_controller.h"
 
+#include "base/assert.h"
 #include "base/text.h"
 #include "base/time_text.h"
 #include "controller/binding.h"
@@ -18,14 +19,14 @@ namespace {
 std::vector<FileFilter> DatabaseFilters() { return {{"SQLite 数据库 (*.db)", "*.db"}, {"所有文件", "*.*"}}; }
 
 Status Cancelled(std::stop_token stop) {
-    if (stop.stop_requested()) return Fail(platform::sql::ErrCancelled);
+    if (stop.stop_requested()) return Fail(base::ErrCanceled);
     return Ok();
 }
 
 }  // namespace
 
 DatabaseController::DatabaseController(Deps deps) : d_(std::move(deps)) {
-    if (d_.clock == nullptr) d_.clock = &base::SystemClock();
+    TL_ASSERT(d_.clock != nullptr);
     if (!d_.clearOnRestore) d_.clearOnRestore = std::make_shared<RestoreClearList>();
 }
 

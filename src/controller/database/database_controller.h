@@ -45,7 +45,7 @@ public:
         // Brings the restored data's schema up to this program's at once.
         std::function<Status()> migrate;
         std::shared_ptr<RestoreClearList> clearOnRestore;
-        const base::Clock* clock = nullptr;
+        const base::Clock* clock = nullptr;  // the program's clock; required, must outlive the controller
     };
 
     explicit DatabaseController(Deps deps);

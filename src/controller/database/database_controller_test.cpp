@@ -223,8 +223,8 @@ TEST_F(DatabaseControllerTest, BeforeTheWindowsExistOrOnceTheCallIsCancelledNoDi
     appReady_ = true;
     std::stop_source quit;
     quit.request_stop();
-    EXPECT_TRUE(controller_->Backup(quit.get_token()).error().Is(platform::sql::ErrCancelled));
-    EXPECT_TRUE(controller_->SaveAutoBackupSettings(quit.get_token(), {}).error().Is(platform::sql::ErrCancelled));
+    EXPECT_TRUE(controller_->Backup(quit.get_token()).error().Is(base::ErrCanceled));
+    EXPECT_TRUE(controller_->SaveAutoBackupSettings(quit.get_token(), {}).error().Is(base::ErrCanceled));
     EXPECT_TRUE(dialogs_->asked.empty());
 }
 

@@ -12,14 +12,13 @@
 #include "controller/member/member_records.h"
 #include "controller/member/member_workbook_records.h"
 #include "controller/openers.h"
+#include "controller/request_errors.h"
 #include "controller/window/window_opener.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
 #include "service/member/member_service.h"
 
 namespace tellam::controller {
-
-inline const Error ErrMemberIDRequired = Error::New("会员ID不能为空");
 
 // What the new-member window may be opened with. `Prefill` is free text
 // typed into a search box; the page decides whether it is a phone number.
@@ -49,7 +48,7 @@ struct MemberRecordCounters {
 // dialogs and the clock of their default file names.
 struct MemberFiles {
     std::shared_ptr<FileDialogs> dialogs;
-    const base::Clock* clock = nullptr;  // null: the system clock
+    const base::Clock* clock = nullptr;  // the program's clock; required for a workbook, must outlive the controller
 };
 
 // The new-member route: the set fields (trimmed; the level when not 0) as a

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/assert.h"
 #include "base/display_text.h"
 #include "base/text.h"
 #include "controller/member/member_controller.h"
@@ -69,7 +70,7 @@ std::vector<ExportCell> memberExportRow(const model::Member& m, ContactView cont
 
 Status writeMembersXLSX(const std::vector<model::Member>& members, const std::string& path, ContactView contacts) {
     auto book = TL_TRY(StartWorkbook(path));
-    TL_CHECK(WriteHeaderRow(book.writer->Book(), book.sheet, kExportColumns));
+    TL_CHECK(WriteHeaderRow(*book.writer, book.sheet, kExportColumns));
     lxw_row_t row = 1;
     for (const auto& m : members) {
         lxw_col_t col = 0;
@@ -95,7 +96,8 @@ Result<infra::session::Session> MemberController::RequireFileDialogs() const {
 }
 
 base::Clock::TimePoint MemberController::Now() const {
-    return (files_.clock ? *files_.clock : base::SystemClock()).Now();
+    TL_ASSERT(files_.clock != nullptr);
+    return files_.clock->Now();
 }
 
 Result<MemberExportResponse> MemberController::ExportExcel(MemberExportRequest req) const {

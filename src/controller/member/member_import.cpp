@@ -141,7 +141,7 @@ Result<std::vector<ImportRowDraft>> readMemberImport(const std::filesystem::path
 
 Status writeImportTemplateXLSX(const std::string& path) {
     auto book = TL_TRY(StartWorkbook(path, "会员导入"));
-    TL_CHECK(WriteHeaderRow(book.writer->Book(), book.sheet, kTemplateColumns));
+    TL_CHECK(WriteHeaderRow(*book.writer, book.sheet, kTemplateColumns));
     FinishSheet(book.sheet, kTemplateColumns);
     lxw_worksheet* notes = book.writer->AddSheet("填写说明");
     if (notes == nullptr) {
@@ -161,7 +161,7 @@ Status writeImportTemplateXLSX(const std::string& path) {
 
 Status writeImportReportXLSX(const std::string& path, const std::vector<ImportReportLine>& lines) {
     auto book = TL_TRY(StartWorkbook(path, "导入结果"));
-    TL_CHECK(WriteHeaderRow(book.writer->Book(), book.sheet, kReportColumns));
+    TL_CHECK(WriteHeaderRow(*book.writer, book.sheet, kReportColumns));
     lxw_row_t row = 1;
     for (const auto& l : lines) {
         const std::array<std::string_view, 8> texts = {l.nickname, l.phone, l.gender, l.birthday, l.levelName,

@@ -37,25 +37,12 @@ Result<FileChoice> ChooseSaveFile(FileDialogs& dialogs, std::string message, std
     return choice;
 }
 
-lxw_format* headerStyle(lxw_workbook* book) {
-    lxw_format* f = workbook_add_format(book);
-    if (f == nullptr) return nullptr;
-    format_set_bold(f);
-    format_set_pattern(f, LXW_PATTERN_SOLID);
-    format_set_bg_color(f, 0xD9E1F2);
-    format_set_align(f, LXW_ALIGN_CENTER);
-    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-    return f;
-}
-
-Status WriteHeaderRow(lxw_workbook* book, lxw_worksheet* sheet, std::span<const Column> columns) {
-    lxw_format* style = headerStyle(book);
-    if (style == nullptr) {
-        return Fail(Error::Wrap("创建表头样式失败", platform::xlsx::WriterError(LXW_ERROR_MEMORY_MALLOC_FAILED)));
-    }
+Status WriteHeaderRow(platform::xlsx::WorkbookWriter& writer, lxw_worksheet* sheet, std::span<const Column> columns) {
+    auto style = writer.AddStyle({.bold = true, .fill = 0xD9E1F2});
+    if (!style) return Fail(Error::Wrap("创建表头样式失败", style.error()));
     for (size_t i = 0; i < columns.size(); ++i) {
         const std::string header(columns[i].header);
-        if (lxw_error err = worksheet_write_string(sheet, 0, lxw_col_t(i), header.c_str(), style); err != LXW_NO_ERROR) {
+        if (lxw_error err = worksheet_write_string(sheet, 0, lxw_col_t(i), header.c_str(), *style); err != LXW_NO_ERROR) {
             return Fail(Error::Wrap("写入表头失败", platform::xlsx::WriterError(err)));
         }
     }

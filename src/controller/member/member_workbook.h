@@ -28,18 +28,15 @@ std::string FileTimeStamp(std::chrono::system_clock::time_point t);
 // chosen path with the suffix rule applied.
 [[nodiscard]] Result<FileChoice> ChooseSaveFile(FileDialogs& dialogs, std::string message, std::string defaultName);
 
-// Bold, solid fill D9E1F2, centred both ways; null when the library could
-// not make it.
-lxw_format* headerStyle(lxw_workbook* book);
-
 struct Column {
     std::string_view header;
     double width;
 };
 
-// Row 1: each column's header in the header style ("创建表头样式失败: %w",
-// "写入表头失败: %w").
-[[nodiscard]] Status WriteHeaderRow(lxw_workbook* book, lxw_worksheet* sheet, std::span<const Column> columns);
+// Row 1: each column's header, bold on a solid D9E1F2 fill and centred both
+// ways ("创建表头样式失败: %w", "写入表头失败: %w").
+[[nodiscard]] Status WriteHeaderRow(platform::xlsx::WorkbookWriter& writer, lxw_worksheet* sheet,
+                                    std::span<const Column> columns);
 
 // After the rows: the column widths and the panes frozen below row 1
 // (a failure of either is of no consequence to the data).

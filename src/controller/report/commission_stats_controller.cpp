@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/assert.h"
 #include "controller/binding.h"
 
 namespace tellam::controller {
@@ -55,17 +56,18 @@ std::string EmployeeCommissionRoute(uint64_t employeeID, const std::string& star
 
 CommissionStatsController::CommissionStatsController(CommissionStatsDeps deps) : deps_(std::move(deps)) {}
 
-Status CommissionStatsController::requireAccess() const {
+Status CommissionStatsController::RequireAccess() const {
     TL_TRY(deps_.guard->RequireManager());
     return Ok();
 }
 
 model::TimePoint CommissionStatsController::Now() const {
-    return (deps_.clock != nullptr ? *deps_.clock : base::SystemClock()).Now();
+    TL_ASSERT(deps_.clock != nullptr);
+    return deps_.clock->Now();
 }
 
 Result<CommissionStatsSummaryResponse> CommissionStatsController::Summary(CommissionStatsRequest req) const {
-    TL_CHECK(requireAccess());
+    TL_CHECK(RequireAccess());
     TL_CHECK(deps_.validator->Validate(req));
     auto s = TL_TRY(deps_.stats->Summary({req.StartDate, req.EndDate, req.IncludeAllEmployees}, Now()));
     CommissionStatsSummaryResponse r;
@@ -94,7 +96,7 @@ Result<CommissionStatsSummaryResponse> CommissionStatsController::Summary(Commis
 }
 
 Result<CommissionPendingPageResponse> CommissionStatsController::PendingPage(CommissionPendingPageRequest req) const {
-    TL_CHECK(requireAccess());
+    TL_CHECK(RequireAccess());
     TL_CHECK(deps_.validator->Validate(req));
     auto page = TL_TRY(
         deps_.stats->PendingPage({req.StartDate, req.EndDate, req.Page, req.PageSize, req.OnlyAttributed}, Now()));
@@ -112,7 +114,7 @@ Result<CommissionPendingPageResponse> CommissionStatsController::PendingPage(Com
 
 Result<CommissionEmployeeDetailResponse> CommissionStatsController::EmployeeDetail(
     CommissionEmployeeDetailRequest req) const {
-    TL_CHECK(requireAccess());
+    TL_CHECK(RequireAccess());
     TL_CHECK(deps_.validator->Validate(req));
     auto d = TL_TRY(deps_.stats->EmployeeDetail(
         DetailQuery(req.EmployeeID, req.StartDate, req.EndDate, req.Page, req.PageSize), Now()));
@@ -121,7 +123,7 @@ Result<CommissionEmployeeDetailResponse> CommissionStatsController::EmployeeDeta
 
 Result<CommissionEmployeeDetailResponse> CommissionStatsController::EmployeeDetailAll(
     CommissionEmployeeDetailAllRequest req) const {
-    TL_CHECK(requireAccess());
+    TL_CHECK(RequireAccess());
     TL_CHECK(deps_.validator->Validate(req));
     auto d = TL_TRY(deps_.stats->EmployeeDetailAll(DetailQuery(req.EmployeeID, req.StartDate, req.EndDate, 1, 500),
                                                    Now()));
@@ -129,7 +131,7 @@ Result<CommissionEmployeeDetailResponse> CommissionStatsController::EmployeeDeta
 }
 
 Status CommissionStatsController::OpenEmployeeWindow(CommissionEmployeeWindowRequest req) const {
-    TL_CHECK(requireAccess());
+    TL_CHECK(RequireAccess());
     TL_CHECK(deps_.validator->Validate(req));
     auto d = TL_TRY(
         deps_.stats->EmployeeDetail(DetailQuery(req.EmployeeID, req.StartDate, req.EndDate, 1, 1), Now()));

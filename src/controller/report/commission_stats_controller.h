@@ -25,7 +25,7 @@ struct CommissionStatsDeps {
     std::shared_ptr<WindowOpener> windows;
     std::shared_ptr<FileDialogs> dialogs;
     std::shared_ptr<const infra::validator::Validator> validator;
-    const base::Clock* clock = nullptr;  // null: the system clock
+    const base::Clock* clock = nullptr;  // the program's clock; required, must outlive the controller
 };
 
 // The route of one employee's commission window: "/employee-commission/7",
@@ -59,7 +59,7 @@ public:
     [[nodiscard]] Result<CommissionExcelExportResponse> ExportExcel(CommissionExcelExportRequest req) const;
 
 private:
-    [[nodiscard]] Status requireAccess() const;
+    [[nodiscard]] Status RequireAccess() const;
     model::TimePoint Now() const;
 
     CommissionStatsDeps deps_;

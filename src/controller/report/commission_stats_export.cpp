@@ -28,7 +28,7 @@ std::string ExporterName(const model::Admin& account) {
 
 Result<CommissionEmployeeImageExportResponse> CommissionStatsController::ExportEmployeeDetailImage(
     CommissionEmployeeImageExportRequest req) const {
-    TL_CHECK(requireAccess());
+    TL_CHECK(RequireAccess());
     TL_CHECK(deps_.validator->Validate(req));
     const std::string picture = TL_TRY(decodePNGDataURL(req.DataURL));
     if (!deps_.windows || !deps_.windows->AppExists() || !deps_.dialogs) return Fail(ErrAppNotReady);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,7 +18,7 @@ namespace {
 
 constexpr const char* kSheetName = "提成汇总";
 constexpr const char* kFont = "微软雅黑";
-constexpr lxw_color_t kBorderColour = 0xBFBFBF;
+constexpr std::uint32_t kBorderColour = 0xBFBFBF;
 constexpr const char* kMoneyFormat = "#,##0.00";
 constexpr lxw_col_t kLastColumn = 6;  // G
 constexpr lxw_row_t kHeaderRow = 4;   // row 5, counted from 0 as the library does
@@ -35,17 +36,6 @@ bool HasText(std::string_view s) { return !base::TrimSpace(s).empty(); }
 
 double Yuan(int64_t fen) { return static_cast<double>(fen) / 100.0; }
 
-struct StyleTraits {
-    bool bold = false;
-    double size = 11;
-    lxw_color_t colour = LXW_COLOR_UNSET;
-    lxw_color_t fill = LXW_COLOR_UNSET;
-    uint8_t align = LXW_ALIGN_CENTER;
-    bool wrap = false;
-    bool border = false;
-    const char* numFormat = nullptr;
-};
-
 struct Styles {
     lxw_format* title;
     lxw_format* note;
@@ -57,47 +47,29 @@ struct Styles {
     lxw_format* totalMoney;
 };
 
-lxw_format* MakeStyle(lxw_workbook* book, const StyleTraits& s) {
-    lxw_format* f = workbook_add_format(book);
-    if (f == nullptr) return nullptr;
-    format_set_font_name(f, kFont);
-    format_set_font_size(f, s.size);
-    if (s.bold) format_set_bold(f);
-    if (s.colour != LXW_COLOR_UNSET) format_set_font_color(f, s.colour);
-    if (s.fill != LXW_COLOR_UNSET) {
-        format_set_pattern(f, LXW_PATTERN_SOLID);
-        format_set_bg_color(f, s.fill);
-    }
-    format_set_align(f, s.align);
-    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-    if (s.wrap) format_set_text_wrap(f);
-    if (s.border) {
-        format_set_border(f, LXW_BORDER_THIN);
-        format_set_border_color(f, kBorderColour);
-    }
-    if (s.numFormat != nullptr) format_set_num_format(f, s.numFormat);
-    return f;
-}
-
-Result<Styles> MakeStyles(lxw_workbook* book) {
-    constexpr lxw_color_t kHeaderFill = 0xD9E1F2;
-    constexpr lxw_color_t kTotalFill = 0xDDEBF7;
-    const std::array<StyleTraits, 8> traits = {{
-        {.bold = true, .size = 18},
-        {.size = 10, .colour = 0x595959, .wrap = true},
-        {.bold = true, .fill = kHeaderFill, .wrap = true, .border = true},
-        {.align = LXW_ALIGN_LEFT, .border = true},
-        {.border = true},
-        {.align = LXW_ALIGN_RIGHT, .border = true, .numFormat = kMoneyFormat},
-        {.bold = true, .fill = kTotalFill, .border = true},
-        {.bold = true, .fill = kTotalFill, .align = LXW_ALIGN_RIGHT, .border = true, .numFormat = kMoneyFormat},
-    }};
-    std::array<lxw_format*, 8> made{};
-    for (size_t i = 0; i < traits.size(); ++i) {
-        made[i] = MakeStyle(book, traits[i]);
-        if (made[i] == nullptr) return Fail(platform::xlsx::WriterError(LXW_ERROR_MEMORY_MALLOC_FAILED));
-    }
-    return Styles{made[0], made[1], made[2], made[3], made[4], made[5], made[6], made[7]};
+Result<Styles> MakeStyles(platform::xlsx::WorkbookWriter& writer) {
+    using Style = platform::xlsx::CellStyle;
+    using Align = Style::Align;
+    constexpr std::uint32_t kHeaderFill = 0xD9E1F2;
+    constexpr std::uint32_t kTotalFill = 0xDDEBF7;
+    // Every style in the sheet's font and size unless it says otherwise.
+    const auto style = [&](Style s) {
+        s.font = kFont;
+        if (s.size == 0) s.size = 11;
+        if (s.border) s.borderColour = kBorderColour;
+        return writer.AddStyle(s);
+    };
+    Styles st{};
+    st.title = TL_TRY(style({.size = 18, .bold = true}));
+    st.note = TL_TRY(style({.size = 10, .colour = 0x595959, .wrap = true}));
+    st.header = TL_TRY(style({.bold = true, .fill = kHeaderFill, .wrap = true, .border = true}));
+    st.left = TL_TRY(style({.align = Align::Left, .border = true}));
+    st.centre = TL_TRY(style({.border = true}));
+    st.money = TL_TRY(style({.align = Align::Right, .border = true, .numberFormat = kMoneyFormat}));
+    st.total = TL_TRY(style({.bold = true, .fill = kTotalFill, .border = true}));
+    st.totalMoney = TL_TRY(
+        style({.bold = true, .fill = kTotalFill, .align = Align::Right, .border = true, .numberFormat = kMoneyFormat}));
+    return st;
 }
 
 std::string TitleOf(std::string_view storeName) {
@@ -208,7 +180,7 @@ Status writeCommissionSummaryXLSX(const service::CommissionStatsSummary& summary
     if (sheet == nullptr) {
         return Fail(Error::Wrap("创建工作表失败", platform::xlsx::WriterError(LXW_ERROR_CREATING_TMPFILE)));
     }
-    const auto styles = TL_TRY(MakeStyles(writer->Book()));
+    const auto styles = TL_TRY(MakeStyles(*writer));
     WriteSheet(sheet, styles, summary, storeName, exporter, exportedAt);
     if (auto st = writer->Save(); !st) return Fail(Error::Wrap("保存提成汇总表失败", st.error()));
     return Ok();

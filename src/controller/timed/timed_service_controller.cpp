@@ -108,7 +108,7 @@ Result<TimedServiceListResponse> TimedServiceController::List(TimedServiceListRe
 Result<TimedServiceSettlementListResponse> TimedServiceController::ListForSettlement(uint64_t memberID) const {
     const TimePoint at = Now();
     TL_TRY(d_.guard->RequireLogin());
-    if (memberID == 0) return Fail(ErrTimedMemberIDRequired);
+    if (memberID == 0) return Fail(ErrMemberIDRequired);
     auto services = TL_TRY(d_.services->ListForSettlement(memberID));
     TimedServiceSettlementListResponse out;
     out.ServerTime = base::FormatTimeText(at);

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "controller/events.h"
 #include "controller/guard.h"
+#include "controller/request_errors.h"
 #include "controller/timed/timed_events.h"
 #include "controller/timed/timed_service_records.h"
 #include "controller/window/window_opener.h"
@@ -19,7 +20,6 @@
 namespace tellam::controller {
 
 inline const Error ErrTimedServiceIDRequired = Error::New("计时服务ID不能为空");
-inline const Error ErrTimedMemberIDRequired = Error::New("会员ID不能为空");
 
 inline constexpr std::string_view kTimedServiceOpenMemberSelect = "timed-service-open-member-select";
 

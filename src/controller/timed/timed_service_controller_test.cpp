@@ -166,7 +166,7 @@ TEST_P(TimedServiceControllerTest, RequestsAreCheckedBeforeAnythingIsDone) {
 
     EXPECT_TRUE(Outcome(c_->Get(0)).error().Is(ErrTimedServiceIDRequired));
     EXPECT_TRUE(Outcome(c_->Pause(0)).error().Is(ErrTimedServiceIDRequired));
-    EXPECT_TRUE(Outcome(c_->ListForSettlement(0)).error().Is(ErrTimedMemberIDRequired));
+    EXPECT_TRUE(Outcome(c_->ListForSettlement(0)).error().Is(ErrMemberIDRequired));
     EXPECT_TRUE(c_->OpenDetailWindow(0).error().Is(ErrTimedServiceIDRequired));
     EXPECT_EQ(Paths(c_->Void({0, "x"})), std::vector<std::string>{"id"});
 

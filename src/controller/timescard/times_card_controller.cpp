@@ -109,7 +109,7 @@ Result<TimesCardPreviewExpireResponse> TimesCardController::PreviewExpireDate(
     out.StartDate = req.StartDate.empty() ? model::Today(clock_)
                                           : model::NormalizeDate(TL_TRY(model::ParseDate(req.StartDate)));
     auto expire = model::ExpireDate(model::TimesCardDuration(req.Duration), out.StartDate, req.CustomDays);
-    if (!expire) return Fail(service::ErrTimesCardExpireInvalid);
+    if (!expire) return Fail(service::ErrTimesCardDurationInvalid);
     out.ExpireDate = *expire;
     return out;
 }

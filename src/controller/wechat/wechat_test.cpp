@@ -121,7 +121,7 @@ TEST_F(WechatControllerTest, EventsThatOpenNothing) {
     } cases[] = {
         {"link off", [this] { tc_.cfg->Set(keys::WechatAutoOpenPos, false); }, {{"title", "小王"}, {"handle", 1}}},
         {"not an Opened record", [] {}, {{"title", 3}}},
-        {"nobody logged in", [this] { (void)s_.session->Clear().has_value(); }, {{"title", "小王"}, {"handle", 1}}},
+        {"nobody logged in", [this] { ASSERT_TRUE(s_.session->Clear()); }, {{"title", "小王"}, {"handle", 1}}},
         {"pattern matches nowhere",
          [this] {
              tc_.cfg->Set(keys::WechatNameMatchRegex, std::string("^VIP-(.+)$"));
@@ -190,7 +190,7 @@ TEST_F(WechatControllerTest, WechatAppStateAndOpening) {
     EXPECT_EQ(off.error().message, "微信联动已关闭，无法从快捷操作打开微信");
     EXPECT_EQ(opens, 0);
 
-    (void)s_.session->Clear().has_value();
+    ASSERT_TRUE(s_.session->Clear());
     EXPECT_EQ(call("GetWechatAppState").error().message, "未登录");
     EXPECT_EQ(call("OpenWechatApp").error().message, "未登录");
 }

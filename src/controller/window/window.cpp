@@ -1,5 +1,7 @@
 #include "controller/window/window.h"
 
+#include "service/desktop/not_ready.h"
+
 namespace tellam::controller {
 
 namespace shell = platform::shell;
@@ -21,7 +23,7 @@ Status WindowController::Ready(const WindowRef* ref) const {
     if (!guard_) return Fail(infra::session::ErrNotLoggedIn);
     TL_TRY(guard_->RequireLogin());
     if (ref != nullptr && ref->Name.empty()) return Fail(ErrWindowNameEmpty);
-    if (!windows_ || !windows_->Ready()) return Fail(ErrShellNotReady);
+    if (!windows_ || !windows_->Ready()) return Fail(service::ErrAppNotReady);
     return Ok();
 }
 

@@ -17,7 +17,6 @@
 namespace tellam::controller {
 
 inline const Error ErrWindowNameEmpty = Error::New("窗口名不能为空");
-inline const Error ErrShellNotReady = Error::New("应用尚未就绪");
 
 // The open popup windows of the desktop host, as the pages may handle them.
 // Bound services are built before the application, so `Ready` tells whether

@@ -47,7 +47,7 @@ std::shared_ptr<shell::App> PopupPool::App() const {
 
 // --- acquiring ------------------------------------------------------------------
 
-std::shared_ptr<std::mutex> PopupPool::acquireLock(const std::string& kind) {
+std::shared_ptr<std::mutex> PopupPool::AcquireLock(const std::string& kind) {
     std::lock_guard lock(mu_);
     auto& slot = acquireLocks_[kind];
     if (!slot) slot = std::make_shared<std::mutex>();
@@ -57,7 +57,7 @@ std::shared_ptr<std::mutex> PopupPool::acquireLock(const std::string& kind) {
 std::optional<shell::Window> PopupPool::Acquire(const Request& req) {
     auto app = App();
     if (!app) return std::nullopt;
-    auto kindLock = acquireLock(req.Kind);
+    auto kindLock = AcquireLock(req.Kind);
     std::lock_guard hold(*kindLock);
     return AcquireOn(*app, req);
 }
@@ -74,7 +74,7 @@ std::optional<shell::Window> PopupPool::AcquireOn(shell::App& app, const Request
         // Gone without its closing hook (the shell tore it down): the kind
         // is closed.
         std::lock_guard lock(mu_);
-        forgetLocked(req.Kind, open->Name());
+        ForgetLocked(req.Kind, open->Name());
         open.reset();
     }
     if (open) {
@@ -99,10 +99,10 @@ std::optional<shell::Window> PopupPool::AcquireOn(shell::App& app, const Request
     Path path = Path::Create;
     if (spare && spare->Exists()) {
         w = *spare;
-        applyTo(w, req);
+        ApplyTo(w, req);
         path = Path::Preset;
     } else {
-        auto made = create(app, req);
+        auto made = Create(app, req);
         if (!made) {
             log_->Warn("开窗失败", {{"kind", req.Kind}});
             return std::nullopt;
@@ -122,7 +122,7 @@ std::optional<shell::Window> PopupPool::AcquireOn(shell::App& app, const Request
         auto sized = SizedShellWindow::Make(w);
         windowsize::RememberWindowSizeFloored(sizes_, req.SizeKey, *sized, req.MinWidth, req.MinHeight);
     }
-    trackClose(w, req.Kind);
+    TrackClose(w, req.Kind);
 
     std::weak_ptr<PopupPool> weak = weak_from_this();
     timers_->After(kFallbackShow, [weak, log = log_, kind = req.Kind, w] {
@@ -161,8 +161,8 @@ std::optional<shell::Window> PopupPool::AcquireOn(shell::App& app, const Request
         }
     });
 
-    if (req.Present) present(w);
-    scheduleRefill(kRefillAfterOpen);
+    if (req.Present) Present(w);
+    ScheduleRefill(kRefillAfterOpen);
     return w;
 }
 
@@ -176,13 +176,13 @@ void PopupPool::Reuse(shell::Window& w, const Request& req) {
         Ignore(w.Emit(req.SwitchEvent, req.SwitchID), "窗口已唤回，页面只是收不到切换通知");
     if (!req.ReuseEvent.empty())
         Ignore(w.Emit(req.ReuseEvent, nullptr), "窗口已唤回，页面只是收不到复用通知");
-    if (req.Present) present(w);
+    if (req.Present) Present(w);
     log_->Log(Level::Debug, "唤回已开窗", {{"kind", req.Kind}});
 }
 
-void PopupPool::applyTo(shell::Window& w, const Request& req) {
+void PopupPool::ApplyTo(shell::Window& w, const Request& req) {
     w.SetTitle(req.Title);
-    auto size = restoreSize(req);
+    auto size = RestoreSize(req);
     w.SetSize(size.Width, size.Height);
     if (req.MinWidth > 0 || req.MinHeight > 0) w.SetMinSize(req.MinWidth, req.MinHeight);
     w.Centre();
@@ -190,10 +190,10 @@ void PopupPool::applyTo(shell::Window& w, const Request& req) {
            "窗口已打开，页面只是收不到激活通知");
 }
 
-std::optional<shell::Window> PopupPool::create(shell::App& app, const Request& req) {
-    auto size = restoreSize(req);
+std::optional<shell::Window> PopupPool::Create(shell::App& app, const Request& req) {
+    auto size = RestoreSize(req);
     shell::WindowOptions opts;
-    opts.name = nextName();
+    opts.name = NextName();
     opts.title = req.Title;
     opts.width = size.Width;
     opts.height = size.Height;
@@ -207,11 +207,11 @@ std::optional<shell::Window> PopupPool::create(shell::App& app, const Request& r
     opts.centred = true;
     auto made = app.CreateWindow(std::move(opts));
     if (!made) return std::nullopt;
-    watchFileDrop(*made);
+    WatchFileDrop(*made);
     return *made;
 }
 
-windowsize::Size PopupPool::restoreSize(const Request& req) const {
+windowsize::Size PopupPool::RestoreSize(const Request& req) const {
     windowsize::Size out{req.Width, req.Height};
     if (req.SizeKey.empty() || !sizes_) return out;
     auto stored = sizes_->Lookup(req.SizeKey);
@@ -224,29 +224,29 @@ windowsize::Size PopupPool::restoreSize(const Request& req) const {
     return out;
 }
 
-std::string PopupPool::nextName() {
+std::string PopupPool::NextName() {
     std::lock_guard lock(mu_);
     return "w" + std::to_string(++seq_);
 }
 
-void PopupPool::present(const shell::Window& w) {
+void PopupPool::Present(const shell::Window& w) {
     if (!present_) return;
     infra::crashlog::Go(log_, "pool-present", [present = present_, log = log_, w] {
         if (!present(w)) log->Warn("窗口未抢到前台（可能已关闭，或前台切换被系统/其它程序挡住）");
     });
 }
 
-void PopupPool::trackClose(const shell::Window& w, const std::string& kind) {
+void PopupPool::TrackClose(const shell::Window& w, const std::string& kind) {
     std::weak_ptr<PopupPool> weak = weak_from_this();
     w.OnClosing([weak, kind, name = w.Name()](shell::ClosingEvent&) {
         if (auto self = weak.lock()) {
             std::lock_guard lock(self->mu_);
-            self->forgetLocked(kind, name);
+            self->ForgetLocked(kind, name);
         }
     });
 }
 
-void PopupPool::forgetLocked(const std::string& kind, const std::string& name) {
+void PopupPool::ForgetLocked(const std::string& kind, const std::string& name) {
     if (auto it = assigned_.find(kind); it != assigned_.end() && it->second.Name() == name) {
         assigned_.erase(it);
         if (auto r = routes_.find(kind); r != routes_.end()) routes_.erase(r);
@@ -255,7 +255,7 @@ void PopupPool::forgetLocked(const std::string& kind, const std::string& name) {
     std::erase(order_, name);
 }
 
-void PopupPool::watchFileDrop(const shell::Window& w) {
+void PopupPool::WatchFileDrop(const shell::Window& w) {
     std::weak_ptr<PopupPool> weak = weak_from_this();
     w.On(shell::WindowEventKind::FilesDropped, [weak, name = w.Name()](const shell::WindowEvent& e) {
         auto self = weak.lock();
@@ -278,7 +278,7 @@ void PopupPool::watchFileDrop(const shell::Window& w) {
 
 bool PopupPool::RefillBlockedLocked() const { return quiet_ || !loggedIn_ || preset_.has_value() || presetPending_; }
 
-void PopupPool::scheduleRefill(std::chrono::milliseconds delay) {
+void PopupPool::ScheduleRefill(std::chrono::milliseconds delay) {
     std::lock_guard lock(mu_);
     if (RefillBlockedLocked()) return;
     // A later opening pushes the spare out again: a burst of openings makes
@@ -287,12 +287,12 @@ void PopupPool::scheduleRefill(std::chrono::milliseconds delay) {
     std::weak_ptr<PopupPool> weak = weak_from_this();
     refillTimer_ = timers_->After(delay, [weak, log = log_] {
         infra::crashlog::Guard(log, "pool-refill", [&] {
-            if (auto self = weak.lock()) self->refill();
+            if (auto self = weak.lock()) self->Refill();
         });
     });
 }
 
-void PopupPool::refill() {
+void PopupPool::Refill() {
     auto app = App();
     if (!app) return;
     std::string name;
@@ -319,13 +319,13 @@ void PopupPool::refill() {
     auto made = app->CreateWindow(std::move(opts));
     std::weak_ptr<PopupPool> weak = weak_from_this();
     if (made) {
-        watchFileDrop(*made);
+        WatchFileDrop(*made);
         // A hidden web view can take the keyboard focus from the window the
         // operator works in; give it back. Kept after the spare is taken,
         // when it no longer fires while the window is visible.
         made->On(shell::WindowEventKind::Focus, [weak, w = *made](const shell::WindowEvent&) {
             if (w.IsVisible()) return;
-            if (auto self = weak.lock()) self->restoreFocus();
+            if (auto self = weak.lock()) self->RestoreFocus();
         });
     }
 
@@ -391,7 +391,7 @@ std::string PopupPool::LastFocusedKind() const {
     return lastFocusedKind_;
 }
 
-void PopupPool::restoreFocus() {
+void PopupPool::RestoreFocus() {
     std::optional<shell::Window> target;
     std::string kind;
     {
@@ -432,7 +432,7 @@ void PopupPool::OnSessionChanged(bool loggedIn) {
         }
     }
     if (loggedIn) {
-        scheduleRefill(kRefillAfterLogin);
+        ScheduleRefill(kRefillAfterLogin);
         return;
     }
     log_->Log(Level::Debug, "登出：回收业务窗", {{"count", open.size()}});

@@ -82,21 +82,21 @@ public:
 private:
     enum class Path { Preset, Create };
 
-    std::shared_ptr<std::mutex> acquireLock(const std::string& kind);
+    std::shared_ptr<std::mutex> AcquireLock(const std::string& kind);
     std::optional<platform::shell::Window> AcquireOn(platform::shell::App& app, const Request& req);
     void Reuse(platform::shell::Window& w, const Request& req);
-    void applyTo(platform::shell::Window& w, const Request& req);
-    std::optional<platform::shell::Window> create(platform::shell::App& app, const Request& req);
-    windowsize::Size restoreSize(const Request& req) const;
-    std::string nextName();
-    void present(const platform::shell::Window& w);
-    void trackClose(const platform::shell::Window& w, const std::string& kind);
-    void forgetLocked(const std::string& kind, const std::string& name);
-    void watchFileDrop(const platform::shell::Window& w);
-    void scheduleRefill(std::chrono::milliseconds delay);
+    void ApplyTo(platform::shell::Window& w, const Request& req);
+    std::optional<platform::shell::Window> Create(platform::shell::App& app, const Request& req);
+    windowsize::Size RestoreSize(const Request& req) const;
+    std::string NextName();
+    void Present(const platform::shell::Window& w);
+    void TrackClose(const platform::shell::Window& w, const std::string& kind);
+    void ForgetLocked(const std::string& kind, const std::string& name);
+    void WatchFileDrop(const platform::shell::Window& w);
+    void ScheduleRefill(std::chrono::milliseconds delay);
     bool RefillBlockedLocked() const;
-    void refill();
-    void restoreFocus();
+    void Refill();
+    void RestoreFocus();
 
     const std::shared_ptr<infra::logger::Logger> log_;
     const std::shared_ptr<windowsize::WindowSizeManager> sizes_;

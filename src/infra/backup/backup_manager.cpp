@@ -159,7 +159,7 @@ Status Manager::RefuseLiveFile(const fs::path& path) const {
 Result<int64_t> Manager::copyDB(std::stop_token stop, const fs::path& dest, const fs::path& src) const {
     auto run = [&]() -> Result<int64_t> {
         if (SameFile(dest, src)) return Fail(ErrSameFile);
-        if (stop.stop_requested()) return Fail(platform::sql::ErrCancelled);
+        if (stop.stop_requested()) return Fail(base::ErrCanceled);
         const fs::path folder = dest.parent_path().empty() ? fs::path(".") : dest.parent_path();
         if (auto st = platform::fs::EnsureDir(folder, platform::fs::DirMode::Private); !st)
             return Fail(Error::Wrap("创建目标目录失败", st.error()));

@@ -228,7 +228,7 @@ TEST_F(BackupManagerTest, CancellingEndsTheStepLoop) {
     auto r = m.BackupTo(stop.get_token(), dir_.path() / "out.db");
     canceller.join();
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().Is(platform::sql::ErrCancelled));
+    EXPECT_TRUE(r.error().Is(base::ErrCanceled));
 }
 
 TEST_F(BackupManagerTest, RestoringAnEncryptedBackupBringsItsDataBack) {

@@ -183,8 +183,8 @@ private:
 
     void Shutdown() {
         if (backend_) {
-            (void)backend_->Purge();  // at shutdown a failure changes nothing
-            (void)backend_->WaitDone(s_->timing.drainWait);
+            Ignore(backend_->Purge(), "at shutdown a sentence left playing changes nothing");
+            backend_->WaitDone(s_->timing.drainWait);
         }
         answerVoiceRequests(ErrClosed);
         if (backend_) {

@@ -273,7 +273,7 @@ Status FeedEngine::DownloadAndStage(const ProgressFn& progress) {
         std::lock_guard lock(mu_);
         offered = offered_;
     }
-    if (!offered) return Fail(ErrNoPackage);
+    if (!offered) return Fail(ErrNothingToDownload);
     const Artifact& a = offered->artifact;
     // Found before a byte is fetched: an update that could never be installed
     // is not worth downloading.

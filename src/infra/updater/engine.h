@@ -18,7 +18,7 @@
 // starts the new version in place of this process.
 namespace tellam::infra::updater {
 
-inline const Error ErrNoPackage = Error::New("当前没有可下载的新版本");
+inline const Error ErrNothingToDownload = Error::New("当前没有可下载的新版本");
 inline const Error ErrDigestMismatch = Error::New("更新包摘要不符，已拒绝");
 inline const Error ErrPayloadTooLarge = Error::New("更新包大小超出限制，已拒绝");
 inline const Error ErrPayloadEmpty = Error::New("更新包为空，已拒绝");

@@ -25,7 +25,6 @@
 namespace tellam::infra::updater {
 
 inline const Error ErrNoFeed = Error::New("未配置更新源（updater.url）");
-inline const Error ErrNothingToDownload = Error::New("当前没有可下载的新版本");
 inline const Error ErrNotReady = Error::New("更新包尚未就绪");
 
 // Turns a newly found stable version into a message of the message centre;

@@ -148,9 +148,10 @@ Status Wxchat::SendSequence(const std::vector<Key>& keys) const {
         const bool down = std::find(held.begin(), held.end(), k) == held.end();
         auto sent = desktop_->SendKey(k, down);
         if (!sent) {
-            // Release what is still down, last pressed first; a failure of
-            // these is no news beyond the one reported.
-            for (auto it = held.rbegin(); it != held.rend(); ++it) (void)desktop_->SendKey(*it, false).has_value();
+            // Release what is still down, last pressed first.
+            for (auto it = held.rbegin(); it != held.rend(); ++it) {
+                Ignore(desktop_->SendKey(*it, false), "a key left down is no news beyond the failure reported");
+            }
             return Fail(Error::Wrap("wxchat: XTestFakeKeyEvent 失败", sent.error()));
         }
         if (down) held.push_back(k);

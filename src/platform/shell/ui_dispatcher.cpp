@@ -1,5 +1,7 @@
 #include "platform/shell/ui_dispatcher.h"
 
+#include "base/assert.h"
+
 namespace tellam::platform::shell {
 
 struct UiDispatcher::Waiter {
@@ -60,6 +62,8 @@ bool UiDispatcher::Invoke(const std::function<void()>& fn) {
 }
 
 void UiDispatcher::Drain() {
+    // The queue's whole point: its work runs on the thread the toolkit lives on.
+    TL_ASSERT(OnUiThread());
     std::deque<Task> batch;
     std::function<void(std::exception_ptr)> on_error;
     {
@@ -85,6 +89,7 @@ void UiDispatcher::Drain() {
 }
 
 bool UiDispatcher::HasWork() const {
+    TL_ASSERT(OnUiThread());
     std::lock_guard lock(mu_);
     return !tasks_.empty();
 }

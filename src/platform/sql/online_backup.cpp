@@ -68,7 +68,7 @@ Status OnlineBackup(const std::string& destTarget, const std::string& sourceTarg
     } finish{backup};
 
     for (int attempt = 0; attempt < retry.attempts; ++attempt) {
-        if (stop.stop_requested()) return Fail(ErrCancelled);
+        if (stop.stop_requested()) return Fail(base::ErrCanceled);
         const int rc = sqlite3_backup_step(backup, -1);
         if (rc == SQLITE_DONE) return Ok();
         const int primary = rc & 0xff;

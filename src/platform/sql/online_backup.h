@@ -4,12 +4,13 @@
 #include <stop_token>
 #include <string>
 
+#include "base/context.h"
 #include "base/error.h"
 
 namespace tellam::platform::sql {
 
-// A cancelled copy: the caller's stop token was triggered.
-inline const Error ErrCancelled = Error::New("操作已取消");
+// A cancelled copy (the caller's stop token was triggered) ends with
+// base::ErrCanceled, as every cancelled operation does.
 
 // How a copy waits for a database that is busy: each connection waits up to
 // `busyTimeout` for a lock, then one whole-database step per attempt,

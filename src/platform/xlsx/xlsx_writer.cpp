@@ -43,6 +43,32 @@ WorkbookWriter::~WorkbookWriter() {
     std::filesystem::remove(temporary_, ec);
 }
 
+Result<lxw_format*> WorkbookWriter::AddStyle(const CellStyle& s) {
+    lxw_format* f = workbook_add_format(book_);
+    if (f == nullptr) return Fail(WriterError(LXW_ERROR_MEMORY_MALLOC_FAILED));
+    if (!s.font.empty()) format_set_font_name(f, s.font.c_str());
+    if (s.size > 0) format_set_font_size(f, s.size);
+    if (s.bold) format_set_bold(f);
+    if (s.colour != CellStyle::kNoColour) format_set_font_color(f, s.colour);
+    if (s.fill != CellStyle::kNoColour) {
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_bg_color(f, s.fill);
+    }
+    switch (s.align) {
+        case CellStyle::Align::Left: format_set_align(f, LXW_ALIGN_LEFT); break;
+        case CellStyle::Align::Centre: format_set_align(f, LXW_ALIGN_CENTER); break;
+        case CellStyle::Align::Right: format_set_align(f, LXW_ALIGN_RIGHT); break;
+    }
+    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    if (s.wrap) format_set_text_wrap(f);
+    if (s.border) {
+        format_set_border(f, LXW_BORDER_THIN);
+        if (s.borderColour != CellStyle::kNoColour) format_set_border_color(f, s.borderColour);
+    }
+    if (!s.numberFormat.empty()) format_set_num_format(f, s.numberFormat.c_str());
+    return f;
+}
+
 lxw_worksheet* WorkbookWriter::AddSheet(const std::string& name) {
     return workbook_add_worksheet(book_, name.empty() ? nullptr : name.c_str());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +20,24 @@ namespace tellam::platform::xlsx {
 // the operator.
 Error WriterError(lxw_error err);
 
+// How a cell looks, as far as the program's workbooks style cells. Its text
+// is always centred vertically.
+struct CellStyle {
+    static constexpr std::uint32_t kNoColour = LXW_COLOR_UNSET;
+    enum class Align { Left, Centre, Right };
+
+    std::string font = {};        // empty: the workbook's default font
+    double size = 0;              // in points; 0: the default size
+    bool bold = false;
+    std::uint32_t colour = kNoColour;  // of the text, 0xRRGGBB
+    std::uint32_t fill = kNoColour;    // a solid background, 0xRRGGBB
+    Align align = Align::Centre;
+    bool wrap = false;
+    bool border = false;               // a thin border on every side
+    std::uint32_t borderColour = kNoColour;
+    std::string numberFormat = {};     // empty: General ("#,##0.00" for money)
+};
+
 class WorkbookWriter {
 public:
     // Closes and discards a workbook that was not saved.
@@ -30,7 +49,8 @@ public:
     // failure (the library could not allocate it).
     [[nodiscard]] static Result<std::unique_ptr<WorkbookWriter>> Create(const std::filesystem::path& path);
 
-    lxw_workbook* Book() const { return book_; }
+    // A cell format of `style`, owned by the workbook.
+    [[nodiscard]] Result<lxw_format*> AddStyle(const CellStyle& style);
     // Adds a sheet: `name` empty gives the default name ("Sheet1", ...).
     // Null when the library refuses (an invalid name, no temporary file).
     lxw_worksheet* AddSheet(const std::string& name = {});

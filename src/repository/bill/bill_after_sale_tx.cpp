@@ -26,7 +26,7 @@ namespace {
 // that the member is gone.
 Result<Member> LockBillMember(Tx& tx, uint64_t memberID) {
     auto member = model::LockByID<Member>(tx, memberID);
-    if (!member && member.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrAfterSaleMemberGone);
+    if (!member && member.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrMemberNotFound);
     return member;
 }
 

@@ -278,10 +278,10 @@ TEST_P(BillAfterSaleTxTest, ABillOfADeletedMemberIsNeitherCancelledNorRefunded) 
 
     auto cancel = repo_->CancelWithBalance({bill.ID, "", 1});
     ASSERT_FALSE(cancel);
-    EXPECT_TRUE(cancel.error().Is(ErrAfterSaleMemberGone)) << cancel.error().Text();
+    EXPECT_TRUE(cancel.error().Is(ErrMemberNotFound)) << cancel.error().Text();
     auto refund = repo_->RefundWithBalance({bill.ID, 1000, 0, 1});
     ASSERT_FALSE(refund);
-    EXPECT_TRUE(refund.error().Is(ErrAfterSaleMemberGone)) << refund.error().Text();
+    EXPECT_TRUE(refund.error().Is(ErrMemberNotFound)) << refund.error().Text();
 
     EXPECT_EQ(StoredBill(bill.ID).Status, "normal");
     EXPECT_EQ(Timed(service).SettleStatus, "settled");

@@ -75,7 +75,7 @@ Result<model::TimesCard> LockMemberCard(Tx& tx, uint64_t cardID, uint64_t member
                       model::TimesCard::Layout().LiveCondition();
     if (tx.dialect() == Dialect::MySQL) sql += " FOR UPDATE";
     auto row = TL_TRY(tx.QueryRow(sql, {cardID, memberID}));
-    if (!row) return Fail(ErrTimesCardGone);
+    if (!row) return Fail(ErrTimesCardNotFound);
     model::TimesCard card = model::TimesCard::Layout().FromRow(*row);
     card.Items = TL_TRY(model::Select<model::TimesCardItem>(tx, "`times_card_id` = ?", {card.ID}, "ORDER BY `id`"));
     return card;

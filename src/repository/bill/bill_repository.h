@@ -15,6 +15,7 @@
 #include "model/pending_order.h"
 #include "model/trade_commission.h"
 #include "platform/sql/db.h"
+#include "repository/record_errors.h"
 #include "repository/report_records.h"
 #include "repository/trade/trade_ledger.h"
 
@@ -110,11 +111,6 @@ struct BillRefundTx {
     uint64_t OperatorID = 0;
 };
 
-// A cancel or refund found the bill's member deleted since the checkout:
-// nothing is written, since a balance part cannot go back to a member who
-// is gone, and the operator is told so rather than of a missing record.
-inline const Error ErrAfterSaleMemberGone = Error::New("会员不存在");
-
 struct BillCancelOutcome {
     bool Changed = false;   // false: the bill was no longer "normal" inside the transaction
     bool Reopened = false;  // at least one settled timed service became unsettled again
@@ -124,7 +120,6 @@ struct BillCancelOutcome {
 // translates by identity.
 inline const Error ErrInsufficientBalance = Error::New("会员余额不足");
 inline const Error ErrTimedSettleConflict = Error::New("计时服务已被结算或状态已变化");
-inline const Error ErrTimesCardGone = Error::New("计次卡不存在或已作废");
 inline const Error ErrTimesCardNotUsable = Error::New("计次卡当前不可使用");
 inline const Error ErrTimesCardItemScope = Error::New("计次卡不适用于所选消费项目");
 inline const Error ErrTimesCardTotalExhausted = Error::New("计次卡可用总次数不足");

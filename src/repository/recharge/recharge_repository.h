@@ -12,6 +12,7 @@
 #include "model/recharge.h"
 #include "model/trade_commission.h"
 #include "platform/sql/db.h"
+#include "repository/record_errors.h"
 #include "repository/report_records.h"
 #include "repository/gift/gift_grant_repository.h"
 #include "repository/points/point_ledger.h"
@@ -34,11 +35,6 @@ struct RechargeCreateTx {
     std::vector<PointAwardInput> Points;
     std::vector<GiftGrantCreateInput> Gifts;
 };
-
-// A cancel found the recharge's member deleted since the recharge: nothing is
-// written, since the stored value cannot be taken back from a member who is
-// gone, and the operator is told so rather than of a missing record.
-inline const Error ErrRechargeCancelMemberGone = Error::New("会员不存在");
 
 struct RechargeCancelTx {
     uint64_t ID = 0;

@@ -300,7 +300,7 @@ TEST_P(RechargeTxTest, ARechargeNoLongerNormalOrWithoutItsMemberIsLeftAsItWas) {
 
     auto noMember = repo_->CancelWithBalance({orphan.ID, "", 2});
     ASSERT_FALSE(noMember);
-    EXPECT_TRUE(noMember.error().Is(ErrRechargeCancelMemberGone)) << noMember.error().Text();
+    EXPECT_TRUE(noMember.error().Is(ErrMemberNotFound)) << noMember.error().Text();
     EXPECT_EQ(Stored(orphan.ID).Status, "normal");
     EXPECT_EQ(Member(orphanOwner).Balance, 2500);
 

@@ -70,7 +70,7 @@ Trade TradeOf(const Recharge& r, std::string_view type, int64_t pre, int64_t pos
 // The member of a recharge being cancelled, locked after the recharge row.
 Result<Member> LockRechargeMember(Tx& tx, uint64_t memberID) {
     auto member = model::LockByID<Member>(tx, memberID);
-    if (!member && member.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrRechargeCancelMemberGone);
+    if (!member && member.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrMemberNotFound);
     return member;
 }
 

@@ -205,7 +205,7 @@ Status TimedServiceRepository::CreateWithInterval(TimedService& s, TimePoint now
     auto created = Change(*db_, [&](Tx& tx) -> Result<int64_t> {
         if (s.TableID != 0) {
             auto table = TL_TRY(model::FindByID<model::TimedServiceTable>(tx, s.TableID));
-            if (!table) return Fail(ErrTimedTableMissing);
+            if (!table) return Fail(ErrTimedServiceTableNotFound);
             s.TableName = table->Name;
         }
         s.CreatedAt = now;

@@ -11,12 +11,14 @@
 #include "model/record_layout.h"
 #include "model/timed_service.h"
 #include "platform/sql/db.h"
+#include "repository/timed/timed_service_table_repository.h"
 
 namespace tellam::repository {
 
-inline const Error ErrTimedTableMissing = Error::New("桌台不存在或已删除");
 inline const Error ErrTimedTableBusy = Error::New("该桌台已被其他计时服务占用");
-// A resume met an open interval that should not exist.
+// The service is no longer in the state the call was made for (here: a
+// resume met an open interval that should not exist; the service layer
+// answers it for a transition another call got to first).
 inline const Error ErrTimedServiceStateChanged = Error::New("计时服务状态已变化，请刷新后重试");
 
 // Filters of the service list; a zero value means no filter.
@@ -76,7 +78,7 @@ public:
 
     // Starts `s` (filled by the caller) at `now` with its first interval: it
     // receives its id, the table name snapshot, the stored name and the
-    // values written. ErrTimedTableMissing when the named table is not live,
+    // values written. ErrTimedServiceTableNotFound when the named table is not live,
     // ErrTimedTableBusy when another unended service holds it.
     [[nodiscard]] Status CreateWithInterval(model::TimedService& s, model::TimePoint now) const;
     // Running → paused: closes the open interval.

@@ -123,7 +123,7 @@ TEST_P(TimedServiceRepositoryTest, StartRefusesAMissingOrDeletedTable) {
         s.TableID = tableID;
         auto st = repo_->CreateWithInterval(s, t0_);
         ASSERT_FALSE(st);
-        EXPECT_TRUE(st.error().SameIdentity(ErrTimedTableMissing)) << st.error().Text();
+        EXPECT_TRUE(st.error().SameIdentity(ErrTimedServiceTableNotFound)) << st.error().Text();
     }
     EXPECT_EQ(*model::Count<TimedService>(*tdb_.db), 0);
 }

@@ -14,6 +14,8 @@
 
 namespace tellam::repository {
 
+// No live table of that id: never made, or deleted since a page read it.
+inline const Error ErrTimedServiceTableNotFound = Error::New("桌台不存在或已删除");
 // A delete found running or paused services on the table.
 inline const Error ErrTimedServiceTableBusy = Error::New("桌台仍有进行中的计时服务，不能删除");
 

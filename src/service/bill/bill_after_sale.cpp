@@ -13,10 +13,10 @@ bool WithinWindow(model::TimePoint created, model::TimePoint now, std::chrono::h
     return now - created <= window;
 }
 
-// The transactions' failures in the operator's words: the bill or its
-// member gone since the checks before the transaction.
+// The transactions' failures in the operator's words: the bill gone since
+// the checks before the transaction (a member gone is ErrMemberNotFound
+// already).
 Error AfterSaleFailure(const Error& err) {
-    if (err.Is(repository::ErrAfterSaleMemberGone)) return ErrMemberNotFound;
     if (err.Is(platform::sql::ErrRecordNotFound)) return ErrBillNotFound;
     return err;
 }

@@ -6,6 +6,7 @@
 #include "platform/sql/errors.h"
 #include "repository/gift/gift_grant_repository.h"
 #include "service/bill/bill_service.h"
+#include "service/timescard/times_card_service.h"
 
 namespace tellam::service {
 
@@ -108,13 +109,13 @@ Result<model::Bill> BillService::CheckoutWithTimesCard(const TimesCardCheckoutIn
     if (in.UseCount <= 0) return Fail(ErrUseCountPositive);
     // An item id of 0 would price to no line at all and write a bill
     // without a use; the till never sends one.
-    if (in.ItemID == 0) return Fail(ErrBillItemNotFound);
+    if (in.ItemID == 0) return Fail(ErrConsumeItemNotFound);
 
     auto member = TL_TRY(members_->FindByID(in.MemberID));
     if (!member) return Fail(ErrMemberNotFound);
 
     auto lines = TL_TRY(snapshotItems({{in.ItemID, in.UseCount, std::nullopt}}, true));
-    if (lines.items.size() != 1) return Fail(ErrBillItemNotFound);
+    if (lines.items.size() != 1) return Fail(ErrConsumeItemNotFound);
 
     model::Trade draft;
     draft.Type = model::TradeAction(model::TradeAction::kTimesCardConsume);
@@ -136,7 +137,7 @@ Result<model::Bill> BillService::CheckoutWithTimesCard(const TimesCardCheckoutIn
     auto bill = bills_->CreateWithTimesCard(tx);
     if (!bill) {
         return Fail(Translate(bill.error(), {
-                                                {repository::ErrTimesCardNotUsable, ErrCardNotUsable},
+                                                {repository::ErrTimesCardNotUsable, ErrTimesCardNotActive},
                                                 {repository::ErrTimesCardItemScope, ErrCardItemScope},
                                                 {repository::ErrTimesCardTotalExhausted, ErrCardTotalShort},
                                                 {repository::ErrTimesCardDailyExhausted, ErrCardDailyShort},

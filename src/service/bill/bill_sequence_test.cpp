@@ -24,6 +24,7 @@
 #include "model/withdrawal.h"
 #include "service/bill/bill_service.h"
 #include "service/recharge/recharge_service.h"
+#include "service/timescard/times_card_service.h"
 #include "service/withdrawal/withdrawal_service.h"
 #include "testing/bill_rows.h"
 #include "testing/gift_rows.h"
@@ -295,7 +296,7 @@ protected:
 
         const Error* want = nullptr;
         if (in.MemberID != card.MemberID) {
-            want = &repository::ErrTimesCardGone;
+            want = &repository::ErrTimesCardNotFound;
         } else {
             const auto [total, today] = CardUses(card.ID);
             using Reason = model::TimesCardUnusableReason;
@@ -309,7 +310,7 @@ protected:
             } else if (why == Reason::kDailyLimit) {
                 want = &ErrCardDailyShort;
             } else {
-                want = &ErrCardNotUsable;  // not started or expired
+                want = &ErrTimesCardNotActive;  // not started or expired
             }
         }
         const Snapshot before = Take();
@@ -444,7 +445,7 @@ protected:
         } else if (!pack && gift > kRechargeAmountMax) {
             want = &ErrRechargeGiftTooLarge;
         } else if (in.PayChannel == "card") {
-            want = &ErrRechargePayChannelInvalid;
+            want = &model::ErrPayChannelInvalid;
         }
         const Snapshot before = Take();
         auto out = recharges_->Create(in);
@@ -491,7 +492,7 @@ protected:
 
         const Error* want = nullptr;
         if (in.PayChannel == "card") {
-            want = &ErrWithdrawalPayChannelInvalid;
+            want = &model::ErrPayChannelInvalid;
         } else if (balance < in.DeductAmt) {
             want = &ErrWithdrawalBalanceShort;
         }

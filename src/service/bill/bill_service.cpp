@@ -69,8 +69,8 @@ Result<BillService::ItemLines> BillService::snapshotItems(const std::vector<Bill
     }
     for (const auto& m : merged) {
         auto it = byID.find(m.id);
-        if (it == byID.end()) return Fail(ErrBillItemNotFound);
-        if (!it->second.Enabled) return Fail(ErrBillItemDisabled);
+        if (it == byID.end()) return Fail(ErrConsumeItemNotFound);
+        if (!it->second.Enabled) return Fail(ErrConsumeItemDisabled);
     }
     out.items.reserve(merged.size());
     for (const auto& m : merged) {

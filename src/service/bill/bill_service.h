@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "infra/config/config.h"
 #include "model/bill.h"
+#include "model/pay_channel_error.h"
 #include "model/pending_order.h"
 #include "repository/bill/bill_repository.h"
 #include "repository/catalogue/consume_item_repository.h"
@@ -18,6 +19,7 @@
 #include "repository/staff/employee_repository.h"
 #include "repository/timed/timed_service_source.h"
 #include "service/bill/bill_pricing.h"
+#include "service/catalogue/consume_item_service.h"
 #include "service/gift/gift_grant_service.h"
 #include "service/member/member_service.h"
 #include "service/staff/commission_plan.h"
@@ -27,8 +29,6 @@ namespace tellam::service {
 inline const Error ErrBillNotFound = Error::New("账单不存在");
 inline const Error ErrCustomAmountRequired = Error::New("无服务项目结账须填写应付金额");
 inline const Error ErrCustomAmountWithTimed = Error::New("自定义金额结账不能同时结算计时服务");
-inline const Error ErrBillItemNotFound = Error::New("消费项目不存在");
-inline const Error ErrBillItemDisabled = Error::New("所选消费项目已停用，不可用于结账");
 inline const Error ErrTimedNeedsMember = Error::New("计时服务必须关联会员，散客不可结算");
 inline const Error ErrTimedTooMany = Error::New("单笔账单结算的计时服务数量超出上限");
 inline const Error ErrTimedNotSettleable = Error::New("计时服务不可结算，请刷新后重试");
@@ -69,13 +69,12 @@ struct BillListQuery {
 inline const Error ErrCashPayRange = Error::New("现金支付金额不能小于 0 或超过实付金额");
 // Carries the paid amount: "散客不可使用余额，外部收款金额须为实付金额 %d 分".
 inline const Error ErrWalkInCashMismatch = Error::New("散客不可使用余额，外部收款金额须为实付金额");
-inline const Error ErrPayChannelInvalid = Error::New("收款方式不合法");
+using model::ErrPayChannelInvalid;
 inline const Error ErrCheckoutBalanceShort = Error::New("会员余额不足，无法完成本次结账");
 inline const Error ErrCheckoutTimedTaken = Error::New("计时服务已被其他账单结算，请刷新后重试");
 inline const Error ErrCheckoutPendingGone = Error::New("挂单不存在或已结账/已取消，请刷新待结账单");
 inline const Error ErrCheckoutGiftChanged = Error::New("赠送权益已变化，请刷新后重试");
 inline const Error ErrUseCountPositive = Error::New("本次使用次数必须大于 0");
-inline const Error ErrCardNotUsable = Error::New("该计次卡当前不可使用（未生效或已过期）");
 inline const Error ErrCardItemScope = Error::New("该计次卡不适用于所选消费项目");
 inline const Error ErrCardTotalShort = Error::New("该计次卡可用次数不足");
 inline const Error ErrCardDailyShort = Error::New("该计次卡今日可用次数不足");

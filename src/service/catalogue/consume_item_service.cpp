@@ -60,12 +60,7 @@ Status ConsumeItemService::Update(uint64_t id, const ConsumeItemInput& in) const
 }
 
 Status ConsumeItemService::Reorder(const std::vector<uint64_t>& ids) const {
-    if (ids.empty()) return Fail(ErrConsumeItemReorderEmpty);
-    std::unordered_set<uint64_t> seen;
-    for (uint64_t id : ids) {
-        if (id == 0) return Fail(ErrConsumeItemIDRequired);
-        if (!seen.insert(id).second) return Fail(ErrConsumeItemIDRepeated);
-    }
+    TL_CHECK(CheckReorderIDs(ids, {ErrConsumeItemIDRequired, ErrConsumeItemIDRepeated}));
     auto found = TL_TRY(items_->FindByIDs(ids));
     if (found.size() < ids.size()) return Fail(ErrConsumeItemNotFound);
     return items_->Reorder(ids);

@@ -12,12 +12,14 @@
 #include "repository/bill/bill_repository.h"
 #include "repository/catalogue/consume_item_repository.h"
 #include "service/pinyin_backfill.h"
+#include "service/timed/reorder_check.h"
 
 namespace tellam::service {
 
 inline const Error ErrConsumeItemNotFound = Error::New("消费项目不存在");
+// A till or a card chose an item that is switched off.
+inline const Error ErrConsumeItemDisabled = Error::New("所选消费项目已停用，不可用于结账");
 inline const Error ErrConsumeItemNameTaken = Error::New("已存在同名消费项目");
-inline const Error ErrConsumeItemReorderEmpty = Error::New("排序列表不能为空");
 inline const Error ErrConsumeItemIDRequired = Error::New("消费项目ID不能为空");
 inline const Error ErrConsumeItemIDRepeated = Error::New("消费项目ID重复");
 

@@ -91,7 +91,7 @@ TEST_P(ConsumeItemServiceTest, ReorderIsCheckedBeforeAnythingMoves) {
         const Error& error;
     };
     const std::vector<Case> cases{
-        {"empty", {}, ErrConsumeItemReorderEmpty},
+        {"empty", {}, ErrReorderListEmpty},
         {"zero id", {a, 0}, ErrConsumeItemIDRequired},
         {"repeated", {a, b, a}, ErrConsumeItemIDRepeated},
         {"zero before a repeat", {a, a, 0}, ErrConsumeItemIDRepeated},

@@ -13,12 +13,13 @@
 #include "repository/bill/bill_repository.h"
 #include "repository/member/member_level_repository.h"
 #include "repository/member/member_repository.h"
+#include "repository/record_errors.h"
 
 namespace tellam::service {
 
 inline const Error ErrMemberPhoneTaken = Error::New("该手机号已存在会员档案");
 inline const Error ErrMemberLevelNotFound = Error::New("所选会员等级不存在");
-inline const Error ErrMemberNotFound = Error::New("会员不存在");
+using repository::ErrMemberNotFound;
 inline const Error ErrMemberHasBalance = Error::New("会员仍有可用余额，请先清户后再删除");
 
 inline constexpr std::string_view kUnassignedLevelName = "未分配等级";

@@ -2,7 +2,6 @@
 
 #include "infra/searchkeys/pinyin.h"
 #include "platform/sql/errors.h"
-#include "service/timed/reorder_check.h"
 
 namespace tellam::service {
 
@@ -59,7 +58,7 @@ Status RechargePackService::Update(uint64_t id, const RechargePackInput& in) con
 }
 
 Status RechargePackService::Reorder(const std::vector<uint64_t>& ids) const {
-    TL_CHECK(CheckReorderIDs(ids, {ErrRechargePackReorderEmpty, ErrRechargePackIDRequired, ErrRechargePackIDRepeated}));
+    TL_CHECK(CheckReorderIDs(ids, {ErrRechargePackIDRequired, ErrRechargePackIDRepeated}));
     if (TL_TRY(packs_->FindByIDs(ids)).size() < ids.size()) return Fail(ErrRechargePackNotFound);
     return packs_->Reorder(ids);
 }

@@ -10,13 +10,13 @@
 #include "repository/recharge/recharge_pack_repository.h"
 #include "service/pinyin_backfill.h"
 #include "service/recharge/recharge_service.h"
+#include "service/timed/reorder_check.h"
 
 namespace tellam::service {
 
 // "充值套餐不存在" is ErrRechargePackNotFound of the recharge service: a
 // recharge and the pack screens answer a missing pack with one value.
 inline const Error ErrRechargePackNameTaken = Error::New("已存在同名充值套餐");
-inline const Error ErrRechargePackReorderEmpty = Error::New("排序列表不能为空");
 inline const Error ErrRechargePackIDRequired = Error::New("充值套餐ID不能为空");
 inline const Error ErrRechargePackIDRepeated = Error::New("充值套餐ID重复");
 

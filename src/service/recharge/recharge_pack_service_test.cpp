@@ -92,7 +92,7 @@ TEST_P(RechargePackServiceTest, ReorderIsCheckedBeforeAnythingMoves) {
         const Error& error;
     };
     const std::vector<Case> cases{
-        {"empty", {}, ErrRechargePackReorderEmpty},
+        {"empty", {}, ErrReorderListEmpty},
         {"zero id", {c, 0}, ErrRechargePackIDRequired},
         {"repeated", {c, c}, ErrRechargePackIDRepeated},
         {"zero before a repeat is met later", {c, c, 0}, ErrRechargePackIDRepeated},

@@ -46,7 +46,7 @@ std::vector<repository::PointAwardInput> PointAwards(const pointrule::Registry* 
 
 Result<RechargeCreateResult> RechargeService::Create(const RechargeCreateInput& in) const {
     const auto member = TL_TRY(d_.members->FindByID(in.MemberID));
-    if (!member) return Fail(ErrRechargeMemberNotFound);
+    if (!member) return Fail(repository::ErrMemberNotFound);
 
     Amounts amounts;
     if (in.PackID != 0) {
@@ -66,7 +66,7 @@ Result<RechargeCreateResult> RechargeService::Create(const RechargeCreateInput& 
     auto gifts = TL_TRY(d_.gifts->resolveRechargeGifts(member->ID, in.GiftItems));
 
     model::PayChannel channel = model::PayChannel(in.PayChannel).Normalize();
-    if (!channel.Valid()) return Fail(ErrRechargePayChannelInvalid);
+    if (!channel.Valid()) return Fail(model::ErrPayChannelInvalid);
     // Only money that came in has a channel.
     if (amounts.recharge == 0) channel = model::PayChannel(model::PayChannel::kCash);
 
@@ -93,7 +93,7 @@ Result<RechargeCreateResult> RechargeService::Create(const RechargeCreateInput& 
     if (!record) {
         // The only row the transaction looks up is the member's: it was
         // deleted since the check above.
-        if (record.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrRechargeMemberNotFound);
+        if (record.error().Is(platform::sql::ErrRecordNotFound)) return Fail(repository::ErrMemberNotFound);
         return Fail(record.error());
     }
 
@@ -124,10 +124,7 @@ Status RechargeService::Cancel(const RechargeCancelInput& in) const {
         return Fail(ErrRechargeCancelWindowPassed);
     }
     auto cancelled = d_.recharges->CancelWithBalance({in.ID, in.Remark, in.OperatorID});
-    if (!cancelled) {
-        if (cancelled.error().Is(repository::ErrRechargeCancelMemberGone)) return Fail(ErrRechargeMemberNotFound);
-        return Fail(cancelled.error());
-    }
+    if (!cancelled) return Fail(cancelled.error());
     // Another cancel got to the recharge between the read above and the
     // transaction's lock on it.
     if (!*cancelled) return Fail(ErrRechargeAlreadyCanceled);

@@ -11,10 +11,12 @@
 #include "infra/config/config.h"
 #include "model/enums.h"
 #include "model/gift_grant.h"
+#include "model/pay_channel_error.h"
 #include "model/recharge.h"
 #include "repository/member/member_repository.h"
 #include "repository/recharge/recharge_pack_repository.h"
 #include "repository/recharge/recharge_repository.h"
+#include "repository/record_errors.h"
 #include "repository/staff/employee_repository.h"
 #include "service/gift/gift_grant_service.h"
 #include "service/pointrule/registry.h"
@@ -23,11 +25,9 @@
 namespace tellam::service {
 
 // Fixed failures of a recharge; the phone API tells them apart by identity.
-inline const Error ErrRechargeMemberNotFound = Error::New("会员不存在");
 inline const Error ErrRechargePackNotFound = Error::New("充值套餐不存在");
 inline const Error ErrRechargePackDisabled = Error::New("所选充值套餐已停用");
 inline const Error ErrRechargeAmountRequired = Error::New("自定义充值须填写充值金额");
-inline const Error ErrRechargePayChannelInvalid = Error::New("收款方式不合法");
 // A custom recharge's amounts are bounded, so a balance never overflows.
 inline const Error ErrRechargeAmountTooLarge = Error::New("充值金额必须小于或等于10,000,000");
 inline const Error ErrRechargeGiftNegative = Error::New("赠送金额最小只能为0");

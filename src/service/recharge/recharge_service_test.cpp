@@ -186,8 +186,8 @@ TEST_P(RechargeServiceTest, ARefusedRechargeWritesNothing) {
         const Error& want;
     };
     const std::vector<Case> cases = {
-        {"missing member", with([](auto& in) { in.MemberID = 999; }), ErrRechargeMemberNotFound},
-        {"deleted member", with([&](auto& in) { in.MemberID = gone; }), ErrRechargeMemberNotFound},
+        {"missing member", with([](auto& in) { in.MemberID = 999; }), repository::ErrMemberNotFound},
+        {"deleted member", with([&](auto& in) { in.MemberID = gone; }), repository::ErrMemberNotFound},
         {"missing pack", with([](auto& in) { in.PackID = 999; }), ErrRechargePackNotFound},
         {"deleted pack", with([&](auto& in) { in.PackID = deleted; }), ErrRechargePackNotFound},
         {"disabled pack", with([&](auto& in) { in.PackID = off; }), ErrRechargePackDisabled},
@@ -202,8 +202,8 @@ TEST_P(RechargeServiceTest, ARefusedRechargeWritesNothing) {
         {"gift too large", with([](auto& in) { in.GiftAmt = kRechargeAmountMax + 1; }), ErrRechargeGiftTooLarge},
         {"gift lines with the switch off", with([&](auto& in) { in.GiftItems = {{item, 1, std::nullopt}}; }),
          ErrGiftFeatureOff},
-        {"channel in capitals", with([](auto& in) { in.PayChannel = "WECHAT"; }), ErrRechargePayChannelInvalid},
-        {"unknown channel", with([](auto& in) { in.PayChannel = "card"; }), ErrRechargePayChannelInvalid},
+        {"channel in capitals", with([](auto& in) { in.PayChannel = "WECHAT"; }), model::ErrPayChannelInvalid},
+        {"unknown channel", with([](auto& in) { in.PayChannel = "card"; }), model::ErrPayChannelInvalid},
         {"unknown employee", with([](auto& in) { in.EmployeeIDs = {999}; }), ErrTradeEmployeeMissing},
     };
     const int64_t balance = Member(member_).Balance;
@@ -231,7 +231,7 @@ TEST_P(RechargeServiceTest, AMemberDeletedBeforeTheTransactionIsNotFound) {
     svc_ = testing::NewRechargeStack(tdb_.db, clock_, config_.cfg, *registry);
     auto r = svc_->Create(Custom(10000));
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().Is(ErrRechargeMemberNotFound)) << r.error().Text();
+    EXPECT_TRUE(r.error().Is(repository::ErrMemberNotFound)) << r.error().Text();
     EXPECT_EQ(Written(), 0);
 }
 
@@ -296,7 +296,7 @@ TEST_P(RechargeServiceTest, ACancelOfADeletedMembersRechargeChangesNothing) {
     const int64_t written = Written();
     auto st = svc_->Cancel({id, "", 1});
     ASSERT_FALSE(st);
-    EXPECT_TRUE(st.error().Is(ErrRechargeMemberNotFound)) << st.error().Text();
+    EXPECT_TRUE(st.error().Is(repository::ErrMemberNotFound)) << st.error().Text();
     EXPECT_EQ(svc_->GetByID(id).value().Status, "normal");
     EXPECT_EQ(Written(), written);
     EXPECT_EQ(Member(member_).Balance, 10000);

@@ -8,9 +8,11 @@
 
 namespace tellam::service {
 
-// The texts a reorder of one kind of row answers with.
+// A reorder of any kind of row named no ids at all.
+inline const Error ErrReorderListEmpty = Error::New("排序列表不能为空");
+
+// The texts a reorder of one kind of row answers with besides that.
 struct ReorderRefusals {
-    const Error& empty;     // no ids at all
     const Error& zero;      // an id 0
     const Error& repeated;  // an id named twice
 };
@@ -19,7 +21,7 @@ struct ReorderRefusals {
 // that skips the bound service still cannot write a half order: empty
 // first, then walking the list, the first offending id decides.
 [[nodiscard]] inline Status CheckReorderIDs(const std::vector<uint64_t>& ids, const ReorderRefusals& refuse) {
-    if (ids.empty()) return Fail(refuse.empty);
+    if (ids.empty()) return Fail(ErrReorderListEmpty);
     std::unordered_set<uint64_t> seen;
     for (uint64_t id : ids) {
         if (id == 0) return Fail(refuse.zero);

@@ -20,7 +20,7 @@ Result<TimedService> TimedServiceService::Open(const TimedServiceOpenInput& in, 
         // The template only names the service: the form's parameters are
         // what the operator saw and agreed to, and they are what is stored.
         auto tpl = TL_TRY(templates_(in.TemplateID));
-        if (!tpl) return Fail(ErrTimedTemplateUnavailable);
+        if (!tpl) return Fail(ErrTimedServiceTemplateNotFound);
         if (name.empty()) name = tpl->Name;
     }
 
@@ -35,11 +35,7 @@ Result<TimedService> TimedServiceService::Open(const TimedServiceOpenInput& in, 
     s.BillingRule = in.BillingRule;
     s.TableID = in.TableID;
     s.AdminID = in.AdminID;
-    if (auto st = repo_->CreateWithInterval(s, now); !st) {
-        if (st.error().Is(repository::ErrTimedTableBusy)) return Fail(ErrTimedTableOccupied);
-        if (st.error().Is(repository::ErrTimedTableMissing)) return Fail(ErrTimedTableUnavailable);
-        return Fail(st.error());
-    }
+    TL_CHECK(repo_->CreateWithInterval(s, now));
     return s;
 }
 
@@ -69,12 +65,8 @@ Result<TimedService> TimedServiceService::Pause(uint64_t id, TimePoint now) cons
 }
 
 Result<TimedService> TimedServiceService::Resume(uint64_t id, TimePoint now) const {
-    auto changed = repo_->Resume(id, now);
-    if (!changed) {
-        if (changed.error().Is(repository::ErrTimedServiceStateChanged)) return Fail(ErrTimedStateChanged);
-        return Fail(changed.error());
-    }
-    return afterTransition(id, *changed, ServiceStatus::kRunning);
+    auto changed = TL_TRY(repo_->Resume(id, now));
+    return afterTransition(id, changed, ServiceStatus::kRunning);
 }
 
 Result<TimedService> TimedServiceService::End(uint64_t id, TimePoint now) const {
@@ -90,7 +82,7 @@ Result<TimedService> TimedServiceService::afterTransition(uint64_t id, int64_t c
     if (!s) return Fail(ErrTimedServiceNotFound);
     if (s->Status == target) return std::move(*s);  // made already; asking twice is harmless
     if (s->Status == ServiceStatus::kEnded) return Fail(ErrTimedStateNotAllowed);
-    return Fail(ErrTimedStateChanged);
+    return Fail(ErrTimedServiceStateChanged);
 }
 
 Status TimedServiceService::Void(uint64_t id, std::string_view remark, uint64_t operatorID, TimePoint now) const {
@@ -101,7 +93,7 @@ Status TimedServiceService::Void(uint64_t id, std::string_view remark, uint64_t 
     auto s = TL_TRY(repo_->FindByID(id));
     if (!s) return Fail(ErrTimedServiceNotFound);
     if (s->SettleStatus == model::TimedSettleStatus::kSettled) return Fail(ErrTimedSettledNoVoid);
-    return Fail(ErrTimedStateChanged);
+    return Fail(ErrTimedServiceStateChanged);
 }
 
 Result<std::vector<TimedService>> TimedServiceService::ListForSettlement(uint64_t memberID) const {

@@ -14,17 +14,17 @@
 #include "model/timed_service_template.h"
 #include "repository/member/member_repository.h"
 #include "repository/timed/timed_service_repository.h"
+#include "service/timed/timed_service_template_service.h"
 
 namespace tellam::service {
 
 inline const Error ErrTimedServiceNotFound = Error::New("计时服务不存在或已作废");
 inline const Error ErrTimedStateNotAllowed = Error::New("当前状态不允许该操作");
-inline const Error ErrTimedStateChanged = Error::New("计时服务状态已变化，请刷新后重试");
+using repository::ErrTimedServiceStateChanged;
 inline const Error ErrTimedSettledNoVoid = Error::New("已结算的计时服务不能作废");
 inline const Error ErrTimedVoidRemarkRequired = Error::New("请填写作废原因");
-inline const Error ErrTimedTableUnavailable = Error::New("桌台不存在或已删除");
-inline const Error ErrTimedTableOccupied = Error::New("该桌台已被其他计时服务占用");
-inline const Error ErrTimedTemplateUnavailable = Error::New("计费方案不存在或已删除");
+using repository::ErrTimedServiceTableNotFound;
+using repository::ErrTimedTableBusy;
 
 // What the start form gives for a new service.
 struct TimedServiceOpenInput {
@@ -79,9 +79,9 @@ public:
 
     // Checks in this order: the member (ErrMemberNotFound), the limit rule
     // (ErrTimedBillingParamsInvalid), the template when one is named, which
-    // only lends its name to a service given none (ErrTimedTemplateUnavailable);
+    // only lends its name to a service given none (ErrTimedServiceTemplateNotFound);
     // then starts the service with the input's parameters on its table
-    // (ErrTimedTableUnavailable, ErrTimedTableOccupied). The record as written.
+    // (ErrTimedServiceTableNotFound, ErrTimedTableBusy). The record as written.
     [[nodiscard]] Result<model::TimedService> Open(const TimedServiceOpenInput& in, model::TimePoint now) const;
     // With Member.
     [[nodiscard]] Result<repository::TimedServicePage> List(const TimedServiceListQuery& q) const;
@@ -90,12 +90,12 @@ public:
 
     // The service after the change. Asking for the state it is in already
     // answers the service without error; an ended service answers
-    // ErrTimedStateNotAllowed, another state ErrTimedStateChanged.
+    // ErrTimedStateNotAllowed, another state ErrTimedServiceStateChanged.
     [[nodiscard]] Result<model::TimedService> Pause(uint64_t id, model::TimePoint now) const;
     [[nodiscard]] Result<model::TimedService> Resume(uint64_t id, model::TimePoint now) const;
     [[nodiscard]] Result<model::TimedService> End(uint64_t id, model::TimePoint now) const;
     // ErrTimedVoidRemarkRequired for a blank remark, ErrTimedSettledNoVoid for
-    // a settled service, ErrTimedServiceNotFound, ErrTimedStateChanged.
+    // a settled service, ErrTimedServiceNotFound, ErrTimedServiceStateChanged.
     [[nodiscard]] Status Void(uint64_t id, std::string_view remark, uint64_t operatorID, model::TimePoint now) const;
 
     // The member's unsettled services: running, then paused, then ended.

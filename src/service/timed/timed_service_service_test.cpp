@@ -85,24 +85,24 @@ TEST_P(TimedServiceServiceTest, StateChangesAnswerByTheStateTheyFind) {
         {"pause an ended service", Op::Pause, Prep::Ended, "", &ErrTimedStateNotAllowed},
         {"pause a missing service", Op::Pause, Prep::Missing, "", &ErrTimedServiceNotFound},
         {"pause a voided service", Op::Pause, Prep::Voided, "", &ErrTimedServiceNotFound},
-        {"pause in another status", Op::Pause, Prep::OddStatus, "", &ErrTimedStateChanged},
+        {"pause in another status", Op::Pause, Prep::OddStatus, "", &ErrTimedServiceStateChanged},
         {"resume a paused service", Op::Resume, Prep::Paused, "running", nullptr},
         {"resume a running service", Op::Resume, Prep::Running, "running", nullptr},
         {"resume an ended service", Op::Resume, Prep::Ended, "", &ErrTimedStateNotAllowed},
         {"resume a voided service", Op::Resume, Prep::Voided, "", &ErrTimedServiceNotFound},
-        {"resume meeting an open interval", Op::Resume, Prep::OpenIntervalWhilePaused, "", &ErrTimedStateChanged},
+        {"resume meeting an open interval", Op::Resume, Prep::OpenIntervalWhilePaused, "", &ErrTimedServiceStateChanged},
         {"end a running service", Op::End, Prep::Running, "ended", nullptr},
         {"end a paused service", Op::End, Prep::Paused, "ended", nullptr},
         {"end twice", Op::End, Prep::Ended, "ended", nullptr},
         {"end a missing service", Op::End, Prep::Missing, "", &ErrTimedServiceNotFound},
-        {"end in another status", Op::End, Prep::OddStatus, "", &ErrTimedStateChanged},
+        {"end in another status", Op::End, Prep::OddStatus, "", &ErrTimedServiceStateChanged},
         {"void a running service", Op::Void, Prep::Running, "", nullptr},
         {"void a paused service", Op::Void, Prep::Paused, "", nullptr},
         {"void an ended, unsettled service", Op::Void, Prep::Ended, "", nullptr},
         {"void a settled service", Op::Void, Prep::Settled, "", &ErrTimedSettledNoVoid},
         {"void a voided service", Op::Void, Prep::Voided, "", &ErrTimedServiceNotFound},
         {"void a missing service", Op::Void, Prep::Missing, "", &ErrTimedServiceNotFound},
-        {"void in another status", Op::Void, Prep::OddStatus, "", &ErrTimedStateChanged},
+        {"void in another status", Op::Void, Prep::OddStatus, "", &ErrTimedServiceStateChanged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +208,7 @@ TEST_P(TimedServiceServiceTest, OpenChecksMemberParametersTemplateAndTable) {
          },
          nullptr, "包厢"},
         {"a typed name wins over the template's", [](auto& in) { in.TemplateID = 4; }, nullptr, "台球"},
-        {"a missing template", [](auto& in) { in.TemplateID = 5; }, &ErrTimedTemplateUnavailable, ""},
+        {"a missing template", [](auto& in) { in.TemplateID = 5; }, &ErrTimedServiceTemplateNotFound, ""},
         {"a name of spaces without template", [](auto& in) { in.ServiceName = "   "; }, nullptr, "#"},
         {"the name is trimmed", [](auto& in) { in.ServiceName = " 台球 "; }, nullptr, "台球"},
     };
@@ -241,14 +241,14 @@ TEST_P(TimedServiceServiceTest, OpenMapsTheTableRefusals) {
     EXPECT_EQ(first->TableName, "1号桌");
     auto busy = svc_->Open(in, t0_ + 1s);
     ASSERT_FALSE(busy);
-    EXPECT_TRUE(busy.error().SameIdentity(ErrTimedTableOccupied)) << busy.error().Text();
+    EXPECT_TRUE(busy.error().SameIdentity(ErrTimedTableBusy)) << busy.error().Text();
 
     const uint64_t gone = testing::InsertTimedTable(*tdb_.db, "2号桌");
     ASSERT_TRUE(model::SoftDeleteByID<model::TimedServiceTable>(*tdb_.db, gone, t0_));
     in.TableID = gone;
     auto missing = svc_->Open(in, t0_);
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().SameIdentity(ErrTimedTableUnavailable)) << missing.error().Text();
+    EXPECT_TRUE(missing.error().SameIdentity(ErrTimedServiceTableNotFound)) << missing.error().Text();
 }
 
 TEST_P(TimedServiceServiceTest, QuoteCountsOnWhileRunningAndAnswersTheFrozenAmountOnceEnded) {

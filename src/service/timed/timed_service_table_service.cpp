@@ -4,7 +4,6 @@
 
 #include "base/text.h"
 #include "platform/sql/errors.h"
-#include "service/timed/reorder_check.h"
 
 namespace tellam::service {
 
@@ -94,17 +93,14 @@ Status TimedServiceTableService::Update(uint64_t id, const std::string& name,
 }
 
 Status TimedServiceTableService::Reorder(const std::vector<uint64_t>& ids) const {
-    TL_CHECK(CheckReorderIDs(ids, {ErrTimedServiceTableReorderEmpty, ErrTimedServiceTableIDRequired,
+    TL_CHECK(CheckReorderIDs(ids, {ErrTimedServiceTableIDRequired,
                                    ErrTimedServiceTableIDRepeated}));
     if (TL_TRY(tables_->FindByIDs(ids)).size() != ids.size()) return Fail(ErrTimedServiceTableNotFound);
     return tables_->Reorder(ids);
 }
 
 Status TimedServiceTableService::Delete(uint64_t id) const {
-    auto changed = tables_->Delete(id);
-    if (!changed && changed.error().Is(repository::ErrTimedServiceTableBusy))
-        return Fail(ErrTimedServiceTableInUse);
-    if (TL_TRY(std::move(changed)) == 0) return Fail(ErrTimedServiceTableNotFound);
+    if (TL_TRY(tables_->Delete(id)) == 0) return Fail(ErrTimedServiceTableNotFound);
     return Ok();
 }
 

@@ -10,14 +10,14 @@
 #include "model/timed_service.h"
 #include "model/timed_service_table.h"
 #include "repository/timed/timed_service_table_repository.h"
+#include "service/timed/reorder_check.h"
 
 namespace tellam::service {
 
-inline const Error ErrTimedServiceTableNotFound = Error::New("桌台不存在或已删除");
+using repository::ErrTimedServiceTableNotFound;
 inline const Error ErrTimedServiceTableNameRequired = Error::New("桌台名称不能为空");
 inline const Error ErrTimedServiceTableNameTaken = Error::New("已存在同名桌台");
-inline const Error ErrTimedServiceTableInUse = Error::New("桌台仍有进行中的计时服务，不能删除");
-inline const Error ErrTimedServiceTableReorderEmpty = Error::New("排序列表不能为空");
+using repository::ErrTimedServiceTableBusy;
 inline const Error ErrTimedServiceTableIDRequired = Error::New("桌台ID不能为空");
 inline const Error ErrTimedServiceTableIDRepeated = Error::New("桌台ID重复");
 

@@ -107,7 +107,7 @@ TEST_P(TimedServiceTableServiceTest, ReorderChecksTheWholeListBeforeWriting) {
         const Error& want;
     };
     const Case cases[] = {
-        {{}, ErrTimedServiceTableReorderEmpty},
+        {{}, ErrReorderListEmpty},
         {{a, 0, a}, ErrTimedServiceTableIDRequired},  // the first offending id decides
         {{a, b, a, 0}, ErrTimedServiceTableIDRepeated},
         {{c, gone}, ErrTimedServiceTableNotFound},
@@ -166,7 +166,7 @@ TEST_P(TimedServiceTableServiceTest, DeleteIsRefusedWhileAServiceRunsAndReportsA
 
     auto refused = tables_->Delete(busy);
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().Is(ErrTimedServiceTableInUse));
+    EXPECT_TRUE(refused.error().Is(ErrTimedServiceTableBusy));
     EXPECT_EQ(refused.error().Text(), "桌台仍有进行中的计时服务，不能删除");
 
     ASSERT_TRUE(tdb_.db->Exec("UPDATE `timed_services` SET `status` = 'ended' WHERE `id` = ?", {s.ID}));

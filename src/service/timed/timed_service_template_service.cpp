@@ -3,7 +3,6 @@
 #include "base/text.h"
 #include "model/timed_billing.h"
 #include "platform/sql/errors.h"
-#include "service/timed/reorder_check.h"
 #include "service/timed/timed_service_table_service.h"
 
 namespace tellam::service {
@@ -85,7 +84,7 @@ Status TimedServiceTemplateService::Update(uint64_t id, const TimedServiceTempla
 }
 
 Status TimedServiceTemplateService::Reorder(const std::vector<uint64_t>& ids) const {
-    TL_CHECK(CheckReorderIDs(ids, {ErrTimedServiceTemplateReorderEmpty, ErrTimedServiceTemplateIDRequired,
+    TL_CHECK(CheckReorderIDs(ids, {ErrTimedServiceTemplateIDRequired,
                                    ErrTimedServiceTemplateIDRepeated}));
     if (TL_TRY(templates_->FindByIDs(ids)).size() != ids.size()) return Fail(ErrTimedServiceTemplateNotFound);
     return templates_->Reorder(ids);

@@ -10,13 +10,13 @@
 #include "model/timed_service_template.h"
 #include "repository/timed/timed_service_table_repository.h"
 #include "repository/timed/timed_service_template_repository.h"
+#include "service/timed/reorder_check.h"
 
 namespace tellam::service {
 
 inline const Error ErrTimedServiceTemplateNotFound = Error::New("计费方案不存在或已删除");
 inline const Error ErrTimedServiceTemplateNameRequired = Error::New("方案名称不能为空");
 inline const Error ErrTimedServiceTemplateNameTaken = Error::New("已存在同名计费方案");
-inline const Error ErrTimedServiceTemplateReorderEmpty = Error::New("排序列表不能为空");
 inline const Error ErrTimedServiceTemplateIDRequired = Error::New("计费方案ID不能为空");
 inline const Error ErrTimedServiceTemplateIDRepeated = Error::New("计费方案ID重复");
 

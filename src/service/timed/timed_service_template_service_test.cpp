@@ -175,7 +175,7 @@ TEST_P(TimedServiceTemplateServiceTest, ReorderUsesTheTemplatesOwnTexts) {
         const Error& want;
     };
     const Case cases[] = {
-        {{}, ErrTimedServiceTemplateReorderEmpty},
+        {{}, ErrReorderListEmpty},
         {{a, 0}, ErrTimedServiceTemplateIDRequired},
         {{b, b}, ErrTimedServiceTemplateIDRepeated},
         {{a, 999}, ErrTimedServiceTemplateNotFound},

@@ -32,7 +32,7 @@ Result<std::vector<ItemSnapshot>> resolveItemSnapshots(const repository::Consume
     for (uint64_t id : kept) {
         auto it = std::find_if(found.begin(), found.end(), [&](const model::ConsumeItem& i) { return i.ID == id; });
         if (it == found.end()) return Fail(ErrConsumeItemNotFound);
-        if (!it->Enabled) return Fail(ErrTimesCardItemDisabled);
+        if (!it->Enabled) return Fail(ErrConsumeItemDisabled);
         out.push_back({it->ID, it->Name});
     }
     return out;

@@ -16,7 +16,6 @@ inline const Error ErrTimesCardCustomDaysRange = Error::New("自定义天数必�
 inline const Error ErrTimesCardTotalTimes = Error::New("总次数必须大于 0");
 inline const Error ErrTimesCardDailyLimit = Error::New("每日次数不能为负数");
 inline const Error ErrTimesCardAmount = Error::New("开卡金额必须大于 0");
-inline const Error ErrTimesCardItemDisabled = Error::New("所选消费项目已停用，不可用于结账");
 
 // The first thing wrong with a card's settings, in this order: a tier that is
 // none of the ten, custom days outside 1 to 3650 for a custom card, no uses, a

@@ -85,10 +85,10 @@ TEST_P(ItemSnapshotsTest, KeptInTheOrderAskedEachLiveAndEnabled) {
         const Error* want;
     };
     const Case cases[] = {
-        {{wash, off}, &ErrTimesCardItemDisabled},
+        {{wash, off}, &ErrConsumeItemDisabled},
         {{wash, gone}, &ErrConsumeItemNotFound},
         {{wash, gone + 100}, &ErrConsumeItemNotFound},
-        {{off, gone}, &ErrTimesCardItemDisabled},  // the first failure in the order asked
+        {{off, gone}, &ErrConsumeItemDisabled},  // the first failure in the order asked
         {{gone, off}, &ErrConsumeItemNotFound},
     };
     for (const auto& c : cases) {

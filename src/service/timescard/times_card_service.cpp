@@ -66,7 +66,7 @@ Result<std::map<uint64_t, TimesCardUsage>> TimesCardService::Usage(const std::ve
 
 Result<TimesCard> TimesCardService::Open(const TimesCardOpenInput& in) const {
     const auto member = TL_TRY(d_.members->FindByID(in.MemberID));
-    if (!member) return Fail(ErrTimesCardMemberNotFound);
+    if (!member) return Fail(repository::ErrMemberNotFound);
 
     Terms t{in.Duration, in.CustomDays, in.ItemIDs, in.TotalTimes, in.DailyLimit, in.Amount, ""};
     if (in.TemplateID != 0) {
@@ -86,10 +86,10 @@ Result<TimesCard> TimesCardService::Open(const TimesCardOpenInput& in) const {
     const TimePoint start = in.StartDate == TimePoint{} ? today : model::NormalizeDate(in.StartDate);
     if (start < today) return Fail(ErrTimesCardStartBeforeToday);
     auto expire = model::ExpireDate(t.duration, start, t.customDays);
-    if (!expire) return Fail(ErrTimesCardExpireInvalid);
+    if (!expire) return Fail(ErrTimesCardDurationInvalid);
 
     const model::PayChannel channel = model::PayChannel(in.PayChannel).Normalize();
-    if (!channel.Valid()) return Fail(ErrTimesCardPayChannelInvalid);
+    if (!channel.Valid()) return Fail(model::ErrPayChannelInvalid);
 
     TimesCard card;
     card.MemberID = member->ID;
@@ -116,7 +116,7 @@ Result<TimesCard> TimesCardService::Open(const TimesCardOpenInput& in) const {
     if (!written) {
         // The only row the transaction looks up is the member's: it was
         // deleted since the check above.
-        if (written.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrTimesCardMemberNotFound);
+        if (written.error().Is(platform::sql::ErrRecordNotFound)) return Fail(repository::ErrMemberNotFound);
         return Fail(written.error());
     }
     return card;
@@ -166,9 +166,9 @@ Result<std::vector<TimesCardUsability>> TimesCardService::ListForItem(uint64_t m
 Result<TimesCardCheckoutPlan> TimesCardService::BuildCheckoutPlan(uint64_t cardID) const {
     if (cardID == 0) return Fail(ErrTimesCardNotFound);
     const TimesCard card = TL_TRY(GetByID(cardID));
-    if (card.MemberID == 0) return Fail(ErrTimesCardMemberNotFound);
+    if (card.MemberID == 0) return Fail(repository::ErrMemberNotFound);
     const auto member = TL_TRY(d_.members->FindByID(card.MemberID));
-    if (!member) return Fail(ErrTimesCardMemberNotFound);
+    if (!member) return Fail(repository::ErrMemberNotFound);
 
     const TimePoint today = model::Today(clock_);
     const auto usage = TL_TRY(d_.bills->CountTimesCardUsage({card.ID}, today));

@@ -11,25 +11,25 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "model/enums.h"
+#include "model/pay_channel_error.h"
 #include "model/times_card.h"
 #include "repository/bill/bill_repository.h"
 #include "repository/catalogue/consume_item_repository.h"
 #include "repository/member/member_repository.h"
+#include "repository/record_errors.h"
 #include "repository/staff/employee_repository.h"
 #include "repository/timescard/times_card_repository.h"
 #include "repository/timescard/times_card_template_repository.h"
 #include "service/staff/commission_plan.h"
+#include "service/timescard/times_card_checks.h"
 
 namespace tellam::service {
 
 // Fixed failures of opening, voiding and planning; pages and the phone API
 // tell them apart by identity.
-inline const Error ErrTimesCardMemberNotFound = Error::New("会员不存在");
 inline const Error ErrTimesCardTemplateDisabled = Error::New("计次卡卡种已停用");
-inline const Error ErrTimesCardExpireInvalid = Error::New("计次卡有效期不合法");
 inline const Error ErrTimesCardStartBeforeToday = Error::New("生效日期不能早于今天");
-inline const Error ErrTimesCardPayChannelInvalid = Error::New("收款方式不合法");
-inline const Error ErrTimesCardNotFound = Error::New("计次卡不存在或已作废");
+using repository::ErrTimesCardNotFound;
 inline const Error ErrTimesCardNotActive = Error::New("该计次卡当前不可使用（未生效或已过期）");
 
 // Hints of a till opened with a count card that could not fix an item.

@@ -5,7 +5,6 @@
 
 #include "base/text.h"
 #include "platform/sql/errors.h"
-#include "service/timed/reorder_check.h"
 #include "service/timescard/times_card_checks.h"
 
 namespace tellam::service {
@@ -126,7 +125,7 @@ Status TimesCardTemplateService::Update(uint64_t id, const TimesCardTemplateInpu
 }
 
 Status TimesCardTemplateService::Reorder(const std::vector<uint64_t>& ids) const {
-    TL_CHECK(CheckReorderIDs(ids, {ErrTimesCardTemplateReorderEmpty, ErrTimesCardTemplateIDRequired,
+    TL_CHECK(CheckReorderIDs(ids, {ErrTimesCardTemplateIDRequired,
                                    ErrTimesCardTemplateIDRepeated}));
     if (TL_TRY(templates_->FindByIDs(ids)).size() < ids.size()) return Fail(ErrTimesCardTemplateNotFound);
     return templates_->Reorder(ids);

@@ -12,6 +12,7 @@
 #include "model/times_card_template.h"
 #include "repository/catalogue/consume_item_repository.h"
 #include "repository/timescard/times_card_template_repository.h"
+#include "service/timed/reorder_check.h"
 
 namespace tellam::service {
 
@@ -19,7 +20,6 @@ inline const Error ErrTimesCardTemplateNotFound = Error::New("计次卡卡种不
 inline const Error ErrTimesCardTemplateNameRequired = Error::New("卡种名称不能为空");
 inline const Error ErrTimesCardTemplateNameTaken = Error::New("已存在同名计次卡卡种");
 inline const Error ErrTimesCardTemplateInvalid = Error::New("计次卡卡种配置无效");
-inline const Error ErrTimesCardTemplateReorderEmpty = Error::New("排序列表不能为空");
 inline const Error ErrTimesCardTemplateIDRequired = Error::New("计次卡卡种ID不能为空");
 inline const Error ErrTimesCardTemplateIDRepeated = Error::New("计次卡卡种ID重复");
 

@@ -123,7 +123,7 @@ TEST_P(TimesCardTemplateServiceTest, TheFirstFailingCheckDecides) {
         {"custom without days", noDays, ErrTimesCardCustomDaysRange},
         {"no price", free, ErrTimesCardAmount},
         {"a deleted item", Input("删卡", {gone}), ErrConsumeItemNotFound},
-        {"a disabled item", Input("停卡", {off}), ErrTimesCardItemDisabled},
+        {"a disabled item", Input("停卡", {off}), ErrConsumeItemDisabled},
         {"only zero ids", Input("空卡", {0}), ErrTimesCardTemplateInvalid},
         {"a live template's name, after the settings", Input("月卡"), ErrTimesCardTemplateNameTaken},
     };
@@ -213,7 +213,7 @@ TEST_P(TimesCardTemplateServiceTest, ReorderIsCheckedBeforeAnythingIsWritten) {
         const Error& want;
     };
     const Case cases[] = {
-        {{}, ErrTimesCardTemplateReorderEmpty},
+        {{}, ErrReorderListEmpty},
         {{b, 0}, ErrTimesCardTemplateIDRequired},
         {{b, b}, ErrTimesCardTemplateIDRepeated},
         {{999, 999}, ErrTimesCardTemplateIDRepeated},  // before any lookup

@@ -188,7 +188,7 @@ TEST_F(NotifierTest, ConcurrentPastesAndCopiesNeverCross) {
         copiers.emplace_back([&, c] {
             while (!stop) {
                 std::lock_guard lock(WechatPasteMu());
-                (void)desktop_->SetText("复制 " + std::to_string(c)).has_value();
+                Ignore(desktop_->SetText("复制 " + std::to_string(c)), "the race only needs the clipboard to change");
             }
         });
     }

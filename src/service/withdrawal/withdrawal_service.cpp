@@ -20,10 +20,10 @@ Status WithdrawalService::Create(const WithdrawalCreateInput& in) const {
     // Checked again under the row lock; this read only spares a transaction
     // for a member who is plainly gone.
     auto member = TL_TRY(members_->FindByID(in.MemberID));
-    if (!member) return Fail(ErrWithdrawalMemberNotFound);
+    if (!member) return Fail(repository::ErrMemberNotFound);
 
     model::PayChannel channel = model::PayChannel(in.PayChannel).Normalize();
-    if (!channel.Valid()) return Fail(ErrWithdrawalPayChannelInvalid);
+    if (!channel.Valid()) return Fail(model::ErrPayChannelInvalid);
     // Only money that goes out has a channel.
     if (in.CashAmt == 0) channel = model::PayChannel(model::PayChannel::kCash);
 
@@ -37,7 +37,7 @@ Status WithdrawalService::Create(const WithdrawalCreateInput& in) const {
     auto written = withdrawals_->CreateWithBalance(tx);
     if (written) return Ok();
     if (written.error().Is(repository::ErrInsufficientBalance)) return Fail(ErrWithdrawalBalanceShort);
-    if (written.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrWithdrawalMemberNotFound);
+    if (written.error().Is(platform::sql::ErrRecordNotFound)) return Fail(repository::ErrMemberNotFound);
     return Fail(written.error());
 }
 

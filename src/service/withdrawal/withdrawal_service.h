@@ -5,15 +5,15 @@
 #include <string>
 
 #include "base/error.h"
+#include "model/pay_channel_error.h"
 #include "model/withdrawal.h"
 #include "repository/member/member_repository.h"
+#include "repository/record_errors.h"
 #include "repository/withdrawal/withdrawal_repository.h"
 
 namespace tellam::service {
 
 // Fixed failures of a withdrawal, told apart by identity.
-inline const Error ErrWithdrawalMemberNotFound = Error::New("会员不存在");
-inline const Error ErrWithdrawalPayChannelInvalid = Error::New("收款方式不合法");
 inline const Error ErrWithdrawalBalanceShort = Error::New("会员余额不足以完成提现");
 inline const Error ErrWithdrawalNotFound = Error::New("提现记录不存在");
 

@@ -43,10 +43,10 @@ TEST_P(WithdrawalServiceTest, RefusalsSayWhyAndWriteNothing) {
         const Error& want;
     };
     const Case cases[] = {
-        {"no such member", Take(999, 100, 0, ""), ErrWithdrawalMemberNotFound},
-        {"a deleted member", Take(deleted, 100, 0, ""), ErrWithdrawalMemberNotFound},
-        {"an unknown channel", Take(rich, 100, 100, "paypal"), ErrWithdrawalPayChannelInvalid},
-        {"an unknown channel without cash", Take(rich, 100, 0, "paypal"), ErrWithdrawalPayChannelInvalid},
+        {"no such member", Take(999, 100, 0, ""), repository::ErrMemberNotFound},
+        {"a deleted member", Take(deleted, 100, 0, ""), repository::ErrMemberNotFound},
+        {"an unknown channel", Take(rich, 100, 100, "paypal"), model::ErrPayChannelInvalid},
+        {"an unknown channel without cash", Take(rich, 100, 0, "paypal"), model::ErrPayChannelInvalid},
         {"one fen more than the balance", Take(rich, 10001, 0, ""), ErrWithdrawalBalanceShort},
         {"a negative balance, only a pay-out", Take(negative, 0, 100, "cash"), ErrWithdrawalBalanceShort},
     };
