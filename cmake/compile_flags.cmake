@@ -14,6 +14,15 @@
 #   the program's, compiled as above.
 #
 # A Debug build keeps its own flags (-O0 -g) for every target.
+#
+# Linking goes through lld (scripts/install-deps installs it) when it is
+# there: a change in a layer relinks every test program above it, and lld
+# links them in about a quarter of the default linker's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TELLAM_HAVE_LLD)
+if(TELLAM_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 
 add_compile_options("$<$<CONFIG:RelWithDebInfo>:-g1>")
 # The layers that use GTK's and GIO's packages compile with -pthread (their
@@ -45,13 +54,13 @@ set(TELLAM_TEST_COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O0;-g0>")
 
 # tellam_test_code(<target> [FROM <producer>]): a test program or test
 # helper library; compiled as the tests are, with the tests' precompiled
-# header (the program's headers and gtest).
+# header (the program's headers, gtest and gmock).
 function(tellam_test_code target)
   cmake_parse_arguments(P "" "FROM" "" ${ARGN})
   target_compile_options(${target} PRIVATE ${TELLAM_TEST_COMPILE_OPTIONS})
   if(P_FROM)
     target_precompile_headers(${target} REUSE_FROM ${P_FROM})
   else()
-    target_precompile_headers(${target} PRIVATE ${TELLAM_PCH_HEADERS} <gtest/gtest.h>)
+    target_precompile_headers(${target} PRIVATE ${TELLAM_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
   endif()
 endfunction()
