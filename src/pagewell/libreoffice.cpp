@@ -282,7 +282,7 @@ std::variant<std::unique_ptr<engineHandle>, engineError> newEngine(const engineK
     auto soffice = FindSoffice();
     if (!soffice) {
         return engineError{"office_engine_missing", "engine", "未检测到可用的 LibreOffice",
-                           std::string("soffice 不在搜索路径中，也不在 ") + kFallbackSoffice, ""};
+                           std::string("soffice 不在搜索路径中，也不在 ").append(kFallbackSoffice), ""};
     }
     return std::unique_ptr<engineHandle>(std::make_unique<loEngine>(kind, *soffice));
 }

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "model/record_store.h"
 #include "repository/list_query.h"
 #include "repository/recharge/recharge_repository.h"
@@ -23,7 +25,7 @@ Result<RechargePage> RechargeRepository::List(const RechargeQuery& q) const {
     RechargePage page;
     page.Total = TL_TRY(model::Count<Recharge>(*db_, c.Text(), c.args));
     page.Rows = TL_TRY(model::Select<Recharge>(*db_, c.Text(), PageArgs(c, q.Page, q.PageSize),
-                                               std::string(kNewestFirst) + " LIMIT ? OFFSET ?"));
+                                               fmt::format("{} LIMIT ? OFFSET ?", kNewestFirst)));
     TL_CHECK(LoadRelations(page.Rows));
     return page;
 }

@@ -2,6 +2,8 @@
 // income when its cash delta is positive, expense when negative.
 #include <string>
 
+#include <fmt/format.h>
+
 #include "base/text.h"
 #include "repository/dialect.h"
 #include "repository/in_list.h"
@@ -89,8 +91,8 @@ Result<std::vector<CashMemberChannelRow>> TradeRepository::SumCashChannelByMembe
 Result<CashMemberRows> TradeRepository::SumCashByMemberPage(const CashMemberQuery& q) const {
     const platform::sql::Dialect d = db_->dialect();
     Args args{q.Start, q.End};
-    const std::string where = std::string(kCashWindow) + " AND t.`member_id` <> 0" +
-                              MemberKeywordFilter(d, base::TrimSpace(q.Keyword), args);
+    const std::string where = fmt::format("{} AND t.`member_id` <> 0{}", kCashWindow,
+                                          MemberKeywordFilter(d, base::TrimSpace(q.Keyword), args));
     CashMemberRows out;
     auto total = TL_TRY(db_->QueryRow("SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id` FROM `trades` AS t WHERE " +
                                           where + " GROUP BY t.`member_id`) AS member_rows",

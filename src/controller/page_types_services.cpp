@@ -1,0 +1,90 @@
+// The pages' types of the timed services, the times cards, the reseller, the
+// updater, printing, the voice and the database (controller::PageTypes).
+
+#include "controller/page_types_parts.h"
+
+#include "controller/about/about_records.h"
+#include "controller/database/database_records.h"
+#include "controller/distribution/distribution_records.h"
+#include "controller/print/print_records.h"
+#include "controller/speech/speech_records.h"
+#include "controller/timed/timed_service_records.h"
+#include "controller/timed/timed_tables_records.h"
+#include "controller/timescard/times_card_records.h"
+#include "controller/timescard/times_card_template_records.h"
+#include "infra/updater/state.h"
+#include "infra/validator/typescript.h"
+
+namespace tellam::controller {
+
+void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
+    // TimedService
+    ts.Answer<TimedServiceResponse>();
+    ts.Answer<TimedServiceListResponse>();
+    ts.Answer<TimedServiceSettlementListResponse>();
+    ts.Answer<TimedServiceIntervalResponse>();
+    ts.Answer<TimedServiceDetailResponse>();
+    ts.Request<TimedServiceListRequest>();
+    ts.Request<TimedServiceOpenRequest>();
+    ts.Request<TimedServiceVoidRequest>();
+
+    // TimedServiceTable and TimedServiceTemplate
+    ts.Answer<TimedServiceTableResponse>();
+    ts.Answer<TimedServiceTableListResponse>();
+    ts.Request<TimedServiceTableListRequest>();
+    ts.Request<TimedServiceTableSaveRequest>();
+    ts.Request<TimedServiceTableUpdateRequest>();
+    ts.Request<TimedServiceTableReorderRequest>();
+    ts.Answer<TimedServiceTemplateResponse>();
+    ts.Answer<TimedServiceTemplateListResponse>();
+    ts.Request<TimedServiceTemplateListRequest>();
+    ts.Request<TimedServiceTemplateSaveRequest>();
+    ts.Request<TimedServiceTemplateUpdateRequest>();
+    ts.Request<TimedServiceTemplateReorderRequest>();
+
+    // TimesCard
+    ts.Answer<TimesCardResponse>();
+    ts.Answer<TimesCardListResponse>();
+    ts.Answer<TimesCardUsabilityResponse>();
+    ts.Answer<TimesCardPreviewExpireResponse>();
+    ts.Request<TimesCardListRequest>();
+    ts.Request<TimesCardOpenRequest>();
+    ts.Request<TimesCardVoidRequest>();
+    ts.Request<TimesCardUsabilityRequest>();
+    ts.Request<TimesCardPreviewExpireRequest>();
+
+    // TimesCardTemplate
+    ts.Answer<TimesCardTemplateResponse>();
+    ts.Answer<TimesCardTemplateListResponse>();
+    ts.Request<TimesCardTemplateListRequest>();
+    ts.Request<TimesCardTemplateSaveRequest>();
+    ts.Request<TimesCardTemplateUpdateRequest>();
+    ts.Request<TimesCardTemplateReorderRequest>();
+    ts.Request<TimesCardTemplateSetEnabledRequest>();
+
+    // Distribution
+    ts.Answer<DistributionInfoResponse>();
+
+    // Updater, About
+    ts.Answer<infra::updater::State>();
+    ts.Answer<AboutResponse>();
+
+    // Print: the settings are read and saved as one record.
+    ts.Answer<PrintSettings>();
+    ts.Answer<PrinterInfo>();
+    ts.Request<PrintTestRequest>();
+    ts.Request<ResolveOfflinePrintRequest>();
+    ts.Answer<ReceiptPrintOffline>();
+    ts.Answer<ReceiptPrintFailed>();
+    // Speech
+    ts.Answer<SpeechSettings>();
+    ts.Answer<SpeechState>();
+    // Database: backups and their folder.
+    ts.Answer<DatabaseInfo>();
+    ts.Answer<DatabaseBackupResult>();
+    ts.Answer<DatabaseRestoreResult>();
+    ts.Request<AutoBackupSaveRequest>();
+    ts.Answer<AutoBackupSettings>();
+}
+
+}  // namespace tellam::controller
