@@ -34,23 +34,14 @@ Result<T> DecodeArg(const nlohmann::json& j) {
     }
 }
 
+// A record's keys in the order it declares them (infra/validator/encode.h).
 template <class T>
-nlohmann::json ToJson(T&& v) {
-    using V = std::decay_t<T>;
-    if constexpr (infra::validator::Optional<V>) {
-        return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
-    } else {
-        return nlohmann::json(std::forward<T>(v));
-    }
-}
-
-template <class T>
-std::expected<nlohmann::json, platform::shell::CallError> Answer(Result<T>&& r) {
+std::expected<platform::shell::AnswerJson, platform::shell::CallError> Answer(Result<T>&& r) {
     if (!r) return std::unexpected(platform::shell::CallError::Runtime(r.error()));
     if constexpr (std::is_void_v<T>) {
-        return nlohmann::json(nullptr);
+        return platform::shell::AnswerJson(nullptr);
     } else {
-        return ToJson(std::move(*r));
+        return infra::validator::Encode(*r);
     }
 }
 
@@ -73,7 +64,7 @@ void BindMethod(platform::shell::BoundService& svc, std::string method, std::sha
     std::string qualified = svc.Name() + "." + method;
     svc.Add({std::move(method), 1,
              [obj, fn, qualified](const platform::shell::CallContext&, const nlohmann::json& args)
-                 -> std::expected<nlohmann::json, platform::shell::CallError> {
+                 -> std::expected<platform::shell::AnswerJson, platform::shell::CallError> {
                  auto arg = binding_detail::DecodeArg<std::decay_t<A>>(args.at(0));
                  if (!arg) {
                      return std::unexpected(platform::shell::CallError::TypeError(

@@ -193,7 +193,7 @@ void BindStoppable(platform::shell::BoundService& s, std::string method,
     std::string qualified = s.Name() + "." + method;
     s.Add({std::move(method), 1,
            [fn = std::move(fn), qualified](const platform::shell::CallContext& ctx, const nlohmann::json& args)
-               -> std::expected<nlohmann::json, platform::shell::CallError> {
+               -> std::expected<platform::shell::AnswerJson, platform::shell::CallError> {
                auto arg = binding_detail::DecodeArg<A>(args.at(0));
                if (!arg) {
                    return std::unexpected(platform::shell::CallError::TypeError(
