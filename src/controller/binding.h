@@ -18,12 +18,48 @@
 
 #include "base/error.h"
 #include "infra/validator/decode.h"
+#include "infra/validator/typescript.h"
 #include "platform/shell/arg_decode.h"
 #include "platform/shell/bound_service.h"
 
 namespace tellam::controller {
 
+// A bound method's argument and answer as the pages' types write them. Each
+// binding records it in the method (platform::shell::Method::types), so the
+// pages' client is written from the very table the program binds
+// (page_services.h) and a page cannot call a method that is not bound, or
+// send it the wrong argument, and still build.
+struct MethodTypes {
+    using Writer = std::string (*)(infra::validator::TypeScriptTypes&);
+    Writer argument = nullptr;  // null: the method takes no argument
+    Writer answer = nullptr;
+};
+
 namespace binding_detail {
+
+template <class A>
+std::string ArgumentType(infra::validator::TypeScriptTypes& ts) {
+    return ts.RequestType<std::decay_t<A>>();
+}
+
+template <class T>
+std::string AnswerType(infra::validator::TypeScriptTypes& ts) {
+    if constexpr (std::is_void_v<T>) {
+        return "void";
+    } else {
+        return ts.AnswerType<T>();
+    }
+}
+
+// The types of a method answering Result<T>, with no argument or the one `A...`.
+template <class T, class... A>
+    requires(sizeof...(A) <= 1)
+MethodTypes TypesOf() {
+    MethodTypes t;
+    if constexpr (sizeof...(A) == 1) t.argument = &ArgumentType<A...>;
+    t.answer = &AnswerType<T>;
+    return t;
+}
 
 template <class T>
 Result<T> DecodeArg(const nlohmann::json& j) {
@@ -54,7 +90,8 @@ void BindMethod(platform::shell::BoundService& svc, std::string method, std::sha
     svc.Add({std::move(method), 0,
              [obj, fn](const platform::shell::CallContext&, const nlohmann::json&) {
                  return binding_detail::Answer(((*obj).*fn)());
-             }});
+             },
+             binding_detail::TypesOf<T>()});
 }
 
 // `svc.method(arg)` decodes `arg` and calls `obj->fn(decoded)`.
@@ -71,7 +108,8 @@ void BindMethod(platform::shell::BoundService& svc, std::string method, std::sha
                          qualified + " 的第 1 个参数无法解码：" + arg.error().Text()));
                  }
                  return binding_detail::Answer(((*obj).*fn)(std::move(*arg)));
-             }});
+             },
+             binding_detail::TypesOf<T, A>()});
 }
 
 }  // namespace tellam::controller

@@ -1,5 +1,12 @@
 #include "controller/page_types.h"
 
+#include <any>
+#include <stdexcept>
+#include <string>
+
+#include "controller/binding.h"
+#include "controller/page_services.h"
+
 #include "controller/admin/admin_records.h"
 #include "controller/bill/bill_records.h"
 #include "controller/bill/bill_windows.h"
@@ -40,6 +47,43 @@
 #include "service/settings/settings_records.h"
 
 namespace tellam::controller {
+
+namespace {
+
+// The bound services as the pages' client sees them, one member of the
+// interface per service and one signature per method:
+//   export interface BoundServices {
+//     Member: {
+//       Get(arg: number): MemberInfoResponse;
+//       DownloadImportTemplate(): MemberFileResult;
+//     };
+//   }
+// lib/bridge.ts types `call` by it.
+std::string ServicesClient(infra::validator::TypeScriptTypes& ts) {
+    std::string out =
+        "// The bound services the program registers, with each method's argument (none, or one) and answer.\n"
+        "export interface BoundServices {\n";
+    for (const platform::shell::BoundService& svc : PageServices()) {
+        out += "  " + svc.Name() + ": {\n";
+        for (const platform::shell::Method& m : svc.Methods()) {
+            const std::string qualified = svc.Name() + "." + m.name;
+            const auto* types = std::any_cast<MethodTypes>(&m.types);
+            if (types == nullptr || types->answer == nullptr)
+                throw std::logic_error(qualified + " is bound without its types");
+            try {
+                const std::string argument = types->argument ? "arg: " + types->argument(ts) : "";
+                out += "    " + m.name + "(" + argument + "): " + types->answer(ts) + ";\n";
+            } catch (const std::logic_error& e) {
+                throw std::logic_error(qualified + ": " + e.what());
+            }
+        }
+        out += "  };\n";
+    }
+    out += "}\n";
+    return out;
+}
+
+}  // namespace
 
 std::string PageTypes() {
     infra::validator::TypeScriptTypes ts;
@@ -313,7 +357,9 @@ std::string PageTypes() {
     ts.Request<AutoBackupSaveRequest>();
     ts.Answer<AutoBackupSettings>();
 
-    return ts.Text();
+    // Written first: the records the methods reach join the module.
+    const std::string client = ServicesClient(ts);
+    return ts.Text() + "\n" + client;
 }
 
 }  // namespace tellam::controller

@@ -184,7 +184,8 @@ void BindStoppable(platform::shell::BoundService& s, std::string method, std::fu
     s.Add({std::move(method), 0,
            [fn = std::move(fn)](const platform::shell::CallContext& ctx, const nlohmann::json&) {
                return binding_detail::Answer(fn(ctx.stop));
-           }});
+           },
+           binding_detail::TypesOf<T>()});
 }
 
 template <class T, class A>
@@ -200,7 +201,8 @@ void BindStoppable(platform::shell::BoundService& s, std::string method,
                        qualified + " 的第 1 个参数无法解码：" + arg.error().Text()));
                }
                return binding_detail::Answer(fn(ctx.stop, std::move(*arg)));
-           }});
+           },
+           binding_detail::TypesOf<T, A>()});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -37,6 +38,9 @@ struct Method {
     std::string name{};
     std::size_t arity = 0;
     RawMethod handler{};
+    // What the binding layer knows of the argument's and the answer's types,
+    // for the pages' typed client; the shell never reads it.
+    std::any types{};
 };
 
 namespace detail {
