@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <any>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -16,6 +17,8 @@
 #include <set>
 #include <thread>
 
+#include "controller/binding.h"
+#include "controller/page_services.h"
 #include "platform/shell/headless/headless_backend.h"
 #include "platform/shell/testdata/test_support.h"
 #include "model/dates.h"
@@ -274,6 +277,29 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
         c.Stop();
     }
     EXPECT_GE(orders.size(), 3u);
+}
+
+// The pages' typed client is written from controller::PageServices(), which
+// binds every service to no controller: it must name exactly the methods the
+// program binds, each with its types.
+TEST_F(ContainerTest, ThePagesClientNamesEveryMethodTheProgramBinds) {
+    using Methods = std::map<std::string, std::vector<std::pair<std::string, std::size_t>>>;
+    auto methodsOf = [](const std::vector<platform::shell::BoundService>& services) {
+        Methods out;
+        for (const auto& s : services) {
+            for (const auto& m : s.Methods()) {
+                out[s.Name()].emplace_back(m.name, m.arity);
+                EXPECT_NE(std::any_cast<controller::MethodTypes>(&m.types), nullptr) << s.Name() << "." << m.name;
+            }
+        }
+        return out;
+    };
+    Container c(HeadlessOptions(runtime_.path(), 1));
+    ASSERT_TRUE(c.Build());
+    auto bound = c.Services();
+    ASSERT_TRUE(bound) << bound.error().Text();
+    EXPECT_EQ(methodsOf(controller::PageServices()), methodsOf(*bound));
+    c.Stop();
 }
 
 // The container built and run on a thread of its own, as the program runs it.

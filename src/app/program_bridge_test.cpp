@@ -35,6 +35,12 @@ TEST(ProgramBridge, LoginsRightsAndALoginThatOutlivesARestart) {
     BridgedProgram p;
     ASSERT_TRUE(p.Start());
 
+    // An answer's keys reach the page in the order its record declares them.
+    // (firstLaunch, username, storeName; sorted, storeName would come second).
+    const std::string boot = p.CallText("Admin", "GetLoginBootstrap");
+    EXPECT_LT(boot.find(R"({"result":{"firstLaunch":)"), boot.find(R"("username":)")) << boot;
+    EXPECT_LT(boot.find(R"("username":)"), boot.find(R"("storeName":)")) << boot;
+
     // The About page asks before anybody logs in.
     auto about = p.Ok("Distribution", "Get");
     EXPECT_TRUE(about["bound"].is_boolean()) << about.dump();

@@ -18,12 +18,48 @@
 
 #include "base/error.h"
 #include "infra/validator/decode.h"
+#include "infra/validator/typescript.h"
 #include "platform/shell/arg_decode.h"
 #include "platform/shell/bound_service.h"
 
 namespace tellam::controller {
 
+// A bound method's argument and answer as the pages' types write them. Each
+// binding records it in the method (platform::shell::Method::types), so the
+// pages' client is written from the very table the program binds
+// (page_services.h) and a page cannot call a method that is not bound, or
+// send it the wrong argument, and still build.
+struct MethodTypes {
+    using Writer = std::string (*)(infra::validator::TypeScriptTypes&);
+    Writer argument = nullptr;  // null: the method takes no argument
+    Writer answer = nullptr;
+};
+
 namespace binding_detail {
+
+template <class A>
+std::string ArgumentType(infra::validator::TypeScriptTypes& ts) {
+    return ts.RequestType<std::decay_t<A>>();
+}
+
+template <class T>
+std::string AnswerType(infra::validator::TypeScriptTypes& ts) {
+    if constexpr (std::is_void_v<T>) {
+        return "void";
+    } else {
+        return ts.AnswerType<T>();
+    }
+}
+
+// The types of a method answering Result<T>, with no argument or the one `A...`.
+template <class T, class... A>
+    requires(sizeof...(A) <= 1)
+MethodTypes TypesOf() {
+    MethodTypes t;
+    if constexpr (sizeof...(A) == 1) t.argument = &ArgumentType<A...>;
+    t.answer = &AnswerType<T>;
+    return t;
+}
 
 template <class T>
 Result<T> DecodeArg(const nlohmann::json& j) {
@@ -34,23 +70,14 @@ Result<T> DecodeArg(const nlohmann::json& j) {
     }
 }
 
+// A record's keys in the order it declares them (infra/validator/encode.h).
 template <class T>
-nlohmann::json ToJson(T&& v) {
-    using V = std::decay_t<T>;
-    if constexpr (infra::validator::Optional<V>) {
-        return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
-    } else {
-        return nlohmann::json(std::forward<T>(v));
-    }
-}
-
-template <class T>
-std::expected<nlohmann::json, platform::shell::CallError> Answer(Result<T>&& r) {
+std::expected<platform::shell::AnswerJson, platform::shell::CallError> Answer(Result<T>&& r) {
     if (!r) return std::unexpected(platform::shell::CallError::Runtime(r.error()));
     if constexpr (std::is_void_v<T>) {
-        return nlohmann::json(nullptr);
+        return platform::shell::AnswerJson(nullptr);
     } else {
-        return ToJson(std::move(*r));
+        return infra::validator::Encode(*r);
     }
 }
 
@@ -63,7 +90,8 @@ void BindMethod(platform::shell::BoundService& svc, std::string method, std::sha
     svc.Add({std::move(method), 0,
              [obj, fn](const platform::shell::CallContext&, const nlohmann::json&) {
                  return binding_detail::Answer(((*obj).*fn)());
-             }});
+             },
+             binding_detail::TypesOf<T>()});
 }
 
 // `svc.method(arg)` decodes `arg` and calls `obj->fn(decoded)`.
@@ -73,14 +101,15 @@ void BindMethod(platform::shell::BoundService& svc, std::string method, std::sha
     std::string qualified = svc.Name() + "." + method;
     svc.Add({std::move(method), 1,
              [obj, fn, qualified](const platform::shell::CallContext&, const nlohmann::json& args)
-                 -> std::expected<nlohmann::json, platform::shell::CallError> {
+                 -> std::expected<platform::shell::AnswerJson, platform::shell::CallError> {
                  auto arg = binding_detail::DecodeArg<std::decay_t<A>>(args.at(0));
                  if (!arg) {
                      return std::unexpected(platform::shell::CallError::TypeError(
                          qualified + " 的第 1 个参数无法解码：" + arg.error().Text()));
                  }
                  return binding_detail::Answer(((*obj).*fn)(std::move(*arg)));
-             }});
+             },
+             binding_detail::TypesOf<T, A>()});
 }
 
 }  // namespace tellam::controller

@@ -1,10 +1,53 @@
 #include "controller/page_types.h"
 
+#include <any>
+#include <stdexcept>
+#include <string>
+
+#include "controller/binding.h"
+#include "controller/page_services.h"
 #include "controller/page_types_parts.h"
 #include "infra/validator/typescript.h"
 #include "model/enums.h"
 
 namespace tellam::controller {
+
+namespace {
+
+// The bound services as the pages' client sees them, one member of the
+// interface per service and one signature per method:
+//   export interface BoundServices {
+//     Member: {
+//       Get(arg: number): MemberInfoResponse;
+//       DownloadImportTemplate(): MemberFileResult;
+//     };
+//   }
+// lib/bridge.ts types `call` by it.
+std::string ServicesClient(infra::validator::TypeScriptTypes& ts) {
+    std::string out =
+        "// The bound services the program registers, with each method's argument (none, or one) and answer.\n"
+        "export interface BoundServices {\n";
+    for (const platform::shell::BoundService& svc : PageServices()) {
+        out += "  " + svc.Name() + ": {\n";
+        for (const platform::shell::Method& m : svc.Methods()) {
+            const std::string qualified = svc.Name() + "." + m.name;
+            const auto* types = std::any_cast<MethodTypes>(&m.types);
+            if (types == nullptr || types->answer == nullptr)
+                throw std::logic_error(qualified + " is bound without its types");
+            try {
+                const std::string argument = types->argument ? "arg: " + types->argument(ts) : "";
+                out += "    " + m.name + "(" + argument + "): " + types->answer(ts) + ";\n";
+            } catch (const std::logic_error& e) {
+                throw std::logic_error(qualified + ": " + e.what());
+            }
+        }
+        out += "  };\n";
+    }
+    out += "}\n";
+    return out;
+}
+
+}  // namespace
 
 std::string PageTypes() {
     infra::validator::TypeScriptTypes ts;
@@ -24,7 +67,10 @@ std::string PageTypes() {
     AddAccountTypes(ts);
     AddSalesTypes(ts);
     AddServiceTypes(ts);
-    return ts.Text();
+
+    // Written first: the records the methods reach join the module.
+    const std::string client = ServicesClient(ts);
+    return ts.Text() + "\n" + client;
 }
 
 }  // namespace tellam::controller

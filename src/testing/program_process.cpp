@@ -186,17 +186,23 @@ bool BridgedProgram::Start(const std::vector<std::string>& extraArgs) {
     return false;
 }
 
-nlohmann::json BridgedProgram::Call(std::string_view service, std::string_view method, nlohmann::json args) {
+std::string BridgedProgram::CallText(std::string_view service, std::string_view method, nlohmann::json args) {
     httplib::Client client(url_);
     client.set_read_timeout(10, 0);
     nlohmann::json body{{"service", service}, {"method", method}, {"args", std::move(args)}};
     auto r = client.Post("/bridge/call", {{"Authorization", "Bearer " + token_}}, body.dump(), "application/json");
     if (!r) {
         ADD_FAILURE() << service << "." << method << ": no answer (" << httplib::to_string(r.error()) << ")";
-        return nullptr;
+        return {};
     }
-    auto answer = nlohmann::json::parse(r->body, nullptr, /*allow_exceptions=*/false);
-    if (answer.is_discarded()) ADD_FAILURE() << service << "." << method << ": " << r->status << " " << r->body;
+    return r->body;
+}
+
+nlohmann::json BridgedProgram::Call(std::string_view service, std::string_view method, nlohmann::json args) {
+    const std::string text = CallText(service, method, std::move(args));
+    if (text.empty()) return nullptr;
+    auto answer = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (answer.is_discarded()) ADD_FAILURE() << service << "." << method << ": " << text;
     return answer;
 }
 

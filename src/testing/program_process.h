@@ -74,6 +74,10 @@ public:
     int Terminate() { return process_.Terminate(); }
 
     // POST /bridge/call: {"result": …} or {"error": {"kind", "message", "cause"}}.
+    // CallText is the answer's text as the page receives it (empty, with a
+    // test failure, when there was none).
+    std::string CallText(std::string_view service, std::string_view method,
+                         nlohmann::json args = nlohmann::json::array());
     nlohmann::json Call(std::string_view service, std::string_view method,
                         nlohmann::json args = nlohmann::json::array());
     // The result; a test failure (and null) when the call failed.

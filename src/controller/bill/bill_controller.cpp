@@ -226,7 +226,8 @@ platform::shell::BoundService BindBill(std::shared_ptr<BillController> c) {
     BindMethod(s, "SavePendingOrder", c, &BillController::SavePendingOrder);
     BindMethod(s, "ListPendingOrders", c, &BillController::ListPendingOrders);
     BindMethod(s, "CancelPendingOrder", c, &BillController::CancelPendingOrder);
-    const std::shared_ptr<BillWindows>& w = c->Windows();
+    // No controller when only the methods' names and types are wanted (page_services.h).
+    const std::shared_ptr<BillWindows> w = c ? c->Windows() : nullptr;
     BindMethod(s, "OpenPosWindow", w, &BillWindows::OpenPosWindow);
     BindMethod(s, "OpenPosWithMember", w, &BillWindows::OpenPosWithMember);
     BindMethod(s, "OpenPosWithMemberKeepOrder", w, &BillWindows::OpenPosWithMemberKeepOrder);

@@ -185,7 +185,8 @@ void BindStoppable(platform::shell::BoundService& s, std::string method, std::fu
     s.Add({std::move(method), 0,
            [fn = std::move(fn)](const platform::shell::CallContext& ctx, const nlohmann::json&) {
                return binding_detail::Answer(fn(ctx.stop));
-           }});
+           },
+           binding_detail::TypesOf<T>()});
 }
 
 template <class T, class A>
@@ -194,14 +195,15 @@ void BindStoppable(platform::shell::BoundService& s, std::string method,
     std::string qualified = s.Name() + "." + method;
     s.Add({std::move(method), 1,
            [fn = std::move(fn), qualified](const platform::shell::CallContext& ctx, const nlohmann::json& args)
-               -> std::expected<nlohmann::json, platform::shell::CallError> {
+               -> std::expected<platform::shell::AnswerJson, platform::shell::CallError> {
                auto arg = binding_detail::DecodeArg<A>(args.at(0));
                if (!arg) {
                    return std::unexpected(platform::shell::CallError::TypeError(
                        qualified + " 的第 1 个参数无法解码：" + arg.error().Text()));
                }
                return binding_detail::Answer(fn(ctx.stop, std::move(*arg)));
-           }});
+           },
+           binding_detail::TypesOf<T, A>()});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "controller/window/window.h"
 
+#include "controller/binding.h"
 #include "service/desktop/not_ready.h"
 
 namespace tellam::controller {
@@ -52,12 +53,10 @@ Status WindowController::CloseAllOpenWindows() const {
 
 shell::BoundService WindowService(std::shared_ptr<WindowController> window) {
     shell::BoundService s("Window");
-    s.Bind("ListOpenWindows", [window](const shell::CallContext&) { return window->ListOpenWindows(); });
-    s.Bind("FocusOpenWindow",
-           [window](const shell::CallContext&, WindowRef ref) { return window->FocusOpenWindow(ref); });
-    s.Bind("CloseOpenWindow",
-           [window](const shell::CallContext&, WindowRef ref) { return window->CloseOpenWindow(ref); });
-    s.Bind("CloseAllOpenWindows", [window](const shell::CallContext&) { return window->CloseAllOpenWindows(); });
+    BindMethod(s, "ListOpenWindows", window, &WindowController::ListOpenWindows);
+    BindMethod(s, "FocusOpenWindow", window, &WindowController::FocusOpenWindow);
+    BindMethod(s, "CloseOpenWindow", window, &WindowController::CloseOpenWindow);
+    BindMethod(s, "CloseAllOpenWindows", window, &WindowController::CloseAllOpenWindows);
     return s;
 }
 

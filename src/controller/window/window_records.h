@@ -3,6 +3,7 @@
 // The request and answer of the bound service "Window".
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,9 @@ namespace tellam::controller {
 // own message), so it keeps a reader of its own.
 struct WindowRef {
     std::string Name;
+
+    // What the pages send.
+    static constexpr std::string_view kPageType = "{ name: string }";
 };
 void from_json(const nlohmann::json& j, WindowRef& r);
 

@@ -8,10 +8,10 @@ namespace http = platform::http;
 
 namespace {
 
-void WriteJSON(http::Response& resp, int status, const nlohmann::json& body) {
+void WriteJSON(http::Response& resp, int status, const nlohmann::ordered_json& body) {
     resp.SetHeader("Content-Type", "application/json; charset=utf-8");
     resp.status = status;
-    resp.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    resp.body = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 // The media type of a Content-Type value, lower-cased, without parameters.
@@ -29,14 +29,14 @@ APIError InternalError() { return NewError(500, "INTERNAL_ERROR", "服务器内�
 APIError BadRequest() { return NewError(400, "BAD_REQUEST", "请求数据格式不正确"); }
 APIError PayloadTooLarge() { return NewError(413, "PAYLOAD_TOO_LARGE", "请求内容过大"); }
 
-void WriteOK(http::Response& resp, const nlohmann::json& data) {
-    WriteJSON(resp, 200, nlohmann::json{{"success", true}, {"data", data}});
+void WriteOK(http::Response& resp, const nlohmann::ordered_json& data) {
+    WriteJSON(resp, 200, nlohmann::ordered_json{{"success", true}, {"data", data}});
 }
 
 void WriteError(http::Response& resp, const std::optional<APIError>& err) {
     const APIError e = err ? *err : InternalError();
-    nlohmann::json body{{"success", false}, {"errorCode", e.Code}, {"errorMessage", e.Message}};
-    if (!e.Fields.empty()) body["errors"] = e.Fields;
+    nlohmann::ordered_json body{{"success", false}, {"errorCode", e.Code}, {"errorMessage", e.Message}};
+    if (!e.Fields.empty()) body["errors"] = nlohmann::json(e.Fields);
     WriteJSON(resp, e.Status, body);
 }
 

@@ -39,8 +39,9 @@ APIError InternalError();      // 500 "INTERNAL_ERROR" "服务器内部错误"
 APIError BadRequest();         // 400 "BAD_REQUEST" "请求数据格式不正确"
 APIError PayloadTooLarge();    // 413 "PAYLOAD_TOO_LARGE" "请求内容过大"
 
-// 200 with {"success":true,"data":…}.
-void WriteOK(platform::http::Response& resp, const nlohmann::json& data);
+// 200 with {"success":true,"data":…}, the keys in the order written (a
+// record's in the order it declares them).
+void WriteOK(platform::http::Response& resp, const nlohmann::ordered_json& data);
 template <validator::Described T>
 void WriteOK(platform::http::Response& resp, const T& data) {
     WriteOK(resp, validator::Encode(data));

@@ -86,13 +86,13 @@ TEST(EnvelopeTest, WritesSuccessAndFailureBodies) {
     WriteOK(ok, nlohmann::json::array());
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(ok.Header("Content-Type"), "application/json; charset=utf-8");
-    EXPECT_EQ(ok.body, "{\"data\":[],\"success\":true}\n");
+    // The envelope's keys in the order it writes them.
+    EXPECT_EQ(ok.body, "{\"success\":true,\"data\":[]}\n");
 
     http::Response plain;
     WriteError(plain, NewError(401, "NOT_LOGGED_IN", "请先登录"));
     EXPECT_EQ(plain.status, 401);
-    auto j = nlohmann::json::parse(plain.body);
-    EXPECT_EQ(j, (nlohmann::json{{"success", false}, {"errorCode", "NOT_LOGGED_IN"}, {"errorMessage", "请先登录"}}));
+    EXPECT_EQ(plain.body, "{\"success\":false,\"errorCode\":\"NOT_LOGGED_IN\",\"errorMessage\":\"请先登录\"}\n");
 
     http::Response fields;
     APIError e = NewError(400, "VALIDATION_FAILED", "请求参数有误");

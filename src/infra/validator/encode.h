@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -12,23 +13,26 @@
 //
 // The JSON a page receives for a record that declares its fields (see
 // schema.h): the same keys the record is decoded from (decode.h), so a
-// response and a request of one record kind always agree. An empty optional
-// is null and an empty list an empty array, never null; an enumeration is its
-// text and a point in time its RFC 3339 text.
+// response and a request of one record kind always agree. The keys stand in
+// the order the record declares them (an embedded record's where it is
+// embedded), so the encoding is an ordered_json; converted to a plain
+// nlohmann::json it is sorted by key. An empty optional is null and an empty
+// list an empty array, never null; an enumeration is its text and a point in
+// time its RFC 3339 text.
 namespace tellam::infra::validator {
 
 template <class T>
-nlohmann::json Encode(const T& v);
+nlohmann::ordered_json Encode(const T& v);
 
 namespace detail {
 
 template <class R, class B>
-void PutField(nlohmann::json& j, const R& r, const EmbedSpec<B>&) {
+void PutField(nlohmann::ordered_json& j, const R& r, const EmbedSpec<B>&) {
     j.update(Encode(static_cast<const B&>(r)));
 }
 
 template <class R, class B, class M>
-void PutField(nlohmann::json& j, const R& r, const FieldSpec<B, M>& f) {
+void PutField(nlohmann::ordered_json& j, const R& r, const FieldSpec<B, M>& f) {
     if (f.key == "-") return;
     const M& value = static_cast<const B&>(r).*f.member;
     if constexpr (Optional<M>) {
@@ -40,23 +44,27 @@ void PutField(nlohmann::json& j, const R& r, const FieldSpec<B, M>& f) {
 }  // namespace detail
 
 template <class T>
-nlohmann::json Encode(const T& v) {
+nlohmann::ordered_json Encode(const T& v) {
     if constexpr (Optional<T>) {
-        return v ? Encode(*v) : nlohmann::json(nullptr);
+        return v ? Encode(*v) : nlohmann::ordered_json(nullptr);
     } else if constexpr (List<T>) {
-        nlohmann::json a = nlohmann::json::array();
+        nlohmann::ordered_json a = nlohmann::ordered_json::array();
+        a.get_ref<nlohmann::ordered_json::array_t&>().reserve(v.size());
         for (const auto& e : v) a.push_back(Encode(e));
         return a;
     } else if constexpr (Described<T>) {
-        nlohmann::json j = nlohmann::json::object();
+        nlohmann::ordered_json j = nlohmann::ordered_json::object();
         std::apply([&](const auto&... f) { (detail::PutField(j, v, f), ...); }, kSchema<T>.fields);
         return j;
     } else if constexpr (EnumText<T>) {
         return v.str();
     } else if constexpr (TimePoint<T>) {
         return base::FormatTimeText(v);
+    } else if constexpr (Text<T> || Flag<T> || Integer<T> || std::is_floating_point_v<T>) {
+        return nlohmann::ordered_json(v);
     } else {
-        return nlohmann::json(v);
+        // A type with a to_json of its own writes a plain nlohmann::json.
+        return nlohmann::ordered_json(nlohmann::json(v));
     }
 }
 
@@ -68,5 +76,8 @@ nlohmann::json Encode(const T& v) {
 // reports a bad field by its path, so there is no from_json here.
 template <tellam::infra::validator::Described T>
 struct nlohmann::adl_serializer<T, void> {
-    static void to_json(nlohmann::json& j, const T& v) { j = tellam::infra::validator::Encode(v); }
+    template <class Json>
+    static void to_json(Json& j, const T& v) {
+        j = tellam::infra::validator::Encode(v);
+    }
 };

@@ -38,6 +38,11 @@ void TypeScriptTypes::Clash(std::string_view name) {
     throw std::logic_error("two different records are declared as " + std::string(name));
 }
 
+std::string TypeScriptTypes::Checked(std::string type, std::string_view cxxType) {
+    if (type == "unknown") throw std::logic_error("the pages have no type for " + std::string(cxxType));
+    return type;
+}
+
 std::string TypeScriptTypes::Text() const {
     std::set<std::string, std::less<>> names;
     std::string out =

@@ -52,6 +52,19 @@ public:
         Add<T>(Side::Request);
     }
 
+    // The pages' type of a value they send (a bound method's argument) or
+    // receive (its answer); a record it reaches is added as Request and
+    // Answer add it. Throws std::logic_error for a type the pages cannot be
+    // told of: one that neither declares a Schema nor names its page type.
+    template <class T>
+    std::string RequestType() {
+        return Checked(TypeOf<T>(Side::Request), typeid(T).name());
+    }
+    template <class T>
+    std::string AnswerType() {
+        return Checked(TypeOf<T>(Side::Answer), typeid(T).name());
+    }
+
     // The module: the named enumerations, then the records in the order they
     // were first reached. Throws std::logic_error when two different records
     // declare the same name.
@@ -77,6 +90,7 @@ private:
 
     std::string Property(std::string_view key, bool optional, const std::string& type) const;
     [[noreturn]] static void Clash(std::string_view name);
+    static std::string Checked(std::string type, std::string_view cxxType);
 
     template <class T>
     std::string TypeOf(Side side) {
@@ -101,6 +115,9 @@ private:
             return values;
         } else if constexpr (Described<T>) {
             return Add<T>(side);
+        } else if constexpr (requires { T::kPageType; }) {
+            // A type with a JSON reader of its own says how the pages write it.
+            return std::string(T::kPageType);
         } else {
             return "unknown";
         }

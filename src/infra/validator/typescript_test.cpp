@@ -146,5 +146,38 @@ TEST(TypeScriptTypes, TwoRecordsOfOneNameStopTheBuild) {
     EXPECT_THROW(named.Text(), std::logic_error);
 }
 
+// A value read by a JSON reader of its own, which names its page type.
+struct Ref {
+    std::string Name;
+    static constexpr std::string_view kPageType = "{ name: string }";
+};
+void from_json(const nlohmann::json& j, Ref& r) { r.Name = j.value("name", ""); }
+
+// A bound method's argument and answer: the type the pages write, the records
+// it reaches joining the module in their own form.
+TEST(TypeScriptTypes, TheTypeOfAMethodsArgumentAndAnswer) {
+    TypeScriptTypes ts;
+    struct Case {
+        std::string got;
+        std::string want;
+    };
+    for (const Case& c : {
+             Case{ts.RequestType<std::uint64_t>(), "number"},
+             Case{ts.RequestType<std::vector<std::string>>(), "string[]"},
+             Case{ts.RequestType<ItemForm>(), "ItemForm"},
+             Case{ts.RequestType<Ref>(), "{ name: string }"},
+             Case{ts.AnswerType<std::optional<Tag>>(), "Tag | null"},
+             Case{ts.AnswerType<std::vector<Named>>(), "Named[]"},
+         }) {
+        EXPECT_EQ(c.got, c.want);
+    }
+    const std::string text = ts.Text();
+    EXPECT_NE(text.find("export interface ItemForm {\n  tint: \"red\" | \"sea-green\";\n"), std::string::npos) << text;
+    // Reached from an answer, Named has every field present.
+    EXPECT_NE(text.find("export interface Named {\n  name: string;\n}"), std::string::npos) << text;
+    // A type the pages cannot be told of stops the build.
+    EXPECT_THROW(ts.RequestType<nlohmann::json>(), std::logic_error);
+}
+
 }  // namespace
 }  // namespace tellam::infra::validator

@@ -498,14 +498,14 @@ TEST(Encode, AnAnswerIsItsDeclaredKeys) {
     a.Wall = Shade("dark");
     a.PaintedAt = std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + std::chrono::hours{2};
     a.Secret = "never sent";
-    const json empty = json::parse(R"({"id":3,"wall":"dark","paintedAt":"2024-05-01T10:00:00+08:00",
-        "driedAt":null,"swatches":[],"favourite":null})");
-    EXPECT_EQ(Encode(a), empty);
+    // The keys in the order the record declares them, not sorted.
+    EXPECT_EQ(Encode(a).dump(), R"({"id":3,"wall":"dark","paintedAt":"2024-05-01T10:00:00+08:00",)"
+                                R"("driedAt":null,"swatches":[],"favourite":null})");
 
     a.DriedAt = a.PaintedAt + std::chrono::milliseconds{1500};
     a.Swatches = {{"雾灰"}};
     a.Favourite = Swatch{"象牙白"};
-    json full = Encode(a);
+    const json full = Encode(a);
     EXPECT_EQ(full["driedAt"], "2024-05-01T10:00:01.5+08:00");
     EXPECT_EQ(full["swatches"], json::parse(R"([{"name":"雾灰"}])"));
     EXPECT_EQ(full["favourite"], json::parse(R"({"name":"象牙白"})"));
@@ -529,9 +529,31 @@ struct BadgeAnswer {
 TEST(Encode, AFieldDeclaredOmittedIsLeftOutWhenEmpty) {
     BadgeAnswer a;
     a.ID = 4;
-    EXPECT_EQ(Encode(a), json::parse(R"({"id":4})"));
+    EXPECT_EQ(Encode(a).dump(), R"({"id":4})");
     a.Award = Swatch{"金"};
-    EXPECT_EQ(Encode(a), json::parse(R"({"id":4,"award":{"name":"金"}})"));
+    EXPECT_EQ(Encode(a).dump(), R"({"id":4,"award":{"name":"金"}})");
+}
+
+struct ZonedSave : SaveBase {
+    std::uint64_t Zone = 0;
+    std::uint64_t Age = 0;
+
+    static constexpr auto Schema() {
+        using R = ZonedSave;
+        return Record<R>("ZonedSave", Field("Zone", &R::Zone, "zone"), Embed<SaveBase>("SaveBase"),
+                         Field("Age", &R::Age, "age"));
+    }
+};
+
+TEST(Encode, AnEmbeddedRecordsKeysStandWhereItIsEmbedded) {
+    ZonedSave r;
+    r.Zone = 9;
+    r.Name = "样品";
+    r.Age = 2;
+    EXPECT_EQ(Encode(r).dump(), R"({"zone":9,"name":"样品","age":2})");
+    EXPECT_EQ(Encode(std::vector<ZonedSave>{r}).dump(), R"([{"zone":9,"name":"样品","age":2}])");
+    // Converted to a plain nlohmann::json (an event's payload), they are sorted.
+    EXPECT_EQ(json(r).dump(), R"({"age":2,"name":"样品","zone":9})");
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ namespace tellam::platform::shell {
 
 namespace {
 
-nlohmann::json ErrorReply(std::string kind, std::string message) {
+AnswerJson ErrorReply(std::string kind, std::string message) {
     return {{"error", {{"kind", std::move(kind)}, {"message", std::move(message)}, {"cause", nullptr}}}};
 }
 
-const nlohmann::json kOkReply = {{"ok", true}};
+const AnswerJson kOkReply = {{"ok", true}};
 
 }  // namespace
 
@@ -226,7 +226,7 @@ void App::PushToPages(const Event& e) { backend_->PushEvent(e); }
 
 Status App::Bind(BoundService service) { return services_.Bind(std::move(service)); }
 
-std::expected<nlohmann::json, CallError> App::Call(std::string_view service, std::string_view method,
+std::expected<AnswerJson, CallError> App::Call(std::string_view service, std::string_view method,
                                                    const nlohmann::json& args, std::string window) {
     CallContext ctx{std::move(window), stop_.get_token()};
     return services_.Call(service, method, args, ctx, [this](const PanicInfo& p) { Panic(p); });
@@ -439,7 +439,7 @@ std::string App::BridgeScript(std::string_view transport, std::string_view windo
     return out;
 }
 
-void App::HandlePageMessage(const std::string& window, PageMessage parsed, std::function<void(nlohmann::json)> reply) {
+void App::HandlePageMessage(const std::string& window, PageMessage parsed, std::function<void(AnswerJson)> reply) {
     try {
         if (!parsed) return reply(ErrorReply("TypeError", std::move(parsed.error())));
         nlohmann::json msg = std::move(*parsed);
@@ -454,7 +454,7 @@ void App::HandlePageMessage(const std::string& window, PageMessage parsed, std::
             if (auto it = msg.find("args"); it != msg.end()) args = std::move(*it);
             bool queued = calls_.Submit([this, window, service, method, args = std::move(args), reply] {
                 auto r = Call(service, method, args, window);
-                reply(r ? nlohmann::json{{"result", *r}} : nlohmann::json{{"error", r.error().ToJson()}});
+                reply(r ? AnswerJson{{"result", std::move(*r)}} : AnswerJson{{"error", r.error().ToJson()}});
             });
             if (!queued) reply(ErrorReply("RuntimeError", "程序正在退出"));
             return;

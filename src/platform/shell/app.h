@@ -96,7 +96,7 @@ public:
     // --- bound services ---------------------------------------------------
     [[nodiscard]] Status Bind(BoundService service);
     // Calls a bound method as a page would (for the program's own use and tests).
-    std::expected<nlohmann::json, CallError> Call(std::string_view service, std::string_view method,
+    std::expected<AnswerJson, CallError> Call(std::string_view service, std::string_view method,
                                                   const nlohmann::json& args, std::string window = {});
 
     // --- windows ----------------------------------------------------------
@@ -133,7 +133,7 @@ public:
     UiDispatcher& Ui() override { return ui_; }
     void RunCallback(std::string context, std::function<void()> fn) override;
     void HandlePageMessage(const std::string& window, PageMessage parsed,
-                           std::function<void(nlohmann::json)> reply) override;
+                           std::function<void(AnswerJson)> reply) override;
     void ServeAsset(const http::Request& req, http::Response& resp) override;
     std::string BridgeScript(std::string_view transport, std::string_view window, bool fileDrop) override;
     void Log(LogLevel level, std::string_view message, const nlohmann::json& attrs = {}) override;

@@ -42,7 +42,7 @@ public:
     // A message of a page's bridge script (see the page protocol in app.h);
     // `reply` is called exactly once, from any thread.
     virtual void HandlePageMessage(const std::string& window, PageMessage msg,
-                                   std::function<void(nlohmann::json)> reply) = 0;
+                                   std::function<void(AnswerJson)> reply) = 0;
     // The asset handler behind the middleware; runs on the calling thread.
     virtual void ServeAsset(const http::Request& req, http::Response& resp) = 0;
     // The page bridge script for one transport ("webkit" or "http").

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "base/error.h"
 #include "platform/shell/arg_decode.h"
 #include "platform/shell/call_error.h"
+#include "platform/shell/page_message.h"
 
 namespace tellam::platform::shell {
 
@@ -29,29 +31,42 @@ struct CallContext {
 // A bound method as the shell holds it: it receives the JSON argument array
 // (already checked to have `arity` elements) and returns JSON, or a CallError
 // (a TypeError for undecodable arguments, a RuntimeError for its Error).
-using RawMethod = std::function<std::expected<nlohmann::json, CallError>(const CallContext&,
-                                                                          const nlohmann::json& args)>;
+using RawMethod =
+    std::function<std::expected<AnswerJson, CallError>(const CallContext&, const nlohmann::json& args)>;
 
 struct Method {
     std::string name{};
     std::size_t arity = 0;
     RawMethod handler{};
+    // What the binding layer knows of the argument's and the answer's types,
+    // for the pages' typed client; the shell never reads it.
+    std::any types{};
 };
 
 namespace detail {
 
 template <class T>
+AnswerJson ToAnswer(T&& v) {
+    if constexpr (std::is_constructible_v<AnswerJson, T>) {
+        return AnswerJson(std::forward<T>(v));
+    } else {
+        // A type whose to_json writes a plain nlohmann::json only.
+        return AnswerJson(nlohmann::json(std::forward<T>(v)));
+    }
+}
+
+template <class T>
 struct ResultTraits {
-    static std::expected<nlohmann::json, CallError> Wrap(T&& v) { return nlohmann::json(std::move(v)); }
+    static std::expected<AnswerJson, CallError> Wrap(T&& v) { return ToAnswer(std::move(v)); }
 };
 template <class T>
 struct ResultTraits<Result<T>> {
-    static std::expected<nlohmann::json, CallError> Wrap(Result<T>&& r) {
+    static std::expected<AnswerJson, CallError> Wrap(Result<T>&& r) {
         if (!r) return std::unexpected(CallError::Runtime(r.error()));
         if constexpr (std::is_void_v<T>) {
-            return nlohmann::json(nullptr);
+            return AnswerJson(nullptr);
         } else {
-            return nlohmann::json(std::move(*r));
+            return ToAnswer(std::move(*r));
         }
     }
 };
@@ -65,15 +80,15 @@ struct MethodSig<std::function<R(const CallContext&, A...)>> {
     template <class F>
     static RawMethod Make(std::string qualified, F fn) {
         return [qualified = std::move(qualified), fn = std::move(fn)](
-                   const CallContext& ctx, const nlohmann::json& args) -> std::expected<nlohmann::json, CallError> {
+                   const CallContext& ctx, const nlohmann::json& args) -> std::expected<AnswerJson, CallError> {
             return Invoke(qualified, fn, ctx, args, std::index_sequence_for<A...>{});
         };
     }
 
     template <class F, std::size_t... I>
-    static std::expected<nlohmann::json, CallError> Invoke(const std::string& qualified, const F& fn,
-                                                           const CallContext& ctx, const nlohmann::json& args,
-                                                           std::index_sequence<I...>) {
+    static std::expected<AnswerJson, CallError> Invoke(const std::string& qualified, const F& fn,
+                                                       const CallContext& ctx, const nlohmann::json& args,
+                                                       std::index_sequence<I...>) {
         using Decoded = std::tuple<std::decay_t<A>...>;
         Decoded decoded;
         std::optional<CallError> refused;
@@ -91,7 +106,7 @@ struct MethodSig<std::function<R(const CallContext&, A...)>> {
         if (refused) return std::unexpected(std::move(*refused));
         if constexpr (std::is_void_v<R>) {
             fn(ctx, std::move(std::get<I>(decoded))...);
-            return nlohmann::json(nullptr);
+            return AnswerJson(nullptr);
         } else {
             return ResultTraits<R>::Wrap(fn(ctx, std::move(std::get<I>(decoded))...));
         }

@@ -24,6 +24,11 @@ inline constexpr std::string_view kErrPageMessageTooDeep = "消息嵌套层数�
 // pass for a refusal.
 using PageMessage = std::expected<nlohmann::json, std::string>;
 
+// What the page hears back, a method's answer inside it: its keys in the
+// order they were written (a record's in the order it declares its fields),
+// as a page reads a record's keys in the order the record lists them.
+using AnswerJson = nlohmann::ordered_json;
+
 // Reads the text of one page message, as both backends receive it. Text that
 // is not JSON gives a discarded value. A message nested deeper than
 // kMaxPageMessageDepth is not parsed at all: it is refused.

@@ -24,7 +24,7 @@ std::vector<const BoundService*> ServiceTable::Services() const {
     return out;
 }
 
-std::expected<nlohmann::json, CallError> ServiceTable::Call(std::string_view service, std::string_view method,
+std::expected<AnswerJson, CallError> ServiceTable::Call(std::string_view service, std::string_view method,
                                                             const nlohmann::json& args, const CallContext& ctx,
                                                             const PanicHandler& panic) const {
     const Method* m = nullptr;

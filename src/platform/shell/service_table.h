@@ -27,7 +27,7 @@ public:
     // TypeError naming the method with the expected and received counts),
     // runs the method and returns its JSON result or its CallError. A method
     // that throws is reported to `panic` and fails as a RuntimeError.
-    std::expected<nlohmann::json, CallError> Call(std::string_view service, std::string_view method,
+    std::expected<AnswerJson, CallError> Call(std::string_view service, std::string_view method,
                                                   const nlohmann::json& args, const CallContext& ctx,
                                                   const PanicHandler& panic) const;
 

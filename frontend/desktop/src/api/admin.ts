@@ -2,10 +2,8 @@ import type {
   AdminCreateRequest as GeneratedCreateRequest,
   AdminInfoResponse,
   AdminListRequest as GeneratedListRequest,
-  AdminListResponse,
   AdminLoginResult,
   AdminStatus,
-  AdminSuggestUsernamesResponse,
   AdminUpdateProfileRequest,
   AdminUsernameOption,
   LoginBootstrapResponse,
@@ -27,17 +25,18 @@ export type AdminListRequest = Omit<GeneratedListRequest, "role" | "status"> & {
 const S = "Admin";
 
 export const Admin = {
-  getLoginBootstrap: () => call<LoginBootstrap>(S, "GetLoginBootstrap"),
+  getLoginBootstrap: () => call(S, "GetLoginBootstrap"),
   suggestUsernames: (keyword: string) =>
-    call<AdminSuggestUsernamesResponse>(S, "SuggestUsernames", { keyword }).then((r) => r?.list ?? []),
-  login: (username: string, password: string) => call<LoginResult>(S, "Login", { username, password }),
+    call(S, "SuggestUsernames", { keyword }).then((r) => r?.list ?? []),
+  login: (username: string, password: string) => call(S, "Login", { username, password }),
   logout: () => call(S, "Logout"),
-  getInfo: () => call<AdminInfo>(S, "GetInfo"),
+  getInfo: () => call(S, "GetInfo"),
   markFirstPasswordPrompted: () => call(S, "MarkFirstPasswordPrompted"),
   skipFirstPasswordChange: () => call(S, "SkipFirstPasswordChange"),
   changePassword: (oldPassword: string, newPassword: string) => call(S, "ChangePassword", { oldPassword, newPassword }),
   updateProfile: (r: ProfileRequest) => call(S, "UpdateProfile", r),
-  list: (r: AdminListRequest) => call<AdminListResponse>(S, "List", r),
+  // The program refuses a value that is no role or status, with its own message.
+  list: (r: AdminListRequest) => call(S, "List", r as GeneratedListRequest),
   create: (r: AdminCreateRequest) => call(S, "Create", r),
   updateRole: (adminId: number, role: Role) => call(S, "UpdateRole", { adminId, role }),
   updateStatus: (adminId: number, status: AccountStatus) => call(S, "UpdateStatus", { adminId, status }),

@@ -4,7 +4,6 @@ import type {
   BillCancelRequest,
   BillCheckoutRequest,
   BillListRequest,
-  BillListResponse,
   BillRefundRequest,
   BillResponse,
   PendingOrderResponse,
@@ -43,9 +42,9 @@ export const BILL_ROW_MENU = "bill-row-menu";
 const S = "Bill";
 
 export const Bills = {
-  list: (r: BillListRequest) => call<BillListResponse>(S, "List", r),
-  get: (id: number) => call<Bill>(S, "Get", id),
-  copyMessage: (id: number) => call<string>(S, "CopyMessage", id),
+  list: (r: BillListRequest) => call(S, "List", r),
+  get: (id: number) => call(S, "Get", id),
+  copyMessage: (id: number) => call(S, "CopyMessage", id),
   cancel: (r: BillCancelRequest) => call(S, "Cancel", r),
   refund: (r: BillRefundRequest) => call(S, "Refund", r),
   remove: (id: number) => call(S, "Delete", id),
@@ -62,10 +61,10 @@ export type PendingOrder = PendingOrderResponse;
 export type { BillCalculateRequest, BillCheckoutRequest, PendingOrderSaveRequest, TimesCardCheckoutRequest };
 
 export const Till = {
-  calculate: (r: BillCalculateRequest) => call<BillPricing>(S, "Calculate", r),
-  checkout: (r: BillCheckoutRequest) => call<Bill>(S, "Checkout", r),
-  checkoutWithTimesCard: (r: TimesCardCheckoutRequest) => call<Bill>(S, "CheckoutWithTimesCard", r),
-  savePendingOrder: (r: PendingOrderSaveRequest) => call<PendingOrder>(S, "SavePendingOrder", r),
-  listPendingOrders: () => call<PendingOrder[]>(S, "ListPendingOrders").then((l) => l ?? []),
+  calculate: (r: BillCalculateRequest) => call(S, "Calculate", r),
+  checkout: (r: BillCheckoutRequest) => call(S, "Checkout", r),
+  checkoutWithTimesCard: (r: TimesCardCheckoutRequest) => call(S, "CheckoutWithTimesCard", r),
+  savePendingOrder: (r: PendingOrderSaveRequest) => call(S, "SavePendingOrder", r),
+  listPendingOrders: () => call(S, "ListPendingOrders").then((l) => l ?? []),
   cancelPendingOrder: (id: number) => call(S, "CancelPendingOrder", { id }),
 };

@@ -11,7 +11,7 @@ export type CommissionPresetType = "fixed" | "ratio";
 const S = "CommissionPreset";
 
 export const CommissionPresets = {
-  list: () => call<CommissionPreset[]>(S, "List").then((l) => l ?? []),
+  list: () => call(S, "List").then((l) => l ?? []),
   create: (r: CommissionPresetCreateRequest) => call(S, "Create", r),
   update: (r: CommissionPresetUpdateRequest) => call(S, "Update", r),
   remove: (id: number) => call(S, "Delete", id),

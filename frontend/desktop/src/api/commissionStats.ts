@@ -1,16 +1,11 @@
 import type {
   CommissionEmployeeDetailAllRequest,
   CommissionEmployeeDetailRequest,
-  CommissionEmployeeDetailResponse,
   CommissionEmployeeImageExportRequest,
-  CommissionEmployeeImageExportResponse,
   CommissionEmployeeWindowRequest,
   CommissionExcelExportRequest,
-  CommissionExcelExportResponse,
   CommissionPendingPageRequest,
-  CommissionPendingPageResponse,
   CommissionStatsRequest,
-  CommissionStatsSummaryResponse,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
@@ -23,16 +18,16 @@ export type {
 const S = "CommissionStats";
 
 export const CommissionStats = {
-  summary: (r: CommissionStatsRequest) => call<CommissionStatsSummaryResponse>(S, "Summary", r),
-  pendingPage: (r: CommissionPendingPageRequest) => call<CommissionPendingPageResponse>(S, "PendingPage", r),
+  summary: (r: CommissionStatsRequest) => call(S, "Summary", r),
+  pendingPage: (r: CommissionPendingPageRequest) => call(S, "PendingPage", r),
   employeeDetail: (r: CommissionEmployeeDetailRequest) =>
-    call<CommissionEmployeeDetailResponse>(S, "EmployeeDetail", r),
+    call(S, "EmployeeDetail", r),
   employeeDetailAll: (r: CommissionEmployeeDetailAllRequest) =>
-    call<CommissionEmployeeDetailResponse>(S, "EmployeeDetailAll", r),
+    call(S, "EmployeeDetailAll", r),
   openEmployeeWindow: (r: CommissionEmployeeWindowRequest) => call(S, "OpenEmployeeWindow", r),
   exportEmployeeDetailImage: (r: CommissionEmployeeImageExportRequest) =>
-    call<CommissionEmployeeImageExportResponse>(S, "ExportEmployeeDetailImage", r),
-  exportExcel: (r: CommissionExcelExportRequest) => call<CommissionExcelExportResponse>(S, "ExportExcel", r),
+    call(S, "ExportEmployeeDetailImage", r),
+  exportExcel: (r: CommissionExcelExportRequest) => call(S, "ExportExcel", r),
 };
 
 // How far the commission of a trade has been entered.

@@ -1,7 +1,6 @@
 import type {
   ConsumeItemCreateRequest,
   ConsumeItemListRequest,
-  ConsumeItemListResponse,
   ConsumeItemResponse,
   ConsumeItemUpdateRequest,
 } from "@tellam/api-types";
@@ -13,12 +12,12 @@ export type ConsumeItem = ConsumeItemResponse;
 const S = "ConsumeItem";
 
 export const ConsumeItems = {
-  list: (r: ConsumeItemListRequest) => call<ConsumeItemListResponse>(S, "List", r),
+  list: (r: ConsumeItemListRequest) => call(S, "List", r),
   // Every item passing the filter, in catalogue order.
   all: (enabled?: boolean) =>
-    call<ConsumeItemListResponse>(S, "List", enabled === undefined ? {} : { enabled }).then((r) => r?.list ?? []),
-  get: (id: number) => call<ConsumeItem>(S, "Get", id),
-  orderForMember: (memberId: number) => call<number[]>(S, "OrderForMember", memberId).then((l) => l ?? []),
+    call(S, "List", enabled === undefined ? {} : { enabled }).then((r) => r?.list ?? []),
+  get: (id: number) => call(S, "Get", id),
+  orderForMember: (memberId: number) => call(S, "OrderForMember", memberId).then((l) => l ?? []),
   create: (r: ConsumeItemCreateRequest) => call(S, "Create", r),
   update: (r: ConsumeItemUpdateRequest) => call(S, "Update", r),
   reorder: (ids: number[]) => call(S, "Reorder", { ids }),

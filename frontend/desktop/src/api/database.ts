@@ -10,11 +10,11 @@ import { call } from "../lib/bridge";
 export type { AutoBackupSettings, DatabaseBackupResult, DatabaseInfo, DatabaseRestoreResult };
 
 export const Database = {
-  getInfo: () => call<DatabaseInfo>("Database", "GetInfo"),
+  getInfo: () => call("Database", "GetInfo"),
   // null when the operator closed the dialog.
-  backup: () => call<DatabaseBackupResult | null>("Database", "Backup"),
-  restore: () => call<DatabaseRestoreResult | null>("Database", "Restore"),
-  getAutoBackupSettings: () => call<AutoBackupSettings>("Database", "GetAutoBackupSettings"),
-  saveAutoBackupSettings: (r: AutoBackupSaveRequest) => call<AutoBackupSettings>("Database", "SaveAutoBackupSettings", r),
-  selectAutoBackupDir: () => call<string | null>("Database", "SelectAutoBackupDir"),
+  backup: () => call("Database", "Backup"),
+  restore: () => call("Database", "Restore"),
+  getAutoBackupSettings: () => call("Database", "GetAutoBackupSettings"),
+  saveAutoBackupSettings: (r: AutoBackupSaveRequest) => call("Database", "SaveAutoBackupSettings", r),
+  selectAutoBackupDir: () => call("Database", "SelectAutoBackupDir"),
 };

@@ -4,5 +4,5 @@ import { call } from "../lib/bridge";
 export type DistributionInfo = DistributionInfoResponse;
 
 export const Distribution = {
-  get: () => call<DistributionInfo>("Distribution", "Get"),
+  get: () => call("Distribution", "Get"),
 };

@@ -1,7 +1,6 @@
 import type {
   EmployeeCreateRequest,
   EmployeeListRequest,
-  EmployeeListResponse,
   EmployeeResponse,
   EmployeeUpdateRequest,
 } from "@tellam/api-types";
@@ -16,10 +15,10 @@ export const statusLabels: Record<EmployeeStatus, string> = { active: "在职", 
 const S = "Employee";
 
 export const Employees = {
-  list: (r: EmployeeListRequest) => call<EmployeeListResponse>(S, "List", r),
+  list: (r: EmployeeListRequest) => call(S, "List", r),
   // Every live employee of any level and status, as the picker reads them.
   all: () =>
-    call<EmployeeListResponse>(S, "List", { page: 1, pageSize: 0, keyword: "", levelId: 0, status: "" }).then(
+    call(S, "List", { page: 1, pageSize: 0, keyword: "", levelId: 0, status: "" }).then(
       (r) => r?.list ?? [],
     ),
   create: (r: EmployeeCreateRequest) => call(S, "Create", r),

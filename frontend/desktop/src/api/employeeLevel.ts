@@ -8,7 +8,7 @@ const S = "EmployeeLevel";
 
 export const EmployeeLevels = {
   // By id: the default level first.
-  list: () => call<EmployeeLevel[]>(S, "List").then((l) => l ?? []),
+  list: () => call(S, "List").then((l) => l ?? []),
   create: (r: EmployeeLevelCreateRequest) => call(S, "Create", r),
   update: (r: EmployeeLevelUpdateRequest) => call(S, "Update", r),
   remove: (id: number) => call(S, "Delete", id),

@@ -1,12 +1,10 @@
 import type {
   MemberCreateRequest,
   MemberExportRequest,
-  MemberExportResponse,
-  MemberFileResult,
+  
   MemberImportResponse,
   MemberInfoResponse,
   MemberListRequest,
-  MemberListResponse,
   MemberRecordCountsResponse,
   MemberUpdateLevelRequest,
   MemberUpdateProfileRequest,
@@ -51,10 +49,10 @@ export const MEMBER_DATA_EVENTS = [
 const S = "Member";
 
 export const Members = {
-  list: (r: MemberListRequest) => call<MemberListResponse>(S, "List", r),
-  get: (id: number) => call<MemberInfo>(S, "Get", id),
-  recordCounts: (id: number) => call<MemberRecordCounts>(S, "RecordCounts", id),
-  create: (r: MemberCreateRequest) => call<MemberInfo>(S, "Create", r),
+  list: (r: MemberListRequest) => call(S, "List", r),
+  get: (id: number) => call(S, "Get", id),
+  recordCounts: (id: number) => call(S, "RecordCounts", id),
+  create: (r: MemberCreateRequest) => call(S, "Create", r),
   updateProfile: (r: MemberUpdateProfileRequest) => call(S, "UpdateProfile", r),
   updateRemark: (r: MemberUpdateRemarkRequest) => call(S, "UpdateRemark", r),
   updateLevel: (r: MemberUpdateLevelRequest) => call(S, "UpdateLevel", r),
@@ -64,7 +62,7 @@ export const Members = {
   openEditWindow: (id: number) => call(S, "OpenEditWindow", id),
   openCardsWindow: (id: number) => call(S, "OpenCardsWindow", id),
   // The member workbooks: each shows the program's own file dialog.
-  exportExcel: (r: MemberExportRequest) => call<MemberExportResponse>(S, "ExportExcel", r),
-  downloadImportTemplate: () => call<MemberFileResult>(S, "DownloadImportTemplate"),
-  importMembers: () => call<MemberImportResponse>(S, "ImportMembers"),
+  exportExcel: (r: MemberExportRequest) => call(S, "ExportExcel", r),
+  downloadImportTemplate: () => call(S, "DownloadImportTemplate"),
+  importMembers: () => call(S, "ImportMembers"),
 };

@@ -11,8 +11,8 @@ export type LevelItem = MemberLevelItem;
 export type LevelSaveResult = MemberLevelSaveResponse;
 
 export const MemberLevel = {
-  list: () => call<Level[]>("MemberLevel", "List"),
+  list: () => call("MemberLevel", "List"),
   // The warnings the list would get; nothing is saved.
-  check: (r: MemberLevelSaveRequest) => call<string[]>("MemberLevel", "Check", r),
-  save: (r: MemberLevelSaveRequest) => call<LevelSaveResult>("MemberLevel", "Save", r),
+  check: (r: MemberLevelSaveRequest) => call("MemberLevel", "Check", r),
+  save: (r: MemberLevelSaveRequest) => call("MemberLevel", "Save", r),
 };

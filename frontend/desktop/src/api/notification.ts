@@ -1,7 +1,6 @@
 import type {
   NotificationAction,
   NotificationListRequest,
-  NotificationListResponse,
   NotificationResponse,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
@@ -12,15 +11,15 @@ export type NotificationItem = NotificationResponse;
 const S = "Notification";
 
 export const Notification = {
-  list: (r: NotificationListRequest) => call<NotificationListResponse>(S, "List", r),
-  unreadCount: () => call<number>(S, "UnreadCount"),
-  get: (id: number) => call<NotificationItem>(S, "Get", id),
+  list: (r: NotificationListRequest) => call(S, "List", r),
+  unreadCount: () => call(S, "UnreadCount"),
+  get: (id: number) => call(S, "Get", id),
   openWindow: () => call(S, "OpenWindow"),
   openDetailWindow: (id: number) => call(S, "OpenDetailWindow", id),
   markRead: (id: number) => call(S, "MarkRead", id),
   markUnread: (id: number) => call(S, "MarkUnread", id),
   remove: (id: number) => call(S, "Delete", id),
-  markAllRead: () => call<number>(S, "MarkAllRead"),
+  markAllRead: () => call(S, "MarkAllRead"),
 };
 
 export const notificationTypeLabels: Record<string, string> = {

@@ -1,10 +1,7 @@
 import type {
   PointAddRequest,
-  PointAddResponse,
   PointDeductRequest,
-  PointDeductResponse,
   PointListRequest,
-  PointListResponse,
   PointRecordResponse,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
@@ -26,7 +23,8 @@ export const pointTypeLabels: Record<string, string> = {
 const S = "Points";
 
 export const Points = {
-  list: (r: PointListQuery) => call<PointListResponse>(S, "List", r),
-  add: (r: PointAddRequest) => call<PointAddResponse>(S, "Add", r),
-  deduct: (r: PointDeductRequest) => call<PointDeductResponse>(S, "Deduct", r),
+  // The program refuses a value that is no type of record, with its own message.
+  list: (r: PointListQuery) => call(S, "List", r as PointListRequest),
+  add: (r: PointAddRequest) => call(S, "Add", r),
+  deduct: (r: PointDeductRequest) => call(S, "Deduct", r),
 };

@@ -3,7 +3,6 @@ import type {
   RechargeCreateRequest,
   RechargeCreateResponse,
   RechargeListRequest,
-  RechargeListResponse,
   RechargeResponse,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
@@ -30,10 +29,10 @@ export const GIFT_ITEM_ENABLED_CHANGED = "gift-item-enabled-changed";
 const S = "Recharge";
 
 export const Recharges = {
-  create: (r: RechargeCreateRequest) => call<RechargeCreated>(S, "Create", r),
-  list: (r: RechargeListRequest) => call<RechargeListResponse>(S, "List", r),
-  get: (id: number) => call<Recharge>(S, "Get", id),
-  copyMessage: (id: number) => call<string>(S, "CopyMessage", id),
+  create: (r: RechargeCreateRequest) => call(S, "Create", r),
+  list: (r: RechargeListRequest) => call(S, "List", r),
+  get: (id: number) => call(S, "Get", id),
+  copyMessage: (id: number) => call(S, "CopyMessage", id),
   cancel: (r: RechargeCancelRequest) => call(S, "Cancel", r),
   openRechargeWindow: (memberId = 0) => call(S, "OpenRechargeWindow", memberId),
   openDetailWindow: (id: number) => call(S, "OpenDetailWindow", id),

@@ -1,7 +1,6 @@
 import type {
   RechargePackCreateRequest,
   RechargePackListRequest,
-  RechargePackListResponse,
   RechargePackResponse,
   RechargePackUpdateRequest,
 } from "@tellam/api-types";
@@ -13,10 +12,10 @@ export type RechargePack = RechargePackResponse;
 const S = "RechargePack";
 
 export const RechargePacks = {
-  list: (r: RechargePackListRequest) => call<RechargePackListResponse>(S, "List", r),
+  list: (r: RechargePackListRequest) => call(S, "List", r),
   // Every pack, disabled ones too, in display order.
-  all: () => call<RechargePackListResponse>(S, "List", {}).then((r) => r?.list ?? []),
-  get: (id: number) => call<RechargePack>(S, "Get", id),
+  all: () => call(S, "List", {}).then((r) => r?.list ?? []),
+  get: (id: number) => call(S, "Get", id),
   create: (r: RechargePackCreateRequest) => call(S, "Create", r),
   update: (r: RechargePackUpdateRequest) => call(S, "Update", r),
   reorder: (ids: number[]) => call(S, "Reorder", { ids }),

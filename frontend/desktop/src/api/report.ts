@@ -1,13 +1,9 @@
 import type {
   BalanceStatsMemberPageRequest,
-  BalanceStatsMemberPageResponse,
   BalanceStatsRequest,
-  BalanceStatsSummaryResponse,
   CashStatsMemberPageRequest,
-  CashStatsMemberPageResponse,
   CashStatsRequest,
-  CashStatsSummaryResponse,
-  DashboardSummaryResponse,
+  
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
@@ -20,18 +16,18 @@ export type {
 } from "@tellam/api-types";
 
 export const Dashboard = {
-  summary: () => call<DashboardSummaryResponse>("Dashboard", "Summary"),
+  summary: () => call("Dashboard", "Summary"),
 };
 
 export const CashStats = {
-  summary: (r: CashStatsRequest) => call<CashStatsSummaryResponse>("CashStats", "Summary", r),
-  memberPage: (r: CashStatsMemberPageRequest) => call<CashStatsMemberPageResponse>("CashStats", "MemberPage", r),
+  summary: (r: CashStatsRequest) => call("CashStats", "Summary", r),
+  memberPage: (r: CashStatsMemberPageRequest) => call("CashStats", "MemberPage", r),
 };
 
 export const BalanceStats = {
-  summary: (r: BalanceStatsRequest) => call<BalanceStatsSummaryResponse>("BalanceStats", "Summary", r),
+  summary: (r: BalanceStatsRequest) => call("BalanceStats", "Summary", r),
   memberPage: (r: BalanceStatsMemberPageRequest) =>
-    call<BalanceStatsMemberPageResponse>("BalanceStats", "MemberPage", r),
+    call("BalanceStats", "MemberPage", r),
 };
 
 export const bucketLabels: Record<string, string> = {

@@ -1,8 +1,6 @@
 import type {
   AftersaleSettings,
-  GlobalShortcutSettings,
   LayoutSettings,
-  MenuShortcutSettings,
   PosSettings,
   ReminderSettings,
   ShortcutSaveItem,
@@ -30,37 +28,32 @@ export type {
 export type ShortcutValue = ShortcutSaveItem;
 
 const S = "Settings";
-const get = <T>(m: string) => () => call<T>(S, m);
-const save =
-  <T>(m: string) =>
-  (v: T) =>
-    call(S, m, v);
 
 export const Settings = {
   openWindow: (tab = "") => call(S, "OpenWindow", tab),
-  getStartup: get<StartupSettings>("GetStartupSettings"),
-  saveStartup: save<StartupSettings>("SaveStartupSettings"),
-  getShortcut: get<ShortcutSettings>("GetShortcutSettings"),
-  saveShortcut: save<ShortcutSettings>("SaveShortcutSettings"),
-  getGlobalShortcuts: () => call<GlobalShortcutSettings>(S, "GetGlobalShortcutSettings"),
+  getStartup: () => call(S, "GetStartupSettings"),
+  saveStartup: (v: StartupSettings) => call(S, "SaveStartupSettings", v),
+  getShortcut: () => call(S, "GetShortcutSettings"),
+  saveShortcut: (v: ShortcutSettings) => call(S, "SaveShortcutSettings", v),
+  getGlobalShortcuts: () => call(S, "GetGlobalShortcutSettings"),
   saveGlobalShortcuts: (items: ShortcutSaveItem[]) => call(S, "SaveGlobalShortcutSettings", { items }),
   setGlobalShortcutCapture: (active: boolean) => call(S, "SetGlobalShortcutCapture", { active }),
-  getMenuShortcuts: () => call<MenuShortcutSettings>(S, "GetMenuShortcutSettings"),
+  getMenuShortcuts: () => call(S, "GetMenuShortcutSettings"),
   saveMenuShortcuts: (items: ShortcutSaveItem[]) => call(S, "SaveMenuShortcutSettings", { items }),
   setMenuShortcutCapture: (active: boolean) => call(S, "SetMenuShortcutCapture", { active }),
-  getLayout: get<LayoutSettings>("GetLayoutSettings"),
-  saveLayout: save<LayoutSettings>("SaveLayoutSettings"),
+  getLayout: () => call(S, "GetLayoutSettings"),
+  saveLayout: (v: LayoutSettings) => call(S, "SaveLayoutSettings", v),
   resetWindowSizes: () => call(S, "ResetWindowSizes"),
-  getWechat: get<WechatSettings>("GetWechatSettings"),
-  saveWechat: save<WechatSettings>("SaveWechatSettings"),
-  getUpdate: get<UpdateSettings>("GetUpdateSettings"),
-  saveUpdate: save<UpdateSettings>("SaveUpdateSettings"),
-  getAftersale: get<AftersaleSettings>("GetAftersaleSettings"),
-  saveAftersale: save<AftersaleSettings>("SaveAftersaleSettings"),
-  getReminder: get<ReminderSettings>("GetReminderSettings"),
-  saveReminder: save<ReminderSettings>("SaveReminderSettings"),
-  getTemplate: get<TemplateSettings>("GetTemplateSettings"),
-  saveTemplate: save<TemplateSettings>("SaveTemplateSettings"),
-  getPos: get<PosSettings>("GetPosSettings"),
-  savePos: save<PosSettings>("SavePosSettings"),
+  getWechat: () => call(S, "GetWechatSettings"),
+  saveWechat: (v: WechatSettings) => call(S, "SaveWechatSettings", v),
+  getUpdate: () => call(S, "GetUpdateSettings"),
+  saveUpdate: (v: UpdateSettings) => call(S, "SaveUpdateSettings", v),
+  getAftersale: () => call(S, "GetAftersaleSettings"),
+  saveAftersale: (v: AftersaleSettings) => call(S, "SaveAftersaleSettings", v),
+  getReminder: () => call(S, "GetReminderSettings"),
+  saveReminder: (v: ReminderSettings) => call(S, "SaveReminderSettings", v),
+  getTemplate: () => call(S, "GetTemplateSettings"),
+  saveTemplate: (v: TemplateSettings) => call(S, "SaveTemplateSettings", v),
+  getPos: () => call(S, "GetPosSettings"),
+  savePos: (v: PosSettings) => call(S, "SavePosSettings", v),
 };

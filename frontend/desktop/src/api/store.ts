@@ -5,8 +5,8 @@ export type StoreProfile = StoreResponse;
 export type StoreUpdate = StoreUpdateRequest;
 
 export const Store = {
-  get: () => call<StoreProfile>("Store", "GetStore"),
-  update: (r: StoreUpdate) => call<StoreProfile>("Store", "UpdateStore", r),
+  get: () => call("Store", "GetStore"),
+  update: (r: StoreUpdate) => call("Store", "UpdateStore", r),
   // Nothing (null) when the operator closed the file dialog.
-  uploadLogo: () => call<StoreProfile | null>("Store", "UploadLogo"),
+  uploadLogo: () => call("Store", "UploadLogo"),
 };

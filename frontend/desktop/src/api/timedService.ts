@@ -2,10 +2,8 @@ import type {
   TimedServiceDetailResponse,
   TimedServiceIntervalResponse,
   TimedServiceListRequest,
-  TimedServiceListResponse,
   TimedServiceOpenRequest,
   TimedServiceResponse,
-  TimedServiceSettlementListResponse,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
@@ -28,14 +26,14 @@ export const TIMED_SERVICE_TEMPLATE_CHANGED = "timed-service-template-changed";
 const S = "TimedService";
 
 export const TimedServices = {
-  list: (r: TimedServiceListRequest) => call<TimedServiceListResponse>(S, "List", r),
+  list: (r: TimedServiceListRequest) => call(S, "List", r),
   // The member's unsettled services: running, then paused, then ended.
-  forSettlement: (memberId: number) => call<TimedServiceSettlementListResponse>(S, "ListForSettlement", memberId),
-  get: (id: number) => call<TimedServiceDetail>(S, "Get", id),
-  open: (r: TimedServiceOpenRequest) => call<TimedService>(S, "Open", r),
-  pause: (id: number) => call<TimedService>(S, "Pause", id),
-  resume: (id: number) => call<TimedService>(S, "Resume", id),
-  end: (id: number) => call<TimedService>(S, "End", id),
+  forSettlement: (memberId: number) => call(S, "ListForSettlement", memberId),
+  get: (id: number) => call(S, "Get", id),
+  open: (r: TimedServiceOpenRequest) => call(S, "Open", r),
+  pause: (id: number) => call(S, "Pause", id),
+  resume: (id: number) => call(S, "Resume", id),
+  end: (id: number) => call(S, "End", id),
   void: (id: number, remark: string) => call(S, "Void", { id, remark }),
   openWindow: (memberId = 0) =>
     memberId > 0 ? call(S, "OpenWindowWithMember", memberId) : call(S, "OpenWindow"),

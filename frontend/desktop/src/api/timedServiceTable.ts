@@ -1,6 +1,5 @@
 import type {
   TimedServiceTableListRequest,
-  TimedServiceTableListResponse,
   TimedServiceTableResponse,
   TimedServiceTableSaveRequest,
   TimedServiceTableUpdateRequest,
@@ -13,10 +12,10 @@ export type TimedServiceTable = TimedServiceTableResponse;
 const S = "TimedServiceTable";
 
 export const TimedServiceTables = {
-  list: (r: TimedServiceTableListRequest) => call<TimedServiceTableListResponse>(S, "List", r),
+  list: (r: TimedServiceTableListRequest) => call(S, "List", r),
   // Every table, in display order, with whether a service is on it now.
-  all: () => call<TimedServiceTableListResponse>(S, "List", {}).then((r) => r?.list ?? []),
-  get: (id: number) => call<TimedServiceTable>(S, "Get", id),
+  all: () => call(S, "List", {}).then((r) => r?.list ?? []),
+  get: (id: number) => call(S, "Get", id),
   create: (r: TimedServiceTableSaveRequest) => call(S, "Create", r),
   update: (r: TimedServiceTableUpdateRequest) => call(S, "Update", r),
   reorder: (ids: number[]) => call(S, "Reorder", { ids }),

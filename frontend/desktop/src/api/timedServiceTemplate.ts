@@ -1,6 +1,5 @@
 import type {
   TimedServiceTemplateListRequest,
-  TimedServiceTemplateListResponse,
   TimedServiceTemplateResponse,
   TimedServiceTemplateSaveRequest,
   TimedServiceTemplateUpdateRequest,
@@ -13,10 +12,10 @@ export type TimedServiceTemplate = TimedServiceTemplateResponse;
 const S = "TimedServiceTemplate";
 
 export const TimedServiceTemplates = {
-  list: (r: TimedServiceTemplateListRequest) => call<TimedServiceTemplateListResponse>(S, "List", r),
+  list: (r: TimedServiceTemplateListRequest) => call(S, "List", r),
   // Every template, in display order.
-  all: () => call<TimedServiceTemplateListResponse>(S, "List", {}).then((r) => r?.list ?? []),
-  get: (id: number) => call<TimedServiceTemplate>(S, "Get", id),
+  all: () => call(S, "List", {}).then((r) => r?.list ?? []),
+  get: (id: number) => call(S, "Get", id),
   create: (r: TimedServiceTemplateSaveRequest) => call(S, "Create", r),
   update: (r: TimedServiceTemplateUpdateRequest) => call(S, "Update", r),
   reorder: (ids: number[]) => call(S, "Reorder", { ids }),

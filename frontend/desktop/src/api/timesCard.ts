@@ -1,7 +1,6 @@
 import type {
   TimesCardItemResponse,
   TimesCardListRequest,
-  TimesCardListResponse,
   TimesCardOpenRequest,
   TimesCardPreviewExpireRequest,
   TimesCardPreviewExpireResponse,
@@ -33,12 +32,12 @@ export const TIMES_CARD_ROW_MENU = "times-card-row-menu";
 const S = "TimesCard";
 
 export const TimesCards = {
-  list: (r: TimesCardListRequest) => call<TimesCardListResponse>(S, "List", r),
-  get: (id: number) => call<TimesCard>(S, "Get", id),
-  open: (r: TimesCardOpenRequest) => call<TimesCard>(S, "Open", r),
+  list: (r: TimesCardListRequest) => call(S, "List", r),
+  get: (id: number) => call(S, "Get", id),
+  open: (r: TimesCardOpenRequest) => call(S, "Open", r),
   void: (r: TimesCardVoidRequest) => call(S, "Void", r),
-  listForItem: (r: TimesCardUsabilityRequest) => call<TimesCardUsability[]>(S, "ListForItem", r),
-  previewExpireDate: (r: TimesCardPreviewExpireRequest) => call<TimesCardExpiry>(S, "PreviewExpireDate", r),
+  listForItem: (r: TimesCardUsabilityRequest) => call(S, "ListForItem", r),
+  previewExpireDate: (r: TimesCardPreviewExpireRequest) => call(S, "PreviewExpireDate", r),
   openCardWindow: (memberId = 0) =>
     memberId > 0 ? call(S, "OpenCardWithMember", memberId) : call(S, "OpenCardWindow"),
   openDetailWindow: (id: number) => call(S, "OpenDetailWindow", id),

@@ -22,5 +22,5 @@ export const reasonText = (r: string): string => unusableReasonLabels[r] ?? r;
 
 export const TimesCardForItem = {
   list: (memberId: number, itemId: number) =>
-    call<TillTimesCardChoice[]>("TimesCard", "ListForItem", { memberId, itemId }).then((l) => l ?? []),
+    call("TimesCard", "ListForItem", { memberId, itemId }).then((l) => l ?? []),
 };

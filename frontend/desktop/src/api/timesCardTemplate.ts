@@ -1,7 +1,6 @@
 import type {
   TimesCardTemplateItemResponse,
   TimesCardTemplateListRequest,
-  TimesCardTemplateListResponse,
   TimesCardTemplateResponse,
   TimesCardTemplateSaveRequest,
   TimesCardTemplateUpdateRequest,
@@ -15,12 +14,12 @@ export type TimesCardTemplateItem = TimesCardTemplateItemResponse;
 const S = "TimesCardTemplate";
 
 export const TimesCardTemplates = {
-  list: (r: TimesCardTemplateListRequest) => call<TimesCardTemplateListResponse>(S, "List", r),
+  list: (r: TimesCardTemplateListRequest) => call(S, "List", r),
   // Every template (or every enabled one), in display order.
   all: (enabledOnly = false) =>
-    call<TimesCardTemplateListResponse>(S, "List", { enabledOnly }).then((r) => r?.list ?? []),
-  get: (id: number) => call<TimesCardTemplate>(S, "Get", id),
-  create: (r: TimesCardTemplateSaveRequest) => call<TimesCardTemplate>(S, "Create", r),
+    call(S, "List", { enabledOnly }).then((r) => r?.list ?? []),
+  get: (id: number) => call(S, "Get", id),
+  create: (r: TimesCardTemplateSaveRequest) => call(S, "Create", r),
   update: (r: TimesCardTemplateUpdateRequest) => call(S, "Update", r),
   reorder: (ids: number[]) => call(S, "Reorder", { ids }),
   setEnabled: (id: number, enabled: boolean) => call(S, "SetEnabled", { id, enabled }),

@@ -5,7 +5,6 @@ import type {
   TradeCommissionPreviewResponse,
   TradeCommissionSettingsResponse,
   TradeListRequest,
-  TradeListResponse,
   TradeResponse,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
@@ -51,15 +50,15 @@ export function tradeTypeLabel(type: string): string {
 const S = "Trade";
 
 export const Trades = {
-  list: (r: TradeListRequest) => call<TradeListResponse>(S, "List", r),
-  get: (id: number) => call<Trade>(S, "Get", id),
+  list: (r: TradeListRequest) => call(S, "List", r),
+  get: (id: number) => call(S, "Get", id),
   openDetailWindow: (id: number) => call(S, "OpenDetailWindow", id),
   openCommissionWindow: (id: number) => call(S, "OpenCommissionWindow", id),
   openCheckoutCommissionWindow: (r: CheckoutCommissionWindowRequest) => call(S, "OpenCheckoutCommissionWindow", r),
-  commissionSettings: (id: number) => call<CommissionSettings>(S, "GetCommissionSettings", id),
-  previewCommission: (r: TradeCommissionPreviewRequest) => call<CommissionPreview>(S, "PreviewCommission", r),
+  commissionSettings: (id: number) => call(S, "GetCommissionSettings", id),
+  previewCommission: (r: TradeCommissionPreviewRequest) => call(S, "PreviewCommission", r),
   previewCheckoutCommission: (r: CheckoutCommissionPreviewRequest) =>
-    call<CommissionPreview>(S, "PreviewCheckoutCommission", r),
+    call(S, "PreviewCheckoutCommission", r),
   saveCommission: (r: TradeCommissionPreviewRequest) => call(S, "SaveCommissionSettings", r),
   clearCommission: (id: number) => call(S, "ClearCommissionSettings", id),
 };

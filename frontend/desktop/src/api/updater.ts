@@ -17,10 +17,10 @@ export const phaseLabels: Record<string, string> = {
 };
 
 export const Updater = {
-  getState: () => call<UpdateState>("Updater", "GetUpdateState"),
-  check: () => call<Release | null>("Updater", "CheckForUpdate"),
-  download: () => call<boolean>("Updater", "DownloadUpdate"),
-  restart: () => call<void>("Updater", "RestartUpdate"),
-  openWindow: () => call<void>("Updater", "OpenUpdateWindow"),
-  consumeNotice: () => call<void>("Updater", "ConsumeUpdateNotice"),
+  getState: () => call("Updater", "GetUpdateState"),
+  check: () => call("Updater", "CheckForUpdate"),
+  download: () => call("Updater", "DownloadUpdate"),
+  restart: () => call("Updater", "RestartUpdate"),
+  openWindow: () => call("Updater", "OpenUpdateWindow"),
+  consumeNotice: () => call("Updater", "ConsumeUpdateNotice"),
 };

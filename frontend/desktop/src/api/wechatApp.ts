@@ -4,6 +4,6 @@ import { call } from "../lib/bridge";
 export type { WechatAppState, WechatOpenError };
 
 export const WechatApp = {
-  getState: () => call<WechatAppState>("WechatApp", "GetWechatAppState"),
-  open: () => call<null>("WechatApp", "OpenWechatApp"),
+  getState: () => call("WechatApp", "GetWechatAppState"),
+  open: () => call("WechatApp", "OpenWechatApp"),
 };

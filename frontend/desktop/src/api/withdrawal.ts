@@ -1,7 +1,6 @@
 import type {
   WithdrawalCreateRequest,
   WithdrawalListRequest,
-  WithdrawalListResponse,
   WithdrawalResponse,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
@@ -19,8 +18,8 @@ const S = "Withdrawal";
 
 export const Withdrawals = {
   create: (r: WithdrawalCreateRequest) => call(S, "Create", r),
-  list: (r: WithdrawalListRequest) => call<WithdrawalListResponse>(S, "List", r),
-  get: (id: number) => call<Withdrawal>(S, "Get", id),
+  list: (r: WithdrawalListRequest) => call(S, "List", r),
+  get: (id: number) => call(S, "Get", id),
   openWindow: (memberId: number) => call(S, "OpenWithdrawalWindow", memberId),
   openDetail: (id: number) => call(S, "OpenDetailWindow", id),
 };

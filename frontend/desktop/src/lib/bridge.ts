@@ -1,6 +1,8 @@
 // The one way the pages reach the program: the shell's bridge script puts
 // `window.tellam` on the page before any module runs.
 
+import type { BoundServices } from "@tellam/api-types";
+
 export interface BridgeEvent<T = unknown> {
   name: string;
   data: T;
@@ -39,9 +41,22 @@ function api(): TellamApi {
   return t;
 }
 
-export function call<T = void>(service: string, method: string, ...args: unknown[]): Promise<T> {
+type Service = keyof BoundServices;
+type MethodOf<S extends Service> = keyof BoundServices[S] & string;
+type ArgumentsOf<F> = F extends (...args: infer A) => unknown ? A : never;
+type AnswerOf<F> = F extends (...args: never[]) => infer R ? R : never;
+
+// Calls a bound method. The program's own table of bound services (written
+// by the build into BoundServices) types the service, the method, its
+// argument and its answer: a page that calls a method the program does not
+// bind, or sends it the wrong argument, does not build.
+export function call<S extends Service, M extends MethodOf<S>>(
+  service: S,
+  method: M,
+  ...args: ArgumentsOf<BoundServices[S][M]>
+): Promise<AnswerOf<BoundServices[S][M]>> {
   try {
-    return api().call(service, method, ...args) as Promise<T>;
+    return api().call(service, method, ...args) as Promise<AnswerOf<BoundServices[S][M]>>;
   } catch (err) {
     return Promise.reject(err);
   }

@@ -17,7 +17,11 @@ namespace {
 // How long native drop paths wait for the page's report of where they fell.
 constexpr guint kDropWaitMs = 500;
 
-std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+// Either kind of JSON tree; an answer keeps its keys' order.
+template <class Json>
+std::string Dump(const Json& j) {
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 // A page message's reply, answered later from any thread through the UI
 // queue. The references are dropped on the UI thread only; a reply that
@@ -394,7 +398,7 @@ gboolean GtkNativeWindow::OnScriptMessage(WebKitUserContentManager*, JSCValue* v
     auto pending = std::make_shared<PendingReply>(PendingReply{webkit_script_message_reply_ref(reply),
                                                                JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
     BackendHost& host = w->backend_.Host();
-    host.HandlePageMessage(w->Name(), std::move(msg), [&host, pending](nlohmann::json answer) {
+    host.HandlePageMessage(w->Name(), std::move(msg), [&host, pending](AnswerJson answer) {
         std::string body = Dump(answer);
         host.Ui().Post([pending, body = std::move(body)] {
             JSCValue* v = jsc_value_new_string(pending->context, body.c_str());

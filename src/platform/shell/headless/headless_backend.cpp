@@ -243,7 +243,7 @@ nlohmann::json HeadlessBackend::SimulatePageMessage(const std::string& window, n
 nlohmann::json HeadlessBackend::Answered(const std::string& window, PageMessage msg) {
     auto done = std::make_shared<std::promise<nlohmann::json>>();
     auto answer = done->get_future();
-    host_->HandlePageMessage(window, std::move(msg), [done](nlohmann::json reply) { done->set_value(std::move(reply)); });
+    host_->HandlePageMessage(window, std::move(msg), [done](AnswerJson reply) { done->set_value(std::move(reply)); });
     return answer.get();
 }
 

@@ -61,7 +61,11 @@ void Text(http::Response& res, int status, std::string_view body) {
     res.body = std::string(body);
 }
 
-std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+// Either kind of JSON tree; an answer keeps its keys' order.
+template <class Json>
+std::string Dump(const Json& j) {
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 }  // namespace
 
@@ -213,9 +217,9 @@ void HttpBridge::Message(const http::Request& req, std::string type, http::Respo
         }
         (*msg)["type"] = std::move(type);
     }
-    auto done = std::make_shared<std::promise<nlohmann::json>>();
+    auto done = std::make_shared<std::promise<AnswerJson>>();
     auto answer = done->get_future();
-    host_.HandlePageMessage(window, std::move(msg), [done](nlohmann::json reply) { done->set_value(std::move(reply)); });
+    host_.HandlePageMessage(window, std::move(msg), [done](AnswerJson reply) { done->set_value(std::move(reply)); });
     // A call may wait on the UI thread, which stops this server on the way
     // out: give up the wait then instead of holding the server's threads.
     while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
