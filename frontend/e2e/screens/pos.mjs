@@ -152,9 +152,13 @@ export default async function pos(s) {
     await tp.keyboard.type("50");
     await paidShown(tp, 5000);
     await tp.keyboard.press("F6");
-    await assertText(tp.locator(".el-message--success"), "已挂单");
-    const held = await mp.evaluate(async () => (await window.tellam.call("Bill", "ListPendingOrders"))[0]);
-    assert.equal(held.mode, "amount");
+    // The message of the hold before may still be on screen: wait for the
+    // order itself.
+    let held;
+    await waitUntil(async () => {
+      held = (await mp.evaluate(() => window.tellam.call("Bill", "ListPendingOrders"))).find((o) => o.mode === "amount");
+      return held !== undefined;
+    }, "the held amount sale");
     assert.equal(held.totalAmount, 5000);
 
     await tp.keyboard.press("F7");

@@ -146,12 +146,12 @@ TEST(TypeScriptTypes, TwoRecordsOfOneNameStopTheBuild) {
     EXPECT_THROW(named.Text(), std::logic_error);
 }
 
-// A value read by a JSON reader of its own, which names its page type.
+// A value that names its own page type, as a value read by a reader of its
+// own does.
 struct Ref {
     std::string Name;
     static constexpr std::string_view kPageType = "{ name: string }";
 };
-void from_json(const nlohmann::json& j, Ref& r) { r.Name = j.value("name", ""); }
 
 // A bound method's argument and answer: the type the pages write, the records
 // it reaches joining the module in their own form.
