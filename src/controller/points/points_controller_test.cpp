@@ -134,7 +134,7 @@ TEST_P(PointsControllerTest, TheListFillsItsDefaultsAndShowsAGoneAccountAsZeroVa
     EXPECT_EQ(row["rechargeId"], nullptr);
     EXPECT_EQ(row["pointsPost"], 31);
     EXPECT_EQ(row["adminId"], clerk);
-    EXPECT_EQ(row["admin"], (nlohmann::json{{"id", 0}, {"username", ""}, {"nickname", ""}}));
+    EXPECT_EQ(row["admin"], (nlohmann::ordered_json{{"id", 0}, {"username", ""}, {"nickname", ""}}));
 
     const std::vector<std::pair<nlohmann::json, std::vector<FieldError>>> refused{
         {{{"pageSize", 101}}, {{"pageSize", "每页条数必须小于或等于100"}}},
