@@ -57,7 +57,7 @@ std::string extOf(std::string_view path);
                                   const std::vector<std::string>& lines, const printspec::Spec& spec,
                                   const base::Clock& clock = base::SystemClock());
 
-// A copy of `source` at `dest` with one blank page of the spec's paper
+// A copy of `source` at `dest` with one blank page of the print job's paper
 // added at the end; the source is left as it is.
 [[nodiscard]] Status AppendBlankPage(const base::Context& ctx, const std::filesystem::path& source,
                                      const std::filesystem::path& dest, const printspec::Spec& spec);

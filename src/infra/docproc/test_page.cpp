@@ -73,7 +73,7 @@ void DrawLine(cairo_surface_t* s, std::string_view text, int64_t left, int64_t b
     }
 }
 
-// A white page picture of the spec's paper, or the failure `tooBig` when its
+// A white page picture of the print job's paper, or the failure `tooBig` when its
 // pixel size is out of bounds.
 Result<Surface> PagePicture(const printspec::Spec& spec, std::string_view tooBig) {
     const auto dims = TL_TRY(docproc::PageDims(spec));
@@ -113,7 +113,7 @@ Status SavePNG(cairo_surface_t* s, const fs::path& path, const PngTexts& texts) 
     return Ok();
 }
 
-// The PNG at `png` as a one-page PDF at `pdf` with the spec's image page.
+// The PNG at `png` as a one-page PDF at `pdf` with the print job's image page.
 Status ImportPNG(const fs::path& png, const fs::path& pdf, const printspec::Spec& spec) {
     FILE* f = std::fopen(png.c_str(), "rbe");
     if (f == nullptr) return Fail(Error::FromErrno("读取图片", errno));
