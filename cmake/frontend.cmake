@@ -41,37 +41,31 @@ add_custom_command(OUTPUT ${_page_types_stamp}
   COMMENT "Writing the pages' types of the program's answers" VERBATIM)
 add_custom_target(tellam_page_types DEPENDS ${_page_types_stamp})
 
-file(GLOB_RECURSE TELLAM_DESKTOP_SOURCES CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/desktop/*)
-set(TELLAM_DESKTOP_PAGES_STAMP ${CMAKE_BINARY_DIR}/pages/desktop.stamp)
-add_custom_command(OUTPUT ${TELLAM_DESKTOP_PAGES_STAMP}
-  COMMAND ${CMAKE_COMMAND} -DSRC=${TELLAM_FRONTEND_SRC} -DWORK=${TELLAM_FRONTEND_WORK}
-          "-DITEMS=desktop|tsconfig.json" -P ${TELLAM_FRONTEND_SYNC}
-  COMMAND ${CMAKE_COMMAND} -E env TELLAM_DESKTOP_OUT=${TELLAM_DESKTOP_PAGES_DIR}
-          ${TELLAM_NPM} run --silent build:desktop
-  COMMAND ${CMAKE_COMMAND} -E touch ${TELLAM_DESKTOP_PAGES_STAMP}
-  WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK}
-  DEPENDS ${_ci_stamp} ${TELLAM_DESKTOP_SOURCES} ${TELLAM_FRONTEND_SRC}/tsconfig.json ${TELLAM_FRONTEND_SYNC}
-          ${TELLAM_PAGE_TYPES}
-  COMMENT "Building the desktop pages (vite build)" VERBATIM)
-add_custom_target(tellam_desktop_pages DEPENDS ${TELLAM_DESKTOP_PAGES_STAMP})
-add_dependencies(tellam_desktop_pages tellam_page_types)
+# One page bundle (frontend/<name>) built by vite into `out`; its stamp goes
+# to `stamp_var`. Extra arguments are further inputs of the build.
+function(tellam_page_bundle name out stamp_var)
+  string(TOUPPER ${name} _upper)
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/${name}/*)
+  set(_stamp ${CMAKE_BINARY_DIR}/pages/${name}.stamp)
+  add_custom_command(OUTPUT ${_stamp}
+    COMMAND ${CMAKE_COMMAND} -DSRC=${TELLAM_FRONTEND_SRC} -DWORK=${TELLAM_FRONTEND_WORK}
+            "-DITEMS=${name}|tsconfig.json" -P ${TELLAM_FRONTEND_SYNC}
+    COMMAND ${CMAKE_COMMAND} -E env TELLAM_${_upper}_OUT=${out}
+            ${TELLAM_NPM} run --silent build:${name}
+    COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
+    WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK}
+    DEPENDS ${_ci_stamp} ${_sources} ${TELLAM_FRONTEND_SRC}/tsconfig.json ${TELLAM_FRONTEND_SYNC}
+            ${TELLAM_PAGE_TYPES} ${ARGN}
+    COMMENT "Building the ${name} pages (vite build)" VERBATIM)
+  add_custom_target(tellam_${name}_pages DEPENDS ${_stamp})
+  add_dependencies(tellam_${name}_pages tellam_page_types)
+  set(${stamp_var} ${_stamp} PARENT_SCOPE)
+endfunction()
 
-# The phone page bundle, built the same way and served by the phone web server.
+tellam_page_bundle(desktop ${TELLAM_DESKTOP_PAGES_DIR} TELLAM_DESKTOP_PAGES_STAMP)
+# The phone page bundle, served by the phone web server.
 set(TELLAM_PHONE_PAGES_DIR ${CMAKE_BINARY_DIR}/pages/phone)
-file(GLOB_RECURSE TELLAM_PHONE_SOURCES CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/phone/*)
-set(TELLAM_PHONE_PAGES_STAMP ${CMAKE_BINARY_DIR}/pages/phone.stamp)
-add_custom_command(OUTPUT ${TELLAM_PHONE_PAGES_STAMP}
-  COMMAND ${CMAKE_COMMAND} -DSRC=${TELLAM_FRONTEND_SRC} -DWORK=${TELLAM_FRONTEND_WORK}
-          "-DITEMS=phone|tsconfig.json" -P ${TELLAM_FRONTEND_SYNC}
-  COMMAND ${CMAKE_COMMAND} -E env TELLAM_PHONE_OUT=${TELLAM_PHONE_PAGES_DIR}
-          ${TELLAM_NPM} run --silent build:phone
-  COMMAND ${CMAKE_COMMAND} -E touch ${TELLAM_PHONE_PAGES_STAMP}
-  WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK}
-  DEPENDS ${_ci_stamp} ${TELLAM_PHONE_SOURCES} ${TELLAM_FRONTEND_SRC}/tsconfig.json ${TELLAM_FRONTEND_SYNC}
-          ${TELLAM_PAGE_TYPES} ${TELLAM_DESKTOP_PAGES_STAMP}
-  COMMENT "Building the phone pages (vite build)" VERBATIM)
-add_custom_target(tellam_phone_pages DEPENDS ${TELLAM_PHONE_PAGES_STAMP})
-add_dependencies(tellam_phone_pages tellam_page_types)
+tellam_page_bundle(phone ${TELLAM_PHONE_PAGES_DIR} TELLAM_PHONE_PAGES_STAMP ${TELLAM_DESKTOP_PAGES_STAMP})
 
 # The browser scenario runs from the work copy, where its packages are.
 file(GLOB_RECURSE TELLAM_E2E_SOURCES CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/e2e/*)
