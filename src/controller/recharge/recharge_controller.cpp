@@ -48,7 +48,7 @@ Result<RechargeCreateResponse> RechargeController::Create(const RechargeCreateRe
     out.ID = result.Record.ID;
     out.PointsAwarded = result.PointsAwarded;
     out.GiftItems.reserve(result.GiftItems.size());
-    for (const auto& g : result.GiftItems) out.GiftItems.push_back(GiftGrantResponse::Of(g));
+    for (const auto& g : result.GiftItems) out.GiftItems.push_back(service::GiftGrantResponse::Of(g));
     return out;
 }
 
@@ -119,7 +119,7 @@ Result<RechargeResponse> RechargeController::Get(uint64_t id) const {
         out.GiftItems.emplace();
         if (*grants) {
             out.GiftItems->reserve((*grants)->size());
-            for (const auto& g : **grants) out.GiftItems->push_back(GiftGrantResponse::Of(g));
+            for (const auto& g : **grants) out.GiftItems->push_back(service::GiftGrantResponse::Of(g));
         }
     } else {
         log_->Warn("充值详情：读取赠送项目失败", {{"rechargeId", id}, {"error", grants.error()}});

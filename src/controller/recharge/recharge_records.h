@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "controller/bill/bill_records.h"
-#include "controller/gift/gift_records.h"
+#include "service/gift/gift_records.h"
 #include "controller/recharge_response/recharge_response.h"
 #include "infra/validator/schema.h"
 #include "service/gift/gift_grant_service.h"
@@ -73,7 +73,7 @@ struct RechargeCreateRequest {
 struct RechargeCreateResponse {
     uint64_t ID = 0;
     int64_t PointsAwarded = 0;
-    std::vector<GiftGrantResponse> GiftItems;  // empty when none
+    std::vector<service::GiftGrantResponse> GiftItems;  // empty when none
 
     static constexpr auto Schema() {
         using R = RechargeCreateResponse;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/gift/gift_records.h"
+#include "service/gift/gift_records.h"
 #include "controller/recharge_response/recharge_pack_response.h"
 #include "infra/validator/schema.h"
 #include "model/recharge.h"
@@ -67,7 +67,7 @@ struct RechargeResponse {
     uint64_t AdminID = 0;
     RechargeAdminResponse Admin;
     std::optional<RechargeAdminResponse> CancelAdmin;       // null when not loaded
-    std::optional<std::vector<GiftGrantResponse>> GiftItems;  // null unless the detail read fills it
+    std::optional<std::vector<service::GiftGrantResponse>> GiftItems;  // null unless the detail read fills it
 
     static constexpr auto Schema() {
         using R = RechargeResponse;

@@ -157,7 +157,7 @@ Status MemberRepository::UpdateProfile(uint64_t id, const MemberProfileUpdate& p
                                          {"nickname_initial", p.NicknameInitial},
                                          {"phone", p.Phone},
                                          {"wechat_id", p.WechatID},
-                                         {"gender", p.Gender},
+                                         {"gender", p.Gender.str()},
                                          {"birthday", p.Birthday}},
                                         clock_.Now()));
     return Ok();
