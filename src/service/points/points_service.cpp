@@ -29,13 +29,13 @@ Result<std::string> validateManualChange(int64_t points, std::string_view reason
 
 Result<PointAddResponse> PointsService::Add(const PointAddInput& in) {
     auto reason = TL_TRY(validateManualChange(in.Points, in.Reason));
-    auto b = TL_TRY(MemberFound(repo_->Add({in.MemberID, in.Points, std::move(reason), in.OperatorID})));
+    auto b = TL_TRY(MemberFound(repo_->Add({in.MemberID, in.Points, std::move(reason), in.AdminID})));
     return PointAddResponse{.PointsPre = b.PointsPre, .PointsPost = b.PointsPost};
 }
 
 Result<PointDeductResponse> PointsService::Deduct(const PointDeductInput& in) {
     auto reason = TL_TRY(validateManualChange(in.Points, in.Reason));
-    auto b = TL_TRY(MemberFound(repo_->Deduct({in.MemberID, in.Points, std::move(reason), in.OperatorID})));
+    auto b = TL_TRY(MemberFound(repo_->Deduct({in.MemberID, in.Points, std::move(reason), in.AdminID})));
     return PointDeductResponse{.PointsPre = b.PointsPre, .PointsPost = b.PointsPost};
 }
 

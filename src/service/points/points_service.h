@@ -17,20 +17,9 @@ inline const Error ErrPointsReasonTooLong = Error::New("原因不能超过 255 �
 
 inline constexpr std::size_t kPointsReasonMaxChars = 255;
 
-struct PointAddInput {
-    uint64_t MemberID = 0;
-    int64_t Points = 0;
-    std::string Reason;
-    uint64_t OperatorID = 0;
-};
-
-struct PointDeductInput {
-    uint64_t MemberID = 0;
-    int64_t Points = 0;
-    std::string Reason;
-    uint64_t OperatorID = 0;
-};
-
+// A manual change as the ledger takes it; the account is the operator's.
+using PointAddInput = repository::PointAddTx;
+using PointDeductInput = repository::PointDeductTx;
 using PointListQuery = repository::PointQuery;
 
 // The rules of a manual change: points above 0 and a reason of at most 255
