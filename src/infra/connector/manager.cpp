@@ -83,14 +83,14 @@ std::shared_ptr<Opener> Manager::WindowOpener() const {
     return opener_;
 }
 
-std::optional<AccessChecker> Manager::Access() const {
+AccessChecker Manager::Access() const {
     std::shared_lock lock(mu_);
     return access_;
 }
 
 bool Manager::Ready() const {
     std::shared_lock lock(mu_);
-    return reader_ != nullptr && access_.has_value() && *access_;
+    return reader_ != nullptr && access_ != nullptr;
 }
 
 connector::Status Manager::Status() const {

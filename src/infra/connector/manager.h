@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -94,7 +93,8 @@ public:
     bool Serving() const { return serving_.load(); }
     std::shared_ptr<Reader> DataReader() const;
     std::shared_ptr<Opener> WindowOpener() const;
-    std::optional<AccessChecker> Access() const;
+    // The access check installed now; empty while none is.
+    AccessChecker Access() const;
     std::shared_ptr<logger::Logger> Log() const { return log_; }
     const base::Clock& Clock() const { return *clock_; }
 
@@ -115,7 +115,7 @@ private:
     connector::Status status_;
     std::shared_ptr<Reader> reader_;
     std::shared_ptr<Opener> opener_;
-    std::optional<AccessChecker> access_;
+    AccessChecker access_;
     std::atomic<std::shared_ptr<const Digest>> token_;
     std::atomic<bool> serving_{false};
 };

@@ -40,9 +40,10 @@ Error NotFoundOrRead(const Error& err, std::string_view failure) {
 
 ::tellam::Status Toolset::Precheck() const {
     if (!m_.Serving()) return Fail(ErrNotServing);
-    std::optional<AccessChecker> access = m_.Access();
-    if (!access || !*access) return Fail(ErrNoAccessCheck);
-    return (*access)();
+    // A copy: the check runs without the manager's lock.
+    const AccessChecker access = m_.Access();
+    if (!access) return Fail(ErrNoAccessCheck);
+    return access();
 }
 
 void Toolset::LogCall(std::string_view tool, std::chrono::steady_clock::time_point start, const Error* err) const {
