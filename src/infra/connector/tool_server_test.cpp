@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -166,7 +167,15 @@ TEST_F(ToolServerTest, ACallUsesThePageItActuallyServes) {
     EXPECT_EQ(out["items"], json::array()) << "lists are empty arrays, never null";
     const json defaults = client_.CallTool("probe_members")["structuredContent"];
     EXPECT_EQ(defaults["pageSize"], 20);
-    EXPECT_TRUE(probe_.Logged("连接器工具调用"));
+    bool logged = false;
+    for (const auto& r : probe_.logSink->Records()) {
+        if (r["msg"] != "连接器工具调用") continue;
+        logged = true;
+        EXPECT_EQ(r["level"], "INFO");
+        EXPECT_EQ(r["tool"], "probe_members");
+        EXPECT_TRUE(std::regex_match(r["duration"].get<std::string>(), std::regex("[0-9.]+(ns|µs|ms|s)"))) << r.dump();
+    }
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(ToolServerTest, ArgumentsThatBreakTheSchemaOrTheToolsRulesFailBeforeTheReader) {
