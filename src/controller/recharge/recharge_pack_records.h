@@ -1,14 +1,13 @@
 #pragma once
 
-// The requests and answers of the bound service "RechargePack", declared once.
-// Amounts are fen.
+// The requests of the bound service "RechargePack", declared once; amounts
+// are fen. Its answers are the service's (service/recharge/recharge_records.h).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "controller/recharge_response/recharge_pack_response.h"
 #include "infra/validator/schema.h"
 
 namespace tellam::controller {
@@ -86,19 +85,6 @@ struct RechargePackSetEnabledRequest {
         namespace v = infra::validator;
         return v::Record<R>("RechargePackSetEnabledRequest", v::Field("ID", &R::ID, "id", "required", "充值套餐"),
                             v::Field("Enabled", &R::Enabled, "enabled", "", "是否启用"));
-    }
-};
-
-// Also the "pack" of a recharge in the recharge answers.
-struct RechargePackListResponse {
-    int64_t Total = 0;
-    std::vector<RechargePackResponse> List;
-
-    static constexpr auto Schema() {
-        using R = RechargePackListResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("RechargePackListResponse", v::Field("Total", &R::Total, "total"),
-                            v::Field("List", &R::List, "list"));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "model/recharge_pack.h"
 #include "repository/recharge/recharge_pack_repository.h"
 #include "service/pinyin_backfill.h"
+#include "service/recharge/recharge_records.h"
 #include "service/recharge/recharge_service.h"
 #include "service/timed/reorder_check.h"
 
@@ -41,7 +42,7 @@ public:
     explicit RechargePackService(std::shared_ptr<repository::RechargePackRepository> packs)
         : packs_(std::move(packs)) {}
 
-    [[nodiscard]] Result<repository::RechargePackPage> List(const RechargePackListQuery& q) const;
+    [[nodiscard]] Result<RechargePackListResponse> List(const RechargePackListQuery& q) const;
     [[nodiscard]] Result<model::RechargePack> GetByID(uint64_t id) const;
     [[nodiscard]] Status Create(const RechargePackInput& in) const;
     // Writes every edited column; the switch stays as it was.
