@@ -102,8 +102,8 @@ void AddSalesTypes(infra::validator::TypeScriptTypes& ts) {
     // RechargePack
     ts.Answer<model::RechargePack>();
     ts.Answer<service::RechargePackListResponse>();
-    ts.Request<RechargePackListRequest>();
-    ts.Request<RechargePackCreateRequest>();
+    ts.Request<service::RechargePackListQuery>();
+    ts.Request<service::RechargePackInput>();
     ts.Request<RechargePackUpdateRequest>();
     ts.Request<RechargePackReorderRequest>();
     ts.Request<RechargePackSetEnabledRequest>();

@@ -30,9 +30,9 @@ class RechargePackController {
 public:
     explicit RechargePackController(RechargePackDeps deps) : d_(std::move(deps)) {}
 
-    [[nodiscard]] Result<service::RechargePackListResponse> List(RechargePackListRequest req) const;
+    [[nodiscard]] Result<service::RechargePackListResponse> List(service::RechargePackListQuery req) const;
     [[nodiscard]] Result<model::RechargePack> Get(uint64_t id) const;
-    [[nodiscard]] Status Create(RechargePackCreateRequest req) const;
+    [[nodiscard]] Status Create(service::RechargePackInput req) const;
     [[nodiscard]] Status Update(RechargePackUpdateRequest req) const;
     [[nodiscard]] Status Reorder(const RechargePackReorderRequest& req) const;
     [[nodiscard]] Status SetEnabled(const RechargePackSetEnabledRequest& req) const;

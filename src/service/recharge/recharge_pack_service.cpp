@@ -19,7 +19,7 @@ Status NameClash(Status st) {
 }  // namespace
 
 Result<RechargePackListResponse> RechargePackService::List(const RechargePackListQuery& q) const {
-    auto page = TL_TRY(packs_->List({q.Page, q.PageSize}));
+    auto page = TL_TRY(packs_->List(q));
     return RechargePackListResponse{page.Total, std::move(page.Rows)};
 }
 
