@@ -7,6 +7,7 @@
 #include "controller/guard.h"
 #include "platform/shell/bound_service.h"
 #include "service/gift/gift_grant_service.h"
+#include "service/gift/gift_records.h"
 
 namespace tellam::controller {
 
