@@ -1,6 +1,7 @@
 // The recharge figures of the business summary.
 #include <string>
 
+#include "repository/alias_rows.h"
 #include "repository/recharge/recharge_repository.h"
 
 namespace tellam::repository {
@@ -9,8 +10,10 @@ Result<RechargeSumStat> RechargeRepository::SumBetween(model::TimePoint start, m
                                                        uint64_t memberID, std::string_view status) const {
     platform::sql::Args args{start, end};
     std::string sql =
-        "SELECT COUNT(*) AS `cnt`, COALESCE(SUM(`recharge_amt`), 0) AS `recharge_amt`, COALESCE(SUM(`gift_amt`), 0) "
-        "AS `gift_amt` FROM `recharges` WHERE `deleted_at` IS NULL AND `created_at` >= ? AND `created_at` < ?";
+        "SELECT COUNT(*) AS `cnt`, COALESCE(SUM(`recharge_amt`), 0) AS `recharge_amt`, "
+        "COALESCE(SUM(`gift_amt`), 0) "
+        "AS `gift_amt` FROM `recharges` WHERE `deleted_at` IS NULL AND `created_at` >= ? AND `created_at` < "
+        "?";
     if (memberID != 0) {
         sql += " AND `member_id` = ?";
         args.emplace_back(memberID);
@@ -19,9 +22,11 @@ Result<RechargeSumStat> RechargeRepository::SumBetween(model::TimePoint start, m
         sql += " AND `status` = ?";
         args.emplace_back(status);
     }
-    auto row = TL_TRY(db_->QueryRow(sql, args));
-    if (!row) return RechargeSumStat{};
-    return RechargeSumStat{row->Get<int64_t>(0), row->Get<int64_t>(1), row->Get<int64_t>(2)};
+    auto rows = TL_TRY(db_->Query(sql, args));
+    using R = RechargeSumStat;
+    auto out = TL_TRY(ReadByAlias<R>(rows, Alias("cnt", &R::Cnt), Alias("recharge_amt", &R::RechargeAmt),
+                                     Alias("gift_amt", &R::GiftAmt)));
+    return out.empty() ? R{} : out.front();
 }
 
 }  // namespace tellam::repository
