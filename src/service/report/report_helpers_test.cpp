@@ -23,7 +23,7 @@ TEST(ReportHelpersTest, ChannelsListTheFourFirstThenOthersInOrderOfFirstRow) {
 
     auto cash = fillCashStatsChannels({Row("refund", "other", -40), Row("consume", "wechat", 0)});
     ASSERT_EQ(cash.size(), 5u);
-    EXPECT_EQ(cash[4], (CashStatsChannelResponse{model::PayChannel("other"), 0, 40, -40, 1)));
+    EXPECT_EQ(cash[4], (CashStatsChannelResponse{model::PayChannel("other"), 0, 40, -40, 1}));
     EXPECT_EQ(cash[1].Count, 0) << "a zero sum adds nothing";
 }
 
