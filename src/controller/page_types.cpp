@@ -62,6 +62,7 @@ std::string PageTypes() {
     ts.Enum<model::WechatOpenTarget>("WechatOpenTarget");
     ts.Enum<model::PosLayout>("PosLayout");
     ts.Enum<model::PointType>("PointType");
+    ts.Enum<model::RechargeStatus>("RechargeStatus");
 
     // The records, in the order the module lists them.
     AddAccountTypes(ts);

@@ -10,10 +10,8 @@ Result<RechargeSumStat> RechargeRepository::SumBetween(model::TimePoint start, m
                                                        uint64_t memberID, std::string_view status) const {
     platform::sql::Args args{start, end};
     std::string sql =
-        "SELECT COUNT(*) AS `cnt`, COALESCE(SUM(`recharge_amt`), 0) AS `recharge_amt`, "
-        "COALESCE(SUM(`gift_amt`), 0) "
-        "AS `gift_amt` FROM `recharges` WHERE `deleted_at` IS NULL AND `created_at` >= ? AND `created_at` < "
-        "?";
+        "SELECT COUNT(*) AS `cnt`, COALESCE(SUM(`recharge_amt`), 0) AS `recharge_amt`, COALESCE(SUM(`gift_amt`), 0) "
+        "AS `gift_amt` FROM `recharges` WHERE `deleted_at` IS NULL AND `created_at` >= ? AND `created_at` < ?";
     if (memberID != 0) {
         sql += " AND `member_id` = ?";
         args.emplace_back(memberID);

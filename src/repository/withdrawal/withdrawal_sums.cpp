@@ -10,8 +10,7 @@ Result<WithdrawalSumStat> WithdrawalRepository::SumBetween(model::TimePoint star
                                                            uint64_t memberID) const {
     platform::sql::Args args{start, end};
     std::string sql =
-        "SELECT COUNT(*) AS `cnt`, COALESCE(SUM(`deduct_amt`), 0) AS `deduct_amt`, COALESCE(SUM(`cash_amt`), "
-        "0) AS "
+        "SELECT COUNT(*) AS `cnt`, COALESCE(SUM(`deduct_amt`), 0) AS `deduct_amt`, COALESCE(SUM(`cash_amt`), 0) AS "
         "`cash_amt` FROM `withdrawals` WHERE `deleted_at` IS NULL AND `created_at` >= ? AND `created_at` < ?";
     if (memberID != 0) {
         sql += " AND `member_id` = ?";
