@@ -326,7 +326,7 @@ std::vector<std::pair<std::string, Report>> Reports() {
         {"cash members 30d", [now](Engine& e) { return Drop(e.cash->MemberPage({}, now)); }},
         {"cash members 30d keyword",
          [now](Engine& e) {
-             service::CashStatsMemberQuery q;
+             service::CashStatsMemberPageRequest q;
              q.Keyword = "1300001";
              return Drop(e.cash->MemberPage(q, now));
          }},
@@ -334,7 +334,7 @@ std::vector<std::pair<std::string, Report>> Reports() {
         {"balance members 30d", [now](Engine& e) { return Drop(e.balance->MemberPage({}, now)); }},
         {"balance members 30d keyword",
          [now](Engine& e) {
-             service::BalanceStatsMemberQuery q;
+             service::BalanceStatsMemberPageRequest q;
              q.Keyword = "会员12";
              return Drop(e.balance->MemberPage(q, now));
          }},

@@ -9,8 +9,6 @@
 #include "controller/recharge/recharge_pack_records.h"
 #include "controller/recharge/recharge_records.h"
 #include "controller/report/commission_stats_records.h"
-#include "controller/report/dashboard_records.h"
-#include "controller/report/stats_records.h"
 #include "controller/staff/commission_preset_records.h"
 #include "controller/staff/staff_records.h"
 #include "controller/trade/trade_commission_records.h"
@@ -19,6 +17,8 @@
 #include "infra/validator/typescript.h"
 #include "service/recharge/recharge_records.h"
 #include "service/recharge/recharge_service.h"
+#include "service/report/dashboard_records.h"
+#include "service/report/stats_records.h"
 #include "service/withdrawal/withdrawal_records.h"
 #include "service/withdrawal/withdrawal_service.h"
 
@@ -55,15 +55,15 @@ void AddSalesTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<CommissionPresetCreateRequest>();
     ts.Request<CommissionPresetUpdateRequest>();
     // Reports
-    ts.Answer<DashboardSummaryResponse>();
-    ts.Answer<CashStatsSummaryResponse>();
-    ts.Answer<CashStatsMemberPageResponse>();
-    ts.Request<CashStatsRequest>();
-    ts.Request<CashStatsMemberPageRequest>();
-    ts.Answer<BalanceStatsSummaryResponse>();
-    ts.Answer<BalanceStatsMemberPageResponse>();
-    ts.Request<BalanceStatsRequest>();
-    ts.Request<BalanceStatsMemberPageRequest>();
+    ts.Answer<service::DashboardSummaryResponse>();
+    ts.Answer<service::CashStatsSummaryResponse>();
+    ts.Answer<service::CashStatsMemberPageResponse>();
+    ts.Request<service::CashStatsRequest>();
+    ts.Request<service::CashStatsMemberPageRequest>();
+    ts.Answer<service::BalanceStatsSummaryResponse>();
+    ts.Answer<service::BalanceStatsMemberPageResponse>();
+    ts.Request<service::BalanceStatsRequest>();
+    ts.Request<service::BalanceStatsMemberPageRequest>();
     ts.Answer<CommissionStatsSummaryResponse>();
     ts.Answer<CommissionPendingPageResponse>();
     ts.Answer<CommissionEmployeeDetailResponse>();

@@ -205,6 +205,27 @@ struct TradeAction : TextEnum<TradeAction> {
     }
 };
 
+// The parts of a money movement the home page's feed names beside its
+// amount; never stored.
+struct DashboardFeedSegmentKind : TextEnum<DashboardFeedSegmentKind> {
+    using TextEnum::TextEnum;
+    static constexpr std::string_view kBalance = "balance", kCash = "cash", kGift = "gift", kCard = "card",
+                                      kTimesCard = "timesCard", kTimes = "times";
+    static constexpr std::array kValues{kBalance, kCash, kGift, kCard, kTimesCard, kTimes};
+    static constexpr std::string_view kDefault = "";
+};
+
+// The bands of the members' balances, by upper bound: "zero" is 0 or
+// below, "over5000" what is left; never stored.
+struct BalanceBucket : TextEnum<BalanceBucket> {
+    using TextEnum::TextEnum;
+    static constexpr std::string_view kZero = "zero", kUnder100 = "under100", k100To500 = "100to500",
+                                      k500To1000 = "500to1000", k1000To5000 = "1000to5000",
+                                      kOver5000 = "over5000";
+    static constexpr std::array kValues{kZero, kUnder100, k100To500, k500To1000, k1000To5000, kOver5000};
+    static constexpr std::string_view kDefault = "";
+};
+
 struct PointType : TextEnum<PointType> {
     using TextEnum::TextEnum;
     static constexpr std::string_view kAward = "award", kAwardRevoke = "award_revoke", kDeduct = "deduct",

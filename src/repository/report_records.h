@@ -2,13 +2,15 @@
 
 // The rows the report aggregates return. Amounts are fen; every count is a
 // number of rows. The aggregates read live rows only and compute each call
-// afresh.
+// afresh. A row the pages read as it is declares its JSON form here, under
+// the name of the answer it is.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "infra/validator/schema.h"
 #include "model/dates.h"
 #include "model/enums.h"
 
@@ -20,8 +22,15 @@ inline const Error ErrReportMemberIDRequired = Error::New("会员 ID 必须大�
 struct TradeActionSum {
     model::TradeAction Type;
     int64_t CashDelta = 0;
-    int64_t Cnt = 0;
+    int64_t Count = 0;
     bool operator==(const TradeActionSum&) const = default;
+
+    static constexpr auto Schema() {
+        using R = TradeActionSum;
+        namespace v = infra::validator;
+        return v::Record<R>("DashboardActionCashResponse", v::Field("Type", &R::Type, "type"),
+                            v::Field("CashDelta", &R::CashDelta, "cashDelta"), v::Field("Count", &R::Count, "count"));
+    }
 };
 
 struct TradeActionChannelSum {
@@ -73,12 +82,25 @@ struct CashMemberQuery {
     std::string Keyword;
 };
 
+// The figures of one member on the cash page; the answer's row adds the
+// split by channel.
 struct CashMemberRow {
     uint64_t MemberID = 0;
     std::string Nickname, Phone;
-    int64_t MemberDeleted = 0;  // the member's deletion stamp, 0 = live
+    bool MemberDeleted = false;
     int64_t Income = 0, Expense = 0, Net = 0, TradeCount = 0;
-    std::string LastTradeAt;  // local YYYY-MM-DD HH:MM:SS
+    model::TimePoint LastTradeAt{};
+
+    static constexpr auto Schema() {
+        using R = CashMemberRow;
+        namespace v = infra::validator;
+        return v::Record<R>("CashMemberRow", v::Field("MemberID", &R::MemberID, "memberId"),
+                            v::Field("Nickname", &R::Nickname, "nickname"), v::Field("Phone", &R::Phone, "phone"),
+                            v::Field("MemberDeleted", &R::MemberDeleted, "memberDeleted"),
+                            v::Field("Income", &R::Income, "income"), v::Field("Expense", &R::Expense, "expense"),
+                            v::Field("Net", &R::Net, "net"), v::Field("TradeCount", &R::TradeCount, "count"),
+                            v::Field("LastTradeAt", &R::LastTradeAt, "lastTradeAt"));
+    }
 };
 
 struct CashMemberChannelRow {
@@ -109,8 +131,16 @@ struct TradeBalanceConsumeStat {
 };
 
 struct MemberBalanceBucket {
-    std::string Bucket;
-    int64_t Cnt = 0, Amount = 0;
+    model::BalanceBucket Bucket;
+    int64_t Count = 0, Amount = 0;
+    bool operator==(const MemberBalanceBucket&) const = default;
+
+    static constexpr auto Schema() {
+        using R = MemberBalanceBucket;
+        namespace v = infra::validator;
+        return v::Record<R>("BalanceStatsBucketResponse", v::Field("Bucket", &R::Bucket, "bucket"),
+                            v::Field("Count", &R::Count, "count"), v::Field("Amount", &R::Amount, "amount"));
+    }
 };
 
 struct MemberBalanceOverview {
@@ -128,10 +158,29 @@ struct BalanceMemberQuery {
 struct BalanceMemberRow {
     uint64_t MemberID = 0;
     std::string Nickname, Phone;
-    int64_t MemberDeleted = 0;
+    bool MemberDeleted = false;
     int64_t CurrentBalance = 0, RechargeDelta = 0, GiftDelta = 0, ConsumeDelta = 0, RefundDelta = 0,
             ConsumeCancelDelta = 0, RechargeCancelDelta = 0, WithdrawalDelta = 0, NetDelta = 0, TradeCount = 0;
-    std::string LastTradeAt;
+    model::TimePoint LastTradeAt{};
+
+    static constexpr auto Schema() {
+        using R = BalanceMemberRow;
+        namespace v = infra::validator;
+        return v::Record<R>("BalanceStatsMemberRowResponse", v::Field("MemberID", &R::MemberID, "memberId"),
+                            v::Field("Nickname", &R::Nickname, "nickname"), v::Field("Phone", &R::Phone, "phone"),
+                            v::Field("MemberDeleted", &R::MemberDeleted, "memberDeleted"),
+                            v::Field("CurrentBalance", &R::CurrentBalance, "currentBalance"),
+                            v::Field("NetDelta", &R::NetDelta, "netDelta"),
+                            v::Field("RechargeDelta", &R::RechargeDelta, "rechargeDelta"),
+                            v::Field("GiftDelta", &R::GiftDelta, "giftDelta"),
+                            v::Field("ConsumeDelta", &R::ConsumeDelta, "consumeDelta"),
+                            v::Field("RefundDelta", &R::RefundDelta, "refundDelta"),
+                            v::Field("ConsumeCancelDelta", &R::ConsumeCancelDelta, "consumeCancelDelta"),
+                            v::Field("RechargeCancelDelta", &R::RechargeCancelDelta, "rechargeCancelDelta"),
+                            v::Field("WithdrawalDelta", &R::WithdrawalDelta, "withdrawalDelta"),
+                            v::Field("TradeCount", &R::TradeCount, "tradeCount"),
+                            v::Field("LastTradeAt", &R::LastTradeAt, "lastTradeAt"));
+    }
 };
 
 struct BalanceMemberRows {

@@ -5,8 +5,6 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "controller/guard.h"
-#include "controller/report/dashboard_records.h"
-#include "controller/report/stats_records.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
 #include "service/report/balance_stats_service.h"
@@ -23,17 +21,13 @@ public:
                         const base::Clock& clock)
         : dashboard_(std::move(dashboard)), guard_(std::move(guard)), clock_(clock) {}
 
-    [[nodiscard]] Result<DashboardSummaryResponse> Summary() const;
+    [[nodiscard]] Result<service::DashboardSummaryResponse> Summary() const;
 
 private:
     std::shared_ptr<service::DashboardService> dashboard_;
     std::shared_ptr<const Guard> guard_;
     const base::Clock& clock_;
 };
-
-// The feed item as the page shows it: a segment's card text split into the
-// card name and the rest.
-DashboardFeedItemResponse toDashboardFeedItemResponse(const service::DashboardFeedItem& item);
 
 // The bound service "CashStats". Every method needs a manager, not only a
 // login: the screen shows every day's takings of the whole shop by channel,
@@ -44,8 +38,8 @@ public:
                         std::shared_ptr<const infra::validator::Validator> validator, const base::Clock& clock)
         : stats_(std::move(stats)), guard_(std::move(guard)), validator_(std::move(validator)), clock_(clock) {}
 
-    [[nodiscard]] Result<CashStatsSummaryResponse> Summary(CashStatsRequest req) const;
-    [[nodiscard]] Result<CashStatsMemberPageResponse> MemberPage(CashStatsMemberPageRequest req) const;
+    [[nodiscard]] Result<service::CashStatsSummaryResponse> Summary(service::CashStatsRequest req) const;
+    [[nodiscard]] Result<service::CashStatsMemberPageResponse> MemberPage(service::CashStatsMemberPageRequest req) const;
 
 private:
     std::shared_ptr<service::CashStatsService> stats_;
@@ -62,8 +56,8 @@ public:
                            std::shared_ptr<const infra::validator::Validator> validator, const base::Clock& clock)
         : stats_(std::move(stats)), guard_(std::move(guard)), validator_(std::move(validator)), clock_(clock) {}
 
-    [[nodiscard]] Result<BalanceStatsSummaryResponse> Summary(BalanceStatsRequest req) const;
-    [[nodiscard]] Result<BalanceStatsMemberPageResponse> MemberPage(BalanceStatsMemberPageRequest req) const;
+    [[nodiscard]] Result<service::BalanceStatsSummaryResponse> Summary(service::BalanceStatsRequest req) const;
+    [[nodiscard]] Result<service::BalanceStatsMemberPageResponse> MemberPage(service::BalanceStatsMemberPageRequest req) const;
 
 private:
     std::shared_ptr<service::BalanceStatsService> stats_;

@@ -20,6 +20,9 @@ namespace tellam::controller {
 namespace {
 
 using model::TimePoint;
+using service::BalanceStatsMemberPageRequest;
+using service::CashStatsMemberPageRequest;
+using service::CashStatsRequest;
 using namespace std::chrono_literals;
 
 // The day of the ledger, and the answers of the first engine that ran, to
@@ -198,7 +201,7 @@ TEST_P(ReportLedgerTest, CashMemberPageOrdersByIncomeAndFindsByBoundKeyword) {
     }
     EXPECT_EQ(order, (std::vector<uint64_t>{c_, b_, a_}));
     EXPECT_EQ(income + 2000, 63500) << "walk-in plus the members make the total";
-    EXPECT_EQ(j["list"][2]["lastTradeAt"], "2026-03-10 13:00:00");
+    EXPECT_EQ(j["list"][2]["lastTradeAt"], "2026-03-10T13:00:00+08:00");
 
     struct KeywordCase {
         std::string keyword;
@@ -278,7 +281,7 @@ TEST_P(ReportLedgerTest, DashboardAgreesWithTheCashStatistics) {
     ASSERT_TRUE(cash);
     ASSERT_EQ(j["cashByChannel"].size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(j["cashByChannel"][i]["payChannel"], cash->Channels[i].Channel);
+        EXPECT_EQ(j["cashByChannel"][i]["payChannel"], cash->Channels[i].Channel.str());
         EXPECT_EQ(j["cashByChannel"][i]["cashDelta"], cash->Channels[i].Net);
     }
     int64_t byAction = 0;

@@ -10,6 +10,7 @@
 
 #include "infra/validator/schema.h"
 #include "model/trade.h"
+#include "service/trade/trade_records.h"
 
 namespace tellam::controller {
 
@@ -42,18 +43,7 @@ struct TradeListRequest {
     }
 };
 
-struct TradeMemberResponse {
-    uint64_t ID = 0;
-    std::string Nickname;
-    std::string Phone;
-
-    static constexpr auto Schema() {
-        using R = TradeMemberResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("TradeMemberResponse", v::Field("ID", &R::ID, "id"),
-                            v::Field("Nickname", &R::Nickname, "nickname"), v::Field("Phone", &R::Phone, "phone"));
-    }
-};
+using service::TradeMemberResponse;
 
 struct TradeAdminResponse {
     uint64_t ID = 0;

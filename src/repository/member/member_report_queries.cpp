@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/record_store.h"
+#include "repository/alias_rows.h"
 #include "repository/member/member_repository.h"
 
 namespace tellam::repository {
@@ -18,8 +19,12 @@ struct Bucket {
     std::string_view name;
     int64_t below;
 };
-constexpr Bucket kBuckets[] = {{"zero", 1},           {"under100", 10000},   {"100to500", 50000},
-                               {"500to1000", 100000}, {"1000to5000", 500000}};
+using model::BalanceBucket;
+constexpr Bucket kBuckets[] = {{BalanceBucket::kZero, 1},
+                               {BalanceBucket::kUnder100, 10000},
+                               {BalanceBucket::k100To500, 50000},
+                               {BalanceBucket::k500To1000, 100000},
+                               {BalanceBucket::k1000To5000, 500000}};
 
 }  // namespace
 
@@ -32,25 +37,30 @@ Result<MemberBalanceOverview> MemberRepository::BalanceOverview() const {
     std::string lower;
     for (const auto& b : kBuckets) {
         const std::string cond = lower + "`balance` < " + std::to_string(b.below);
-        sql += ", COALESCE(SUM(CASE WHEN " + cond + " THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN " + cond +
-               " THEN `balance` ELSE 0 END), 0)";
+        const std::string name(b.name);
+        sql += ", COALESCE(SUM(CASE WHEN " + cond + " THEN 1 ELSE 0 END), 0) AS `count_" + name +
+               "`, COALESCE(SUM(CASE WHEN " + cond + " THEN `balance` ELSE 0 END), 0) AS `amount_" + name + "`";
         lower = "`balance` >= " + std::to_string(b.below) + " AND ";
     }
     sql += " FROM `members` WHERE " + Member::Layout().LiveCondition();
-    auto row = TL_TRY(db_->QueryRow(sql));
-    MemberBalanceOverview out;
-    if (!row) return out;
-    out.Members = row->Get<int64_t>(0);
-    out.Total = row->Get<int64_t>(1);
-    out.Positive = row->Get<int64_t>(2);
+    auto rows = TL_TRY(db_->Query(sql));
+    using R = MemberBalanceOverview;
+    auto read = TL_TRY(ReadByAlias<R>(rows, Alias("members", &R::Members), Alias("total", &R::Total),
+                                      Alias("positive", &R::Positive)));
+    if (read.empty()) return R{};
+    MemberBalanceOverview out = std::move(read.front());
+    const platform::sql::Row& row = rows.rows.front();
     int64_t countLeft = out.Members, amountLeft = out.Total;
-    for (size_t i = 0; i < std::size(kBuckets); ++i) {
-        MemberBalanceBucket b{std::string(kBuckets[i].name), row->Get<int64_t>(3 + 2 * i), row->Get<int64_t>(4 + 2 * i)};
-        countLeft -= b.Cnt;
-        amountLeft -= b.Amount;
-        out.Buckets.push_back(std::move(b));
+    for (const auto& b : kBuckets) {
+        const std::string name(b.name);
+        const size_t count = TL_TRY(detail::ColumnOf(rows, "count_" + name));
+        const size_t amount = TL_TRY(detail::ColumnOf(rows, "amount_" + name));
+        MemberBalanceBucket bucket{BalanceBucket(b.name), row.Get<int64_t>(count), row.Get<int64_t>(amount)};
+        countLeft -= bucket.Count;
+        amountLeft -= bucket.Amount;
+        out.Buckets.push_back(std::move(bucket));
     }
-    out.Buckets.push_back({"over5000", countLeft, amountLeft});
+    out.Buckets.push_back({BalanceBucket(BalanceBucket::kOver5000), countLeft, amountLeft});
     return out;
 }
 

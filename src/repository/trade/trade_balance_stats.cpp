@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "repository/alias_rows.h"
 #include "repository/dialect.h"
 #include "repository/local_days.h"
 #include "repository/trade/ledger_total.h"
@@ -26,18 +27,14 @@ std::string SumOfType(std::string_view expr, std::string_view type) {
 
 Result<std::vector<TradeBalanceActionSum>> TradeRepository::SumBalanceByAction(TimePoint start, TimePoint end) const {
     auto rows = TL_TRY(db_->Query(
-        "SELECT `type`, COALESCE(SUM(`balance_delta`), 0) AS `balance_delta`, COALESCE(SUM(`cash_delta`), 0) AS "
+        "SELECT `type` AS `type`, COALESCE(SUM(`balance_delta`), 0) AS `balance_delta`, COALESCE(SUM(`cash_delta`), 0) AS "
         "`cash_delta`, COALESCE(SUM(`gift_amt`), 0) AS `gift_amt`, COUNT(*) AS `cnt` FROM `trades` WHERE " +
             std::string(kLiveTrade) +
             " AND `created_at` >= ? AND `created_at` < ? AND `card_delta` = 0 GROUP BY `type` ORDER BY `type`",
         {start, end}));
-    std::vector<TradeBalanceActionSum> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows.rows) {
-        out.push_back({model::TradeAction(r.Get<std::string>(0)), r.Get<int64_t>(1), r.Get<int64_t>(2),
-                       r.Get<int64_t>(3), r.Get<int64_t>(4)});
-    }
-    return out;
+    using R = TradeBalanceActionSum;
+    return ReadByAlias<R>(rows, Alias("type", &R::Type), Alias("balance_delta", &R::BalanceDelta),
+                          Alias("cash_delta", &R::CashDelta), Alias("gift_amt", &R::GiftAmt), Alias("cnt", &R::Cnt));
 }
 
 Result<std::vector<TradeDailyBalance>> TradeRepository::SumBalanceByDay(TimePoint start, TimePoint end) const {
@@ -49,23 +46,32 @@ Result<std::vector<TradeDailyBalance>> TradeRepository::SumBalanceByDay(TimePoin
             "`net_delta`, COUNT(*) AS `cnt` FROM `trades` AS t WHERE t.`deleted_at` IS NULL AND t.`created_at` >= ? "
             "AND t.`created_at` < ?",
         start, end));
+    // The day's count only tells a day without trades.
+    struct DayRow : TradeDailyBalance {
+        int64_t Cnt = 0;
+    };
+    auto days = TL_TRY(ReadByAlias<DayRow>(rows, Alias("day", &DayRow::Day),
+                                           Alias("recharge_delta", &DayRow::RechargeDelta),
+                                           Alias("consume_delta", &DayRow::ConsumeDelta),
+                                           Alias("net_delta", &DayRow::NetDelta), Alias("cnt", &DayRow::Cnt)));
     std::vector<TradeDailyBalance> out;
-    for (const auto& r : rows.rows) {
+    for (auto& d : days) {
         // A day without a live trade has no row, as when grouping by day.
-        if (r.Get<int64_t>(4) == 0) continue;
-        out.push_back({r.Get<std::string>(0), r.Get<int64_t>(1), r.Get<int64_t>(2), r.Get<int64_t>(3)});
+        if (d.Cnt != 0) out.push_back(std::move(static_cast<TradeDailyBalance&>(d)));
     }
     return out;
 }
 
 Result<TradeBalanceConsumeStat> TradeRepository::StatBalanceConsume(TimePoint start, TimePoint end) const {
-    auto row = TL_TRY(db_->QueryRow(
+    auto rows = TL_TRY(db_->Query(
         "SELECT COUNT(*) AS `trade_count`, COUNT(DISTINCT `member_id`) AS `member_count` FROM `trades` WHERE " +
             std::string(kLiveTrade) +
             " AND `type` = ? AND `balance_delta` < 0 AND `member_id` > 0 AND `created_at` >= ? AND `created_at` < ?",
         {std::string(model::TradeAction::kConsume), start, end}));
-    if (!row) return TradeBalanceConsumeStat{};
-    return TradeBalanceConsumeStat{row->Get<int64_t>(0), row->Get<int64_t>(1)};
+    using R = TradeBalanceConsumeStat;
+    auto out = TL_TRY(
+        ReadByAlias<R>(rows, Alias("trade_count", &R::TradeCount), Alias("member_count", &R::MemberCount)));
+    return out.empty() ? R{} : out.front();
 }
 
 Result<int64_t> TradeRepository::SumBalanceDeltaSince(TimePoint since) const {
@@ -104,10 +110,12 @@ Result<BalanceMemberRows> TradeRepository::SumBalanceByMemberPage(const BalanceM
     // As on the cash page: summed, ordered and cut to the page first, and
     // only the page's rows look up their members.
     auto rows = TL_TRY(db_->Query(
-        "SELECT g.`member_id` AS `member_id`, m.`nickname`, m.`phone`, m.`deleted_at` AS `member_deleted`, "
-        "m.`balance` AS `current_balance`, g.`recharge_delta`, g.`gift_delta`, g.`consume_delta`, g.`refund_delta`, "
-        "g.`consume_cancel_delta`, g.`recharge_cancel_delta`, g.`withdrawal_delta`, g.`net_delta`, g.`trade_count`, " +
-            DateTimeExpr(d, "g.`last_at`") + " AS `last_trade_at` FROM (SELECT t.`member_id` AS `member_id`, " +
+        "SELECT g.`member_id` AS `member_id`, m.`nickname` AS `nickname`, m.`phone` AS `phone`, CASE WHEN "
+        "COALESCE(m.`deleted_at`, 0) <> 0 THEN 1 ELSE 0 END AS `member_deleted`, m.`balance` AS `current_balance`, "
+        "g.`recharge_delta` AS `recharge_delta`, g.`gift_delta` AS `gift_delta`, g.`consume_delta` AS "
+        "`consume_delta`, g.`refund_delta` AS `refund_delta`, g.`consume_cancel_delta` AS `consume_cancel_delta`, "
+        "g.`recharge_cancel_delta` AS `recharge_cancel_delta`, g.`withdrawal_delta` AS `withdrawal_delta`, "
+        "g.`net_delta` AS `net_delta`, g.`trade_count` AS `trade_count`, g.`last_at` AS `last_trade_at` FROM (SELECT t.`member_id` AS `member_id`, " +
             SumOfType("t.`balance_delta`", "recharge") + " AS `recharge_delta`, (" + SumOfType(gift, "recharge") +
             " - " + SumOfType(gift, "recharge_cancel") +
             ") AS `gift_delta`, -COALESCE(SUM(CASE WHEN t.`type` = 'consume' AND t.`balance_delta` < 0 THEN "
@@ -122,26 +130,15 @@ Result<BalanceMemberRows> TradeRepository::SumBalanceByMemberPage(const BalanceM
             " GROUP BY t.`member_id` ORDER BY `last_at` DESC, t.`member_id` ASC LIMIT ? OFFSET ?) AS g INNER JOIN "
             "`members` AS m ON m.`id` = g.`member_id` ORDER BY g.`last_at` DESC, g.`member_id` ASC",
         args));
-    out.Rows.reserve(rows.size());
-    for (const auto& r : rows.rows) {
-        BalanceMemberRow b;
-        b.MemberID = r.Get<uint64_t>(0);
-        b.Nickname = r.Get<std::string>(1);
-        b.Phone = r.Get<std::string>(2);
-        b.MemberDeleted = r.Get<int64_t>(3);
-        b.CurrentBalance = r.Get<int64_t>(4);
-        b.RechargeDelta = r.Get<int64_t>(5);
-        b.GiftDelta = r.Get<int64_t>(6);
-        b.ConsumeDelta = r.Get<int64_t>(7);
-        b.RefundDelta = r.Get<int64_t>(8);
-        b.ConsumeCancelDelta = r.Get<int64_t>(9);
-        b.RechargeCancelDelta = r.Get<int64_t>(10);
-        b.WithdrawalDelta = r.Get<int64_t>(11);
-        b.NetDelta = r.Get<int64_t>(12);
-        b.TradeCount = r.Get<int64_t>(13);
-        b.LastTradeAt = r.Get<std::string>(14);
-        out.Rows.push_back(std::move(b));
-    }
+    using R = BalanceMemberRow;
+    out.Rows = TL_TRY(ReadByAlias<R>(
+        rows, Alias("member_id", &R::MemberID), Alias("nickname", &R::Nickname), Alias("phone", &R::Phone),
+        Alias("member_deleted", &R::MemberDeleted), Alias("current_balance", &R::CurrentBalance),
+        Alias("recharge_delta", &R::RechargeDelta), Alias("gift_delta", &R::GiftDelta),
+        Alias("consume_delta", &R::ConsumeDelta), Alias("refund_delta", &R::RefundDelta),
+        Alias("consume_cancel_delta", &R::ConsumeCancelDelta), Alias("recharge_cancel_delta", &R::RechargeCancelDelta),
+        Alias("withdrawal_delta", &R::WithdrawalDelta), Alias("net_delta", &R::NetDelta),
+        Alias("trade_count", &R::TradeCount), Alias("last_trade_at", &R::LastTradeAt)));
     return out;
 }
 

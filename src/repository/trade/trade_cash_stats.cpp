@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "repository/alias_rows.h"
 #include "repository/dialect.h"
 #include "repository/in_list.h"
 #include "repository/local_days.h"
@@ -42,13 +43,14 @@ Result<TradeCashOverview> TradeRepository::SumCashOverview(TimePoint start, Time
         "COALESCE(SUM(CASE WHEN t.`member_id` = 0 AND t.`cash_delta` < 0 THEN 1 ELSE 0 END), 0) "
         "AS `guest_expense_count` FROM `trades` AS t WHERE " +
         std::string(kCashWindow);
-    auto row = TL_TRY(db_->QueryRow(sql, {start, end}));
-    TradeCashOverview o;
-    if (!row) return o;
-    const auto& r = *row;
-    o = {r.Get<int64_t>(0), r.Get<int64_t>(1), r.Get<int64_t>(2), r.Get<int64_t>(3), r.Get<int64_t>(4),
-         r.Get<int64_t>(5), r.Get<int64_t>(6), r.Get<int64_t>(7), r.Get<int64_t>(8)};
-    return o;
+    auto rows = TL_TRY(db_->Query(sql, {start, end}));
+    using R = TradeCashOverview;
+    auto out = TL_TRY(ReadByAlias<R>(
+        rows, Alias("income", &R::Income), Alias("expense", &R::Expense), Alias("income_count", &R::IncomeCount),
+        Alias("expense_count", &R::ExpenseCount), Alias("member_count", &R::MemberCount),
+        Alias("guest_income", &R::GuestIncome), Alias("guest_expense", &R::GuestExpense),
+        Alias("guest_income_count", &R::GuestIncomeCount), Alias("guest_expense_count", &R::GuestExpenseCount)));
+    return out.empty() ? R{} : out.front();
 }
 
 Result<std::vector<TradeDailyCashSplit>> TradeRepository::SumCashByDaySplit(TimePoint start, TimePoint end) const {
@@ -58,19 +60,17 @@ Result<std::vector<TradeDailyCashSplit>> TradeRepository::SumCashByDaySplit(Time
                                             " AS `expense`, COUNT(*) AS `trade_count` FROM `trades` AS t WHERE " +
                                             std::string(kCashWindow),
                                         start, end));
-    std::vector<TradeDailyCashSplit> out;
-    for (const auto& r : rows.rows) {
-        // A day without a cash trade has no row, as when grouping by day.
-        if (r.Get<int64_t>(3) == 0) continue;
-        out.push_back({r.Get<std::string>(0), r.Get<int64_t>(1), r.Get<int64_t>(2), r.Get<int64_t>(3)});
-    }
-    return out;
+    using R = TradeDailyCashSplit;
+    auto days = TL_TRY(ReadByAlias<R>(rows, Alias("day", &R::Day), Alias("income", &R::Income),
+                                      Alias("expense", &R::Expense), Alias("trade_count", &R::TradeCount)));
+    // A day without a cash trade has no row, as when grouping by day.
+    std::erase_if(days, [](const R& d) { return d.TradeCount == 0; });
+    return days;
 }
 
 Result<std::vector<CashMemberChannelRow>> TradeRepository::SumCashChannelByMembers(
     TimePoint start, TimePoint end, const std::vector<uint64_t>& memberIDs) const {
-    std::vector<CashMemberChannelRow> out;
-    if (memberIDs.empty()) return out;
+    if (memberIDs.empty()) return std::vector<CashMemberChannelRow>{};
     const std::string channel(kChannelExpr);
     Args args{start, end};
     const std::string marks = InMarks(memberIDs, args);
@@ -80,12 +80,10 @@ Result<std::vector<CashMemberChannelRow>> TradeRepository::SumCashChannelByMembe
                                       std::string(kCashWindow) + " AND t.`member_id` IN (" + marks +
                                       ") GROUP BY t.`member_id`, " + channel + " ORDER BY t.`member_id`, " + channel,
                                   args));
-    out.reserve(rows.size());
-    for (const auto& r : rows.rows) {
-        out.push_back({r.Get<uint64_t>(0), model::PayChannel(r.Get<std::string>(1)), r.Get<int64_t>(2),
-                       r.Get<int64_t>(3), r.Get<int64_t>(4)});
-    }
-    return out;
+    using R = CashMemberChannelRow;
+    return ReadByAlias<R>(rows, Alias("member_id", &R::MemberID), Alias("pay_channel", &R::PayChannel),
+                          Alias("income", &R::Income), Alias("expense", &R::Expense),
+                          Alias("trade_count", &R::TradeCount));
 }
 
 Result<CashMemberRows> TradeRepository::SumCashByMemberPage(const CashMemberQuery& q) const {
@@ -108,9 +106,9 @@ Result<CashMemberRows> TradeRepository::SumCashByMemberPage(const CashMemberQuer
     // their order are those of grouping the joined rows.
     auto rows = TL_TRY(db_->Query(
         "SELECT g.`member_id` AS `member_id`, COALESCE(m.`nickname`, '') AS `nickname`, COALESCE(m.`phone`, '') AS "
-        "`phone`, COALESCE(m.`deleted_at`, 0) AS `member_deleted`, g.`income` AS `income`, g.`expense` AS `expense`, "
-        "g.`net` AS `net`, g.`trade_count` AS `trade_count`, " +
-            DateTimeExpr(d, "g.`last_at`") + " AS `last_trade_at` FROM (SELECT t.`member_id` AS `member_id`, " +
+        "`phone`, CASE WHEN COALESCE(m.`deleted_at`, 0) <> 0 THEN 1 ELSE 0 END AS `member_deleted`, g.`income` AS "
+        "`income`, g.`expense` AS `expense`, g.`net` AS `net`, g.`trade_count` AS `trade_count`, g.`last_at` AS "
+        "`last_trade_at` FROM (SELECT t.`member_id` AS `member_id`, " +
             std::string(kIncome) + " AS `income`, " + std::string(kExpense) +
             " AS `expense`, COALESCE(SUM(t.`cash_delta`), 0) AS `net`, COUNT(*) AS `trade_count`, "
             "MAX(t.`created_at`) AS `last_at` FROM `trades` AS t WHERE " +
@@ -118,12 +116,12 @@ Result<CashMemberRows> TradeRepository::SumCashByMemberPage(const CashMemberQuer
             " GROUP BY t.`member_id` ORDER BY `income` DESC, t.`member_id` ASC LIMIT ? OFFSET ?) AS g LEFT JOIN "
             "`members` AS m ON m.`id` = g.`member_id` ORDER BY g.`income` DESC, g.`member_id` ASC",
         args));
-    out.Rows.reserve(rows.size());
-    for (const auto& r : rows.rows) {
-        out.Rows.push_back({r.Get<uint64_t>(0), r.Get<std::string>(1), r.Get<std::string>(2), r.Get<int64_t>(3),
-                            r.Get<int64_t>(4), r.Get<int64_t>(5), r.Get<int64_t>(6), r.Get<int64_t>(7),
-                            r.Get<std::string>(8)});
-    }
+    using R = CashMemberRow;
+    out.Rows = TL_TRY(ReadByAlias<R>(rows, Alias("member_id", &R::MemberID), Alias("nickname", &R::Nickname),
+                                     Alias("phone", &R::Phone), Alias("member_deleted", &R::MemberDeleted),
+                                     Alias("income", &R::Income), Alias("expense", &R::Expense),
+                                     Alias("net", &R::Net), Alias("trade_count", &R::TradeCount),
+                                     Alias("last_trade_at", &R::LastTradeAt)));
     return out;
 }
 

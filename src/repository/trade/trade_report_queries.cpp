@@ -2,6 +2,7 @@
 // business summary share.
 #include <string>
 
+#include "repository/alias_rows.h"
 #include "repository/local_days.h"
 #include "repository/trade/trade_repository.h"
 #include "repository/trade/trade_report_sql.h"
@@ -15,7 +16,7 @@ Result<std::vector<TradeActionSum>> TradeRepository::sumCashByAction(TimePoint s
                                                                      uint64_t memberID) const {
     Args args{start, end};
     std::string sql =
-        "SELECT `type`, SUM(`cash_delta`) AS `cash_delta`, COUNT(*) AS `cnt` FROM `trades` WHERE " +
+        "SELECT `type` AS `type`, SUM(`cash_delta`) AS `cash_delta`, COUNT(*) AS `count` FROM `trades` WHERE " +
         std::string(kLiveTrade) + " AND `created_at` >= ? AND `created_at` < ? AND `card_delta` = 0";
     if (memberID != 0) {
         sql += " AND `member_id` = ?";
@@ -23,12 +24,9 @@ Result<std::vector<TradeActionSum>> TradeRepository::sumCashByAction(TimePoint s
     }
     sql += " GROUP BY `type` ORDER BY `type`";
     auto rows = TL_TRY(db_->Query(sql, args));
-    std::vector<TradeActionSum> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows.rows) {
-        out.push_back({model::TradeAction(r.Get<std::string>(0)), r.Get<int64_t>(1), r.Get<int64_t>(2)});
-    }
-    return out;
+    using R = TradeActionSum;
+    return ReadByAlias<R>(rows, Alias("type", &R::Type), Alias("cash_delta", &R::CashDelta),
+                          Alias("count", &R::Count));
 }
 
 Result<std::vector<TradeActionSum>> TradeRepository::SumCashByAction(TimePoint start, TimePoint end) const {
@@ -45,7 +43,7 @@ Result<std::vector<TradeActionChannelSum>> TradeRepository::sumCashByActionChann
                                                                                    uint64_t memberID) const {
     const std::string channel(kChannelExpr);
     Args args{start, end};
-    std::string sql = "SELECT `type`, " + channel +
+    std::string sql = "SELECT `type` AS `type`, " + channel +
                       " AS `pay_channel`, SUM(`cash_delta`) AS `cash_delta`, COUNT(*) AS `cnt` FROM `trades` WHERE " +
                       std::string(kLiveTrade) + " AND `created_at` >= ? AND `created_at` < ? AND `cash_delta` <> 0";
     if (memberID != 0) {
@@ -54,13 +52,9 @@ Result<std::vector<TradeActionChannelSum>> TradeRepository::sumCashByActionChann
     }
     sql += " GROUP BY `type`, " + channel + " ORDER BY `type`, " + channel;
     auto rows = TL_TRY(db_->Query(sql, args));
-    std::vector<TradeActionChannelSum> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows.rows) {
-        out.push_back({model::TradeAction(r.Get<std::string>(0)), model::PayChannel(r.Get<std::string>(1)),
-                       r.Get<int64_t>(2), r.Get<int64_t>(3)});
-    }
-    return out;
+    using R = TradeActionChannelSum;
+    return ReadByAlias<R>(rows, Alias("type", &R::Type), Alias("pay_channel", &R::PayChannel),
+                          Alias("cash_delta", &R::CashDelta), Alias("cnt", &R::Cnt));
 }
 
 Result<std::vector<TradeActionChannelSum>> TradeRepository::SumCashByActionChannel(TimePoint start,
@@ -81,11 +75,16 @@ Result<std::vector<TradeDailyCash>> TradeRepository::SumCashByDay(TimePoint star
                                         "AS `cnt` FROM `trades` WHERE " +
                                             std::string(kLiveTrade) + " AND `created_at` >= ? AND `created_at` < ?",
                                         start, end));
+    // The day's count only tells a day without trades.
+    struct DayRow : TradeDailyCash {
+        int64_t Cnt = 0;
+    };
+    auto days = TL_TRY(ReadByAlias<DayRow>(rows, Alias("day", &DayRow::Day), Alias("cash_delta", &DayRow::CashDelta),
+                                           Alias("cnt", &DayRow::Cnt)));
     std::vector<TradeDailyCash> out;
-    for (const auto& r : rows.rows) {
+    for (auto& d : days) {
         // A day without a live trade has no row, as when grouping by day.
-        if (r.Get<int64_t>(2) == 0) continue;
-        out.push_back({r.Get<std::string>(0), r.Get<int64_t>(1)});
+        if (d.Cnt != 0) out.push_back(std::move(static_cast<TradeDailyCash&>(d)));
     }
     return out;
 }

@@ -8,7 +8,8 @@ namespace tellam::service {
 
 using model::TradeAction;
 
-Result<BalanceStatsSummary> BalanceStatsService::Summary(const BalanceStatsQuery& q, model::TimePoint now) const {
+Result<BalanceStatsSummaryResponse> BalanceStatsService::Summary(const BalanceStatsRequest& q,
+                                                                 model::TimePoint now) const {
     auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));
     // The members' balances and the whole ledger's total are read beside the
     // window's statements, each on a connection of the pool of its own
@@ -28,13 +29,13 @@ Result<BalanceStatsSummary> BalanceStatsService::Summary(const BalanceStatsQuery
     auto byType = TL_TRY(std::move(byTypeRows));
     auto days = TL_TRY(std::move(dayRows));
     auto consume = TL_TRY(std::move(consumeStat));
-    const auto overview = TL_TRY(std::move(overviewRow));
+    auto overview = TL_TRY(std::move(overviewRow));
     const int64_t current = overview.Total;
     const int64_t later = TL_TRY(std::move(laterSum));
     const int64_t ledger = TL_TRY(std::move(ledgerSum));
 
     std::map<std::string, repository::TradeBalanceActionSum> t;
-    BalanceStatsSummary s;
+    BalanceStatsSummaryResponse s;
     for (const auto& r : byType) {
         s.NetChange += r.BalanceDelta;
         t[r.Type.str()] = r;
@@ -70,7 +71,7 @@ Result<BalanceStatsSummary> BalanceStatsService::Summary(const BalanceStatsQuery
     std::map<std::string, const repository::TradeDailyBalance*> byDay;
     for (const auto& d : days) byDay.emplace(d.Day, &d);
     for (auto& date : DaysOf(range.Start, range.End)) {
-        BalanceStatsDay d{std::move(date), 0, 0, 0};
+        BalanceStatsDayResponse d{std::move(date), 0, 0, 0};
         if (auto it = byDay.find(d.Date); it != byDay.end()) {
             d.RechargeDelta = it->second->RechargeDelta;
             d.ConsumeDelta = it->second->ConsumeDelta;
@@ -78,12 +79,12 @@ Result<BalanceStatsSummary> BalanceStatsService::Summary(const BalanceStatsQuery
         }
         s.Trend.push_back(std::move(d));
     }
-    for (const auto& b : overview.Buckets) s.BalanceBuckets.push_back({b.Bucket, b.Cnt, b.Amount});
+    s.BalanceBuckets = std::move(overview.Buckets);
     return s;
 }
 
-Result<BalanceStatsMemberPage> BalanceStatsService::MemberPage(const BalanceStatsMemberQuery& q,
-                                                               model::TimePoint now) const {
+Result<BalanceStatsMemberPageResponse> BalanceStatsService::MemberPage(const BalanceStatsMemberPageRequest& q,
+                                                                      model::TimePoint now) const {
     auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));
     repository::BalanceMemberQuery mq;
     mq.Start = range.Start;
@@ -92,16 +93,7 @@ Result<BalanceStatsMemberPage> BalanceStatsService::MemberPage(const BalanceStat
     mq.PageSize = q.PageSize < 1 ? 10 : std::min<int64_t>(q.PageSize, 100);
     mq.Keyword = q.Keyword;
     auto rows = TL_TRY(trades_->SumBalanceByMemberPage(mq));
-    BalanceStatsMemberPage page;
-    page.Total = rows.Total;
-    page.List.reserve(rows.Rows.size());
-    for (auto& r : rows.Rows) {
-        page.List.push_back({r.MemberID, std::move(r.Nickname), std::move(r.Phone), r.MemberDeleted != 0,
-                             r.CurrentBalance, r.NetDelta, r.RechargeDelta, r.GiftDelta, r.ConsumeDelta,
-                             r.RefundDelta, r.ConsumeCancelDelta, r.RechargeCancelDelta, r.WithdrawalDelta,
-                             r.TradeCount, std::move(r.LastTradeAt)});
-    }
-    return page;
+    return BalanceStatsMemberPageResponse{rows.Total, std::move(rows.Rows)};
 }
 
 std::shared_ptr<BalanceStatsService> NewBalanceStatsService(std::shared_ptr<repository::TradeRepository> trades,

@@ -25,7 +25,7 @@ const TimePoint kToday = model::LocalMidnight(2026, 3, 10);
 // grouped by their CASE. The summary must give exactly these.
 struct Scanned {
     int64_t balance = 0, members = 0, positive = 0, ledger = 0;
-    std::vector<BalanceStatsBucket> buckets;
+    std::vector<repository::MemberBalanceBucket> buckets;
 };
 
 int64_t One(platform::sql::Executor& db, const std::string& sql) {
@@ -48,9 +48,9 @@ Scanned Scan(platform::sql::Executor& db) {
                          "`deleted_at` = 0 GROUP BY " + bucket);
     EXPECT_TRUE(rows);
     for (const char* name : {"zero", "under100", "100to500", "500to1000", "1000to5000", "over5000"}) {
-        BalanceStatsBucket b{name, 0, 0};
+        repository::MemberBalanceBucket b{model::BalanceBucket(name), 0, 0};
         for (const auto& r : rows->rows) {
-            if (r.Get<std::string>(0) == name) b = {name, r.Get<int64_t>(1), r.Get<int64_t>(2)};
+            if (r.Get<std::string>(0) == name) b = {model::BalanceBucket(name), r.Get<int64_t>(1), r.Get<int64_t>(2)};
         }
         s.buckets.push_back(b);
     }
@@ -61,17 +61,17 @@ class BalanceSummaryFiguresTest : public testing::MigratedDatabaseTest {
 protected:
     platform::sql::DB& db() { return *tdb_.db; }
 
-    BalanceStatsSummary Summary() {
+    BalanceStatsSummaryResponse Summary() {
         BalanceStatsService service(repository::NewTradeRepository(tdb_.db),
                                     repository::NewMemberRepository(tdb_.db, base::SystemClock()));
         auto s = service.Summary({"2026-03-01", "2026-03-10"}, kToday + 12h);
         EXPECT_TRUE(s) << s.error().Text();
-        return s ? *s : BalanceStatsSummary{};
+        return s ? *s : BalanceStatsSummaryResponse{};
     }
 
     void ExpectScanned(const std::string& when) {
         const Scanned want = Scan(db());
-        const BalanceStatsSummary got = Summary();
+        const BalanceStatsSummaryResponse got = Summary();
         EXPECT_EQ(got.CurrentTotalBalance, want.balance) << when;
         EXPECT_EQ(got.MemberTotal, want.members) << when;
         EXPECT_EQ(got.BalanceMemberCount, want.positive) << when;
@@ -124,7 +124,7 @@ TEST_P(BalanceSummaryFiguresTest, TheMembersAndLedgerFiguresAreThoseOfThePlainSc
     // A ledger that matches the balances reconciles.
     const int64_t gap = Scan(db()).balance - Scan(db()).ledger;
     Trades(1, gap);
-    const BalanceStatsSummary s = Summary();
+    const BalanceStatsSummaryResponse s = Summary();
     EXPECT_TRUE(s.Reconciled);
     ExpectScanned("reconciled");
 }

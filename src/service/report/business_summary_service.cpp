@@ -72,11 +72,11 @@ Result<BusinessSummary> BusinessSummaryService::summary(const BusinessSummaryQue
             s.CanceledBillAmountCents = st.PaidSum;
         }
     }
-    auto normal = TL_TRY(recharges_->SumBetween(w.Start, w.End, memberID, "normal"));
+    auto normal = TL_TRY(recharges_->SumBetween(w.Start, w.End, memberID, model::RechargeStatus::kNormal));
     s.RechargeCount = normal.Cnt;
     s.RechargeAmountCents = normal.RechargeAmt;
     s.GiftAmountCents = normal.GiftAmt;
-    auto canceled = TL_TRY(recharges_->SumBetween(w.Start, w.End, memberID, "canceled"));
+    auto canceled = TL_TRY(recharges_->SumBetween(w.Start, w.End, memberID, model::RechargeStatus::kCanceled));
     s.CanceledRechargeCount = canceled.Cnt;
     s.CanceledRechargeAmountCents = canceled.RechargeAmt;
     auto out = TL_TRY(withdrawals_->SumBetween(w.Start, w.End, memberID));

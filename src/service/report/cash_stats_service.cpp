@@ -17,14 +17,10 @@ constexpr std::array<std::string_view, 3> kIncomeTypes{TradeAction::kRecharge, T
 constexpr std::array<std::string_view, 4> kExpenseTypes{TradeAction::kRefund, TradeAction::kConsumeCancel,
                                                         TradeAction::kRechargeCancel, TradeAction::kWithdrawal};
 
-std::string ChannelOf(const model::PayChannel& ch) {
-    return ch.empty() ? std::string(model::PayChannel::kCash) : ch.str();
-}
-
 // The entry of `key` in a list that starts with the fixed keys; a new key
 // goes to the end, in the order it is first met.
 template <class T, class Key>
-T& EntryOf(std::vector<T>& list, const std::string& key, Key field) {
+T& EntryOf(std::vector<T>& list, const Key& key, Key T::*field) {
     auto it = std::find_if(list.begin(), list.end(), [&](const T& e) { return e.*field == key; });
     if (it != list.end()) return *it;
     T e{};
@@ -33,55 +29,55 @@ T& EntryOf(std::vector<T>& list, const std::string& key, Key field) {
     return list.back();
 }
 
-std::vector<CashStatsChannel> FixedChannels() {
-    std::vector<CashStatsChannel> out;
-    for (auto ch : model::PayChannel::kValues) out.push_back({std::string(ch), 0, 0, 0, 0});
+std::vector<CashStatsChannelResponse> FixedChannels() {
+    std::vector<CashStatsChannelResponse> out;
+    for (auto ch : model::PayChannel::kValues) out.push_back({model::PayChannel(ch), 0, 0, 0, 0});
     return out;
 }
 
 template <size_t N>
-std::vector<CashStatsAction> FixedActions(const std::array<std::string_view, N>& types) {
-    std::vector<CashStatsAction> out;
-    for (auto t : types) out.push_back({std::string(t), 0, 0});
+std::vector<CashStatsActionResponse> FixedActions(const std::array<std::string_view, N>& types) {
+    std::vector<CashStatsActionResponse> out;
+    for (auto t : types) out.push_back({TradeAction(t), 0, 0});
     return out;
 }
 
 }  // namespace
 
-std::vector<CashStatsChannel> fillCashStatsChannels(const std::vector<TradeActionChannelSum>& rows) {
+std::vector<CashStatsChannelResponse> fillCashStatsChannels(const std::vector<TradeActionChannelSum>& rows) {
     auto out = FixedChannels();
     for (const auto& r : rows) {
         if (r.CashDelta == 0) continue;
-        auto& c = EntryOf(out, ChannelOf(r.PayChannel), &CashStatsChannel::PayChannel);
+        auto& c = EntryOf(out, r.PayChannel.Normalize(), &CashStatsChannelResponse::Channel);
         if (r.CashDelta > 0) c.Income += r.CashDelta;
         else c.Expense += -r.CashDelta;
-        c.TradeCount += r.Cnt;
+        c.Count += r.Cnt;
     }
     for (auto& c : out) c.Net = c.Income - c.Expense;
     return out;
 }
 
-std::pair<std::vector<CashStatsAction>, std::vector<CashStatsAction>> fillCashStatsActions(
+std::pair<std::vector<CashStatsActionResponse>, std::vector<CashStatsActionResponse>> fillCashStatsActions(
     const std::vector<TradeActionChannelSum>& rows) {
     auto income = FixedActions(kIncomeTypes);
     auto expense = FixedActions(kExpenseTypes);
     for (const auto& r : rows) {
         if (r.CashDelta == 0) continue;
         auto& side = r.CashDelta > 0 ? income : expense;
-        auto& a = EntryOf(side, r.Type.str(), &CashStatsAction::Type);
+        auto& a = EntryOf(side, r.Type, &CashStatsActionResponse::Action);
         a.Amount += r.CashDelta > 0 ? r.CashDelta : -r.CashDelta;
-        a.TradeCount += r.Cnt;
+        a.Count += r.Cnt;
     }
     return {std::move(income), std::move(expense)};
 }
 
-std::vector<CashStatsDay> fillCashStatsTrend(const std::vector<repository::TradeDailyCashSplit>& rows,
-                                             model::TimePoint start, model::TimePoint end) {
+std::vector<CashStatsDayResponse> fillCashStatsTrend(const std::vector<repository::TradeDailyCashSplit>& rows,
+                                                     model::TimePoint start, model::TimePoint end) {
     std::map<std::string, const repository::TradeDailyCashSplit*> byDay;
     for (const auto& r : rows) byDay.emplace(r.Day, &r);
-    std::vector<CashStatsDay> out;
+    std::vector<CashStatsDayResponse> out;
     for (auto& date : DaysOf(start, end)) {
-        CashStatsDay d{std::move(date), 0, 0, 0};
+        CashStatsDayResponse d{std::move(date), 0, 0, 0};
         if (auto it = byDay.find(d.Date); it != byDay.end()) {
             d.Income = it->second->Income;
             d.Expense = it->second->Expense;
@@ -92,26 +88,27 @@ std::vector<CashStatsDay> fillCashStatsTrend(const std::vector<repository::Trade
     return out;
 }
 
-std::vector<CashStatsChannel> fillMemberCashChannels(const std::vector<repository::CashMemberChannelRow>& rows) {
+std::vector<CashStatsChannelResponse> fillMemberCashChannels(
+    const std::vector<repository::CashMemberChannelRow>& rows) {
     auto out = FixedChannels();
     for (const auto& r : rows) {
-        auto& c = EntryOf(out, ChannelOf(r.PayChannel), &CashStatsChannel::PayChannel);
+        auto& c = EntryOf(out, r.PayChannel.Normalize(), &CashStatsChannelResponse::Channel);
         c.Income += r.Income;
         c.Expense += r.Expense;
-        c.TradeCount += r.TradeCount;
+        c.Count += r.TradeCount;
     }
     for (auto& c : out) c.Net = c.Income - c.Expense;
     return out;
 }
 
-Result<CashStatsSummary> CashStatsService::Summary(const BalanceStatsQuery& q, model::TimePoint now) const {
+Result<CashStatsSummaryResponse> CashStatsService::Summary(const CashStatsRequest& q, model::TimePoint now) const {
     auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));
     auto typeChannel = TL_TRY(trades_->SumCashByActionChannel(range.Start, range.End));
     auto overview = TL_TRY(trades_->SumCashOverview(range.Start, range.End));
     auto days = TL_TRY(trades_->SumCashByDaySplit(range.Start, range.End));
     auto guestChannels = TL_TRY(trades_->SumCashChannelByMembers(range.Start, range.End, {0}));
 
-    CashStatsSummary s;
+    CashStatsSummaryResponse s;
     s.Channels = fillCashStatsChannels(typeChannel);
     std::tie(s.IncomeItems, s.ExpenseItems) = fillCashStatsActions(typeChannel);
     int64_t channelIncome = 0, channelExpense = 0;
@@ -137,7 +134,8 @@ Result<CashStatsSummary> CashStatsService::Summary(const BalanceStatsQuery& q, m
     return s;
 }
 
-Result<CashStatsMemberPage> CashStatsService::MemberPage(const CashStatsMemberQuery& q, model::TimePoint now) const {
+Result<CashStatsMemberPageResponse> CashStatsService::MemberPage(const CashStatsMemberPageRequest& q,
+                                                                model::TimePoint now) const {
     auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));
     repository::CashMemberQuery mq;
     mq.Start = range.Start;
@@ -154,13 +152,12 @@ Result<CashStatsMemberPage> CashStatsService::MemberPage(const CashStatsMemberQu
     std::map<uint64_t, std::vector<repository::CashMemberChannelRow>> byMember;
     for (auto& c : channelRows) byMember[c.MemberID].push_back(std::move(c));
 
-    CashStatsMemberPage page;
+    CashStatsMemberPageResponse page;
     page.Total = rows.Total;
     page.List.reserve(rows.Rows.size());
     for (auto& r : rows.Rows) {
-        page.List.push_back({r.MemberID, std::move(r.Nickname), std::move(r.Phone), r.MemberDeleted != 0, r.Income,
-                             r.Expense, r.Net, r.TradeCount, std::move(r.LastTradeAt),
-                             fillMemberCashChannels(byMember[r.MemberID])});
+        auto channels = fillMemberCashChannels(byMember[r.MemberID]);
+        page.List.push_back({std::move(r), std::move(channels)});
     }
     return page;
 }

@@ -4,55 +4,67 @@
 #include <map>
 #include <set>
 
+#include "model/times_card_rules.h"
 #include "service/report/stats_range.h"
 
 namespace tellam::service {
 
 using model::TradeAction;
 using repository::TradeActionChannelSum;
+using Kind = model::DashboardFeedSegmentKind;
 
 namespace {
 
 constexpr int64_t kFeedSize = 6;
 constexpr int kTrendDays = 7;
 
-DashboardFeedSegment Seg(std::string_view kind, int64_t amount, std::string text = {}) {
-    return {std::string(kind), amount, 0, std::move(text)};
+// A segment of `kind`; a card's text shows as the card's name and the rest.
+DashboardFeedSegmentResponse Seg(std::string_view kind, int64_t amount, const std::string& cardText = {}) {
+    DashboardFeedSegmentResponse seg{Kind(kind), amount, 0, {}, {}};
+    if (cardText.empty()) return seg;
+    auto parts = model::timesCardDisplayParts(0, cardText);
+    if (parts.Name.empty()) {
+        seg.Name = cardText;
+    } else {
+        seg.Name = std::move(parts.Name);
+        seg.Detail = std::move(parts.Detail);
+    }
+    return seg;
 }
 
 // Amount and segments of a checkout (or its cash reversal): the balance
 // part, then the cash part when both moved.
-void ConsumeParts(const model::Trade& t, DashboardFeedItem& item) {
+void ConsumeParts(const model::Trade& t, DashboardFeedItemResponse& item) {
     item.Amount = t.CashDelta - t.BalanceDelta;
-    if (t.BalanceDelta != 0) item.Segments.push_back(Seg("balance", t.BalanceDelta));
-    if (t.BalanceDelta != 0 && t.CashDelta != 0) item.Segments.push_back(Seg("cash", t.CashDelta));
+    if (t.BalanceDelta != 0) item.Segments.push_back(Seg(Kind::kBalance, t.BalanceDelta));
+    if (t.BalanceDelta != 0 && t.CashDelta != 0) item.Segments.push_back(Seg(Kind::kCash, t.CashDelta));
 }
 
-std::optional<model::Member> MemberOf(const model::Member& m) {
-    if (m.ID == 0) return std::nullopt;
-    return m;
+TradeMemberResponse MemberOf(const model::Member& m) {
+    if (m.ID == 0) return {};
+    return {m.ID, m.Nickname, m.Phone};
 }
 
 }  // namespace
 
-std::vector<DashboardChannelCash> fillChannelCash(const std::vector<TradeActionChannelSum>& rows) {
-    std::vector<DashboardChannelCash> out;
+std::vector<DashboardChannelCashResponse> fillChannelCash(const std::vector<TradeActionChannelSum>& rows) {
+    std::vector<DashboardChannelCashResponse> out;
     for (auto ch : model::PayChannel::kValues) out.push_back({model::PayChannel(ch), 0, 0});
     for (const auto& r : rows) {
         model::PayChannel ch = r.PayChannel.empty() ? model::PayChannel(model::PayChannel::kCash) : r.PayChannel;
-        auto it = std::find_if(out.begin(), out.end(), [&](const DashboardChannelCash& c) { return c.PayChannel == ch; });
+        auto it = std::find_if(out.begin(), out.end(), [&](const DashboardChannelCashResponse& c) { return c.PayChannel == ch; });
         if (it == out.end()) it = out.insert(out.end(), {ch, 0, 0});
         it->CashDelta += r.CashDelta;
-        it->Cnt += r.Cnt;
+        it->Count += r.Cnt;
     }
     return out;
 }
 
-DashboardFeedItem tradeFeedItem(const model::Trade& t) {
-    DashboardFeedItem item;
+DashboardFeedItemResponse tradeFeedItem(const model::Trade& t) {
+    DashboardFeedItemResponse item;
     item.Key = "trade-" + std::to_string(t.ID);
     item.Type = t.Type;
-    item.At = t.CreatedAt;
+    item.CreatedAt = t.CreatedAt;
     item.MemberID = t.MemberID;
     item.Member = MemberOf(t.Member);
     item.TradeID = t.ID;
@@ -63,44 +75,44 @@ DashboardFeedItem tradeFeedItem(const model::Trade& t) {
     } else if (t.Type == TradeAction::kRefund || t.Type == TradeAction::kConsumeCancel) {
         if (t.CardDelta != 0) {
             item.Amount = t.CardDelta;
-            if (!t.CardDesc.empty()) item.Segments.push_back(Seg("timesCard", 0, t.CardDesc));
+            if (!t.CardDesc.empty()) item.Segments.push_back(Seg(Kind::kTimesCard, 0, t.CardDesc));
         } else {
             ConsumeParts(t, item);
         }
     } else if (t.Type == TradeAction::kRecharge) {
         item.Amount = t.BalanceDelta;
         if (gift != 0) {
-            if (t.CashDelta != 0) item.Segments.push_back(Seg("cash", t.CashDelta));
-            item.Segments.push_back(Seg("gift", gift));
+            if (t.CashDelta != 0) item.Segments.push_back(Seg(Kind::kCash, t.CashDelta));
+            item.Segments.push_back(Seg(Kind::kGift, gift));
         }
     } else if (t.Type == TradeAction::kRechargeCancel) {
         item.Amount = t.BalanceDelta;
-        if (t.CashDelta != 0) item.Segments.push_back(Seg("cash", t.CashDelta));
-        if (gift != 0) item.Segments.push_back(Seg("gift", gift));
+        if (t.CashDelta != 0) item.Segments.push_back(Seg(Kind::kCash, t.CashDelta));
+        if (gift != 0) item.Segments.push_back(Seg(Kind::kGift, gift));
     } else if (t.Type == TradeAction::kWithdrawal) {
         if (t.BalanceDelta != 0) {
             item.Amount = t.BalanceDelta;
-            if (t.CashDelta != 0) item.Segments.push_back(Seg("cash", t.CashDelta));
+            if (t.CashDelta != 0) item.Segments.push_back(Seg(Kind::kCash, t.CashDelta));
         } else {
             item.Amount = t.CashDelta;
         }
     } else if (t.Type == TradeAction::kTimesCardOpen) {
         item.Amount = t.CashDelta;
-        if (!t.CardDesc.empty()) item.Segments.push_back(Seg("card", 0, t.CardDesc));
+        if (!t.CardDesc.empty()) item.Segments.push_back(Seg(Kind::kCard, 0, t.CardDesc));
     } else if (t.Type == TradeAction::kTimesCardConsume) {
         item.Amount = t.CardDelta;
-        if (!t.CardDesc.empty()) item.Segments.push_back(Seg("timesCard", 0, t.CardDesc));
+        if (!t.CardDesc.empty()) item.Segments.push_back(Seg(Kind::kTimesCard, 0, t.CardDesc));
     } else {
         item.Amount = t.CashDelta;
     }
     return item;
 }
 
-DashboardFeedItem cardBillFeedItem(const model::Bill& b) {
-    DashboardFeedItem item;
+DashboardFeedItemResponse cardBillFeedItem(const model::Bill& b) {
+    DashboardFeedItemResponse item;
     item.Key = "bill-" + std::to_string(b.ID);
     item.Type = TradeAction(TradeAction::kConsume);
-    item.At = b.CreatedAt;
+    item.CreatedAt = b.CreatedAt;
     item.MemberID = b.MemberID;
     item.Member = MemberOf(b.Member);
     item.BillID = b.ID;
@@ -108,17 +120,17 @@ DashboardFeedItem cardBillFeedItem(const model::Bill& b) {
     if (b.TimesCardID != 0) {
         int64_t uses = 0;
         for (const auto& line : b.Items) uses += line.Quantity;
-        if (uses > 0) item.Segments.push_back({"times", 0, uses, {}});
-        if (!b.TimesCardDesc.empty()) item.Segments.push_back(Seg("timesCard", 0, b.TimesCardDesc));
+        if (uses > 0) item.Segments.push_back({Kind(Kind::kTimes), 0, uses, {}, {}});
+        if (!b.TimesCardDesc.empty()) item.Segments.push_back(Seg(Kind::kTimesCard, 0, b.TimesCardDesc));
     }
     return item;
 }
 
-std::vector<DashboardDayCash> fillDailyTrend(const std::vector<repository::TradeDailyCash>& rows,
-                                             model::TimePoint firstDay) {
+std::vector<DashboardDayCashResponse> fillDailyTrend(const std::vector<repository::TradeDailyCash>& rows,
+                                                     model::TimePoint firstDay) {
     std::map<std::string, int64_t> byDay;
     for (const auto& r : rows) byDay[r.Day] += r.CashDelta;
-    std::vector<DashboardDayCash> out;
+    std::vector<DashboardDayCashResponse> out;
     for (int i = 0; i < kTrendDays; ++i) {
         auto day = model::AddCalendarDays(firstDay, i);
         if (!day) break;  // only at the far end of the representable years
@@ -129,13 +141,13 @@ std::vector<DashboardDayCash> fillDailyTrend(const std::vector<repository::Trade
     return out;
 }
 
-Result<DashboardSummary> DashboardService::Summary(model::TimePoint now) const {
+Result<DashboardSummaryResponse> DashboardService::Summary(model::TimePoint now) const {
     const model::TimePoint today = startOfDay(now);
     const model::TimePoint tomorrow = TL_TRY(model::AddCalendarDays(today, 1));
     const model::TimePoint trendStart = TL_TRY(model::AddCalendarDays(today, -(kTrendDays - 1)));
     const std::string todayText = model::FormatDate(today);
 
-    DashboardSummary s;
+    DashboardSummaryResponse s;
     s.CashByAction = TL_TRY(trades_->SumCashByAction(today, tomorrow));
     s.CashByChannel = fillChannelCash(TL_TRY(trades_->SumCashByActionChannel(today, tomorrow)));
     auto dayRows = TL_TRY(trades_->SumCashByDay(trendStart, tomorrow));
@@ -166,7 +178,9 @@ Result<DashboardSummary> DashboardService::Summary(model::TimePoint now) const {
         s.Recent.push_back(cardBillFeedItem(b));
     }
     std::stable_sort(s.Recent.begin(), s.Recent.end(),
-                     [](const DashboardFeedItem& a, const DashboardFeedItem& b) { return a.At > b.At; });
+                     [](const DashboardFeedItemResponse& a, const DashboardFeedItemResponse& b) {
+                         return a.CreatedAt > b.CreatedAt;
+                     });
     if (s.Recent.size() > static_cast<size_t>(kFeedSize)) s.Recent.resize(kFeedSize);
 
     s.Trend = fillDailyTrend(dayRows, trendStart);

@@ -23,18 +23,22 @@ TEST(ReportHelpersTest, ChannelsListTheFourFirstThenOthersInOrderOfFirstRow) {
 
     auto cash = fillCashStatsChannels({Row("refund", "other", -40), Row("consume", "wechat", 0)});
     ASSERT_EQ(cash.size(), 5u);
-    EXPECT_EQ(cash[4], (CashStatsChannel{"other", 0, 40, -40, 1}));
-    EXPECT_EQ(cash[1].TradeCount, 0) << "a zero sum adds nothing";
+    EXPECT_EQ(cash[4], (CashStatsChannelResponse{model::PayChannel("other"), 0, 40, -40, 1}));
+    EXPECT_EQ(cash[1].Count, 0) << "a zero sum adds nothing";
+}
+
+CashStatsActionResponse Action(const char* type, int64_t amount, int64_t n) {
+    return {model::TradeAction(type), amount, n};
 }
 
 TEST(ReportHelpersTest, ActionsGoToTheSideOfTheirSignAfterTheFixedTypes) {
     auto [income, expense] =
         fillCashStatsActions({Row("consume", "cash", 300), Row("consume", "wechat", 200, 2),
                               Row("consume_cancel", "cash", -300), Row("adjust", "cash", -7)});
-    EXPECT_EQ(income[1], (CashStatsAction{"consume", 500, 3}));
+    EXPECT_EQ(income[1], (Action("consume", 500, 3)));
     ASSERT_EQ(expense.size(), 5u);
-    EXPECT_EQ(expense[1], (CashStatsAction{"consume_cancel", 300, 1}));
-    EXPECT_EQ(expense[4], (CashStatsAction{"adjust", 7, 1}));
+    EXPECT_EQ(expense[1], (Action("consume_cancel", 300, 1)));
+    EXPECT_EQ(expense[4], (Action("adjust", 7, 1)));
 }
 
 model::Trade Trade(const char* type, int64_t balance, int64_t cash, int64_t card = 0, int64_t gift = 0) {
@@ -75,7 +79,7 @@ TEST(ReportHelpersTest, FeedAmountsAndSegmentsFollowTheType) {
         EXPECT_EQ(item.Key, "trade-7");
         EXPECT_EQ(item.Amount, c.amount);
         std::vector<std::string> kinds;
-        for (const auto& s : item.Segments) kinds.push_back(s.Kind);
+        for (const auto& s : item.Segments) kinds.push_back(s.Kind.str());
         EXPECT_EQ(kinds, c.kinds);
     }
 }
@@ -95,7 +99,7 @@ TEST(ReportHelpersTest, ACardBillCountsItsUses) {
     EXPECT_FALSE(item.TradeID);
     EXPECT_EQ(item.Amount, 2500);
     ASSERT_EQ(item.Segments.size(), 2u);
-    EXPECT_EQ(item.Segments[0], (DashboardFeedSegment{"times", 0, 3, ""}));
+    EXPECT_EQ(item.Segments[0], (DashboardFeedSegmentResponse{model::DashboardFeedSegmentKind("times"), 0, 3, "", ""}));
     EXPECT_EQ(item.Segments[1].Kind, "timesCard");
 }
 
@@ -104,7 +108,7 @@ TEST(ReportHelpersTest, TheTrendHasSevenDaysEndingToday) {
     auto trend = fillDailyTrend({{"2024-03-01", 50}, {"2024-02-20", 9}}, first);
     ASSERT_EQ(trend.size(), 7u);
     EXPECT_EQ(trend.front().Date, "2024-02-26");
-    EXPECT_EQ(trend[4], (DashboardDayCash{"2024-03-01", 50}));
+    EXPECT_EQ(trend[4], (DashboardDayCashResponse{"2024-03-01", 50}));
     EXPECT_EQ(trend.back().Date, "2024-03-03");
 }
 

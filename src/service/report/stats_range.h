@@ -24,12 +24,6 @@ struct StatsRange {
     std::string EndDate;       // YYYY-MM-DD, the last day itself
 };
 
-// The days a statistic covers, as the page sends them (YYYY-MM-DD or empty).
-struct BalanceStatsQuery {
-    std::string StartDate;
-    std::string EndDate;
-};
-
 // Local midnight of the day `t` falls on.
 inline model::TimePoint startOfDay(model::TimePoint t) { return model::NormalizeDate(t); }
 

@@ -1,9 +1,9 @@
 import type {
+  BalanceStatsBucketResponse,
   BalanceStatsMemberPageRequest,
   BalanceStatsRequest,
   CashStatsMemberPageRequest,
   CashStatsRequest,
-  
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
@@ -12,6 +12,7 @@ export type {
   BalanceStatsSummaryResponse,
   CashStatsMemberPageResponse,
   CashStatsSummaryResponse,
+  DashboardFeedSegmentResponse,
   DashboardSummaryResponse,
 } from "@tellam/api-types";
 
@@ -30,7 +31,7 @@ export const BalanceStats = {
     call("BalanceStats", "MemberPage", r),
 };
 
-export const bucketLabels: Record<string, string> = {
+export const bucketLabels: Record<BalanceStatsBucketResponse["bucket"], string> = {
   zero: "0 及以下",
   under100: "100 元以下",
   "100to500": "100–500 元",

@@ -1,15 +1,18 @@
 #pragma once
 
-// The requests and answers of the bound services "CashStats" and
-// "BalanceStats", declared once. Amounts are fen.
+// The requests and answers of the cash statistics ("CashStats") and the
+// balance statistics ("BalanceStats"). Amounts are fen; dates are local
+// YYYY-MM-DD.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "infra/validator/schema.h"
+#include "model/enums.h"
+#include "repository/report_records.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 struct CashStatsRequest {
     std::string StartDate;
@@ -43,12 +46,48 @@ struct CashStatsMemberPageRequest {
     }
 };
 
+struct BalanceStatsRequest {
+    std::string StartDate;
+    std::string EndDate;
+
+    static constexpr auto Schema() {
+        using R = BalanceStatsRequest;
+        namespace v = infra::validator;
+        return v::Record<R>("BalanceStatsRequest",
+                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
+                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"));
+    }
+};
+
+struct BalanceStatsMemberPageRequest {
+    std::string StartDate;
+    std::string EndDate;
+    int64_t Page = 0;
+    int64_t PageSize = 0;
+    std::string Keyword;
+
+    static constexpr auto Schema() {
+        using R = BalanceStatsMemberPageRequest;
+        namespace v = infra::validator;
+        return v::Record<R>("BalanceStatsMemberPageRequest",
+                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
+                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"),
+                            v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+                            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
+                            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "搜索关键词"));
+    }
+};
+
+
+
+
 struct CashStatsGuestResponse {
     int64_t Income = 0;
     int64_t Expense = 0;
     int64_t Net = 0;
     int64_t Count = 0;
 
+    bool operator==(const CashStatsGuestResponse&) const = default;
     static constexpr auto Schema() {
         using R = CashStatsGuestResponse;
         namespace v = infra::validator;
@@ -60,13 +99,15 @@ struct CashStatsGuestResponse {
     }
 };
 
+// A channel's cash; a trade without a channel counts as cash.
 struct CashStatsChannelResponse {
-    std::string Channel;
+    model::PayChannel Channel;
     int64_t Income = 0;
     int64_t Expense = 0;
     int64_t Net = 0;
     int64_t Count = 0;
 
+    bool operator==(const CashStatsChannelResponse&) const = default;
     static constexpr auto Schema() {
         using R = CashStatsChannelResponse;
         namespace v = infra::validator;
@@ -80,10 +121,11 @@ struct CashStatsChannelResponse {
 };
 
 struct CashStatsActionResponse {
-    std::string Action;
-    int64_t Amount = 0;
+    model::TradeAction Action;
+    int64_t Amount = 0;  // positive on both sides
     int64_t Count = 0;
 
+    bool operator==(const CashStatsActionResponse&) const = default;
     static constexpr auto Schema() {
         using R = CashStatsActionResponse;
         namespace v = infra::validator;
@@ -100,6 +142,7 @@ struct CashStatsDayResponse {
     int64_t Expense = 0;
     int64_t Net = 0;
 
+    bool operator==(const CashStatsDayResponse&) const = default;
     static constexpr auto Schema() {
         using R = CashStatsDayResponse;
         namespace v = infra::validator;
@@ -148,31 +191,14 @@ struct CashStatsSummaryResponse {
     }
 };
 
-struct CashStatsMemberRowResponse {
-    uint64_t MemberID = 0;
-    std::string Nickname;
-    std::string Phone;
-    bool MemberDeleted = false;
-    int64_t Income = 0;
-    int64_t Expense = 0;
-    int64_t Net = 0;
-    int64_t Count = 0;
-    std::string LastTradeAt;
+// A member's row: the figures the query sums, then their split by channel.
+struct CashStatsMemberRowResponse : repository::CashMemberRow {
     std::vector<CashStatsChannelResponse> Channels;
 
     static constexpr auto Schema() {
         using R = CashStatsMemberRowResponse;
         namespace v = infra::validator;
-        return v::Record<R>("CashStatsMemberRowResponse",
-                            v::Field("MemberID", &R::MemberID, "memberId"),
-                            v::Field("Nickname", &R::Nickname, "nickname"),
-                            v::Field("Phone", &R::Phone, "phone"),
-                            v::Field("MemberDeleted", &R::MemberDeleted, "memberDeleted"),
-                            v::Field("Income", &R::Income, "income"),
-                            v::Field("Expense", &R::Expense, "expense"),
-                            v::Field("Net", &R::Net, "net"),
-                            v::Field("Count", &R::Count, "count"),
-                            v::Field("LastTradeAt", &R::LastTradeAt, "lastTradeAt"),
+        return v::Record<R>("CashStatsMemberRowResponse", v::Embed<repository::CashMemberRow>("CashMemberRow"),
                             v::Field("Channels", &R::Channels, "channels"));
     }
 };
@@ -190,37 +216,7 @@ struct CashStatsMemberPageResponse {
     }
 };
 
-struct BalanceStatsRequest {
-    std::string StartDate;
-    std::string EndDate;
 
-    static constexpr auto Schema() {
-        using R = BalanceStatsRequest;
-        namespace v = infra::validator;
-        return v::Record<R>("BalanceStatsRequest",
-                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
-                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"));
-    }
-};
-
-struct BalanceStatsMemberPageRequest {
-    std::string StartDate;
-    std::string EndDate;
-    int64_t Page = 0;
-    int64_t PageSize = 0;
-    std::string Keyword;
-
-    static constexpr auto Schema() {
-        using R = BalanceStatsMemberPageRequest;
-        namespace v = infra::validator;
-        return v::Record<R>("BalanceStatsMemberPageRequest",
-                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
-                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"),
-                            v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
-                            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
-                            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "搜索关键词"));
-    }
-};
 
 struct BalanceStatsDayResponse {
     std::string Date;
@@ -228,6 +224,7 @@ struct BalanceStatsDayResponse {
     int64_t ConsumeDelta = 0;
     int64_t NetDelta = 0;
 
+    bool operator==(const BalanceStatsDayResponse&) const = default;
     static constexpr auto Schema() {
         using R = BalanceStatsDayResponse;
         namespace v = infra::validator;
@@ -239,20 +236,6 @@ struct BalanceStatsDayResponse {
     }
 };
 
-struct BalanceStatsBucketResponse {
-    std::string Bucket;
-    int64_t Count = 0;
-    int64_t Amount = 0;
-
-    static constexpr auto Schema() {
-        using R = BalanceStatsBucketResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("BalanceStatsBucketResponse",
-                            v::Field("Bucket", &R::Bucket, "bucket"),
-                            v::Field("Count", &R::Count, "count"),
-                            v::Field("Amount", &R::Amount, "amount"));
-    }
-};
 
 struct BalanceStatsSummaryResponse {
     std::string StartDate;
@@ -280,7 +263,7 @@ struct BalanceStatsSummaryResponse {
     int64_t MemberTotal = 0;
     int64_t BalanceMemberCount = 0;
     std::vector<BalanceStatsDayResponse> Trend;
-    std::vector<BalanceStatsBucketResponse> BalanceBuckets;
+    std::vector<repository::MemberBalanceBucket> BalanceBuckets;
 
     static constexpr auto Schema() {
         using R = BalanceStatsSummaryResponse;
@@ -315,48 +298,10 @@ struct BalanceStatsSummaryResponse {
     }
 };
 
-struct BalanceStatsMemberRowResponse {
-    uint64_t MemberID = 0;
-    std::string Nickname;
-    std::string Phone;
-    bool MemberDeleted = false;
-    int64_t CurrentBalance = 0;
-    int64_t NetDelta = 0;
-    int64_t RechargeDelta = 0;
-    int64_t GiftDelta = 0;
-    int64_t ConsumeDelta = 0;
-    int64_t RefundDelta = 0;
-    int64_t ConsumeCancelDelta = 0;
-    int64_t RechargeCancelDelta = 0;
-    int64_t WithdrawalDelta = 0;
-    int64_t TradeCount = 0;
-    std::string LastTradeAt;
-
-    static constexpr auto Schema() {
-        using R = BalanceStatsMemberRowResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("BalanceStatsMemberRowResponse",
-                            v::Field("MemberID", &R::MemberID, "memberId"),
-                            v::Field("Nickname", &R::Nickname, "nickname"),
-                            v::Field("Phone", &R::Phone, "phone"),
-                            v::Field("MemberDeleted", &R::MemberDeleted, "memberDeleted"),
-                            v::Field("CurrentBalance", &R::CurrentBalance, "currentBalance"),
-                            v::Field("NetDelta", &R::NetDelta, "netDelta"),
-                            v::Field("RechargeDelta", &R::RechargeDelta, "rechargeDelta"),
-                            v::Field("GiftDelta", &R::GiftDelta, "giftDelta"),
-                            v::Field("ConsumeDelta", &R::ConsumeDelta, "consumeDelta"),
-                            v::Field("RefundDelta", &R::RefundDelta, "refundDelta"),
-                            v::Field("ConsumeCancelDelta", &R::ConsumeCancelDelta, "consumeCancelDelta"),
-                            v::Field("RechargeCancelDelta", &R::RechargeCancelDelta, "rechargeCancelDelta"),
-                            v::Field("WithdrawalDelta", &R::WithdrawalDelta, "withdrawalDelta"),
-                            v::Field("TradeCount", &R::TradeCount, "tradeCount"),
-                            v::Field("LastTradeAt", &R::LastTradeAt, "lastTradeAt"));
-    }
-};
 
 struct BalanceStatsMemberPageResponse {
     int64_t Total = 0;
-    std::vector<BalanceStatsMemberRowResponse> List;
+    std::vector<repository::BalanceMemberRow> List;
 
     static constexpr auto Schema() {
         using R = BalanceStatsMemberPageResponse;
@@ -367,4 +312,4 @@ struct BalanceStatsMemberPageResponse {
     }
 };
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -1,36 +1,27 @@
 #pragma once
 
-// The answer of the bound service "Dashboard", declared once.
+// The answer of the home page's day ("Dashboard"). Amounts are fen.
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "controller/trade/trade_records.h"
 #include "infra/validator/schema.h"
+#include "model/dates.h"
+#include "model/enums.h"
+#include "repository/report_records.h"
+#include "service/trade/trade_records.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
-struct DashboardActionCashResponse {
-    std::string Type;
-    int64_t CashDelta = 0;
-    int64_t Count = 0;
-
-    static constexpr auto Schema() {
-        using R = DashboardActionCashResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("DashboardActionCashResponse", v::Field("Type", &R::Type, "type"),
-                            v::Field("CashDelta", &R::CashDelta, "cashDelta"), v::Field("Count", &R::Count, "count"));
-    }
-};
-
+// The cash of every type added up per channel.
 struct DashboardChannelCashResponse {
-    std::string PayChannel;
+    model::PayChannel PayChannel;
     int64_t CashDelta = 0;
     int64_t Count = 0;
 
+    bool operator==(const DashboardChannelCashResponse&) const = default;
     static constexpr auto Schema() {
         using R = DashboardChannelCashResponse;
         namespace v = infra::validator;
@@ -40,9 +31,10 @@ struct DashboardChannelCashResponse {
 };
 
 struct DashboardDayCashResponse {
-    std::string Date;
+    std::string Date;  // local YYYY-MM-DD
     int64_t CashDelta = 0;
 
+    bool operator==(const DashboardDayCashResponse&) const = default;
     static constexpr auto Schema() {
         using R = DashboardDayCashResponse;
         namespace v = infra::validator;
@@ -51,13 +43,16 @@ struct DashboardDayCashResponse {
     }
 };
 
+// A part of a feed item: an amount, a number of uses, or a card's text split
+// into the card's name and the rest.
 struct DashboardFeedSegmentResponse {
-    std::string Kind;
+    model::DashboardFeedSegmentKind Kind;
     int64_t Amount = 0;
     int64_t Count = 0;
     std::string Name;
     std::string Detail;
 
+    bool operator==(const DashboardFeedSegmentResponse&) const = default;
     static constexpr auto Schema() {
         using R = DashboardFeedSegmentResponse;
         namespace v = infra::validator;
@@ -69,10 +64,10 @@ struct DashboardFeedSegmentResponse {
 
 struct DashboardFeedItemResponse {
     std::string Key;
-    std::string Type;
-    std::chrono::system_clock::time_point CreatedAt{};
+    model::TradeAction Type;
+    model::TimePoint CreatedAt{};
     uint64_t MemberID = 0;
-    TradeMemberResponse Member;  // id 0 and empty texts for a walk-in customer
+    TradeMemberResponse Member;
     std::optional<uint64_t> TradeID;
     std::optional<uint64_t> BillID;
     int64_t Amount = 0;
@@ -90,7 +85,7 @@ struct DashboardFeedItemResponse {
 };
 
 struct DashboardSummaryResponse {
-    std::vector<DashboardActionCashResponse> CashByAction;
+    std::vector<repository::TradeActionSum> CashByAction;
     std::vector<DashboardChannelCashResponse> CashByChannel;
     std::vector<DashboardDayCashResponse> Trend;
     int64_t BillCount = 0, CardBillCount = 0, ConsumeAmount = 0, CardDeductAmount = 0, GiftDeductAmount = 0,
@@ -115,4 +110,4 @@ struct DashboardSummaryResponse {
     }
 };
 
-}  // namespace tellam::controller
+}  // namespace tellam::service
