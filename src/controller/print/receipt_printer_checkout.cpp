@@ -8,7 +8,7 @@ namespace tellam::controller {
 namespace {
 
 // What the receipt shows of the bill's answer.
-service::CheckoutReceiptBill ReceiptBill(const BillResponse& b) {
+service::CheckoutReceiptBill ReceiptBill(const service::BillResponse& b) {
     service::CheckoutReceiptBill r;
     r.ID = b.ID;
     r.CreatedAt = b.CreatedAt;
@@ -38,7 +38,7 @@ service::CheckoutReceiptBill ReceiptBill(const BillResponse& b) {
 
 }  // namespace
 
-void ReceiptPrinter::PrintCheckout(const BillResponse& bill, CheckoutKind kind) {
+void ReceiptPrinter::PrintCheckout(const service::BillResponse& bill, service::CheckoutKind kind) {
     auto g = gate(infra::config::keys::PrintOnCheckout.path);
     if (!g) return;
     auto store_profile = store();
@@ -48,7 +48,7 @@ void ReceiptPrinter::PrintCheckout(const BillResponse& bill, CheckoutKind kind) 
     if (op.empty()) op = base::TrimSpace(bill.Admin.Username);
     if (op.empty()) op = base::TrimSpace(sessionOperator());
     std::optional<int64_t> usesLeft;
-    const bool card = kind == CheckoutKind::TimesCard;
+    const bool card = kind == service::CheckoutKind::TimesCard;
     if (card) usesLeft = timesCardInfo(cards_, bill.TimesCardID, clock_, *log_).UsesLeft;
     auto bytes = service::buildCheckoutReceipt(
         card ? service::CheckoutReceiptKind::TimesCard : service::CheckoutReceiptKind::Ordinary, ReceiptBill(bill),

@@ -26,10 +26,10 @@ void SpeechAnnouncer::NotifyRecharge(int64_t amountFen) const {
     speaker_->Speak("充值成功，" + SpeechYuan(amountFen) + " 元");
 }
 
-void SpeechAnnouncer::NotifyCheckout(CheckoutKind kind, int64_t paidFen) const {
+void SpeechAnnouncer::NotifyCheckout(service::CheckoutKind kind, int64_t paidFen) const {
     if (!cfg_ || !speaker_) return;
     if (!cfg_->Get(keys::SpeechOnCheckout)) return;
-    if (kind == CheckoutKind::TimesCard) {
+    if (kind == service::CheckoutKind::TimesCard) {
         speaker_->Speak("计次卡结账成功");
         return;
     }

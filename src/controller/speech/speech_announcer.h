@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "controller/bill_response/bill_response.h"
 #include "infra/config/config.h"
 #include "infra/speech/speaker.h"
+#include "service/bill/bill_records.h"
 
 namespace tellam::controller {
 
@@ -26,7 +26,7 @@ public:
     // The recharged amount, without the gift.
     void NotifyRecharge(int64_t amountFen) const;
     // The bill's paid amount.
-    void NotifyCheckout(CheckoutKind kind, int64_t paidFen) const;
+    void NotifyCheckout(service::CheckoutKind kind, int64_t paidFen) const;
 
 private:
     std::shared_ptr<infra::config::Config> cfg_;

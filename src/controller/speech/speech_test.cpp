@@ -59,14 +59,14 @@ TEST(SpeechAnnouncer, AnnouncesWhatItsSwitchesAllow) {
     };
     const std::vector<Case> cases = {
         {"recharge", true, true, true, [](auto& a) { a.NotifyRecharge(20000); }, {"充值成功，200 元"}},
-        {"checkout", true, true, true, [](auto& a) { a.NotifyCheckout(CheckoutKind::Ordinary, 9990); }, {"收款成功，99.9 元"}},
+        {"checkout", true, true, true, [](auto& a) { a.NotifyCheckout(service::CheckoutKind::Ordinary, 9990); }, {"收款成功，99.9 元"}},
         {"count-card checkout, whatever its amount", true, true, true,
-         [](auto& a) { a.NotifyCheckout(CheckoutKind::TimesCard, 9990); }, {"计次卡结账成功"}},
-        {"nothing paid", true, true, true, [](auto& a) { a.NotifyCheckout(CheckoutKind::Ordinary, 0); }, {"收款成功，0 元"}},
+         [](auto& a) { a.NotifyCheckout(service::CheckoutKind::TimesCard, 9990); }, {"计次卡结账成功"}},
+        {"nothing paid", true, true, true, [](auto& a) { a.NotifyCheckout(service::CheckoutKind::Ordinary, 0); }, {"收款成功，0 元"}},
         {"checkouts off, recharges on", true, true, false,
          [](auto& a) {
-             a.NotifyCheckout(CheckoutKind::Ordinary, 9990);
-             a.NotifyCheckout(CheckoutKind::TimesCard, 0);
+             a.NotifyCheckout(service::CheckoutKind::Ordinary, 9990);
+             a.NotifyCheckout(service::CheckoutKind::TimesCard, 0);
              a.NotifyRecharge(20000);
          },
          {"充值成功，200 元"}},
@@ -74,7 +74,7 @@ TEST(SpeechAnnouncer, AnnouncesWhatItsSwitchesAllow) {
         {"speech off", false, true, true,
          [](auto& a) {
              a.NotifyRecharge(20000);
-             a.NotifyCheckout(CheckoutKind::Ordinary, 100);
+             a.NotifyCheckout(service::CheckoutKind::Ordinary, 100);
          },
          {}},
     };
@@ -89,7 +89,7 @@ TEST(SpeechAnnouncer, AnnouncesWhatItsSwitchesAllow) {
         EXPECT_EQ(speaker->spoken, c.spoken);
     }
     // Without its parts it does nothing, and fails nothing.
-    SpeechAnnouncer(nullptr, nullptr).NotifyCheckout(CheckoutKind::Ordinary, 1);
+    SpeechAnnouncer(nullptr, nullptr).NotifyCheckout(service::CheckoutKind::Ordinary, 1);
 }
 
 class SpeechControllerTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The bill aggregates of the dashboard and the business summary.
 #include <string>
 
+#include "repository/alias_rows.h"
 #include "repository/bill/bill_repository.h"
 #include "repository/dialect.h"
 
@@ -22,11 +23,13 @@ Result<BillCountStat> BillRepository::countNormalBetween(TimePoint start, TimePo
         sql += " AND `member_id` = ?";
         args.emplace_back(memberID);
     }
-    auto row = TL_TRY(db_->QueryRow(sql, args));
-    if (!row) return BillCountStat{};
-    const auto& r = *row;
-    return BillCountStat{r.Get<int64_t>(0), r.Get<int64_t>(1), r.Get<int64_t>(2), r.Get<int64_t>(3),
-                         r.Get<int64_t>(4), r.Get<int64_t>(5), r.Get<int64_t>(6)};
+    using R = BillCountStat;
+    auto rows = TL_TRY(ReadByAlias<R>(
+        TL_TRY(db_->Query(sql, args)), Alias("cnt", &R::Cnt), Alias("card_count", &R::CardCount),
+        Alias("paid_sum", &R::PaidSum), Alias("cash_pay_sum", &R::CashPaySum),
+        Alias("card_deduct_sum", &R::CardDeductSum), Alias("gift_deduct_sum", &R::GiftDeductSum),
+        Alias("balance_pay_count", &R::BalancePayCount)));
+    return rows.empty() ? BillCountStat{} : rows.front();
 }
 
 Result<BillCountStat> BillRepository::CountNormalBetween(TimePoint start, TimePoint end) const {
@@ -43,7 +46,7 @@ Result<std::vector<BillStatusSum>> BillRepository::SumByStatusBetween(TimePoint 
                                                                       uint64_t memberID) const {
     Args args{start, end};
     std::string sql =
-        "SELECT `status`, COUNT(*) AS `cnt`, COALESCE(SUM(`paid_amount`), 0) AS `paid_sum`, "
+        "SELECT `status` AS `status`, COUNT(*) AS `cnt`, COALESCE(SUM(`paid_amount`), 0) AS `paid_sum`, "
         "COALESCE(SUM(`refund_balance` + `refund_cash`), 0) AS `refund_sum` FROM `bills` WHERE `deleted_at` IS NULL "
         "AND `created_at` >= ? AND `created_at` < ?";
     if (memberID != 0) {
@@ -51,14 +54,9 @@ Result<std::vector<BillStatusSum>> BillRepository::SumByStatusBetween(TimePoint 
         args.emplace_back(memberID);
     }
     sql += " GROUP BY `status` ORDER BY `status`";
-    auto rows = TL_TRY(db_->Query(sql, args));
-    std::vector<BillStatusSum> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows.rows) {
-        out.push_back({model::BillStatus(r.Get<std::string>(0)), r.Get<int64_t>(1), r.Get<int64_t>(2),
-                       r.Get<int64_t>(3)});
-    }
-    return out;
+    using R = BillStatusSum;
+    return ReadByAlias<R>(TL_TRY(db_->Query(sql, args)), Alias("status", &R::Status), Alias("cnt", &R::Cnt),
+                          Alias("paid_sum", &R::PaidSum), Alias("refund_sum", &R::RefundSum));
 }
 
 Result<std::vector<BillItemSalesRow>> BillRepository::SumItemSalesBetween(TimePoint start, TimePoint end,
@@ -67,6 +65,7 @@ Result<std::vector<BillItemSalesRow>> BillRepository::SumItemSalesBetween(TimePo
     // collation would order Chinese names its own way.
     const std::string nameOrder = db_->dialect() == Dialect::MySQL ? "BINARY bill_items.`item_name`"
                                                                    : "bill_items.`item_name`";
+    using R = BillItemSalesRow;
     auto rows = TL_TRY(db_->Query(
         "SELECT bill_items.`item_name` AS `item_name`, COALESCE(SUM(bill_items.`quantity`), 0) AS `quantity`, "
         "COALESCE(SUM(bill_items.`unit_price` * bill_items.`quantity`), 0) AS `amount`, COUNT(DISTINCT "
@@ -76,13 +75,9 @@ Result<std::vector<BillItemSalesRow>> BillRepository::SumItemSalesBetween(TimePo
         "GROUP BY bill_items.`item_name` ORDER BY `amount` DESC, " +
             nameOrder + " LIMIT ?",
         {std::string(model::BillStatus::kNormal), start, end, limit}));
-    std::vector<BillItemSalesRow> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows.rows) {
-        out.push_back({r.Get<std::string>(0), r.Get<int64_t>(1), r.Get<int64_t>(2), r.Get<int64_t>(3),
-                       r.Get<int64_t>(4)});
-    }
-    return out;
+    return ReadByAlias<R>(rows, Alias("item_name", &R::ItemName), Alias("quantity", &R::Quantity),
+                          Alias("amount", &R::Amount), Alias("bill_count", &R::BillCount),
+                          Alias("member_count", &R::MemberCount));
 }
 
 }  // namespace tellam::repository

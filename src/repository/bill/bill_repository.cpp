@@ -23,7 +23,7 @@ Result<BillPage> BillRepository::List(const BillQuery& q) const {
     }
     if (!q.Status.empty()) {
         c.Add("`status` = ?");
-        c.args.emplace_back(q.Status);
+        c.args.emplace_back(q.Status.str());
     }
     if (!q.PayChannel.empty()) {
         // Only the outside part of a bill has a channel; a bill paid wholly
@@ -34,7 +34,7 @@ Result<BillPage> BillRepository::List(const BillQuery& q) const {
         } else {
             c.Add("`cash_pay` > 0 AND `pay_channel` = ?");
         }
-        c.args.emplace_back(q.PayChannel);
+        c.args.emplace_back(q.PayChannel.str());
     }
     if (q.TimesCardID != 0) {
         c.Add("`times_card_id` = ?");

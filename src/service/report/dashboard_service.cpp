@@ -152,7 +152,7 @@ Result<DashboardSummary> DashboardService::Summary(model::TimePoint now) const {
     bq.Page = 1;
     bq.PageSize = kFeedSize;
     bq.StartDate = bq.EndDate = todayText;
-    bq.Status = model::BillStatus::kNormal;
+    bq.Status = model::BillStatus(model::BillStatus::kNormal);
     bq.CardPaidOnly = true;
     auto recentBills = TL_TRY(bills_->List(bq));
 
