@@ -12,13 +12,13 @@
 #include "controller/guard.h"
 #include "controller/message/checkout_message.h"
 #include "controller/print/receipt_printer.h"
-#include "controller/speech/speech_announcer.h"
 #include "infra/logger/logger.h"
 #include "infra/session/session.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
 #include "controller/timed/timed_events.h"
 #include "service/bill/bill_service.h"
+#include "service/speech/speech_announcer.h"
 #include "service/wechat/wechat_notifier.h"
 
 namespace tellam::controller {
@@ -32,7 +32,7 @@ struct BillFollowUps {
     std::shared_ptr<const CheckoutMessage> message;
     std::shared_ptr<const service::WechatNotifier> wechat;
     std::shared_ptr<ReceiptPrinter> receipts;
-    std::shared_ptr<const SpeechAnnouncer> speech;
+    std::shared_ptr<const service::SpeechAnnouncer> speech;
 };
 
 // The bound service "Bill": pricing, the two checkouts, the bill list and

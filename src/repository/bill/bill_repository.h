@@ -92,7 +92,7 @@ struct TimesCardUsage {
     bool operator==(const TimesCardUsage&) const = default;
 };
 
-struct timesCardUsageRow {
+struct TimesCardUsageRow {
     uint64_t CardID = 0;
     int64_t Total = 0;
     int64_t Today = 0;

@@ -1,10 +1,10 @@
-#include "controller/speech/speech_announcer.h"
+#include "service/speech/speech_announcer.h"
 
 #include <fmt/format.h>
 
 #include "infra/config/keys.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 namespace keys = infra::config::keys;
 
@@ -26,10 +26,10 @@ void SpeechAnnouncer::NotifyRecharge(int64_t amountFen) const {
     speaker_->Speak("充值成功，" + SpeechYuan(amountFen) + " 元");
 }
 
-void SpeechAnnouncer::NotifyCheckout(service::CheckoutKind kind, int64_t paidFen) const {
+void SpeechAnnouncer::NotifyCheckout(CheckoutKind kind, int64_t paidFen) const {
     if (!cfg_ || !speaker_) return;
     if (!cfg_->Get(keys::SpeechOnCheckout)) return;
-    if (kind == service::CheckoutKind::TimesCard) {
+    if (kind == CheckoutKind::TimesCard) {
         speaker_->Speak("计次卡结账成功");
         return;
     }
@@ -41,4 +41,4 @@ std::shared_ptr<SpeechAnnouncer> NewSpeechAnnouncer(std::shared_ptr<infra::confi
     return std::make_shared<SpeechAnnouncer>(std::move(cfg), std::move(speaker));
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

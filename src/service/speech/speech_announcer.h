@@ -8,7 +8,7 @@
 #include "infra/speech/speaker.h"
 #include "service/bill/bill_records.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 // An amount of fen as the announcements read it: yuan with at most two
 // decimals, trailing zeros and a bare point left off ("99.9", "0.05", "200");
@@ -26,7 +26,7 @@ public:
     // The recharged amount, without the gift.
     void NotifyRecharge(int64_t amountFen) const;
     // The bill's paid amount.
-    void NotifyCheckout(service::CheckoutKind kind, int64_t paidFen) const;
+    void NotifyCheckout(CheckoutKind kind, int64_t paidFen) const;
 
 private:
     std::shared_ptr<infra::config::Config> cfg_;
@@ -36,4 +36,4 @@ private:
 std::shared_ptr<SpeechAnnouncer> NewSpeechAnnouncer(std::shared_ptr<infra::config::Config> cfg,
                                                     std::shared_ptr<infra::speech::Speaker> speaker);
 
-}  // namespace tellam::controller
+}  // namespace tellam::service
