@@ -69,6 +69,7 @@ std::string PageTypes() {
     ts.Enum<model::BillItemSource>("BillItemSource");
     ts.Enum<model::PendingOrderStatus>("PendingOrderStatus");
     ts.Enum<model::PendingOrderMode>("PendingOrderMode");
+    ts.Enum<model::RechargeStatus>("RechargeStatus");
 
     // The records, in the order the module lists them.
     AddAccountTypes(ts);
