@@ -65,7 +65,7 @@ TEST_F(SpeechAreaTest, SwitchedOnInTheSettingsTheAnnouncementsAreSpoken) {
     Call("SaveSpeechSettings", nlohmann::json::array({{{"enabled", true}, {"onRecharge", true}, {"onCheckout", true}}}));
 
     auto announcer = c->Area<SpeechArea>().Announcer().value();
-    announcer->NotifyCheckout(controller::CheckoutKind::Ordinary, 9990);
+    announcer->NotifyCheckout(service::CheckoutKind::Ordinary, 9990);
     announcer->NotifyRecharge(20000);
     ASSERT_TRUE(recording->WaitPlaying("收款成功，99.9 元"));
     recording->Finish();
@@ -73,7 +73,7 @@ TEST_F(SpeechAreaTest, SwitchedOnInTheSettingsTheAnnouncementsAreSpoken) {
     recording->Finish();
 
     Call("SaveSpeechSettings", nlohmann::json::array({{{"enabled", true}, {"onRecharge", true}, {"onCheckout", false}}}));
-    announcer->NotifyCheckout(controller::CheckoutKind::Ordinary, 9990);
+    announcer->NotifyCheckout(service::CheckoutKind::Ordinary, 9990);
     announcer->NotifyRecharge(20000);
     ASSERT_TRUE(recording->WaitPlaying("充值成功，200 元"));
     recording->Finish();

@@ -90,7 +90,7 @@ Result<controller::MemberRecordCounters> MembersArea::RecordCounters() {
     auto withdrawals = TL_TRY(c_.Area<StoredValueArea>().WithdrawalService());
     auto points = TL_TRY(c_.Area<PointsArea>().Service());
     controller::MemberRecordCounters counters;
-    counters.bills = CountOf<service::BillListQuery>(bills);
+    counters.bills = CountOf<service::BillListRequest>(bills);
     counters.recharges = CountOf<service::RechargeListQuery>(recharges);
     counters.withdrawals = CountOf<service::WithdrawalListQuery>(withdrawals);
     counters.trades = CountOf<service::TradeListQuery>(trades);

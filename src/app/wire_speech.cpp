@@ -22,11 +22,11 @@ Result<std::shared_ptr<infra::speech::Speaker>> SpeechArea::Speaker() {
     });
 }
 
-Result<std::shared_ptr<controller::SpeechAnnouncer>> SpeechArea::Announcer() {
+Result<std::shared_ptr<service::SpeechAnnouncer>> SpeechArea::Announcer() {
     return announcer_.Get(c_.TraceLog(), "SpeechAnnouncer",
-                          [this]() -> Result<std::shared_ptr<controller::SpeechAnnouncer>> {
+                          [this]() -> Result<std::shared_ptr<service::SpeechAnnouncer>> {
                               auto cfg = TL_TRY(c_.Area<CoreArea>().Config());
-                              return controller::NewSpeechAnnouncer(cfg, TL_TRY(Speaker()));
+                              return service::NewSpeechAnnouncer(cfg, TL_TRY(Speaker()));
                           });
 }
 

@@ -6,9 +6,9 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
-#include "controller/speech/speech_announcer.h"
 #include "controller/speech/speech_controller.h"
 #include "infra/speech/speaker.h"
+#include "service/speech/speech_announcer.h"
 
 namespace tellam::app {
 
@@ -20,7 +20,7 @@ public:
     explicit SpeechArea(Container& c) : c_(c) {}
 
     [[nodiscard]] Result<std::shared_ptr<infra::speech::Speaker>> Speaker();
-    [[nodiscard]] Result<std::shared_ptr<controller::SpeechAnnouncer>> Announcer();
+    [[nodiscard]] Result<std::shared_ptr<service::SpeechAnnouncer>> Announcer();
     [[nodiscard]] Result<std::shared_ptr<controller::SpeechController>> Controller();
 
     // Start-up call "speech.Bind": makes the speaker and registers its stop
@@ -33,7 +33,7 @@ public:
 private:
     Container& c_;
     Lazy<infra::speech::Speaker> speaker_;
-    Lazy<controller::SpeechAnnouncer> announcer_;
+    Lazy<service::SpeechAnnouncer> announcer_;
     Lazy<controller::SpeechController> controller_;
 };
 

@@ -62,6 +62,13 @@ std::string PageTypes() {
     ts.Enum<model::WechatOpenTarget>("WechatOpenTarget");
     ts.Enum<model::PosLayout>("PosLayout");
     ts.Enum<model::PointType>("PointType");
+    ts.Enum<model::PayChannel>("PayChannel");
+    ts.Enum<model::BillStatus>("BillStatus");
+    ts.Enum<model::RoundingType>("RoundingType");
+    ts.Enum<model::PriceType>("PriceType");
+    ts.Enum<model::BillItemSource>("BillItemSource");
+    ts.Enum<model::PendingOrderStatus>("PendingOrderStatus");
+    ts.Enum<model::PendingOrderMode>("PendingOrderMode");
     ts.Enum<model::RechargeStatus>("RechargeStatus");
     ts.Enum<model::Gender>("Gender");
 

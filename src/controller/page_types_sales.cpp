@@ -26,16 +26,16 @@ namespace tellam::controller {
 
 void AddSalesTypes(infra::validator::TypeScriptTypes& ts) {
     // Bill
-    ts.Answer<BillResponse>();
-    ts.Answer<BillCalculateResponse>();
-    ts.Answer<BillListResponse>();
+    ts.Answer<service::BillResponse>();
+    ts.Answer<service::BillPricing>();
+    ts.Answer<service::BillListResponse>();
     // The till hears it ("pos-times-card-checkout") as the program sends it.
     ts.Answer<PosTimesCardCheckout>();
-    ts.Answer<PendingOrderResponse>();
-    ts.Request<BillCalculateRequest>();
+    ts.Answer<service::PendingOrderResponse>();
+    ts.Request<service::BillCalculateRequest>();
     ts.Request<BillCheckoutRequest>();
     ts.Request<TimesCardCheckoutRequest>();
-    ts.Request<BillListRequest>();
+    ts.Request<service::BillListRequest>();
     ts.Request<BillCancelRequest>();
     ts.Request<BillRefundRequest>();
     ts.Request<PendingOrderSaveRequest>();

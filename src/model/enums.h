@@ -137,11 +137,12 @@ struct BillStatus : TextEnum<BillStatus> {
 };
 
 // Where a bill's amount is rounded down to: the fen, the jiao (10 fen), the
-// yuan (100 fen) or ten yuan (1000 fen).
+// yuan (100 fen) or ten yuan (1000 fen). Listed from the coarsest, as the
+// till offers them.
 struct RoundingType : TextEnum<RoundingType> {
     using TextEnum::TextEnum;
     static constexpr std::string_view kFen = "fen", kJiao = "jiao", kYuan = "yuan", kTen = "ten";
-    static constexpr std::array kValues{kFen, kJiao, kYuan, kTen};
+    static constexpr std::array kValues{kTen, kYuan, kJiao, kFen};
     static constexpr std::string_view kDefault = kFen;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "infra/validator/schema.h"
 #include "model/bill_item.h"
 #include "model/gift_grant.h"
 
@@ -30,6 +31,14 @@ struct GiftLine {
     int64_t GiftDeductAmt = 0;  // uses times the line's unit price
 
     bool operator==(const GiftLine&) const = default;
+    // As a priced cart answers it.
+    static constexpr auto Schema() {
+        using R = GiftLine;
+        namespace v = infra::validator;
+        return v::Record<R>("BillGiftLineResponse", v::Field("ItemID", &R::ItemID, "itemId"),
+                            v::Field("GiftTimes", &R::GiftTimes, "giftTimes"),
+                            v::Field("GiftDeductAmt", &R::GiftDeductAmt, "giftDeductAmt"));
+    }
 };
 
 struct GiftAllocation {

@@ -52,7 +52,7 @@ public:
     service::PosLayouts Resolve(const infra::config::Config& cfg) const override {
         auto out = service::StandardPosLayoutResolver().Resolve(cfg);
         if (classicAvailable) {
-            out.Available.push_back("classic");
+            out.Available.push_back(model::PosLayout(model::PosLayout::kClassic));
             out.Effective = out.Configured;
         }
         return out;

@@ -27,42 +27,36 @@ std::string BillController::currentOperatorName(const infra::session::Session& s
     return s.Nickname.empty() ? s.Username : s.Nickname;
 }
 
-Result<BillCalculateResponse> BillController::Calculate(const BillCalculateRequest& req) const {
+Result<service::BillPricing> BillController::Calculate(const service::BillCalculateRequest& req) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
-    return BillCalculateResponse::Of(TL_TRY(bills_->Calculate(req.Cart())));
+    return bills_->Calculate(req);
 }
 
-Result<BillResponse> BillController::Checkout(const BillCheckoutRequest& req) const {
+Result<service::BillResponse> BillController::Checkout(const BillCheckoutRequest& req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
     // Staff may be named by anyone; what they are paid only by a manager.
     if (req.Commission) TL_CHECK(requirePrepaidCommissionAccess(*guard_));
-    service::BillCalculateInput cart = req.Cart();
     service::BillCheckoutInput in;
-    in.MemberID = cart.MemberID;
-    in.Items = std::move(cart.Items);
-    in.TimedServiceIDs = std::move(cart.TimedServiceIDs);
-    in.TotalAmount = cart.TotalAmount;
-    in.ReductionAmt = cart.ReductionAmt;
-    in.RoundingType = std::move(cart.RoundingType);
+    static_cast<service::BillCalculateRequest&>(in) = req;
     in.CashPay = req.CashPay;
     in.PayChannel = req.PayChannel;
     in.OperatorID = session.AdminID;
     in.PendingOrderID = req.PendingOrderID;
     in.EmployeeIDs = req.EmployeeIDs;
     if (req.Commission) in.Commission = req.Commission->ToService();
-    auto bill = TL_TRY(bills_->Checkout(in));
-    BillResponse out = BillResponse::Of(bill);
-    const bool settledTimed = std::any_of(out.Items.begin(), out.Items.end(), [](const BillItemResponse& it) {
-        return it.SourceType == model::BillItemSource::kTimedService;
-    });
+    auto out = TL_TRY(bills_->Checkout(in));
+    const bool settledTimed =
+        std::any_of(out.Items.begin(), out.Items.end(), [](const service::BillItemResponse& it) {
+            return it.SourceType == model::BillItemSource::kTimedService;
+        });
     if (settledTimed) events_->Emit(std::string(kTimedServiceChanged), true);
-    AfterCheckout(out, CheckoutKind::Ordinary);
+    AfterCheckout(out, service::CheckoutKind::Ordinary);
     return out;
 }
 
-Result<BillResponse> BillController::CheckoutWithTimesCard(const TimesCardCheckoutRequest& req) const {
+Result<service::BillResponse> BillController::CheckoutWithTimesCard(const TimesCardCheckoutRequest& req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
     if (req.Commission) TL_CHECK(requirePrepaidCommissionAccess(*guard_));
@@ -75,18 +69,18 @@ Result<BillResponse> BillController::CheckoutWithTimesCard(const TimesCardChecko
     in.EmployeeIDs = req.EmployeeIDs;
     if (req.Commission) in.Commission = req.Commission->ToService();
     in.PendingOrderID = req.PendingOrderID;
-    auto bill = TL_TRY(bills_->CheckoutWithTimesCard(in));
-    BillResponse out = BillResponse::Of(bill);
-    AfterCheckout(out, CheckoutKind::TimesCard);
+    auto out = TL_TRY(bills_->CheckoutWithTimesCard(in));
+    AfterCheckout(out, service::CheckoutKind::TimesCard);
     return out;
 }
 
-std::string BillController::MessageOf(const BillResponse& bill, CheckoutKind kind) const {
+std::string BillController::MessageOf(const service::BillResponse& bill, service::CheckoutKind kind) const {
     if (!followUps_.message) return {};
-    return kind == CheckoutKind::TimesCard ? followUps_.message->BuildTimesCard(bill) : followUps_.message->Build(bill);
+    return kind == service::CheckoutKind::TimesCard ? followUps_.message->BuildTimesCard(bill)
+                                                    : followUps_.message->Build(bill);
 }
 
-bool BillController::Copy(const BillResponse& bill, const std::string& text) const {
+bool BillController::Copy(const service::BillResponse& bill, const std::string& text) const {
     if (!followUps_.message) return false;
     // The WeChat link pastes through the same clipboard; one writer at a
     // time, or a member's message could land in another member's chat.
@@ -94,7 +88,7 @@ bool BillController::Copy(const BillResponse& bill, const std::string& text) con
     return followUps_.message->CopyDetailWithWechat(bill.Member.WechatID, text);
 }
 
-void BillController::AfterCheckout(const BillResponse& bill, CheckoutKind kind) const {
+void BillController::AfterCheckout(const service::BillResponse& bill, service::CheckoutKind kind) const {
     // The sale is written; whatever goes wrong from here on must not make
     // the till believe it was not.
     try {
@@ -110,41 +104,28 @@ void BillController::AfterCheckout(const BillResponse& bill, CheckoutKind kind) 
     }
 }
 
-Result<BillListResponse> BillController::List(BillListRequest req) const {
+Result<service::BillListResponse> BillController::List(service::BillListRequest req) const {
     TL_TRY(guard_->RequireLogin());
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
     TL_CHECK(validator_->Validate(req));
-    service::BillListQuery q;
-    q.Page = req.Page;
-    q.PageSize = req.PageSize;
-    q.MemberID = req.MemberID;
-    q.Status = req.Status;
-    q.PayChannel = req.PayChannel;
-    q.Keyword = base::TrimSpace(req.Keyword);
-    q.StartDate = req.StartDate;
-    q.EndDate = req.EndDate;
-    q.TimesCardID = req.TimesCardID;
-    auto page = TL_TRY(bills_->List(q));
-    BillListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& b : page.Rows) out.List.push_back(BillResponse::Of(b));
-    return out;
+    req.Keyword = base::TrimSpace(req.Keyword);
+    return bills_->List(req);
 }
 
-Result<BillResponse> BillController::Get(uint64_t id) const {
+Result<service::BillResponse> BillController::Get(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrBillIDRequired);
-    return BillResponse::Of(TL_TRY(bills_->GetByID(id)));
+    return bills_->GetByID(id);
 }
 
 Result<std::string> BillController::CopyMessage(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrBillIDRequired);
-    BillResponse bill = BillResponse::Of(TL_TRY(bills_->GetByID(id)));
+    const service::BillResponse bill = TL_TRY(bills_->GetByID(id));
     if (bill.Status == model::BillStatus::kCanceled) return Fail(ErrCanceledBillNoCopy);
-    std::string text = MessageOf(bill, bill.TimesCardID != 0 ? CheckoutKind::TimesCard : CheckoutKind::Ordinary);
+    std::string text =
+        MessageOf(bill, bill.TimesCardID != 0 ? service::CheckoutKind::TimesCard : service::CheckoutKind::Ordinary);
     if (!Copy(bill, text)) return Fail(ErrClipboardWriteFailed);
     return text;
 }
@@ -169,30 +150,20 @@ Status BillController::Delete(uint64_t id) const {
     return bills_->Delete(id);
 }
 
-Result<PendingOrderResponse> BillController::SavePendingOrder(const PendingOrderSaveRequest& req) const {
+Result<service::PendingOrderResponse> BillController::SavePendingOrder(const PendingOrderSaveRequest& req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
-    service::BillCalculateInput cart = req.Cart();
     service::PendingOrderSaveInput in;
+    static_cast<service::BillCalculateRequest&>(in) = req;
     in.ID = req.ID;
-    in.MemberID = cart.MemberID;
-    in.Items = std::move(cart.Items);
-    in.TimedServiceIDs = std::move(cart.TimedServiceIDs);
-    in.TotalAmount = cart.TotalAmount;
-    in.ReductionAmt = cart.ReductionAmt;
-    in.RoundingType = std::move(cart.RoundingType);
     in.OperatorID = session.AdminID;
     in.OperatorName = currentOperatorName(session);
-    return PendingOrderResponse::Of(TL_TRY(bills_->SavePendingOrder(in)));
+    return bills_->SavePendingOrder(in);
 }
 
-Result<std::vector<PendingOrderResponse>> BillController::ListPendingOrders() const {
+Result<std::vector<service::PendingOrderResponse>> BillController::ListPendingOrders() const {
     TL_TRY(guard_->RequireLogin());
-    auto orders = TL_TRY(bills_->ListPendingOrders());
-    std::vector<PendingOrderResponse> out;
-    out.reserve(orders.size());
-    for (const auto& o : orders) out.push_back(PendingOrderResponse::Of(o));
-    return out;
+    return bills_->ListPendingOrders();
 }
 
 Status BillController::CancelPendingOrder(const PendingOrderCancelRequest& req) const {

@@ -12,13 +12,13 @@
 #include "controller/guard.h"
 #include "controller/message/checkout_message.h"
 #include "controller/print/receipt_printer.h"
-#include "controller/speech/speech_announcer.h"
 #include "infra/logger/logger.h"
 #include "infra/session/session.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
 #include "controller/timed/timed_events.h"
 #include "service/bill/bill_service.h"
+#include "service/speech/speech_announcer.h"
 #include "service/wechat/wechat_notifier.h"
 
 namespace tellam::controller {
@@ -32,7 +32,7 @@ struct BillFollowUps {
     std::shared_ptr<const CheckoutMessage> message;
     std::shared_ptr<const service::WechatNotifier> wechat;
     std::shared_ptr<ReceiptPrinter> receipts;
-    std::shared_ptr<const SpeechAnnouncer> speech;
+    std::shared_ptr<const service::SpeechAnnouncer> speech;
 };
 
 // The bound service "Bill": pricing, the two checkouts, the bill list and
@@ -50,33 +50,33 @@ public:
     // The till and bill windows, bound with the methods below.
     const std::shared_ptr<BillWindows>& Windows() const { return windows_; }
 
-    [[nodiscard]] Result<BillCalculateResponse> Calculate(const BillCalculateRequest& req) const;
+    [[nodiscard]] Result<service::BillPricing> Calculate(const service::BillCalculateRequest& req) const;
     // After the sale: the timed-service event, the message on the
     // clipboard, the WeChat notice, the receipt and the voice. None of these
     // can fail or undo the sale.
-    [[nodiscard]] Result<BillResponse> Checkout(const BillCheckoutRequest& req) const;
-    [[nodiscard]] Result<BillResponse> CheckoutWithTimesCard(const TimesCardCheckoutRequest& req) const;
-    [[nodiscard]] Result<BillListResponse> List(BillListRequest req) const;
-    [[nodiscard]] Result<BillResponse> Get(uint64_t id) const;
+    [[nodiscard]] Result<service::BillResponse> Checkout(const BillCheckoutRequest& req) const;
+    [[nodiscard]] Result<service::BillResponse> CheckoutWithTimesCard(const TimesCardCheckoutRequest& req) const;
+    [[nodiscard]] Result<service::BillListResponse> List(service::BillListRequest req) const;
+    [[nodiscard]] Result<service::BillResponse> Get(uint64_t id) const;
     // The bill's message, put on the clipboard behind the member's WeChat ID.
     [[nodiscard]] Result<std::string> CopyMessage(uint64_t id) const;
     [[nodiscard]] Status Cancel(BillCancelRequest req) const;
     [[nodiscard]] Status Refund(const BillRefundRequest& req) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
 
-    [[nodiscard]] Result<PendingOrderResponse> SavePendingOrder(const PendingOrderSaveRequest& req) const;
-    [[nodiscard]] Result<std::vector<PendingOrderResponse>> ListPendingOrders() const;
+    [[nodiscard]] Result<service::PendingOrderResponse> SavePendingOrder(const PendingOrderSaveRequest& req) const;
+    [[nodiscard]] Result<std::vector<service::PendingOrderResponse>> ListPendingOrders() const;
     [[nodiscard]] Status CancelPendingOrder(const PendingOrderCancelRequest& req) const;
 
     // The session's nickname, else its user name.
     static std::string currentOperatorName(const infra::session::Session& s);
 
 private:
-    void AfterCheckout(const BillResponse& bill, CheckoutKind kind) const;
+    void AfterCheckout(const service::BillResponse& bill, service::CheckoutKind kind) const;
     // The clipboard copy under the WeChat paste lock; whether the message
     // reached the clipboard.
-    bool Copy(const BillResponse& bill, const std::string& text) const;
-    std::string MessageOf(const BillResponse& bill, CheckoutKind kind) const;
+    bool Copy(const service::BillResponse& bill, const std::string& text) const;
+    std::string MessageOf(const service::BillResponse& bill, service::CheckoutKind kind) const;
 
     std::shared_ptr<service::BillService> bills_;
     std::shared_ptr<const Guard> guard_;

@@ -34,6 +34,12 @@ using namespace std::chrono_literals;
 using base::FieldError;
 using nlohmann::json;
 using platform::shell::headless::FakeClipboard;
+using service::BillCheckoutItemInput;
+using service::BillItemResponse;
+using service::BillListRequest;
+using service::BillListResponse;
+using service::BillResponse;
+using service::PendingOrderResponse;
 using testing::FieldErrors;
 
 // The keys of a record's JSON form in the order they are declared.
@@ -145,7 +151,7 @@ protected:
         BillCheckoutRequest r;
         r.Items = {{item_, 1, std::nullopt}};
         r.CashPay = 4000;
-        r.PayChannel = "wechat";
+        r.PayChannel = model::PayChannel("wechat");
         return r;
     }
     static PendingOrderSaveRequest Held(uint64_t id, std::vector<BillCheckoutItemInput> lines, int64_t total) {
@@ -176,7 +182,11 @@ protected:
 };
 
 TEST_P(BillControllerTest, EveryMethodRefusesWithoutALoginBeforeLookingAtTheRequest) {
-    auto saved = bills_->SavePendingOrder({0, 0, {{item_, 1, std::nullopt}}, {}, 0, 0, "", 1, "admin"});
+    service::PendingOrderSaveInput hold;
+    hold.Items = {{item_, 1, std::nullopt}};
+    hold.OperatorID = 1;
+    hold.OperatorName = "admin";
+    auto saved = bills_->SavePendingOrder(hold);
     ASSERT_TRUE(saved) << saved.error().Text();
     const uint64_t order = saved->ID;
     ASSERT_TRUE(s_.session->Clear());
@@ -219,7 +229,7 @@ TEST_P(BillControllerTest, RequestsAreCheckedWithTheirLabels) {
 
     PendingOrderSaveRequest save;
     save.TimedServiceIDs.assign(101, 1);
-    save.RoundingType = "cent";
+    save.RoundingType = model::RoundingType("cent");
     EXPECT_EQ(fieldsOf(drop(c_->SavePendingOrder(save))),
               (std::vector<FieldError>{{"timedServiceIds", "计时服务最多只能包含100项"},
                                        {"roundingType", "抹零类型必须是[ten yuan jiao fen]中的一个"}}));
@@ -228,7 +238,8 @@ TEST_P(BillControllerTest, RequestsAreCheckedWithTheirLabels) {
     BillCheckoutRequest checkout = WalkIn();
     checkout.Items.push_back({item_, 1000, 1000});
     checkout.EmployeeIDs = {3, 3};
-    checkout.Commission = PrepaidCommissionInput{"guess", 0, "ratio", 20000, 0, {{0, 10001}}};
+    checkout.Commission = PrepaidCommissionInput{model::CommissionPerformanceMode("guess"), 0, model::CommissionMode("ratio"),
+                                                 20000, 0, {{0, 10001}}};
     const std::vector<FieldError> refused = fieldsOf(drop(c_->Checkout(checkout)));
     std::vector<std::string> paths;
     for (const auto& e : refused) paths.push_back(e.Field);
@@ -271,7 +282,7 @@ TEST_P(BillControllerTest, ListTurnsPageZeroIntoTheFirstTenAndTrimsTheKeyword) {
     EXPECT_EQ(second->List.size(), 2u);
 
     BillListRequest none;
-    none.Status = "refund";
+    none.Status = model::BillStatus("refund");
     auto empty = c_->List(none);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->Total, 0);
@@ -318,7 +329,7 @@ TEST_P(BillControllerTest, TheAnswersKeepTheirKeyOrder) {
     EXPECT_EQ(DeclaredKeys<BillItemResponse>(),
               (std::vector<std::string>{"id", "itemName", "unitPrice", "priceType", "quantity", "giftTimes",
                                         "sourceType", "sourceId", "sourceDesc"}));
-    EXPECT_EQ(DeclaredKeys<BillCalculateResponse>(),
+    EXPECT_EQ(DeclaredKeys<service::BillPricing>(),
               (std::vector<std::string>{"memberId", "totalAmount", "discountRate", "discountAmt", "reductionAmt",
                                         "roundingType", "roundingAmt", "balancePay", "cashPay", "paidAmount",
                                         "memberBalance", "giftDeductAmt", "giftItems"}));
@@ -397,7 +408,8 @@ TEST_P(BillControllerTest, ACommissionNeedsAManagerWhileNamingStaffDoesNot) {
     s_.LogIn(cashier);
     BillCheckoutRequest r = WalkIn();
     r.EmployeeIDs = {employee};
-    r.Commission = PrepaidCommissionInput{"actual", 0, "fixed", 0, 500, {{employee, 10000}}};
+    r.Commission = PrepaidCommissionInput{model::CommissionPerformanceMode("actual"), 0,
+                                          model::CommissionMode("fixed"), 0, 500, {{employee, 10000}}};
     auto refused = c_->Checkout(r);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().Text(), "仅店长可使用该功能");

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "base/clock.h"
-#include "controller/bill_response/bill_response.h"
 #include "controller/message/times_card_info.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
 #include "model/store.h"
 #include "platform/shell/clipboard.h"
+#include "service/bill/bill_records.h"
 #include "service/recharge/recharge_records.h"
 
 namespace tellam::controller {
@@ -40,9 +40,9 @@ public:
     // The checkout texts of a bill, from the templates configured at the
     // time of the call (the built-in text when one is blank). Never fail:
     // what cannot be read is left blank and logged.
-    std::string Build(const BillResponse& bill) const;
+    std::string Build(const service::BillResponse& bill) const;
     // The count-card checkout text, with the card's remaining uses and days.
-    std::string BuildTimesCard(const BillResponse& bill) const;
+    std::string BuildTimesCard(const service::BillResponse& bill) const;
     // The recharge text, from the recharge as read back with its member and
     // operator.
     std::string BuildRecharge(const service::RechargeResponse& recharge) const;

@@ -103,16 +103,16 @@ TEST(CheckoutMessageTest, NoClipboardBeforeTheShellStarts) {
     EXPECT_FALSE(msg.CopyDetailWithWechat("", "x"));
 }
 
-BillItemResponse Item(std::string name, int64_t qty) {
-    BillItemResponse i;
+service::BillItemResponse Item(std::string name, int64_t qty) {
+    service::BillItemResponse i;
     i.ItemName = std::move(name);
     i.Quantity = qty;
     return i;
 }
 
 // Member 小王 paid 30.00 of 35.00 from the balance and keeps 70.00.
-BillResponse MemberBill() {
-    BillResponse b;
+service::BillResponse MemberBill() {
+    service::BillResponse b;
     b.ID = 3002;
     b.CreatedAt = model::LocalMidnight(2024, 3, 7) + std::chrono::hours(9) + std::chrono::minutes(5);
     b.MemberID = 12;
@@ -123,14 +123,14 @@ BillResponse MemberBill() {
     b.RoundingAmt = 100;
     b.PaidAmount = 3000;
     b.BalancePay = 3000;
-    b.PayChannel = "cash";
+    b.PayChannel = model::PayChannel("cash");
     b.PreBalance = 10000;
     b.PostBalance = 7000;
     b.Items = {Item("洗剪吹", 2), Item("染发", 1)};
     return b;
 }
 
-BillResponse Edited(BillResponse b, const std::function<void(BillResponse&)>& edit) {
+service::BillResponse Edited(service::BillResponse b, const std::function<void(service::BillResponse&)>& edit) {
     edit(b);
     return b;
 }
@@ -142,7 +142,7 @@ TEST(CheckoutMessageTest, CheckoutTexts) {
     struct Case {
         const char* name;
         std::string tpl;
-        BillResponse bill;
+        service::BillResponse bill;
         std::string want;
     } cases[] = {
         {"default template", "", MemberBill(), "会员小王 本次消费 30.00 元 余额 70.00 元"},
@@ -160,14 +160,14 @@ TEST(CheckoutMessageTest, CheckoutTexts) {
                     b.Member = {};
                     b.CashPay = 3000;
                     b.BalancePay = 0;
-                    b.PayChannel = "wechat";
+                    b.PayChannel = model::PayChannel("wechat");
                 }),
          "[][]微信支付30.00"},
         {"channel wins over the balance; an unknown channel is cash", "{收款方式}",
          Edited(MemberBill(),
                 [](auto& b) {
                     b.CashPay = 1;
-                    b.PayChannel = "paypal";
+                    b.PayChannel = model::PayChannel("paypal");
                 }),
          "现金支付"},
         {"nothing paid: no payment text, no items", "<{收款方式}>{项目}",
@@ -205,7 +205,7 @@ TEST(CheckoutMessageTest, UnreadableStoreLeavesOnlyTheStoreBlank) {
     EXPECT_EQ(warnings[0]["error"], "数据库不可用");
 }
 
-BillResponse CardBill() {
+service::BillResponse CardBill() {
     return Edited(MemberBill(), [](auto& b) {
         b.TimesCardID = 12;
         b.TimesCardDesc = "洗车卡 #12 · 10次·1个月卡 2024-03-01~2024-03-31";
@@ -221,7 +221,7 @@ TEST(CheckoutMessageTest, CountCardTexts) {
         const char* name;
         std::string tpl;
         std::function<void(Fixture&)> setup;
-        BillResponse bill;
+        service::BillResponse bill;
         std::string want;
     } cases[] = {
         {"default template", "", [](Fixture&) {}, CardBill(), "会员小王 本次消费 洗车 2 次，剩余 7 次"},

@@ -53,7 +53,7 @@ std::string RenderMessage(std::string_view tpl, const Placeholders& values) {
 }
 
 // "洗剪吹 ×2、染发 ×1"; "无" for a bill without items.
-std::string checkoutItemsText(const BillResponse& bill) {
+std::string checkoutItemsText(const service::BillResponse& bill) {
     if (bill.Items.empty()) return "无";
     std::string out;
     for (const auto& item : bill.Items) {
@@ -65,7 +65,7 @@ std::string checkoutItemsText(const BillResponse& bill) {
 
 // The channel when anything was paid through it, else the balance when that
 // paid, else nothing.
-std::string PaymentText(const BillResponse& bill) {
+std::string PaymentText(const service::BillResponse& bill) {
     if (bill.CashPay > 0) return model::PayChannel(bill.PayChannel).PaymentLabel();
     if (bill.BalancePay > 0) return "余额支付";
     return {};
@@ -95,7 +95,7 @@ std::string CheckoutMessage::TemplateText(infra::config::Key<std::string> key, s
     return tpl;
 }
 
-std::string CheckoutMessage::Build(const BillResponse& bill) const {
+std::string CheckoutMessage::Build(const service::BillResponse& bill) const {
     const Placeholders values = {
         {"{会员}", bill.Member.Nickname},
         {"{手机号}", bill.Member.Phone},
@@ -114,9 +114,9 @@ std::string CheckoutMessage::Build(const BillResponse& bill) const {
     return RenderMessage(TemplateText(keys::TemplateCheckout, kDefaultCheckout), values);
 }
 
-std::string CheckoutMessage::BuildTimesCard(const BillResponse& bill) const {
+std::string CheckoutMessage::BuildTimesCard(const service::BillResponse& bill) const {
     const TimesCardInfo card = timesCardInfo(cards_, bill.TimesCardID, clock_, *log_);
-    const BillItemResponse* first = bill.Items.empty() ? nullptr : &bill.Items.front();
+    const service::BillItemResponse* first = bill.Items.empty() ? nullptr : &bill.Items.front();
     const Placeholders values = {
         {"{会员}", bill.Member.Nickname},
         {"{手机号}", bill.Member.Phone},

@@ -113,11 +113,11 @@ TEST_F(PrintOnCupsTest, StoppedQueueHoldsTheReceiptAndSendPrintsItAfterwards) {
     config_.cfg->Set(keys::PrintEnabled, true);
     config_.cfg->Set(keys::PrintPrinter, queue_);
     Cups("cupsdisable", queue_);
-    BillResponse bill;
+    service::BillResponse bill;
     bill.ID = 31;
     bill.TotalAmount = bill.PaidAmount = bill.CashPay = 1500;
-    bill.Items = {{1, "洗剪吹", 1500, "", 1, 0, "", 0, ""}};
-    receipts_->PrintCheckout(bill, CheckoutKind::Ordinary);
+    bill.Items = {{1, "洗剪吹", 1500, {}, 1, 0, {}, 0, ""}};
+    receipts_->PrintCheckout(bill, service::CheckoutKind::Ordinary);
     Cups("cupsenable", queue_);
     auto held = s_.Emitted(kReceiptPrintOffline);
     ASSERT_EQ(held.size(), 1u);
@@ -141,14 +141,14 @@ TEST_F(PrintOnCupsTest, CheckoutReceiptReachesTheDeviceAtItsWidth) {
     ASSERT_TRUE(sink.Listening());
     config_.cfg->Set(keys::PrintEnabled, true);
     config_.cfg->Set(keys::PrintPrinter, queue_);
-    BillResponse bill;
+    service::BillResponse bill;
     bill.ID = 52;
     bill.TotalAmount = bill.PaidAmount = bill.CashPay = 2000;
-    bill.PayChannel = "wechat";
-    bill.Items = {{1, "洗剪吹", 2000, "", 1, 0, "", 0, ""}};
+    bill.PayChannel = model::PayChannel("wechat");
+    bill.Items = {{1, "洗剪吹", 2000, {}, 1, 0, {}, 0, ""}};
     for (int64_t width : {58, 80}) {
         config_.cfg->Set(keys::PrintPaperWidth, width);
-        receipts_->PrintCheckout(bill, CheckoutKind::Ordinary);
+        receipts_->PrintCheckout(bill, service::CheckoutKind::Ordinary);
         auto job = sink.NextJob(10s);
         ASSERT_TRUE(job) << width << ": " << s_.Emitted(kReceiptPrintOffline).size() << " held " << (s_.Emitted(kReceiptPrintOffline).empty() ? "" : s_.Emitted(kReceiptPrintOffline)[0].data.dump()) << ", "
                          << s_.Emitted(kReceiptPrintFailed).size() << " failed";
@@ -174,12 +174,12 @@ TEST_F(PrintOnCupsTest, BackToBackReceiptsAllPrint) {
     ASSERT_TRUE(sink.Listening());
     config_.cfg->Set(keys::PrintEnabled, true);
     config_.cfg->Set(keys::PrintPrinter, queue_);
-    BillResponse bill;
+    service::BillResponse bill;
     bill.TotalAmount = bill.PaidAmount = bill.CashPay = 1200;
-    bill.Items = {{1, "洗剪吹", 1200, "", 1, 0, "", 0, ""}};
+    bill.Items = {{1, "洗剪吹", 1200, {}, 1, 0, {}, 0, ""}};
     for (uint64_t id : {61, 62, 63}) {
         bill.ID = id;
-        receipts_->PrintCheckout(bill, CheckoutKind::Ordinary);
+        receipts_->PrintCheckout(bill, service::CheckoutKind::Ordinary);
         ASSERT_TRUE(sink.NextJob(10s)) << "receipt #" << id;
     }
     auto held = s_.Emitted(kReceiptPrintOffline);

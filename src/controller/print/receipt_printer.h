@@ -15,7 +15,6 @@
 
 #include "base/clock.h"
 #include "base/error.h"
-#include "controller/bill_response/bill_response.h"
 #include "controller/events.h"
 #include "controller/message/times_card_info.h"
 #include "controller/print/print_records.h"
@@ -26,6 +25,7 @@
 #include "model/recharge.h"
 #include "model/store.h"
 #include "platform/spooler/spooler.h"
+#include "service/bill/bill_records.h"
 
 namespace tellam::controller {
 
@@ -67,7 +67,7 @@ public:
 
     // The receipt of a checkout (kind 1: a count-card checkout), when
     // printing on checkout is on.
-    void PrintCheckout(const BillResponse& bill, CheckoutKind kind);
+    void PrintCheckout(const service::BillResponse& bill, service::CheckoutKind kind);
 
     // The receipt of a recharge, when printing of recharges is on.
     void PrintRecharge(const model::Recharge& recharge, std::string_view nickname, std::string_view phone,

@@ -108,18 +108,18 @@ TEST(ReceiptPrinterTest, RechargeReceiptGoesToTheTrimmedPrinter) {
     EXPECT_NE(jobs[0].data.find("#7"), std::string::npos);
 }
 
-BillResponse Bill(uint64_t id) {
-    BillResponse b;
+service::BillResponse Bill(uint64_t id) {
+    service::BillResponse b;
     b.ID = id;
     b.CreatedAt = std::chrono::system_clock::from_time_t(1709773504);
     b.MemberID = 3;
     b.Member = {3, "小王", "13800000000", ""};
     b.TotalAmount = b.PaidAmount = b.BalancePay = 3000;
-    b.PayChannel = "cash";
+    b.PayChannel = model::PayChannel("cash");
     b.PostBalance = 7000;
     b.Admin = {2, "cashier1", "小李"};
     b.TimesCardID = 12;
-    b.Items = {{1, "洗车", 1500, "", 2, 0, "", 0, ""}};
+    b.Items = {{1, "洗车", 1500, {}, 2, 0, {}, 0, ""}};
     return b;
 }
 
@@ -134,7 +134,7 @@ bool Has(const std::string& receipt, std::string_view left, std::string_view rig
 TEST(ReceiptPrinterTest, CheckoutReceiptIsReadiedHereAndHeldOrQueuedAsPos) {
     Fixture f;
     f.spooler->SetNotReady("XP-58", Unavailable("打印队列已暂停"));
-    f.printer->PrintCheckout(Bill(41), CheckoutKind::Ordinary);
+    f.printer->PrintCheckout(Bill(41), service::CheckoutKind::Ordinary);
     // The readiness test ran before PrintCheckout returned.
     EXPECT_EQ(f.spooler->ReadyChecks(), 1);
     auto held = f.Raised(kReceiptPrintOffline);
@@ -154,7 +154,7 @@ TEST(ReceiptPrinterTest, CheckoutReceiptIsReadiedHereAndHeldOrQueuedAsPos) {
 
 TEST(ReceiptPrinterTest, CheckoutReceiptNamesTheBillsOperatorFirst) {
     struct Case {
-        BillAdminResponse admin;
+        service::BillAdminResponse admin;
         std::string want;
     } cases[] = {
         {{2, "cashier1", " 小李 "}, "小李"},
@@ -165,7 +165,7 @@ TEST(ReceiptPrinterTest, CheckoutReceiptNamesTheBillsOperatorFirst) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         auto bill = Bill(i + 1);
         bill.Admin = cases[i].admin;
-        f.printer->PrintCheckout(bill, CheckoutKind::Ordinary);
+        f.printer->PrintCheckout(bill, service::CheckoutKind::Ordinary);
         ASSERT_TRUE(f.spooler->WaitForJobs(i + 1, 10s));
         EXPECT_TRUE(Has(f.spooler->Jobs()[i].data, "操作员", cases[i].want)) << cases[i].want;
     }
@@ -173,14 +173,14 @@ TEST(ReceiptPrinterTest, CheckoutReceiptNamesTheBillsOperatorFirst) {
 
 TEST(ReceiptPrinterTest, CountCardReceiptCarriesTheUsesLeftWhenKnown) {
     Fixture f;
-    f.printer->PrintCheckout(Bill(1), CheckoutKind::TimesCard);
+    f.printer->PrintCheckout(Bill(1), service::CheckoutKind::TimesCard);
     ASSERT_TRUE(f.spooler->WaitForJobs(1, 10s));
     EXPECT_TRUE(Has(f.spooler->Jobs()[0].data, "计次卡消费小票"));
     EXPECT_TRUE(Has(f.spooler->Jobs()[0].data, "剩余次数", "7 次"));
     EXPECT_TRUE(testing::Warnings(*f.sink).empty());
 
     f.cardsWired = false;
-    f.printer->PrintCheckout(Bill(2), CheckoutKind::TimesCard);
+    f.printer->PrintCheckout(Bill(2), service::CheckoutKind::TimesCard);
     ASSERT_TRUE(f.spooler->WaitForJobs(2, 10s));
     EXPECT_TRUE(Has(f.spooler->Jobs()[1].data, "计次卡消费小票"));
     EXPECT_EQ(f.spooler->Jobs()[1].data.find(infra::printer::EncodeGBK("剩余次数")), std::string::npos);
@@ -205,7 +205,7 @@ TEST(ReceiptPrinterTest, ClosedGateDoesNothingAtAll) {
         Fixture f;
         c.set(*f.config.cfg);
         if (c.sale != Checkout) f.printer->PrintRecharge(f.Recharge(1), "", "", {});
-        if (c.sale != Recharge) f.printer->PrintCheckout(Bill(1), CheckoutKind::TimesCard);
+        if (c.sale != Recharge) f.printer->PrintCheckout(Bill(1), service::CheckoutKind::TimesCard);
         EXPECT_EQ(f.spooler->ReadyChecks(), 0) << c.name;
         EXPECT_EQ(f.storeReads, 0) << c.name;
         EXPECT_TRUE(f.emitted.empty()) << c.name;

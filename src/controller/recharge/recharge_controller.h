@@ -10,7 +10,6 @@
 #include "controller/message/checkout_message.h"
 #include "controller/print/receipt_printer.h"
 #include "controller/recharge/recharge_records.h"
-#include "controller/speech/speech_announcer.h"
 #include "controller/window/window_opener.h"
 #include "infra/logger/logger.h"
 #include "infra/validator/validator.h"
@@ -18,6 +17,7 @@
 #include "platform/shell/bound_service.h"
 #include "service/recharge/recharge_records.h"
 #include "service/recharge/recharge_service.h"
+#include "service/speech/speech_announcer.h"
 
 namespace tellam::controller {
 
@@ -34,7 +34,7 @@ inline constexpr std::string_view kRechargeRowMenu = "recharge-row-menu";
 struct RechargeFollowUps {
     std::shared_ptr<const CheckoutMessage> message;
     std::shared_ptr<ReceiptPrinter> receipts;
-    std::shared_ptr<const SpeechAnnouncer> speech;
+    std::shared_ptr<const service::SpeechAnnouncer> speech;
 };
 
 // The bound service "Recharge": recharging a member, the recharge list and

@@ -179,7 +179,8 @@ TEST(RechargeGiftLinesTest, ADateThatIsNoDayFailsAllTheLines) {
 TEST_P(RechargeControllerTest, ACommissionDraftNeedsAManagerNamingStaffDoesNot) {
     Cashier();
     RechargeCreateRequest r = Custom(10000);
-    r.Commission = PrepaidCommissionInput{"actual", 0, "ratio", 1000, 0, {}};
+    r.Commission = PrepaidCommissionInput{model::CommissionPerformanceMode("actual"), 0, model::CommissionMode("ratio"),
+                                          1000, 0, {}};
     auto refused = c_->Create(r);
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().Is(ErrManagerOnly));

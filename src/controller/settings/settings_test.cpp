@@ -92,7 +92,7 @@ TEST_F(SettingsControllerTest, InvalidValuesGiveTheFieldsMessageAndLeaveTheFileA
               (std::vector<FieldError>{{"advanceDays", "提前天数最小只能为0"}}));
     EXPECT_EQ(FieldErrors(settings.SaveTemplateSettings({std::string(501, 'x'), "", ""})),
               (std::vector<FieldError>{{"checkout", "结账消息模板长度不能超过500个字符"}}));
-    EXPECT_EQ(FieldErrors(settings.SavePosSettings({false, false, model::PosLayout("grand"), "", {}})),
+    EXPECT_EQ(FieldErrors(settings.SavePosSettings({false, false, model::PosLayout("grand"), {}, {}})),
               (std::vector<FieldError>{{"layout", "收银台页面必须是[standard classic]中的一个"}}));
     EXPECT_EQ(tc.FileText(), before);
     EXPECT_TRUE(events.names().empty());
@@ -126,7 +126,7 @@ TEST_F(SettingsControllerTest, SavesAnnounceTheirNewValues) {
     ASSERT_TRUE(settings.SaveShortcutSettings({model::CheckoutShortcut("enter")}));
     ASSERT_TRUE(settings.SaveLayoutSettings({model::UILayoutMode("mixSub")}));
     ASSERT_TRUE(settings.SaveWechatSettings({true, model::WechatOpenTarget("pos"), "", "", false}));
-    ASSERT_TRUE(settings.SavePosSettings({true, false, model::PosLayout(""), "", {}}));
+    ASSERT_TRUE(settings.SavePosSettings({true, false, model::PosLayout(""), {}, {}}));
     ASSERT_TRUE(settings.SaveMenuShortcutSettings({{{"nav-members", "F8"}}}));
     ASSERT_TRUE(settings.SaveUpdateSettings({true}));
     ASSERT_TRUE(settings.SaveReminderSettings({true, 3}));
@@ -141,7 +141,7 @@ TEST_F(SettingsControllerTest, SavesAnnounceTheirNewValues) {
     events.all.clear();
     tc.FailWrites();
     EXPECT_FALSE(settings.SaveLayoutSettings({model::UILayoutMode("top")}));
-    EXPECT_FALSE(settings.SavePosSettings({true, false, model::PosLayout(""), "", {}}));
+    EXPECT_FALSE(settings.SavePosSettings({true, false, model::PosLayout(""), {}, {}}));
     EXPECT_TRUE(events.all.empty()) << "a failed write announces nothing";
 }
 

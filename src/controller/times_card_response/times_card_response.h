@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "controller/bill_response/bill_response.h"
 #include "infra/validator/schema.h"
 #include "model/times_card.h"
+#include "service/bill/bill_records.h"
 
 namespace tellam::controller {
+
+using service::BillAdminResponse;
+using service::BillMemberResponse;
 
 struct TimesCardItemResponse {
     uint64_t ConsumeItemID = 0;

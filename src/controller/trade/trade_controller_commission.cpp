@@ -65,9 +65,9 @@ Result<std::string> checkoutCommissionRoute(const CheckoutCommissionWindowReques
     if (req.Commission) {
         const auto& d = *req.Commission;
         nlohmann::ordered_json draft;
-        draft["performanceMode"] = d.PerformanceMode;
+        draft["performanceMode"] = d.PerformanceMode.str();
         draft["performanceAmount"] = d.PerformanceAmount;
-        draft["commissionMode"] = d.CommissionMode;
+        draft["commissionMode"] = d.CommissionMode.str();
         draft["commissionRateBp"] = d.CommissionRateBp;
         draft["fixedAmount"] = d.FixedAmount;
         draft["shares"] = nlohmann::ordered_json::array();

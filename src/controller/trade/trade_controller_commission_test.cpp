@@ -237,7 +237,8 @@ TEST_F(TradeCommissionMethodsTest, TheWindowsOfOneTradeShareAKindAndTheCheckoutW
     auto req = WindowRequest();
     req.MemberName = " 张&三 =a b ";
     req.EmployeeIDs = {employees_[0]};
-    req.Commission = CheckoutCommissionDraftRequest{"actual", 0, "fixed", 0, 500, {{employees_[0], 10000}}};
+    req.Commission = CheckoutCommissionDraftRequest{model::CommissionPerformanceMode("actual"), 0,
+                                                    model::CommissionMode("fixed"), 0, 500, {{employees_[0], 10000}}};
     ASSERT_TRUE(c_->OpenCheckoutCommissionWindow(req));
     const auto& cw = windows_->requests.back();
     EXPECT_EQ(cw.Kind, "checkout-commission");

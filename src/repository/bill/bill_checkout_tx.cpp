@@ -12,6 +12,7 @@
 #include "model/times_card_item.h"
 #include "model/times_card_rules.h"
 #include "model/trade.h"
+#include "repository/alias_rows.h"
 #include "repository/bill/bill_repository.h"
 #include "repository/gift/gift_grant_repository.h"
 #include "repository/in_list.h"
@@ -41,11 +42,10 @@ enum class UsageRead { Plain, Current };
 
 // The uses of `cardIDs` from the lines of their bills that are neither
 // cancelled nor deleted, with those of bills created on [day, next day).
-Result<std::vector<timesCardUsageRow>> queryTimesCardUsage(platform::sql::Executor& db,
+Result<std::vector<TimesCardUsageRow>> queryTimesCardUsage(platform::sql::Executor& db,
                                                            const std::vector<uint64_t>& cardIDs, TimePoint day,
                                                            UsageRead read) {
-    std::vector<timesCardUsageRow> out;
-    if (cardIDs.empty()) return out;
+    if (cardIDs.empty()) return std::vector<TimesCardUsageRow>{};
     const TimePoint next = TL_TRY(model::AddCalendarDays(day, 1));
     Args args{day, next};
     std::string marks = InMarks(cardIDs, args);
@@ -57,10 +57,9 @@ Result<std::vector<timesCardUsageRow>> queryTimesCardUsage(platform::sql::Execut
         "WHERE `b`.`times_card_id` IN (" +
         marks + ") AND `b`.`status` <> ? AND `b`.`deleted_at` IS NULL GROUP BY `b`.`times_card_id`";
     if (read == UsageRead::Current && db.dialect() == Dialect::MySQL) sql += " LOCK IN SHARE MODE";
-    auto rows = TL_TRY(db.Query(sql, args));
-    out.reserve(rows.rows.size());
-    for (const auto& row : rows.rows) out.push_back({row.Get<uint64_t>(0), row.Get<int64_t>(1), row.Get<int64_t>(2)});
-    return out;
+    using R = TimesCardUsageRow;
+    return ReadByAlias<R>(TL_TRY(db.Query(sql, args)), Alias("card_id", &R::CardID), Alias("total", &R::Total),
+                          Alias("today", &R::Today));
 }
 
 // The member's live card with its items, its row locked until the

@@ -6,6 +6,7 @@
 
 #include "model/dates.h"
 #include "model/record_store.h"
+#include "repository/alias_rows.h"
 #include "repository/in_list.h"
 #include "repository/list_query.h"
 
@@ -23,7 +24,7 @@ Result<BillPage> BillRepository::List(const BillQuery& q) const {
     }
     if (!q.Status.empty()) {
         c.Add("`status` = ?");
-        c.args.emplace_back(q.Status);
+        c.args.emplace_back(q.Status.str());
     }
     if (!q.PayChannel.empty()) {
         // Only the outside part of a bill has a channel; a bill paid wholly
@@ -34,7 +35,7 @@ Result<BillPage> BillRepository::List(const BillQuery& q) const {
         } else {
             c.Add("`cash_pay` > 0 AND `pay_channel` = ?");
         }
-        c.args.emplace_back(q.PayChannel);
+        c.args.emplace_back(q.PayChannel.str());
     }
     if (q.TimesCardID != 0) {
         c.Add("`times_card_id` = ?");
@@ -81,11 +82,17 @@ Result<std::map<uint64_t, int64_t>> BillRepository::CountNormalByMemberIDs(
     Args args;
     std::string marks = InMarks(memberIDs, args);
     args.emplace_back(model::BillStatus::kNormal);
-    auto rows = TL_TRY(db_->Query("SELECT `member_id`, COUNT(*) AS `cnt` FROM `bills` WHERE `member_id` IN (" +
-                                      marks + ") AND `status` = ? AND " + Bill::Layout().LiveCondition() +
-                                      " GROUP BY `member_id`",
-                                  args));
-    for (const auto& row : rows.rows) out[row.Get<uint64_t>(0)] = row.Get<int64_t>(1);
+    const std::string sql = "SELECT `member_id` AS `member_id`, COUNT(*) AS `cnt` FROM `bills` WHERE `member_id` IN (" +
+                            marks + ") AND `status` = ? AND " + Bill::Layout().LiveCondition() +
+                            " GROUP BY `member_id`";
+    auto rows = TL_TRY(db_->Query(sql, args));
+    struct MemberCount {
+        uint64_t MemberID = 0;
+        int64_t Cnt = 0;
+    };
+    using R = MemberCount;
+    for (const auto& r : TL_TRY(ReadByAlias<R>(rows, Alias("member_id", &R::MemberID), Alias("cnt", &R::Cnt))))
+        out[r.MemberID] = r.Cnt;
     return out;
 }
 

@@ -26,8 +26,8 @@ struct BillQuery {
     int64_t Page = 1;
     int64_t PageSize = 10;
     uint64_t MemberID = 0;
-    std::string Status;
-    std::string PayChannel;
+    model::BillStatus Status{""};
+    model::PayChannel PayChannel{""};
     std::string Keyword;
     std::string StartDate;  // "YYYY-MM-DD", the first day included
     std::string EndDate;    // "YYYY-MM-DD", the last day included
@@ -92,7 +92,7 @@ struct TimesCardUsage {
     bool operator==(const TimesCardUsage&) const = default;
 };
 
-struct timesCardUsageRow {
+struct TimesCardUsageRow {
     uint64_t CardID = 0;
     int64_t Total = 0;
     int64_t Today = 0;

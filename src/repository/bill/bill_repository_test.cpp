@@ -137,11 +137,11 @@ TEST_P(BillRepositoryTest, PayChannelFiltersTheOutsidePartOnly) {
     AddBill(Spec().Outside(0, "cash"));  // paid wholly from the balance
 
     BillQuery q;
-    q.PayChannel = "cash";
+    q.PayChannel = model::PayChannel("cash");
     EXPECT_EQ(IDs(q), (IDList{blank, cash}));
-    q.PayChannel = "wechat";
+    q.PayChannel = model::PayChannel("wechat");
     EXPECT_EQ(IDs(q), (IDList{wechat}));
-    q.PayChannel = "alipay";
+    q.PayChannel = model::PayChannel("alipay");
     EXPECT_EQ(IDs(q), IDList{});
 }
 
@@ -154,7 +154,7 @@ TEST_P(BillRepositoryTest, OtherFiltersCombine) {
     BillQuery q;
     q.MemberID = m;
     EXPECT_EQ(IDs(q), (IDList{canceled, card}));
-    q.Status = "normal";
+    q.Status = model::BillStatus("normal");
     EXPECT_EQ(IDs(q), (IDList{card}));
     BillQuery byCard;
     byCard.TimesCardID = 7;

@@ -24,7 +24,7 @@ Error AfterSaleFailure(const Error& err) {
 }  // namespace
 
 Result<bool> BillService::Cancel(const BillCancelInput& in) const {
-    const model::Bill bill = TL_TRY(GetByID(in.ID));
+    const model::Bill bill = TL_TRY(Find(in.ID));
     if (bill.Status == model::BillStatus::kRefund) return Fail(ErrBillRefundedNoCancel);
     if (bill.Status == model::BillStatus::kCanceled) return Fail(ErrBillAlreadyCanceled);
     // Read at every call, so a changed setting holds for the next cancel.
@@ -40,7 +40,7 @@ Result<bool> BillService::Cancel(const BillCancelInput& in) const {
 }
 
 Status BillService::Refund(const BillRefundInput& in) const {
-    const model::Bill bill = TL_TRY(GetByID(in.ID));
+    const model::Bill bill = TL_TRY(Find(in.ID));
     if (bill.Status == model::BillStatus::kRefund) return Fail(ErrBillAlreadyRefunded);
     if (bill.Status == model::BillStatus::kCanceled) return Fail(ErrBillCanceledNoRefund);
     if (!WithinWindow(bill.CreatedAt, clock_.Now(), infra::config::AftersaleRefundWindow(*config_))) {
@@ -60,7 +60,7 @@ Status BillService::Refund(const BillRefundInput& in) const {
 }
 
 Status BillService::Delete(uint64_t id) const {
-    const model::Bill bill = TL_TRY(GetByID(id));
+    const model::Bill bill = TL_TRY(Find(id));
     if (bill.Status != model::BillStatus::kCanceled) return Fail(ErrDeleteNotCanceled);
     auto st = bills_->Delete(id);
     if (!st) return Fail(AfterSaleFailure(st.error()));

@@ -270,7 +270,7 @@ TEST_P(BillAfterSaleTest, OnlyACancelledBillIsDeletedAndThenIsGone) {
     EXPECT_EQ(Outcome(svc_->Delete(bill.ID)), ErrBillNotFound.Text());
     auto listed = svc_->List({});
     ASSERT_TRUE(listed);
-    for (const auto& b : listed->Rows) EXPECT_NE(b.ID, bill.ID);
+    for (const auto& b : listed->List) EXPECT_NE(b.ID, bill.ID);
 }
 
 // Several tills at once on one bill: exactly one gets through, the others

@@ -40,9 +40,9 @@ model::Bill ReadBack(const repository::BillRepository& bills, model::Bill insert
 
 }  // namespace
 
-Result<model::Bill> BillService::Checkout(const BillCheckoutInput& in) const {
+Result<BillResponse> BillService::Checkout(const BillCheckoutInput& in) const {
     auto cart = TL_TRY(quoteCart(in.MemberID, in.Items, in.TotalAmount, in.TimedServiceIDs));
-    auto pricing = TL_TRY(computePricing(cart, in.ReductionAmt, in.RoundingType));
+    auto pricing = TL_TRY(computePricing(cart, in.ReductionAmt, in.RoundingType.ToString()));
 
     int64_t outside = 0;
     if (in.MemberID != 0) {
@@ -58,7 +58,7 @@ Result<model::Bill> BillService::Checkout(const BillCheckoutInput& in) const {
     }
     const int64_t balancePart = pricing.PaidAmount - outside;
 
-    model::PayChannel channel = model::PayChannel(in.PayChannel).Normalize();
+    model::PayChannel channel = in.PayChannel.Normalize();
     if (!channel.Valid()) return Fail(ErrPayChannelInvalid);
     // Only money that came in from outside has a channel.
     if (outside == 0) channel = model::PayChannel(model::PayChannel::kCash);
@@ -101,10 +101,10 @@ Result<model::Bill> BillService::Checkout(const BillCheckoutInput& in) const {
                                                 {repository::ErrGiftTimesShort, ErrCheckoutGiftChanged},
                                             }));
     }
-    return ReadBack(*bills_, std::move(*bill));
+    return BillResponse::Of(ReadBack(*bills_, std::move(*bill)));
 }
 
-Result<model::Bill> BillService::CheckoutWithTimesCard(const TimesCardCheckoutInput& in) const {
+Result<BillResponse> BillService::CheckoutWithTimesCard(const TimesCardCheckoutInput& in) const {
     if (in.MemberID == 0) return Fail(ErrMemberNotFound);
     if (in.UseCount <= 0) return Fail(ErrUseCountPositive);
     // An item id of 0 would price to no line at all and write a bill
@@ -144,7 +144,7 @@ Result<model::Bill> BillService::CheckoutWithTimesCard(const TimesCardCheckoutIn
                                                 {repository::ErrPendingOrderGone, ErrCheckoutPendingGone},
                                             }));
     }
-    return ReadBack(*bills_, std::move(*bill));
+    return BillResponse::Of(ReadBack(*bills_, std::move(*bill)));
 }
 
 }  // namespace tellam::service

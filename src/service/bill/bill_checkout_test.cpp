@@ -52,7 +52,7 @@ private:
     testing::FakeTimedServiceSource inner_;
 };
 
-std::string Refused(const Result<model::Bill>& r) { return r ? "(checked out)" : r.error().Text(); }
+std::string Refused(const Result<BillResponse>& r) { return r ? "(checked out)" : r.error().Text(); }
 
 class CheckoutTest : public testing::MigratedDatabaseTest {
 protected:
@@ -89,7 +89,7 @@ protected:
         in.MemberID = member;
         in.Items = {{item_, 1, std::nullopt}};
         in.CashPay = cash;
-        in.PayChannel = std::move(channel);
+        in.PayChannel = model::PayChannel(channel);
         in.OperatorID = 1;
         return in;
     }
@@ -183,7 +183,7 @@ TEST_P(CheckoutTest, OnlyAnOutsidePartHasAChannel) {
     BillCheckoutInput zero = Sale(0, 0, "bank");
     zero.Items.clear();
     zero.TotalAmount = 900;
-    zero.RoundingType = "ten";
+    zero.RoundingType = model::RoundingType("ten");
     auto walkIn = svc_->Checkout(zero);
     ASSERT_TRUE(walkIn) << walkIn.error().Text();
     EXPECT_EQ(walkIn->PaidAmount, 0);
@@ -244,7 +244,12 @@ TEST_P(CheckoutTest, WhatChangedSincePricingAsksForARefresh) {
         EXPECT_EQ((*s)->SettleStatus, model::TimedSettleStatus::kUnsettled) << c.name;
     }
 
-    auto held = svc_->SavePendingOrder({0, rich, {{item_, 1, std::nullopt}}, {}, 0, 0, "", 1, "admin"});
+    PendingOrderSaveInput hold;
+    hold.MemberID = rich;
+    hold.Items = {{item_, 1, std::nullopt}};
+    hold.OperatorID = 1;
+    hold.OperatorName = "admin";
+    auto held = svc_->SavePendingOrder(hold);
     ASSERT_TRUE(held) << held.error().Text();
     ASSERT_TRUE(bills_->CancelPendingOrder(held->ID, 1)) << "another till finished with it";
     BillCheckoutInput resumed = Sale(rich, 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "infra/validator/schema.h"
 #include "model/bill_item.h"
 #include "model/enums.h"
 #include "model/gift_allocation.h"
@@ -41,7 +42,8 @@ struct BillCart {
 };
 
 // For every cart: TotalAmount = GiftDeductAmt + DiscountAmt + ReductionAmt +
-// RoundingAmt + PaidAmount, and PaidAmount = BalancePay + CashPay.
+// RoundingAmt + PaidAmount, and PaidAmount = BalancePay + CashPay. The till
+// and the phone page read it as it is.
 struct BillPricing {
     uint64_t MemberID = 0;
     int64_t MemberBalance = 0;
@@ -56,6 +58,24 @@ struct BillPricing {
     int64_t PaidAmount = 0;
     int64_t BalancePay = 0;
     int64_t CashPay = 0;
+
+    static constexpr auto Schema() {
+        using R = BillPricing;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "BillCalculateResponse", v::Field("MemberID", &R::MemberID, "memberId"),
+            v::Field("TotalAmount", &R::TotalAmount, "totalAmount"),
+            v::Field("DiscountRate", &R::DiscountRate, "discountRate"),
+            v::Field("DiscountAmt", &R::DiscountAmt, "discountAmt"),
+            v::Field("ReductionAmt", &R::ReductionAmt, "reductionAmt"),
+            v::Field("RoundingType", &R::RoundingType, "roundingType"),
+            v::Field("RoundingAmt", &R::RoundingAmt, "roundingAmt"),
+            v::Field("BalancePay", &R::BalancePay, "balancePay"), v::Field("CashPay", &R::CashPay, "cashPay"),
+            v::Field("PaidAmount", &R::PaidAmount, "paidAmount"),
+            v::Field("MemberBalance", &R::MemberBalance, "memberBalance"),
+            v::Field("GiftDeductAmt", &R::GiftDeductAmt, "giftDeductAmt"),
+            v::Field("GiftItems", &R::GiftItems, "giftItems"));
+    }
 };
 
 // The figures of `cart` with a reduction and a rounding ("jiao", "yuan",

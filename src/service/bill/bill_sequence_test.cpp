@@ -146,8 +146,8 @@ protected:
         cards_.push_back(std::move(card));
     }
 
-    std::vector<BillItemInput> RandomLines() {
-        std::vector<BillItemInput> lines;
+    std::vector<BillCheckoutItemInput> RandomLines() {
+        std::vector<BillCheckoutItemInput> lines;
         for (int64_t n = Pick(1, 3); n > 0; --n) {
             std::optional<int64_t> gift;
             if (const int64_t g = Pick(0, 3); g > 0) gift = g - 1;  // none said, 0, 1 or 2
@@ -226,12 +226,12 @@ protected:
         in.MemberID = walkIn ? 0 : OneOf(members_);
         in.Items = RandomLines();
         in.ReductionAmt = Chance(25) ? Pick(0, 8) * 100 : 0;
-        in.RoundingType = OneOf(std::vector<std::string>{"fen", "jiao", "yuan", "ten", ""});
+        in.RoundingType = model::RoundingType(OneOf(std::vector<std::string>{"fen", "jiao", "yuan", "ten", ""}));
         in.OperatorID = 1;
         if (!pendings_.empty() && Chance(25)) in.PendingOrderID = OneOf(pendings_);
         what_ = "balance checkout of member " + std::to_string(in.MemberID);
 
-        auto priced = svc_->Calculate({in.MemberID, in.Items, {}, 0, in.ReductionAmt, in.RoundingType});
+        auto priced = svc_->Calculate(in);
         if (!priced) {
             const Error refusal = priced.error();
             const Snapshot before = Take();
@@ -250,7 +250,8 @@ protected:
                 default: in.CashPay = Pick(0, paid);
             }
         }
-        in.PayChannel = Chance(5) ? "card" : OneOf(std::vector<std::string>{"cash", "wechat", "alipay", "bank", ""});
+        in.PayChannel = model::PayChannel(
+            Chance(5) ? "card" : OneOf(std::vector<std::string>{"cash", "wechat", "alipay", "bank", ""}));
 
         const Error* want = nullptr;
         if (!walkIn && (in.CashPay < 0 || in.CashPay > paid)) {
@@ -271,7 +272,7 @@ protected:
         bills_made_.push_back(bill->ID);
         EXPECT_EQ(bill->PaidAmount, paid) << what_;
         EXPECT_EQ(bill->CashPay, in.CashPay) << what_;
-        const std::string channel = in.CashPay == 0 || in.PayChannel.empty() ? "cash" : in.PayChannel;
+        const std::string channel = in.CashPay == 0 || in.PayChannel.empty() ? "cash" : in.PayChannel.str();
         EXPECT_EQ(bill->PayChannel.str(), channel) << what_;
     }
 
@@ -393,8 +394,12 @@ protected:
     void HoldOrder() {
         if (pendings_.empty() || Chance(60)) {
             what_ = "hold an order";
-            auto order = svc_->SavePendingOrder({0, Chance(20) ? 0 : OneOf(members_), RandomLines(), {}, 0, 0, "", 1,
-                                                 "管理员"});
+            PendingOrderSaveInput hold;
+            hold.MemberID = Chance(20) ? 0 : OneOf(members_);
+            hold.Items = RandomLines();
+            hold.OperatorID = 1;
+            hold.OperatorName = "管理员";
+            auto order = svc_->SavePendingOrder(hold);
             ASSERT_TRUE(order) << what_ << ": " << order.error().Text();
             pendings_.push_back(order->ID);
             return;

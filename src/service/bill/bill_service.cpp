@@ -26,18 +26,26 @@ BillService::BillService(std::shared_ptr<repository::BillRepository> bills,
       config_(std::move(config)),
       clock_(clock) {}
 
-Result<repository::BillPage> BillService::List(const BillListQuery& q) const {
-    return bills_->List({q.Page, q.PageSize, q.MemberID, q.Status, q.PayChannel, q.Keyword, q.StartDate, q.EndDate,
-                         q.TimesCardID, false});
+Result<BillListResponse> BillService::List(const BillListRequest& q) const {
+    auto page = TL_TRY(bills_->List({q.Page == 0 ? 1 : q.Page, q.PageSize == 0 ? 10 : q.PageSize, q.MemberID,
+                                     q.Status, q.PayChannel, q.Keyword, q.StartDate, q.EndDate, q.TimesCardID,
+                                     false}));
+    BillListResponse out;
+    out.Total = page.Total;
+    out.List.reserve(page.Rows.size());
+    for (const auto& b : page.Rows) out.List.push_back(BillResponse::Of(b));
+    return out;
 }
 
-Result<model::Bill> BillService::GetByID(uint64_t id) const {
+Result<model::Bill> BillService::Find(uint64_t id) const {
     auto found = TL_TRY(bills_->FindByID(id));
     if (!found) return Fail(ErrBillNotFound);
     return std::move(*found);
 }
 
-Result<BillService::ItemLines> BillService::snapshotItems(const std::vector<BillItemInput>& lines,
+Result<BillResponse> BillService::GetByID(uint64_t id) const { return BillResponse::Of(TL_TRY(Find(id))); }
+
+Result<BillService::ItemLines> BillService::snapshotItems(const std::vector<BillCheckoutItemInput>& lines,
                                                           bool member) const {
     struct Merged {
         uint64_t id = 0;
@@ -131,7 +139,7 @@ Result<BillService::TimedLines> BillService::snapshotTimedServices(uint64_t memb
     return out;
 }
 
-Result<BillCart> BillService::quoteCart(uint64_t memberID, const std::vector<BillItemInput>& lines,
+Result<BillCart> BillService::quoteCart(uint64_t memberID, const std::vector<BillCheckoutItemInput>& lines,
                                         int64_t customAmount, const std::vector<uint64_t>& timedIDs) const {
     BillCart cart;
     if (memberID != 0) {
@@ -196,9 +204,9 @@ Result<BillCart> BillService::quoteCart(uint64_t memberID, const std::vector<Bil
     return cart;
 }
 
-Result<BillPricing> BillService::Calculate(const BillCalculateInput& in) const {
+Result<BillPricing> BillService::Calculate(const BillCalculateRequest& in) const {
     auto cart = TL_TRY(quoteCart(in.MemberID, in.Items, in.TotalAmount, in.TimedServiceIDs));
-    auto pricing = TL_TRY(computePricing(cart, in.ReductionAmt, in.RoundingType));
+    auto pricing = TL_TRY(computePricing(cart, in.ReductionAmt, in.RoundingType.ToString()));
     pricing.MemberID = in.MemberID;
     if (cart.member) {
         pricing.MemberBalance = cart.member->Balance;
@@ -213,9 +221,9 @@ Result<BillPricing> BillService::Calculate(const BillCalculateInput& in) const {
     return pricing;
 }
 
-Result<model::PendingOrder> BillService::SavePendingOrder(const PendingOrderSaveInput& in) const {
+Result<PendingOrderResponse> BillService::SavePendingOrder(const PendingOrderSaveInput& in) const {
     auto cart = TL_TRY(quoteCart(in.MemberID, in.Items, in.TotalAmount, in.TimedServiceIDs));
-    auto pricing = TL_TRY(computePricing(cart, in.ReductionAmt, in.RoundingType));
+    auto pricing = TL_TRY(computePricing(cart, in.ReductionAmt, in.RoundingType.ToString()));
 
     model::PendingOrder order;
     order.Status = model::PendingOrderStatus(model::PendingOrderStatus::kPending);
@@ -238,17 +246,23 @@ Result<model::PendingOrder> BillService::SavePendingOrder(const PendingOrderSave
 
     if (in.ID == 0) {
         TL_CHECK(bills_->CreatePendingOrder(order));
-        return order;
+        return PendingOrderResponse::Of(order);
     }
     order.ID = in.ID;
     if (auto st = bills_->UpdatePendingOrder(order); !st) {
         if (st.error().Is(repository::ErrPendingOrderGone)) return Fail(ErrPendingOrderNotEditable);
         return Fail(st.error());
     }
-    return bills_->FindPendingOrderByID(in.ID);
+    return PendingOrderResponse::Of(TL_TRY(bills_->FindPendingOrderByID(in.ID)));
 }
 
-Result<std::vector<model::PendingOrder>> BillService::ListPendingOrders() const { return bills_->ListPendingOrders(); }
+Result<std::vector<PendingOrderResponse>> BillService::ListPendingOrders() const {
+    auto orders = TL_TRY(bills_->ListPendingOrders());
+    std::vector<PendingOrderResponse> out;
+    out.reserve(orders.size());
+    for (const auto& o : orders) out.push_back(PendingOrderResponse::Of(o));
+    return out;
+}
 
 Status BillService::CancelPendingOrder(uint64_t id, uint64_t operatorID) const {
     auto st = bills_->CancelPendingOrder(id, operatorID);

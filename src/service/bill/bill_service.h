@@ -19,6 +19,7 @@
 #include "repository/staff/employee_repository.h"
 #include "repository/timed/timed_service_source.h"
 #include "service/bill/bill_pricing.h"
+#include "service/bill/bill_records.h"
 #include "service/catalogue/consume_item_service.h"
 #include "service/gift/gift_grant_service.h"
 #include "service/member/member_service.h"
@@ -36,35 +37,6 @@ inline const Error ErrPendingOrderNotEditable = Error::New("该挂单已结账�
 inline const Error ErrPendingOrderNotCancelable = Error::New("挂单不存在或已取消");
 
 inline constexpr size_t kTimedServicesPerBillMax = 100;
-
-// One cart line as the caller sends it.
-struct BillItemInput {
-    uint64_t ItemID = 0;
-    int64_t Quantity = 0;               // below 1 counts as 1
-    std::optional<int64_t> GiftTimes;  // absent: as many gift uses as possible; 0: none; n: at most n
-};
-
-struct BillCalculateInput {
-    uint64_t MemberID = 0;  // 0: walk-in customer
-    std::vector<BillItemInput> Items;
-    std::vector<uint64_t> TimedServiceIDs;
-    int64_t TotalAmount = 0;  // the custom amount of a cart without items and timed services
-    int64_t ReductionAmt = 0;
-    std::string RoundingType;
-};
-
-// The bill list's filters (BillQuery without the dashboard's card filter).
-struct BillListQuery {
-    int64_t Page = 1;
-    int64_t PageSize = 10;
-    uint64_t MemberID = 0;
-    std::string Status;
-    std::string PayChannel;
-    std::string Keyword;
-    std::string StartDate;
-    std::string EndDate;
-    uint64_t TimesCardID = 0;
-};
 
 inline const Error ErrCashPayRange = Error::New("现金支付金额不能小于 0 或超过实付金额");
 // Carries the paid amount: "散客不可使用余额，外部收款金额须为实付金额 %d 分".
@@ -91,15 +63,9 @@ inline const Error ErrRefundCashTooLarge = Error::New("现金退款金额不能�
 inline const Error ErrDeleteNotCanceled = Error::New("仅已撤销的账单可删除");
 
 // A balance checkout: the cart, the split of the payment and the staff.
-struct BillCheckoutInput {
-    uint64_t MemberID = 0;  // 0: walk-in customer
-    std::vector<BillItemInput> Items;
-    std::vector<uint64_t> TimedServiceIDs;
-    int64_t TotalAmount = 0;
-    int64_t ReductionAmt = 0;
+struct BillCheckoutInput : BillCalculateRequest {
     int64_t CashPay = 0;  // fen paid through the outside channel
-    std::string PayChannel;
-    std::string RoundingType;
+    model::PayChannel PayChannel{""};  // empty: cash
     uint64_t OperatorID = 0;
     uint64_t PendingOrderID = 0;
     std::vector<uint64_t> EmployeeIDs;
@@ -130,14 +96,8 @@ struct BillRefundInput {
     uint64_t OperatorID = 0;
 };
 
-struct PendingOrderSaveInput {
+struct PendingOrderSaveInput : BillCalculateRequest {
     uint64_t ID = 0;  // 0: a new held order
-    uint64_t MemberID = 0;
-    std::vector<BillItemInput> Items;
-    std::vector<uint64_t> TimedServiceIDs;
-    int64_t TotalAmount = 0;
-    int64_t ReductionAmt = 0;
-    std::string RoundingType;
     uint64_t OperatorID = 0;
     std::string OperatorName;
 };
@@ -156,24 +116,25 @@ public:
                 std::shared_ptr<repository::EmployeeRepository> employees, std::shared_ptr<GiftGrantService> gifts,
                 std::shared_ptr<infra::config::Config> config, const base::Clock& clock);
 
-    [[nodiscard]] Result<repository::BillPage> List(const BillListQuery& q) const;
-    [[nodiscard]] Result<model::Bill> GetByID(uint64_t id) const;
+    // A page of the list; page 0 is the first, page size 0 is ten.
+    [[nodiscard]] Result<BillListResponse> List(const BillListRequest& q) const;
+    [[nodiscard]] Result<BillResponse> GetByID(uint64_t id) const;
 
     // The price preview of the till and the phone page, with a suggested
     // split of what a member pays from the balance and from outside.
-    [[nodiscard]] Result<BillPricing> Calculate(const BillCalculateInput& in) const;
+    [[nodiscard]] Result<BillPricing> Calculate(const BillCalculateRequest& in) const;
 
     // Held orders. A save prices the cart as a checkout would and keeps the
     // merged item lines, the timed services and the estimate; a re-save
     // keeps the first holder.
-    [[nodiscard]] Result<model::PendingOrder> SavePendingOrder(const PendingOrderSaveInput& in) const;
-    [[nodiscard]] Result<std::vector<model::PendingOrder>> ListPendingOrders() const;
+    [[nodiscard]] Result<PendingOrderResponse> SavePendingOrder(const PendingOrderSaveInput& in) const;
+    [[nodiscard]] Result<std::vector<PendingOrderResponse>> ListPendingOrders() const;
     [[nodiscard]] Status CancelPendingOrder(uint64_t id, uint64_t operatorID) const;
 
     // Checkouts: the bill with its relations loaded. A read-back that fails
     // after the commit still answers the bill as inserted: the sale happened.
-    [[nodiscard]] Result<model::Bill> Checkout(const BillCheckoutInput& in) const;
-    [[nodiscard]] Result<model::Bill> CheckoutWithTimesCard(const TimesCardCheckoutInput& in) const;
+    [[nodiscard]] Result<BillResponse> Checkout(const BillCheckoutInput& in) const;
+    [[nodiscard]] Result<BillResponse> CheckoutWithTimesCard(const TimesCardCheckoutInput& in) const;
 
     // After-sale, within the windows of the settings read at every call.
     // Cancel answers whether settled timed services were reopened.
@@ -185,7 +146,7 @@ public:
 
     // The member (when not 0) with its discount, the item lines with gift
     // uses, the timed lines, or a custom amount for a cart with neither.
-    [[nodiscard]] Result<BillCart> quoteCart(uint64_t memberID, const std::vector<BillItemInput>& lines,
+    [[nodiscard]] Result<BillCart> quoteCart(uint64_t memberID, const std::vector<BillCheckoutItemInput>& lines,
                                              int64_t customAmount, const std::vector<uint64_t>& timedIDs) const;
 
     struct ItemLines {
@@ -194,7 +155,7 @@ public:
     };
     // One line per item id, at the position of its first line, with the
     // quantities added; member or walk-in prices.
-    [[nodiscard]] Result<ItemLines> snapshotItems(const std::vector<BillItemInput>& lines, bool member) const;
+    [[nodiscard]] Result<ItemLines> snapshotItems(const std::vector<BillCheckoutItemInput>& lines, bool member) const;
 
     struct TimedLines {
         std::vector<model::BillItem> items;
@@ -210,6 +171,9 @@ public:
     const std::shared_ptr<repository::EmployeeRepository>& employees() const { return employees_; }
 
 private:
+    // The bill with its relations loaded, or ErrBillNotFound.
+    [[nodiscard]] Result<model::Bill> Find(uint64_t id) const;
+
     std::shared_ptr<repository::BillRepository> bills_;
     std::shared_ptr<repository::MemberRepository> members_;
     std::shared_ptr<repository::ConsumeItemRepository> items_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 #include "base/clock.h"
 #include "infra/config/keys.h"
@@ -23,6 +24,15 @@ namespace {
 using model::LocalMidnight;
 using model::TimePoint;
 using namespace std::chrono_literals;
+
+PendingOrderSaveInput Held(uint64_t id, BillCalculateRequest cart, uint64_t operatorID, std::string operatorName) {
+    PendingOrderSaveInput in;
+    static_cast<BillCalculateRequest&>(in) = std::move(cart);
+    in.ID = id;
+    in.OperatorID = operatorID;
+    in.OperatorName = std::move(operatorName);
+    return in;
+}
 
 // The two identities every priced cart keeps.
 void ExpectBalanced(const BillPricing& p, const std::string& what) {
@@ -66,14 +76,14 @@ protected:
     }
     void EnableGifts(bool on) { config_.cfg->Set(infra::config::keys::PosGiftItemEnabled, on); }
 
-    BillPricing Priced(const BillCalculateInput& in, const std::string& what) {
+    BillPricing Priced(const BillCalculateRequest& in, const std::string& what) {
         auto p = svc_->Calculate(in);
         EXPECT_TRUE(p) << what << ": " << (p ? "" : p.error().Text());
         if (!p) return {};
         ExpectBalanced(*p, what);
         return *p;
     }
-    std::string Refusal(const BillCalculateInput& in) {
+    std::string Refusal(const BillCalculateRequest& in) {
         auto p = svc_->Calculate(in);
         return p ? "(priced)" : p.error().Text();
     }
@@ -93,7 +103,8 @@ TEST_P(BillServiceTest, TheWorkedExample) {
     testing::InsertGrant(*tdb_.db, member_, b_, 1, std::nullopt, LocalMidnight(2026, 1, 1));
     const uint64_t service = testing::InsertEndedTimedService(*tdb_.db, member_, 4560);
 
-    BillCalculateInput in{member_, {{a_, 2, std::nullopt}, {b_, 1, std::nullopt}}, {service}, 0, 100, "yuan"};
+    BillCalculateRequest in{member_, {{a_, 2, std::nullopt}, {b_, 1, std::nullopt}}, {service}, 0, 100,
+                         model::RoundingType("yuan")};
     BillPricing p = Priced(in, "worked example");
     EXPECT_EQ(p.DiscountRate, 8800);
     EXPECT_EQ(p.GiftDeductAmt, 2500);
@@ -135,7 +146,7 @@ TEST_P(BillServiceTest, LinesOfOneItemMergeAtTheFirstPositionAndItemZeroIsDroppe
     EXPECT_EQ(cart->items[1].PriceType, model::PriceType::kNormal);
     EXPECT_EQ(cart->grossBase, 3000 + 4 * 4000);
 
-    BillPricing zero = Priced({0, {{0, 1, std::nullopt}}, {}, 0, 0, ""}, "only item 0");
+    BillPricing zero = Priced({0, {{0, 1, std::nullopt}}, {}, 0, 0}, "only item 0");
     EXPECT_EQ(zero.TotalAmount, 0);
     EXPECT_EQ(zero.PaidAmount, 0);
 }
@@ -150,31 +161,31 @@ TEST_P(BillServiceTest, OnlyALevelDiscountFrom1To10000Applies) {
     for (const auto& c : cases) {
         const uint64_t level = AddLevel("等级" + std::to_string(++n), c.discount);
         const uint64_t m = AddMember("1390000000" + std::to_string(n), level, 0);
-        BillPricing p = Priced({m, {{a_, 1, std::nullopt}}, {}, 0, 0, ""}, "discount " + std::to_string(c.discount));
+        BillPricing p = Priced({m, {{a_, 1, std::nullopt}}, {}, 0, 0}, "discount " + std::to_string(c.discount));
         EXPECT_EQ(p.DiscountRate, c.rate) << c.discount;
         EXPECT_EQ(p.DiscountAmt, 3800 - 3800 * c.rate / 10000) << c.discount;
     }
     const uint64_t noLevel = AddMember("13700000000", 0, 0);
-    EXPECT_EQ(Priced({noLevel, {{a_, 1, std::nullopt}}, {}, 0, 0, ""}, "no level").DiscountRate, 10000);
+    EXPECT_EQ(Priced({noLevel, {{a_, 1, std::nullopt}}, {}, 0, 0}, "no level").DiscountRate, 10000);
 }
 
 TEST_P(BillServiceTest, ACustomAmountGetsNoDiscountAndIsIgnoredBesideItems) {
-    BillPricing custom = Priced({member_, {}, {}, 5000, 0, ""}, "custom");
+    BillPricing custom = Priced({member_, {}, {}, 5000, 0}, "custom");
     EXPECT_EQ(custom.DiscountRate, 10000);
     EXPECT_EQ(custom.PaidAmount, 5000);
-    EXPECT_EQ(Priced({0, {{a_, 1, std::nullopt}}, {}, 5000, 0, ""}, "items win").TotalAmount, 4000);
+    EXPECT_EQ(Priced({0, {{a_, 1, std::nullopt}}, {}, 5000, 0}, "items win").TotalAmount, 4000);
 
-    EXPECT_EQ(Refusal({0, {}, {}, 0, 0, ""}), "无服务项目结账须填写应付金额");
-    EXPECT_EQ(Refusal({0, {}, {}, -5, 0, ""}), "无服务项目结账须填写应付金额");
+    EXPECT_EQ(Refusal({0, {}, {}, 0, 0}), "无服务项目结账须填写应付金额");
+    EXPECT_EQ(Refusal({0, {}, {}, -5, 0}), "无服务项目结账须填写应付金额");
     const uint64_t service = testing::InsertEndedTimedService(*tdb_.db, member_, 4560);
-    EXPECT_EQ(Refusal({member_, {}, {service}, 5000, 0, ""}), "自定义金额结账不能同时结算计时服务");
+    EXPECT_EQ(Refusal({member_, {}, {service}, 5000, 0}), "自定义金额结账不能同时结算计时服务");
 }
 
 TEST_P(BillServiceTest, ACartWhollyCoveredByGiftsIsPricedAtTheFullRate) {
     EnableGifts(true);
     testing::InsertGrant(*tdb_.db, member_, a_, 5, std::nullopt, LocalMidnight(2026, 1, 1));
     const uint64_t service = testing::InsertEndedTimedService(*tdb_.db, member_, 1000);
-    BillPricing p = Priced({member_, {{a_, 2, std::nullopt}}, {service}, 0, 0, ""}, "all gift");
+    BillPricing p = Priced({member_, {{a_, 2, std::nullopt}}, {service}, 0, 0}, "all gift");
     EXPECT_EQ(p.DiscountRate, 10000);
     EXPECT_EQ(p.DiscountAmt, 0);
     EXPECT_EQ(p.GiftDeductAmt, 7600);
@@ -187,7 +198,7 @@ TEST_P(BillServiceTest, GiftRequestsOfRepeatedItemsTakeTheLargestUnlessOneAsksFo
         const char* name;
         bool enabled;
         uint64_t member;
-        std::vector<BillItemInput> lines;
+        std::vector<BillCheckoutItemInput> lines;
         int64_t uses;
     };
     const Case cases[] = {
@@ -214,13 +225,13 @@ TEST_P(BillServiceTest, ItemsMustBeLiveAndEnabled) {
     const uint64_t off = testing::InsertItem(*tdb_.db, "停用", 100, 100, false);
     const uint64_t gone = testing::InsertItem(*tdb_.db, "删除", 100, 100);
     ASSERT_TRUE(model::SoftDeleteByID<model::ConsumeItem>(*tdb_.db, gone, base::SystemClock().Now()));
-    EXPECT_EQ(Refusal({0, {{a_, 1, std::nullopt}, {gone, 1, std::nullopt}, {off, 1, std::nullopt}}, {}, 0, 0, ""}),
+    EXPECT_EQ(Refusal({0, {{a_, 1, std::nullopt}, {gone, 1, std::nullopt}, {off, 1, std::nullopt}}, {}, 0, 0}),
               "消费项目不存在");
-    EXPECT_EQ(Refusal({0, {{off, 1, std::nullopt}, {gone, 1, std::nullopt}}, {}, 0, 0, ""}),
+    EXPECT_EQ(Refusal({0, {{off, 1, std::nullopt}, {gone, 1, std::nullopt}}, {}, 0, 0}),
               "所选消费项目已停用，不可用于结账");
-    EXPECT_EQ(Refusal({member_ + 100, {{a_, 1, std::nullopt}}, {}, 0, 0, ""}), "会员不存在");
+    EXPECT_EQ(Refusal({member_ + 100, {{a_, 1, std::nullopt}}, {}, 0, 0}), "会员不存在");
     testing::DeleteMember(*tdb_.db, member_);
-    EXPECT_EQ(Refusal({member_, {{a_, 1, std::nullopt}}, {}, 0, 0, ""}), "会员不存在");
+    EXPECT_EQ(Refusal({member_, {{a_, 1, std::nullopt}}, {}, 0, 0}), "会员不存在");
 }
 
 TEST_P(BillServiceTest, TimedServicesMustBeTheMembersEndedAndUnsettledAtTheirFrozenAmount) {
@@ -236,22 +247,22 @@ TEST_P(BillServiceTest, TimedServicesMustBeTheMembersEndedAndUnsettledAtTheirFro
     const uint64_t drifted = testing::InsertEndedTimedService(
         *tdb_.db, member_, 2000, 60, [](model::TimedService& s) { s.InitialFee = 2100; });
 
-    BillPricing once = Priced({member_, {}, {ok, ok, 0}, 0, 0, ""}, "repeats");
+    BillPricing once = Priced({member_, {}, {ok, ok, 0}, 0, 0}, "repeats");
     EXPECT_EQ(once.TotalAmount, 2000);
     EXPECT_EQ(once.DiscountRate, 10000) << "timed lines are never discounted";
 
     const std::string refused = "计时服务不可结算，请刷新后重试";
     for (uint64_t id : {others, running, settled, free, drifted, ok + 1000}) {
-        EXPECT_EQ(Refusal({member_, {}, {ok, id}, 0, 0, ""}), refused) << id;
+        EXPECT_EQ(Refusal({member_, {}, {ok, id}, 0, 0}), refused) << id;
     }
-    EXPECT_EQ(Refusal({member_, {}, {0, 0}, 0, 0, ""}), refused) << "only zeros";
-    EXPECT_EQ(Refusal({0, {{a_, 1, std::nullopt}}, {ok}, 0, 0, ""}), "计时服务必须关联会员，散客不可结算");
-    EXPECT_EQ(Refusal({member_, {}, std::vector<uint64_t>(101, ok), 0, 0, ""}), "单笔账单结算的计时服务数量超出上限");
-    EXPECT_TRUE(svc_->Calculate({member_, {}, std::vector<uint64_t>(100, ok), 0, 0, ""}));
+    EXPECT_EQ(Refusal({member_, {}, {0, 0}, 0, 0}), refused) << "only zeros";
+    EXPECT_EQ(Refusal({0, {{a_, 1, std::nullopt}}, {ok}, 0, 0}), "计时服务必须关联会员，散客不可结算");
+    EXPECT_EQ(Refusal({member_, {}, std::vector<uint64_t>(101, ok), 0, 0}), "单笔账单结算的计时服务数量超出上限");
+    EXPECT_TRUE(svc_->Calculate({member_, {}, std::vector<uint64_t>(100, ok), 0, 0}));
 
     // Without the timed-services area nothing can be settled.
     svc_ = Build(repository::NewAbsentTimedServiceSource());
-    EXPECT_EQ(Refusal({member_, {}, {ok}, 0, 0, ""}), refused);
+    EXPECT_EQ(Refusal({member_, {}, {ok}, 0, 0}), refused);
 }
 
 TEST_P(BillServiceTest, TheSuggestedBalancePartNeverExceedsWhatTheMemberHas) {
@@ -263,12 +274,12 @@ TEST_P(BillServiceTest, TheSuggestedBalancePartNeverExceedsWhatTheMemberHas) {
     int n = 0;
     for (const auto& c : cases) {
         const uint64_t m = AddMember("1350000000" + std::to_string(++n), 0, c.balance);
-        BillPricing p = Priced({m, {{a_, 1, std::nullopt}}, {}, 0, 0, ""}, "balance " + std::to_string(c.balance));
+        BillPricing p = Priced({m, {{a_, 1, std::nullopt}}, {}, 0, 0}, "balance " + std::to_string(c.balance));
         EXPECT_EQ(p.MemberBalance, c.balance);
         EXPECT_EQ(p.BalancePay, c.balancePay) << c.balance;
         EXPECT_EQ(p.CashPay, 3800 - c.balancePay) << c.balance;
     }
-    BillPricing walkIn = Priced({0, {{a_, 1, std::nullopt}}, {}, 0, 0, ""}, "walk-in");
+    BillPricing walkIn = Priced({0, {{a_, 1, std::nullopt}}, {}, 0, 0}, "walk-in");
     EXPECT_EQ(walkIn.BalancePay, 0);
     EXPECT_EQ(walkIn.CashPay, 4000);
 }
@@ -276,12 +287,12 @@ TEST_P(BillServiceTest, TheSuggestedBalancePartNeverExceedsWhatTheMemberHas) {
 TEST_P(BillServiceTest, AmountsOutOfRangeFailTheWholePricing) {
     const int64_t huge = std::numeric_limits<int64_t>::max() / 2;
     const uint64_t dear = testing::InsertItem(*tdb_.db, "天价", huge, huge);
-    EXPECT_EQ(Refusal({0, {{dear, 3, std::nullopt}}, {}, 0, 0, ""}), "金额超出可处理范围");
-    EXPECT_EQ(Refusal({0, {{dear, 1, std::nullopt}, {dear, 1, std::nullopt}, {a_, 1, std::nullopt}}, {}, 0, 0, ""}),
+    EXPECT_EQ(Refusal({0, {{dear, 3, std::nullopt}}, {}, 0, 0}), "金额超出可处理范围");
+    EXPECT_EQ(Refusal({0, {{dear, 1, std::nullopt}, {dear, 1, std::nullopt}, {a_, 1, std::nullopt}}, {}, 0, 0}),
               "金额超出可处理范围");
-    EXPECT_EQ(Refusal({0, {{a_, std::numeric_limits<int64_t>::max(), std::nullopt}}, {}, 0, 0, ""}),
+    EXPECT_EQ(Refusal({0, {{a_, std::numeric_limits<int64_t>::max(), std::nullopt}}, {}, 0, 0}),
               "金额超出可处理范围");
-    EXPECT_EQ(Refusal({member_, {{dear, 2, std::nullopt}}, {}, 0, 0, ""}), "金额超出可处理范围")
+    EXPECT_EQ(Refusal({member_, {{dear, 2, std::nullopt}}, {}, 0, 0}), "金额超出可处理范围")
         << "the discount's product";
 }
 
@@ -304,21 +315,27 @@ TEST_P(BillServiceTest, AHeldOrderKeepsTheMergedLinesTheTimedServicesAndTheEstim
     EnableGifts(true);
     testing::InsertGrant(*tdb_.db, member_, b_, 1, std::nullopt, LocalMidnight(2026, 1, 1));
     const uint64_t service = testing::InsertEndedTimedService(*tdb_.db, member_, 4560);
-    PendingOrderSaveInput in{0,         member_, {{a_, 1, std::nullopt}, {b_, 1, std::nullopt}, {a_, 1, std::nullopt}},
-                             {service}, 0,       100,
-                             "yuan",    2,       "小王"};
+    const PendingOrderSaveInput in = Held(
+        0,
+        {member_, {{a_, 1, std::nullopt}, {b_, 1, std::nullopt}, {a_, 1, std::nullopt}}, {service}, 0, 100,
+         model::RoundingType("yuan")},
+        2, "小王");
     auto saved = svc_->SavePendingOrder(in);
     ASSERT_TRUE(saved) << saved.error().Text();
     EXPECT_EQ(saved->Mode, model::PendingOrderMode::kItems);
     EXPECT_EQ(saved->MemberName, "测试会员");
-    EXPECT_EQ(saved->Items, (std::vector<model::PendingOrderItem>{{a_, "洗车", 2}, {b_, "打蜡", 1}}));
+    ASSERT_EQ(saved->Items.size(), 2u);
+    EXPECT_EQ(std::tie(saved->Items[0].ItemID, saved->Items[0].ItemName, saved->Items[0].Quantity),
+              std::tuple(a_, "洗车", 2));
+    EXPECT_EQ(std::tie(saved->Items[1].ItemID, saved->Items[1].ItemName, saved->Items[1].Quantity),
+              std::tuple(b_, "打蜡", 1));
     EXPECT_EQ(saved->TimedServiceIDs, (std::vector<uint64_t>{service}));
     EXPECT_EQ(saved->EstimatedAmount, 11100) << "net of the gift use, which is not kept";
     EXPECT_EQ(saved->RoundingType, model::RoundingType::kYuan);
     EXPECT_EQ(saved->AdminName, "小王");
 
     // Another till saves it again: the content changes, the holder stays.
-    PendingOrderSaveInput lines{saved->ID, 0, {{b_, 2, std::nullopt}}, {}, 9999, 0, "", 3, "小李"};
+    const PendingOrderSaveInput lines = Held(saved->ID, {0, {{b_, 2, std::nullopt}}, {}, 9999, 0}, 3, "小李");
     auto resaved = svc_->SavePendingOrder(lines);
     ASSERT_TRUE(resaved) << resaved.error().Text();
     EXPECT_EQ(resaved->Mode, model::PendingOrderMode::kItems);
@@ -326,10 +343,11 @@ TEST_P(BillServiceTest, AHeldOrderKeepsTheMergedLinesTheTimedServicesAndTheEstim
     EXPECT_EQ(resaved->EstimatedAmount, 6000);
     EXPECT_EQ(resaved->MemberName, "");
     EXPECT_TRUE(resaved->TimedServiceIDs.empty());
-    EXPECT_EQ(resaved->AdminID, 2u);
+    EXPECT_EQ(bills_->FindPendingOrderByID(saved->ID)->AdminID, 2u);
     EXPECT_EQ(resaved->AdminName, "小王");
 
-    PendingOrderSaveInput amount{saved->ID, 0, {}, {}, 5000, 0, "whatever", 3, "小李"};
+    const PendingOrderSaveInput amount =
+        Held(saved->ID, {0, {}, {}, 5000, 0, model::RoundingType("whatever")}, 3, "小李");
     auto byAmount = svc_->SavePendingOrder(amount);
     ASSERT_TRUE(byAmount) << byAmount.error().Text();
     EXPECT_EQ(byAmount->Mode, model::PendingOrderMode::kAmount);
@@ -344,24 +362,24 @@ TEST_P(BillServiceTest, AHeldOrderKeepsTheMergedLinesTheTimedServicesAndTheEstim
     ASSERT_EQ(list->size(), 1u);
 
     // A cart that cannot be priced saves nothing.
-    auto refused = svc_->SavePendingOrder({0, 0, {}, {}, 0, 0, "", 2, "小王"});
+    auto refused = svc_->SavePendingOrder(Held(0, {}, 2, "小王"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().Text(), "无服务项目结账须填写应付金额");
     ASSERT_EQ(svc_->ListPendingOrders()->size(), 1u);
 }
 
 TEST_P(BillServiceTest, AHeldOrderThatIsNoLongerPendingCannotBeSavedOrCancelled) {
-    auto held = svc_->SavePendingOrder({0, 0, {}, {}, 5000, 0, "", 2, "小王"});
+    auto held = svc_->SavePendingOrder(Held(0, {0, {}, {}, 5000, 0}, 2, "小王"));
     ASSERT_TRUE(held);
     ASSERT_TRUE(svc_->CancelPendingOrder(held->ID, 2));
-    auto save = svc_->SavePendingOrder({held->ID, 0, {}, {}, 6000, 0, "", 2, "小王"});
+    auto save = svc_->SavePendingOrder(Held(held->ID, {0, {}, {}, 6000, 0}, 2, "小王"));
     ASSERT_FALSE(save);
     EXPECT_EQ(save.error().Text(), "该挂单已结账或已取消，无法修改");
     auto cancel = svc_->CancelPendingOrder(held->ID, 2);
     ASSERT_FALSE(cancel);
     EXPECT_EQ(cancel.error().Text(), "挂单不存在或已取消");
     EXPECT_EQ(svc_->CancelPendingOrder(held->ID + 50, 2).error().Text(), "挂单不存在或已取消");
-    EXPECT_EQ(svc_->SavePendingOrder({held->ID + 50, 0, {}, {}, 6000, 0, "", 2, "小王"}).error().Text(),
+    EXPECT_EQ(svc_->SavePendingOrder(Held(held->ID + 50, {0, {}, {}, 6000, 0}, 2, "小王")).error().Text(),
               "该挂单已结账或已取消，无法修改");
 }
 

@@ -10,18 +10,18 @@ namespace tellam::service {
 
 NormalizedPosLayout normalizePosLayout(std::string_view text) {
     const std::string raw = base::AsciiLower(base::TrimSpace(text));
-    if (raw.empty()) return {std::string(model::PosLayout::kStandard), false};
-    const auto& known = model::PosLayout::kValues;
-    if (std::find(known.begin(), known.end(), raw) != known.end()) return {raw, false};
-    return {std::string(model::PosLayout::kStandard), true};
+    const model::PosLayout standard(model::PosLayout::kStandard);
+    if (raw.empty()) return {standard, false};
+    if (auto known = model::PosLayout::Parse(raw)) return {*known, false};
+    return {standard, true};
 }
 
 PosLayouts resolvePosLayouts(const infra::config::Config& cfg) {
     auto [configured, unrecognised] = normalizePosLayout(cfg.Get(infra::config::keys::PosLayout));
     PosLayouts out;
-    out.Available = {std::string(model::PosLayout::kStandard)};
+    out.Available = {model::PosLayout(model::PosLayout::kStandard)};
     const bool offered = std::find(out.Available.begin(), out.Available.end(), configured) != out.Available.end();
-    out.Effective = offered ? configured : std::string(model::PosLayout::kStandard);
+    out.Effective = offered ? configured : model::PosLayout(model::PosLayout::kStandard);
     out.Configured = std::move(configured);
     out.Unrecognised = unrecognised;
     return out;

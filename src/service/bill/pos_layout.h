@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "infra/config/config.h"
+#include "model/enums.h"
 
 // The till's page layouts: which one `pos.layout` asks for and which one the
 // till shows. The settings screen and the till windows read them through
@@ -12,14 +13,14 @@
 namespace tellam::service {
 
 struct PosLayouts {
-    std::string Configured;  // `pos.layout` as understood ("standard" when unknown)
-    std::string Effective;   // the configured one when available, else "standard"
-    std::vector<std::string> Available;
+    model::PosLayout Configured;  // `pos.layout` as understood ("standard" when unknown)
+    model::PosLayout Effective;   // the configured one when available, else "standard"
+    std::vector<model::PosLayout> Available;
     bool Unrecognised = false;  // the stored text was neither empty nor a known layout
 };
 
 struct NormalizedPosLayout {
-    std::string Layout;
+    model::PosLayout Layout;
     bool Unrecognised = false;
 };
 

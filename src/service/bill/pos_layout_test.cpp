@@ -24,7 +24,7 @@ TEST(PosLayoutTest, TheConfiguredLayoutIsUnderstoodButOnlyTheStandardPageIsShown
         EXPECT_EQ(got.Configured, c.configured);
         EXPECT_EQ(got.Unrecognised, c.unrecognised);
         EXPECT_EQ(got.Effective, "standard");
-        EXPECT_EQ(got.Available, std::vector<std::string>{"standard"});
+        EXPECT_EQ(got.Available, std::vector{model::PosLayout("standard")});
     }
 }
 

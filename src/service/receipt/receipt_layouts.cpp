@@ -40,15 +40,15 @@ void storeName(printer::Document& doc, std::string_view raw) {
 
 // "散客" for a walk-in customer and for a member with neither nickname nor
 // phone.
-std::string MemberText(const CheckoutReceiptBill& bill) {
+std::string MemberText(const BillResponse& bill) {
     if (bill.MemberID == 0) return "散客";
-    if (auto n = base::TrimSpace(bill.MemberNickname); !n.empty()) return n;
-    if (auto p = base::TrimSpace(bill.MemberPhone); !p.empty()) return p;
+    if (auto n = base::TrimSpace(bill.Member.Nickname); !n.empty()) return n;
+    if (auto p = base::TrimSpace(bill.Member.Phone); !p.empty()) return p;
     return "散客";
 }
 
 // Each line at its list price; discounts show only in the totals.
-void CheckoutItems(printer::Document& doc, const std::vector<CheckoutReceiptBill::Item>& items) {
+void CheckoutItems(printer::Document& doc, const std::vector<BillItemResponse>& items) {
     doc.Bold(true).Pair("项目", "金额").Bold(false);
     for (const auto& item : items) {
         const int64_t q = item.Quantity < 1 ? 1 : item.Quantity;
@@ -61,7 +61,7 @@ void CheckoutItems(printer::Document& doc, const std::vector<CheckoutReceiptBill
     }
 }
 
-void OrdinaryTotals(printer::Document& doc, const CheckoutReceiptBill& bill) {
+void OrdinaryTotals(printer::Document& doc, const BillResponse& bill) {
     doc.Pair("合计", base::FormatYuan(bill.TotalAmount));
     if (const int64_t off = bill.DiscountAmt + bill.ReductionAmt + bill.RoundingAmt; off > 0) {
         doc.Pair("优惠", base::FormatYuan(off));
@@ -76,7 +76,7 @@ void OrdinaryTotals(printer::Document& doc, const CheckoutReceiptBill& bill) {
     }
 }
 
-void TimesCardTotals(printer::Document& doc, const CheckoutReceiptBill& bill, std::optional<int64_t> usesLeft) {
+void TimesCardTotals(printer::Document& doc, const BillResponse& bill, std::optional<int64_t> usesLeft) {
     if (bill.CardDeductAmt > 0) doc.Pair("卡抵扣", base::FormatYuan(bill.CardDeductAmt));
     int64_t used = 0;
     for (const auto& item : bill.Items) used += std::max<int64_t>(0, item.Quantity);
@@ -107,10 +107,10 @@ void ReceiptFooter(printer::Document& doc) {
     doc.Divider('-').Align(Alignment::Center).Line("谢谢惠顾").Feed(3).Cut();
 }
 
-std::string buildCheckoutReceipt(CheckoutReceiptKind kind, const CheckoutReceiptBill& bill,
+std::string buildCheckoutReceipt(CheckoutKind kind, const BillResponse& bill,
                                  const std::optional<model::Store>& store, std::string_view operator_name,
                                  printer::PaperWidth width, std::optional<int64_t> usesLeft) {
-    const bool card = kind == CheckoutReceiptKind::TimesCard;
+    const bool card = kind == CheckoutKind::TimesCard;
     printer::Document doc(width);
     doc.Init();
     ReceiptHeader(doc, store, card ? "计次卡消费小票" : "消费小票");
@@ -118,7 +118,7 @@ std::string buildCheckoutReceipt(CheckoutReceiptKind kind, const CheckoutReceipt
     doc.Pair("时间", base::FormatLocalMinute(bill.CreatedAt));
     const std::string member = MemberText(bill);
     doc.Pair("会员", member);
-    if (auto p = base::TrimSpace(bill.MemberPhone); !p.empty() && p != member) doc.Pair("手机", p);
+    if (auto p = base::TrimSpace(bill.Member.Phone); !p.empty() && p != member) doc.Pair("手机", p);
     if (!operator_name.empty()) doc.Pair("操作员", operator_name);
     doc.Divider('-');
     CheckoutItems(doc, bill.Items);

@@ -12,6 +12,7 @@
 #include "model/gift_grant.h"
 #include "model/recharge.h"
 #include "model/store.h"
+#include "service/bill/bill_records.h"
 
 // The receipts, line by line. Pure: the caller gathers the store profile,
 // the operator and the paper width; nothing here reads or fails.
@@ -23,47 +24,9 @@ void ReceiptHeader(infra::printer::Document& doc, const std::optional<model::Sto
 // Divider, the centred thanks, three lines fed and the cut.
 void ReceiptFooter(infra::printer::Document& doc);
 
-// What a checkout receipt shows of a finished bill, as the bill's answer to
-// the till gives it. Money in fen.
-struct CheckoutReceiptBill {
-    struct Item {
-        std::string ItemName;
-        int64_t UnitPrice = 0;
-        int64_t Quantity = 0;
-        int64_t GiftTimes = 0;  // uses taken from gift grants
-        std::string SourceDesc;
-    };
-
-    uint64_t ID = 0;
-    std::chrono::system_clock::time_point CreatedAt{};
-    uint64_t MemberID = 0;  // 0: a walk-in customer
-    std::string MemberNickname;
-    std::string MemberPhone;
-    int64_t TotalAmount = 0;
-    int64_t PaidAmount = 0;
-    int64_t DiscountAmt = 0;
-    int64_t ReductionAmt = 0;
-    int64_t RoundingAmt = 0;
-    int64_t BalancePay = 0;
-    int64_t CashPay = 0;
-    model::PayChannel PayChannel;
-    int64_t PreBalance = 0;
-    int64_t PostBalance = 0;
-    uint64_t TimesCardID = 0;
-    std::string TimesCardDesc;
-    int64_t CardDeductAmt = 0;
-    int64_t GiftDeductAmt = 0;
-    std::vector<Item> Items;
-};
-
-enum class CheckoutReceiptKind {
-    Ordinary,
-    TimesCard,  // paid with a count card: uses instead of money totals
-};
-
-// The receipt of a checkout. `usesLeft` is what remains on the count card
+// The receipt of a checkout, from the bill as the till got it. `usesLeft` is what remains on the count card
 // after it, when known; only a count-card receipt prints it.
-std::string buildCheckoutReceipt(CheckoutReceiptKind kind, const CheckoutReceiptBill& bill,
+std::string buildCheckoutReceipt(CheckoutKind kind, const BillResponse& bill,
                                  const std::optional<model::Store>& store, std::string_view operator_name,
                                  infra::printer::PaperWidth width, std::optional<int64_t> usesLeft);
 

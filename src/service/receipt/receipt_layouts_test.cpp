@@ -188,12 +188,12 @@ TEST(RechargeReceiptTest, BlankStoreNamePrintsNoStoreBlock) {
 namespace tellam::service {
 namespace {
 
-CheckoutReceiptBill::Item Item(std::string name, int64_t price, int64_t qty, int64_t gift = 0, std::string src = "") {
-    return {std::move(name), price, qty, gift, std::move(src)};
+BillItemResponse Item(std::string name, int64_t price, int64_t qty, int64_t gift = 0, std::string src = "") {
+    return {0, std::move(name), price, {}, qty, gift, {}, 0, std::move(src)};
 }
 
-CheckoutReceiptBill WalkIn() {
-    CheckoutReceiptBill b;
+BillResponse WalkIn() {
+    BillResponse b;
     b.ID = 3001;
     b.CreatedAt = At(2024, 3, 7, 18, 30);
     b.TotalAmount = 2500;
@@ -209,13 +209,13 @@ CheckoutReceiptBill WalkIn() {
     return b;
 }
 
-CheckoutReceiptBill MemberBill() {
-    CheckoutReceiptBill b;
+BillResponse MemberBill() {
+    BillResponse b;
     b.ID = 3002;
     b.CreatedAt = At(2024, 3, 8, 9, 5);
     b.MemberID = 12;
-    b.MemberNickname = " 小王 ";
-    b.MemberPhone = "13800000000";
+    b.Member.Nickname = " 小王 ";
+    b.Member.Phone = "13800000000";
     b.TotalAmount = 16800;
     b.DiscountAmt = 1680;
     b.GiftDeductAmt = 3000;
@@ -230,13 +230,13 @@ CheckoutReceiptBill MemberBill() {
     return b;
 }
 
-CheckoutReceiptBill CardBill(std::string desc) {
-    CheckoutReceiptBill b;
+BillResponse CardBill(std::string desc) {
+    BillResponse b;
     b.ID = 3003;
     b.CreatedAt = At(2024, 3, 9, 14, 0);
     b.MemberID = 12;
-    b.MemberNickname = "小王";
-    b.MemberPhone = "13800000000";
+    b.Member.Nickname = "小王";
+    b.Member.Phone = "13800000000";
     b.TimesCardID = 12;
     b.TimesCardDesc = std::move(desc);
     b.TotalAmount = 6000;
@@ -253,14 +253,14 @@ TEST(CheckoutReceiptTest, GoldenReceipts) {
         const printer::PaperWidth w{mm};
         const auto at = std::to_string(mm);
         ExpectFixture("checkout_" + at + "_walk_in",
-                      buildCheckoutReceipt(CheckoutReceiptKind::Ordinary, WalkIn(), store, "", w, std::nullopt));
+                      buildCheckoutReceipt(CheckoutKind::Ordinary, WalkIn(), store, "", w, std::nullopt));
         ExpectFixture("checkout_" + at + "_member",
-                      buildCheckoutReceipt(CheckoutReceiptKind::Ordinary, MemberBill(), store, "店长", w, std::nullopt));
+                      buildCheckoutReceipt(CheckoutKind::Ordinary, MemberBill(), store, "店长", w, std::nullopt));
         ExpectFixture("checkout_" + at + "_card_uses_known",
-                      buildCheckoutReceipt(CheckoutReceiptKind::TimesCard, card, store, "店长", w, 7));
+                      buildCheckoutReceipt(CheckoutKind::TimesCard, card, store, "店长", w, 7));
         // Without a stored description the card still has its fallback name.
         ExpectFixture("checkout_" + at + "_card_uses_unknown",
-                      buildCheckoutReceipt(CheckoutReceiptKind::TimesCard, noDesc, std::nullopt, "", w, std::nullopt));
+                      buildCheckoutReceipt(CheckoutKind::TimesCard, noDesc, std::nullopt, "", w, std::nullopt));
     }
 }
 
@@ -271,7 +271,7 @@ std::string Body(const std::string& bytes) {
     return t.substr(from, t.rfind("------") - from);
 }
 
-CheckoutReceiptBill Edited(CheckoutReceiptBill b, const std::function<void(CheckoutReceiptBill&)>& edit) {
+BillResponse Edited(BillResponse b, const std::function<void(BillResponse&)>& edit) {
     edit(b);
     return b;
 }
@@ -280,19 +280,19 @@ TEST(CheckoutReceiptTest, MemberLineAndPaymentLines) {
     const auto pair = [](std::string_view l, std::string_view r) { return printer::pairText(l, r, 32); };
     struct Case {
         const char* name;
-        CheckoutReceiptBill bill;
+        BillResponse bill;
         std::vector<std::string> present, absent;
     } cases[] = {
         {"walk-in", WalkIn(), {pair("会员", "散客")}, {"手机"}},
         {"member without nickname shows the phone once",
-         Edited(MemberBill(), [](auto& b) { b.MemberNickname = " "; }),
+         Edited(MemberBill(), [](auto& b) { b.Member.Nickname = " "; }),
          {pair("会员", "13800000000")},
          {"手机"}},
         {"member without nickname or phone",
          Edited(MemberBill(),
                 [](auto& b) {
-                    b.MemberNickname.clear();
-                    b.MemberPhone.clear();
+                    b.Member.Nickname.clear();
+                    b.Member.Phone.clear();
                 }),
          {pair("会员", "散客")},
          {"手机"}},
@@ -315,7 +315,7 @@ TEST(CheckoutReceiptTest, MemberLineAndPaymentLines) {
          {"余额", "支付", "优惠", "赠送抵扣"}},
     };
     for (const auto& c : cases) {
-        const auto body = Body(buildCheckoutReceipt(CheckoutReceiptKind::Ordinary, c.bill, std::nullopt, "", {58}, {}));
+        const auto body = Body(buildCheckoutReceipt(CheckoutKind::Ordinary, c.bill, std::nullopt, "", {58}, {}));
         for (const auto& s : c.present) EXPECT_NE(body.find(s + "|"), std::string::npos) << c.name << ": " << s;
         for (const auto& s : c.absent) EXPECT_EQ(body.find(s), std::string::npos) << c.name << ": " << s;
     }
@@ -325,7 +325,7 @@ TEST(CheckoutReceiptTest, CountCardReceiptPrintsNoMoneyTotals) {
     auto bill = CardBill("");
     bill.CardDeductAmt = 0;
     bill.Items = {Item("洗车", 3000, 0)};
-    const auto body = Body(buildCheckoutReceipt(CheckoutReceiptKind::TimesCard, bill, std::nullopt, "", {58}, 0));
+    const auto body = Body(buildCheckoutReceipt(CheckoutKind::TimesCard, bill, std::nullopt, "", {58}, 0));
     // No uses counted, but zero uses left is still known and printed.
     EXPECT_EQ(body.find("本次核销"), std::string::npos) << body;
     EXPECT_EQ(body.find("卡抵扣"), std::string::npos) << body;
@@ -342,7 +342,7 @@ TEST(ReceiptNamesTest, EveryPrintedNameStaysOnOneLine) {
     auto bill = CardBill("洗车\n卡 #12 · 10次·1个月卡 2024-03-01~2024-03-31");
     bill.Items = {Item("洗\n剪\x1b吹", 1000, 1, 0, "计时\n服务")};
     const std::string checkout =
-        Transcript(buildCheckoutReceipt(CheckoutReceiptKind::TimesCard, bill, store, "", {80}, 7));
+        Transcript(buildCheckoutReceipt(CheckoutKind::TimesCard, bill, store, "", {80}, 7));
     model::Recharge r;
     const std::string recharge =
         Transcript(buildRechargeReceipt(r, "", "", store, "", {80}, {Grant("头部\n按摩", 3, std::nullopt)}));

@@ -164,7 +164,7 @@ Result<DashboardSummaryResponse> DashboardService::Summary(model::TimePoint now)
     bq.Page = 1;
     bq.PageSize = kFeedSize;
     bq.StartDate = bq.EndDate = todayText;
-    bq.Status = model::BillStatus::kNormal;
+    bq.Status = model::BillStatus(model::BillStatus::kNormal);
     bq.CardPaidOnly = true;
     auto recentBills = TL_TRY(bills_->List(bq));
 

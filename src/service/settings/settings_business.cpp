@@ -101,8 +101,7 @@ PosSettings BusinessSettingsService::GetPos() const {
     if (layouts.Unrecognised)
         log_->Warn("收银台页面配置值不可识别，已按标准版处理", {{"raw", cfg_->Get(infra::config::keys::PosLayout)}});
     return {cfg_->Get(infra::config::keys::PosItemOrderByHabit), cfg_->Get(infra::config::keys::PosGiftItemEnabled),
-            model::PosLayout(layouts.Configured),
-            layouts.Effective, layouts.Available};
+            layouts.Configured, layouts.Effective, layouts.Available};
 }
 
 Status BusinessSettingsService::SavePos(const PosSettings& s) {

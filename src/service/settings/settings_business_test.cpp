@@ -31,7 +31,7 @@ TEST_F(BusinessSettingsTest, EveryGroupSavedReadsBackFromTheFile) {
     ASSERT_TRUE(svc->SaveAftersale({720, 1}));
     ASSERT_TRUE(svc->SaveReminder({true, 365}));
     ASSERT_TRUE(svc->SaveTemplate({"  结账{amount}  ", "\u3000计次\n", "充值"}));
-    ASSERT_TRUE(svc->SavePos({true, true, model::PosLayout("standard"), "", {}}));
+    ASSERT_TRUE(svc->SavePos({true, true, model::PosLayout("standard"), {}, {}}));
 
     auto next = On(tc.Reopened());
     EXPECT_EQ(next->GetWechat(), (WechatSettings{true, model::WechatOpenTarget("recharge"), "^会员(.*)$", "$1", true}));
@@ -39,7 +39,8 @@ TEST_F(BusinessSettingsTest, EveryGroupSavedReadsBackFromTheFile) {
     EXPECT_EQ(next->GetAftersale(), (AftersaleSettings{720, 1}));
     EXPECT_EQ(next->GetReminder(), (ReminderSettings{true, 365}));
     EXPECT_EQ(next->GetTemplate(), (TemplateSettings{"结账{amount}", "计次", "充值"}));
-    EXPECT_EQ(next->GetPos(), (PosSettings{true, true, model::PosLayout("standard"), "standard", {"standard"}}));
+    EXPECT_EQ(next->GetPos(), (PosSettings{true, true, model::PosLayout("standard"), model::PosLayout("standard"),
+                                               {model::PosLayout("standard")}}));
 
     EXPECT_EQ(wechat->calls, std::vector<bool>{true});
     EXPECT_EQ(updater->calls, std::vector<bool>{false});
@@ -101,23 +102,23 @@ TEST_F(BusinessSettingsTest, TurningTheReminderOffWakesNothing) {
 
 TEST_F(BusinessSettingsTest, EmptyLayoutKeepsTheStoredOne) {
     tc.cfg->Set("pos.layout", std::string("classic"));
-    ASSERT_TRUE(svc->SavePos({false, true, model::PosLayout(""), "", {}}));
+    ASSERT_TRUE(svc->SavePos({false, true, model::PosLayout(""), {}, {}}));
     EXPECT_EQ(tc.Reopened()->GetString("pos.layout"), "classic");
 }
 
 TEST_F(BusinessSettingsTest, ClassicNeedsToBeAvailableOrAlreadyChosen) {
-    auto st = svc->SavePos({false, false, model::PosLayout("classic"), "", {}});
+    auto st = svc->SavePos({false, false, model::PosLayout("classic"), {}, {}});
     ASSERT_FALSE(st);
     const auto* v = st.error().As<base::ValidationError>();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Errors, (std::vector<base::FieldError>{{"layout", "经典版收银台仅在未启用员工管理模块时可用"}}));
 
     tc.cfg->Set("pos.layout", std::string("Classic "));
-    EXPECT_TRUE(svc->SavePos({false, false, model::PosLayout("classic"), "", {}})) << "already chosen";
+    EXPECT_TRUE(svc->SavePos({false, false, model::PosLayout("classic"), {}, {}})) << "already chosen";
 
     tc.cfg->Set("pos.layout", std::string("standard"));
     layouts->classicAvailable = true;
-    EXPECT_TRUE(svc->SavePos({false, false, model::PosLayout("classic"), "", {}}));
+    EXPECT_TRUE(svc->SavePos({false, false, model::PosLayout("classic"), {}, {}}));
     EXPECT_EQ(svc->GetPos().EffectiveLayout, "classic");
 }
 

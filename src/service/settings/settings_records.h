@@ -231,8 +231,8 @@ struct PosSettings {
     bool GiftItemEnabled = false;
     model::PosLayout Layout{""};  // empty: keep the stored choice
     // Filled in responses, ignored in saves.
-    std::string EffectiveLayout;
-    std::vector<std::string> AvailableLayouts;
+    model::PosLayout EffectiveLayout{""};
+    std::vector<model::PosLayout> AvailableLayouts;
 
     bool operator==(const PosSettings&) const = default;
     static constexpr auto Schema() {

@@ -6,16 +6,17 @@ import type {
   BillListRequest,
   BillRefundRequest,
   BillResponse,
+  BillStatus,
+  PayChannel,
   PendingOrderResponse,
+  PriceType,
   PendingOrderSaveRequest,
   TimesCardCheckoutRequest,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-export type { BillListRequest, PosTimesCardCheckout } from "@tellam/api-types";
+export type { BillListRequest, BillStatus, PayChannel, PosTimesCardCheckout } from "@tellam/api-types";
 export type Bill = BillResponse;
-export type BillStatus = "normal" | "canceled" | "refund";
-export type PayChannel = "cash" | "wechat" | "alipay" | "bank";
 
 export const statusLabels: Record<BillStatus, string> = { normal: "正常", canceled: "已撤销", refund: "已退款" };
 export const channelLabels: Record<PayChannel, string> = {
@@ -24,7 +25,7 @@ export const channelLabels: Record<PayChannel, string> = {
   alipay: "支付宝",
   bank: "银行卡",
 };
-export const priceTypeLabels: Record<string, string> = { normal: "原价", member: "会员价", timed: "计时" };
+export const priceTypeLabels: Record<PriceType, string> = { normal: "原价", member: "会员价", timed: "计时" };
 
 // The events the bill screens raise and follow: a finished checkout (the
 // till raises it) and a bill changed after the sale.

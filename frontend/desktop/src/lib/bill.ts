@@ -8,6 +8,7 @@ export function billMemberText(b: Bill): string {
   return b.member.phone ? `${b.member.nickname}（${b.member.phone}）` : b.member.nickname;
 }
 
-export const billStatusText = (s: string): string => statusLabels[s as BillStatus] ?? s;
-export const billStatusType = (s: string): "success" | "warning" | "info" =>
+// A stored text outside the statuses shows as it is.
+export const billStatusText = (s: BillStatus): string => statusLabels[s] ?? s;
+export const billStatusType = (s: BillStatus): "success" | "warning" | "info" =>
   s === "normal" ? "success" : s === "refund" ? "warning" : "info";

@@ -7,10 +7,11 @@ import type {
   BillCheckoutRequest,
   PendingOrderResponse,
   PendingOrderSaveRequest,
+  RoundingType,
 } from "@tellam/api-types";
 import type { PayChannel } from "../api/bill";
 
-export type RoundingType = "fen" | "jiao" | "yuan" | "ten";
+export type { RoundingType } from "@tellam/api-types";
 
 export const roundingLabels: Record<RoundingType, string> = {
   fen: "不抹零",

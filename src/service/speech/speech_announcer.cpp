@@ -1,10 +1,10 @@
-#include "controller/speech/speech_announcer.h"
+#include "service/speech/speech_announcer.h"
 
 #include <fmt/format.h>
 
 #include "infra/config/keys.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 namespace keys = infra::config::keys;
 
@@ -41,4 +41,4 @@ std::shared_ptr<SpeechAnnouncer> NewSpeechAnnouncer(std::shared_ptr<infra::confi
     return std::make_shared<SpeechAnnouncer>(std::move(cfg), std::move(speaker));
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "controller/bill_response/bill_response.h"
 #include "infra/config/config.h"
 #include "infra/speech/speaker.h"
+#include "service/bill/bill_records.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 // An amount of fen as the announcements read it: yuan with at most two
 // decimals, trailing zeros and a bare point left off ("99.9", "0.05", "200");
@@ -36,4 +36,4 @@ private:
 std::shared_ptr<SpeechAnnouncer> NewSpeechAnnouncer(std::shared_ptr<infra::config::Config> cfg,
                                                     std::shared_ptr<infra::speech::Speaker> speaker);
 
-}  // namespace tellam::controller
+}  // namespace tellam::service
