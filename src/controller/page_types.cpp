@@ -62,6 +62,10 @@ std::string PageTypes() {
     ts.Enum<model::WechatOpenTarget>("WechatOpenTarget");
     ts.Enum<model::PosLayout>("PosLayout");
     ts.Enum<model::PointType>("PointType");
+    ts.Enum<model::TimesCardDuration>("TimesCardDuration");
+    ts.Enum<model::TimesCardStatus>("TimesCardStatus");
+    ts.Enum<model::TimesCardUnusableReason>("TimesCardUnusableReason");
+    ts.Enum<model::TimesCardTemplateItemStatus>("TimesCardTemplateItemStatus");
 
     // The records, in the order the module lists them.
     AddAccountTypes(ts);

@@ -12,6 +12,7 @@
 
 #include "infra/validator/schema.h"
 #include "model/bill.h"
+#include "service/bill/bill_records.h"
 
 namespace tellam::controller {
 
@@ -21,34 +22,8 @@ enum class CheckoutKind : int {
     TimesCard = 1,  // paid with a count card
 };
 
-struct BillMemberResponse {
-    uint64_t ID = 0;
-    std::string Nickname;
-    std::string Phone;
-    std::string WechatID;
-
-    static constexpr auto Schema() {
-        using R = BillMemberResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("BillMemberResponse", v::Field("ID", &R::ID, "id"),
-                            v::Field("Nickname", &R::Nickname, "nickname"), v::Field("Phone", &R::Phone, "phone"),
-                            v::Field("WechatID", &R::WechatID, "wechatId"));
-    }
-};
-
-struct BillAdminResponse {
-    uint64_t ID = 0;
-    std::string Username;
-    std::string Nickname;
-
-    static constexpr auto Schema() {
-        using R = BillAdminResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("BillAdminResponse", v::Field("ID", &R::ID, "id"),
-                            v::Field("Username", &R::Username, "username"),
-                            v::Field("Nickname", &R::Nickname, "nickname"));
-    }
-};
+using service::BillAdminResponse;
+using service::BillMemberResponse;
 
 struct BillItemResponse {
     uint64_t ID = 0;
