@@ -66,6 +66,9 @@ std::string PageTypes() {
     ts.Enum<model::TimesCardStatus>("TimesCardStatus");
     ts.Enum<model::TimesCardUnusableReason>("TimesCardUnusableReason");
     ts.Enum<model::TimesCardTemplateItemStatus>("TimesCardTemplateItemStatus");
+    ts.Enum<model::TimedBillingRule>("TimedBillingRule");
+    ts.Enum<model::TimedServiceStatus>("TimedServiceStatus");
+    ts.Enum<model::TimedSettleStatus>("TimedSettleStatus");
 
     // The records, in the order the module lists them.
     AddAccountTypes(ts);

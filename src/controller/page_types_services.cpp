@@ -14,6 +14,7 @@
 #include "controller/timescard/times_card_template_records.h"
 #include "infra/updater/state.h"
 #include "infra/validator/typescript.h"
+#include "service/timed/timed_tables_records.h"
 #include "service/timescard/times_card_records.h"
 #include "service/timescard/times_card_template_records.h"
 
@@ -31,17 +32,17 @@ void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<TimedServiceVoidRequest>();
 
     // TimedServiceTable and TimedServiceTemplate
-    ts.Answer<TimedServiceTableResponse>();
-    ts.Answer<TimedServiceTableListResponse>();
+    ts.Answer<service::TimedServiceTableResponse>();
+    ts.Answer<service::TimedServiceTableListResponse>();
     ts.Request<TimedServiceTableListRequest>();
     ts.Request<TimedServiceTableSaveRequest>();
     ts.Request<TimedServiceTableUpdateRequest>();
     ts.Request<TimedServiceTableReorderRequest>();
-    ts.Answer<TimedServiceTemplateResponse>();
-    ts.Answer<TimedServiceTemplateListResponse>();
+    ts.Answer<service::TimedServiceTemplateResponse>();
+    ts.Answer<service::TimedServiceTemplateListResponse>();
     ts.Request<TimedServiceTemplateListRequest>();
-    ts.Request<TimedServiceTemplateSaveRequest>();
-    ts.Request<TimedServiceTemplateUpdateRequest>();
+    ts.Request<service::TimedServiceTemplateSaveRequest>();
+    ts.Request<service::TimedServiceTemplateUpdateRequest>();
     ts.Request<TimedServiceTemplateReorderRequest>();
 
     // TimesCard
