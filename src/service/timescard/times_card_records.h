@@ -12,7 +12,7 @@
 #include "infra/validator/schema.h"
 #include "model/enums.h"
 #include "model/times_card.h"
-#include "service/bill/bill_records.h"
+#include "service/party_records.h"
 
 namespace tellam::service {
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The member and account blocks of the bill answers, which the count-card
-// answers carry too.
+// The member and the account that an answer names, as the bill and the
+// count-card answers carry them; loose in the layer so that every area of
+// it may use them.
 
 #include <cstdint>
 #include <string>
