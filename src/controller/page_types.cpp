@@ -62,6 +62,7 @@ std::string PageTypes() {
     ts.Enum<model::WechatOpenTarget>("WechatOpenTarget");
     ts.Enum<model::PosLayout>("PosLayout");
     ts.Enum<model::PointType>("PointType");
+    ts.Enum<model::RechargeStatus>("RechargeStatus");
     ts.Enum<model::TimesCardDuration>("TimesCardDuration");
     ts.Enum<model::TimesCardStatus>("TimesCardStatus");
     ts.Enum<model::TimesCardUnusableReason>("TimesCardUnusableReason");
