@@ -75,7 +75,7 @@ Result<std::shared_ptr<controller::TimesCardController>> TimesCardsArea::CardCon
                                    d.guard = TL_TRY(c_.Area<AdminArea>().Guard());
                                    d.validator = TL_TRY(c_.Area<CoreArea>().Validator());
                                    d.windows = TL_TRY(c_.Area<WindowArea>().Windows());
-                                   return controller::NewTimesCard(std::move(d), c_.Clock());
+                                   return controller::NewTimesCard(std::move(d));
                                });
 }
 

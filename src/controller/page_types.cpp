@@ -71,6 +71,13 @@ std::string PageTypes() {
     ts.Enum<model::PendingOrderMode>("PendingOrderMode");
     ts.Enum<model::RechargeStatus>("RechargeStatus");
     ts.Enum<model::Gender>("Gender");
+    ts.Enum<model::TimesCardDuration>("TimesCardDuration");
+    ts.Enum<model::TimesCardStatus>("TimesCardStatus");
+    ts.Enum<model::TimesCardUnusableReason>("TimesCardUnusableReason");
+    ts.Enum<model::TimesCardTemplateItemStatus>("TimesCardTemplateItemStatus");
+    ts.Enum<model::TimedBillingRule>("TimedBillingRule");
+    ts.Enum<model::TimedServiceStatus>("TimedServiceStatus");
+    ts.Enum<model::TimedSettleStatus>("TimedSettleStatus");
 
     // The records, in the order the module lists them.
     AddAccountTypes(ts);

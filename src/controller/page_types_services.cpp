@@ -14,6 +14,9 @@
 #include "controller/timescard/times_card_template_records.h"
 #include "infra/updater/state.h"
 #include "infra/validator/typescript.h"
+#include "service/timed/timed_tables_records.h"
+#include "service/timescard/times_card_records.h"
+#include "service/timescard/times_card_template_records.h"
 
 namespace tellam::controller {
 
@@ -29,24 +32,24 @@ void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<TimedServiceVoidRequest>();
 
     // TimedServiceTable and TimedServiceTemplate
-    ts.Answer<TimedServiceTableResponse>();
-    ts.Answer<TimedServiceTableListResponse>();
+    ts.Answer<service::TimedServiceTableResponse>();
+    ts.Answer<service::TimedServiceTableListResponse>();
     ts.Request<TimedServiceTableListRequest>();
     ts.Request<TimedServiceTableSaveRequest>();
     ts.Request<TimedServiceTableUpdateRequest>();
     ts.Request<TimedServiceTableReorderRequest>();
-    ts.Answer<TimedServiceTemplateResponse>();
-    ts.Answer<TimedServiceTemplateListResponse>();
+    ts.Answer<service::TimedServiceTemplateResponse>();
+    ts.Answer<service::TimedServiceTemplateListResponse>();
     ts.Request<TimedServiceTemplateListRequest>();
-    ts.Request<TimedServiceTemplateSaveRequest>();
-    ts.Request<TimedServiceTemplateUpdateRequest>();
+    ts.Request<service::TimedServiceTemplateSaveRequest>();
+    ts.Request<service::TimedServiceTemplateUpdateRequest>();
     ts.Request<TimedServiceTemplateReorderRequest>();
 
     // TimesCard
-    ts.Answer<TimesCardResponse>();
-    ts.Answer<TimesCardListResponse>();
-    ts.Answer<TimesCardUsabilityResponse>();
-    ts.Answer<TimesCardPreviewExpireResponse>();
+    ts.Answer<service::TimesCardResponse>();
+    ts.Answer<service::TimesCardListResponse>();
+    ts.Answer<service::TimesCardUsabilityResponse>();
+    ts.Answer<service::TimesCardPreviewExpireResponse>();
     ts.Request<TimesCardListRequest>();
     ts.Request<TimesCardOpenRequest>();
     ts.Request<TimesCardVoidRequest>();
@@ -54,11 +57,11 @@ void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<TimesCardPreviewExpireRequest>();
 
     // TimesCardTemplate
-    ts.Answer<TimesCardTemplateResponse>();
-    ts.Answer<TimesCardTemplateListResponse>();
-    ts.Request<TimesCardTemplateListRequest>();
-    ts.Request<TimesCardTemplateSaveRequest>();
-    ts.Request<TimesCardTemplateUpdateRequest>();
+    ts.Answer<service::TimesCardTemplateResponse>();
+    ts.Answer<service::TimesCardTemplateListResponse>();
+    ts.Request<service::TimesCardTemplateListRequest>();
+    ts.Request<service::TimesCardTemplateSaveRequest>();
+    ts.Request<service::TimesCardTemplateUpdateRequest>();
     ts.Request<TimesCardTemplateReorderRequest>();
     ts.Request<TimesCardTemplateSetEnabledRequest>();
 

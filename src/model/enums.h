@@ -269,6 +269,15 @@ struct TimesCardUnusableReason : TextEnum<TimesCardUnusableReason> {
     static constexpr std::string_view kDefault = kUsable;
 };
 
+// How an item a count card template covers stands in the catalogue now:
+// switched off, or deleted; never stored.
+struct TimesCardTemplateItemStatus : TextEnum<TimesCardTemplateItemStatus> {
+    using TextEnum::TextEnum;
+    static constexpr std::string_view kOK = "ok", kDisabled = "disabled", kMissing = "missing";
+    static constexpr std::array kValues{kOK, kDisabled, kMissing};
+    static constexpr std::string_view kDefault = kOK;
+};
+
 struct TimedServiceStatus : TextEnum<TimedServiceStatus> {
     using TextEnum::TextEnum;
     static constexpr std::string_view kRunning = "running", kPaused = "paused", kEnded = "ended";

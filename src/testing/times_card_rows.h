@@ -80,8 +80,9 @@ inline uint64_t InsertTimesCard(platform::sql::Executor& db, const TimesCardRow&
     return c.ID;
 }
 
-// The cards' ids in their order.
-inline std::vector<uint64_t> CardIDs(const std::vector<model::TimesCard>& cards) {
+// The cards' ids in their order, of stored cards or of answers.
+template <class Card>
+std::vector<uint64_t> CardIDs(const std::vector<Card>& cards) {
     std::vector<uint64_t> out;
     for (const auto& c : cards) out.push_back(c.ID);
     return out;

@@ -46,9 +46,9 @@ TimedServiceResponse TimedServiceController::toResponse(const TimedService& s, T
     r.InitialFee = s.InitialFee;
     r.UnitMinutes = s.UnitMinutes;
     r.OvertimePrice = s.OvertimePrice;
-    r.BillingRule = s.BillingRule.str();
-    r.Status = s.Status.str();
-    r.SettleStatus = s.SettleStatus.str();
+    r.BillingRule = s.BillingRule;
+    r.Status = s.Status;
+    r.SettleStatus = s.SettleStatus;
     r.BillID = s.BillID;
     r.SettleAmount = s.SettleAmount;
     r.StartedAt = base::FormatTimeText(s.CreatedAt);
@@ -87,8 +87,8 @@ Result<TimedServiceListResponse> TimedServiceController::List(TimedServiceListRe
     q.PageSize = req.PageSize;
     q.MemberID = req.MemberID;
     q.TableID = req.TableID;
-    q.Status = req.Status;
-    q.SettleStatus = req.SettleStatus;
+    q.Status = req.Status.str();
+    q.SettleStatus = req.SettleStatus.str();
     q.Keyword = req.Keyword;
     if (!req.StartDate.empty()) q.StartAt = TL_TRY(model::ParseDate(req.StartDate));
     if (!req.EndDate.empty()) {
@@ -148,7 +148,7 @@ Result<TimedServiceResponse> TimedServiceController::Open(const TimedServiceOpen
     in.InitialFee = req.InitialFee;
     in.UnitMinutes = req.UnitMinutes;
     in.OvertimePrice = req.OvertimePrice;
-    in.BillingRule = model::TimedBillingRule(req.BillingRule);
+    in.BillingRule = req.BillingRule;
     in.TableID = req.TableID;
     in.AdminID = session.AdminID;
     auto opened = TL_TRY(d_.services->Open(in, at));

@@ -66,7 +66,7 @@ protected:
         r.InitialFee = 3000;
         r.UnitMinutes = 30;
         r.OvertimePrice = 2000;
-        r.BillingRule = "ceil";
+        r.BillingRule = model::TimedBillingRule("ceil");
         r.TableID = table_;
         return r;
     }
@@ -140,7 +140,7 @@ TEST_P(TimedServiceControllerTest, RequestsAreCheckedBeforeAnythingIsDone) {
     };
     EXPECT_EQ(Paths(Outcome(c_->List(badList([](auto& r) { r.PageSize = 101; })))),
               std::vector<std::string>{"pageSize"});
-    EXPECT_EQ(Paths(Outcome(c_->List(badList([](auto& r) { r.Status = "voided"; })))),
+    EXPECT_EQ(Paths(Outcome(c_->List(badList([](auto& r) { r.Status = model::TimedServiceStatus("voided"); })))),
               std::vector<std::string>{"status"});
     EXPECT_EQ(Paths(Outcome(c_->List(badList([](auto& r) { r.StartDate = "2026-3-1"; })))),
               std::vector<std::string>{"startDate"});
@@ -153,7 +153,7 @@ TEST_P(TimedServiceControllerTest, RequestsAreCheckedBeforeAnythingIsDone) {
     const OpenCase cases[] = {
         {"no member", [](auto& r) { r.MemberID = 0; }, {"memberId"}},
         {"unit 0", [](auto& r) { r.UnitMinutes = 0; }, {"unitMinutes"}},
-        {"rule in capitals", [](auto& r) { r.BillingRule = "Floor"; }, {"billingRule"}},
+        {"rule in capitals", [](auto& r) { r.BillingRule = model::TimedBillingRule("Floor"); }, {"billingRule"}},
         {"negative price", [](auto& r) { r.OvertimePrice = -1; }, {"overtimePrice"}},
         {"fee above the limit", [](auto& r) { r.InitialFee = 10000001; }, {"initialFee"}},
     };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "infra/validator/schema.h"
+#include "model/enums.h"
 
 namespace tellam::controller {
 
@@ -16,8 +17,8 @@ struct TimedServiceListRequest {
     int64_t PageSize = 0;  // 0: every matching service
     uint64_t MemberID = 0;
     uint64_t TableID = 0;
-    std::string Status;
-    std::string SettleStatus;
+    model::TimedServiceStatus Status{""};
+    model::TimedSettleStatus SettleStatus{""};
     std::string Keyword;
     std::string StartDate;  // YYYY-MM-DD, local
     std::string EndDate;    // YYYY-MM-DD, local, included
@@ -30,9 +31,8 @@ struct TimedServiceListRequest {
             v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
             v::Field("MemberID", &R::MemberID, "memberId", "omitempty,min=1", "会员"),
             v::Field("TableID", &R::TableID, "tableId", "omitempty,min=1", "桌台"),
-            v::Field("Status", &R::Status, "status", "omitempty,oneof=running paused ended", "服务状态"),
-            v::Field("SettleStatus", &R::SettleStatus, "settleStatus", "omitempty,oneof=unsettled settled",
-                     "结算状态"),
+            v::Field("Status", &R::Status, "status", "omitempty,oneof", "服务状态"),
+            v::Field("SettleStatus", &R::SettleStatus, "settleStatus", "omitempty,oneof", "结算状态"),
             v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "关键词"),
             v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "开始日期"),
             v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"));
@@ -48,7 +48,7 @@ struct TimedServiceOpenRequest {
     int64_t InitialFee = 0;
     int64_t UnitMinutes = 0;
     int64_t OvertimePrice = 0;
-    std::string BillingRule;
+    model::TimedBillingRule BillingRule{""};
     uint64_t TableID = 0;  // 0: no table
 
     static constexpr auto Schema() {
@@ -62,7 +62,7 @@ struct TimedServiceOpenRequest {
             v::Field("InitialFee", &R::InitialFee, "initialFee", "min=0,max=10000000", "初始费用"),
             v::Field("UnitMinutes", &R::UnitMinutes, "unitMinutes", "required,min=1,max=1440", "最小单位"),
             v::Field("OvertimePrice", &R::OvertimePrice, "overtimePrice", "min=0,max=10000000", "超时单价"),
-            v::Field("BillingRule", &R::BillingRule, "billingRule", "required,oneof=floor ceil", "计费临界规则"),
+            v::Field("BillingRule", &R::BillingRule, "billingRule", "required,oneof", "计费临界规则"),
             v::Field("TableID", &R::TableID, "tableId", "", "桌台"));
     }
 };
@@ -93,9 +93,9 @@ struct TimedServiceResponse {
     int64_t InitialFee = 0;
     int64_t UnitMinutes = 0;
     int64_t OvertimePrice = 0;
-    std::string BillingRule;
-    std::string Status;
-    std::string SettleStatus;
+    model::TimedBillingRule BillingRule;
+    model::TimedServiceStatus Status;
+    model::TimedSettleStatus SettleStatus;
     uint64_t BillID = 0;
     int64_t SettleAmount = 0;
     std::string StartedAt;

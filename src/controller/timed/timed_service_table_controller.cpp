@@ -1,6 +1,5 @@
 #include "controller/timed/timed_service_table_controller.h"
 
-#include "base/time_text.h"
 #include "controller/binding.h"
 
 namespace tellam::controller {
@@ -15,36 +14,18 @@ void TimedServiceTableController::Changed() const {
     if (d_.events) d_.events->Emit(kChanged, true);
 }
 
-TimedServiceTableResponse TimedServiceTableController::toResponse(const service::TimedServiceTableView& v) {
-    TimedServiceTableResponse r;
-    r.ID = v.Table.ID;
-    r.Name = v.Table.Name;
-    r.Remark = v.Table.Remark;
-    r.InUse = v.InUse;
-    r.CurrentServiceID = v.CurrentServiceID;
-    r.Sort = v.Table.Sort;
-    r.CreatedAt = base::FormatTimeText(v.Table.CreatedAt);
-    r.UpdatedAt = base::FormatTimeText(v.Table.UpdatedAt);
-    return r;
-}
-
-Result<TimedServiceTableListResponse> TimedServiceTableController::List(
+Result<service::TimedServiceTableListResponse> TimedServiceTableController::List(
     TimedServiceTableListRequest req) const {
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));
-    auto page = TL_TRY(d_.tables->List({req.Page, req.PageSize, req.Keyword}));
-    TimedServiceTableListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& v : page.Rows) out.List.push_back(toResponse(v));
-    return out;
+    return d_.tables->List({req.Page, req.PageSize, req.Keyword});
 }
 
-Result<TimedServiceTableResponse> TimedServiceTableController::Get(uint64_t id) const {
+Result<service::TimedServiceTableResponse> TimedServiceTableController::Get(uint64_t id) const {
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(service::ErrTimedServiceTableIDRequired);
-    return toResponse(TL_TRY(d_.tables->GetByID(id)));
+    return d_.tables->GetByID(id);
 }
 
 Status TimedServiceTableController::Create(const TimedServiceTableSaveRequest& req) const {

@@ -28,14 +28,12 @@ class TimedServiceTableController {
 public:
     explicit TimedServiceTableController(TimedServiceTableDeps deps) : d_(std::move(deps)) {}
 
-    [[nodiscard]] Result<TimedServiceTableListResponse> List(TimedServiceTableListRequest req) const;
-    [[nodiscard]] Result<TimedServiceTableResponse> Get(uint64_t id) const;
+    [[nodiscard]] Result<service::TimedServiceTableListResponse> List(TimedServiceTableListRequest req) const;
+    [[nodiscard]] Result<service::TimedServiceTableResponse> Get(uint64_t id) const;
     [[nodiscard]] Status Create(const TimedServiceTableSaveRequest& req) const;
     [[nodiscard]] Status Update(const TimedServiceTableUpdateRequest& req) const;
     [[nodiscard]] Status Reorder(const TimedServiceTableReorderRequest& req) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
-
-    static TimedServiceTableResponse toResponse(const service::TimedServiceTableView& v);
 
 private:
     void Changed() const;

@@ -1,6 +1,5 @@
 #include "controller/timed/timed_service_template_controller.h"
 
-#include "base/time_text.h"
 #include "controller/binding.h"
 
 namespace tellam::controller {
@@ -9,67 +8,38 @@ namespace {
 
 constexpr const char* kChanged = "timed-service-template-changed";
 
-service::TimedServiceTemplateInput InputOf(const TimedServiceTemplateSaveRequest& req) {
-    return {req.Name,           req.InitialMinutes, req.InitialFee,
-            req.UnitMinutes,    req.OvertimePrice,  model::TimedBillingRule(req.BillingRule),
-            req.DefaultTableID, req.Remark};
-}
-
 }  // namespace
 
 void TimedServiceTemplateController::Changed() const {
     if (d_.events) d_.events->Emit(kChanged, true);
 }
 
-TimedServiceTemplateResponse TimedServiceTemplateController::toResponse(
-    const model::TimedServiceTemplate& t) {
-    TimedServiceTemplateResponse r;
-    r.ID = t.ID;
-    r.Name = t.Name;
-    r.InitialMinutes = t.InitialMinutes;
-    r.InitialFee = t.InitialFee;
-    r.UnitMinutes = t.UnitMinutes;
-    r.OvertimePrice = t.OvertimePrice;
-    r.BillingRule = t.BillingRule.str();
-    r.DefaultTableID = t.DefaultTableID;
-    r.Remark = t.Remark;
-    r.Sort = t.Sort;
-    r.CreatedAt = base::FormatTimeText(t.CreatedAt);
-    r.UpdatedAt = base::FormatTimeText(t.UpdatedAt);
-    return r;
-}
-
-Result<TimedServiceTemplateListResponse> TimedServiceTemplateController::List(
+Result<service::TimedServiceTemplateListResponse> TimedServiceTemplateController::List(
     TimedServiceTemplateListRequest req) const {
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));
-    auto page = TL_TRY(d_.templates->List({req.Page, req.PageSize, req.Keyword}));
-    TimedServiceTemplateListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& t : page.Rows) out.List.push_back(toResponse(t));
-    return out;
+    return d_.templates->List({req.Page, req.PageSize, req.Keyword});
 }
 
-Result<TimedServiceTemplateResponse> TimedServiceTemplateController::Get(uint64_t id) const {
+Result<service::TimedServiceTemplateResponse> TimedServiceTemplateController::Get(uint64_t id) const {
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(service::ErrTimedServiceTemplateIDRequired);
-    return toResponse(TL_TRY(d_.templates->GetByID(id)));
+    return d_.templates->GetByID(id);
 }
 
-Status TimedServiceTemplateController::Create(const TimedServiceTemplateSaveRequest& req) const {
+Status TimedServiceTemplateController::Create(const service::TimedServiceTemplateSaveRequest& req) const {
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
-    TL_TRY(d_.templates->Create(InputOf(req)));
+    TL_TRY(d_.templates->Create(req));
     Changed();
     return Ok();
 }
 
-Status TimedServiceTemplateController::Update(const TimedServiceTemplateUpdateRequest& req) const {
+Status TimedServiceTemplateController::Update(const service::TimedServiceTemplateUpdateRequest& req) const {
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
-    TL_CHECK(d_.templates->Update(req.ID, InputOf(req)));
+    TL_CHECK(d_.templates->Update(req.ID, req));
     Changed();
     return Ok();
 }

@@ -28,14 +28,13 @@ class TimedServiceTemplateController {
 public:
     explicit TimedServiceTemplateController(TimedServiceTemplateDeps deps) : d_(std::move(deps)) {}
 
-    [[nodiscard]] Result<TimedServiceTemplateListResponse> List(TimedServiceTemplateListRequest req) const;
-    [[nodiscard]] Result<TimedServiceTemplateResponse> Get(uint64_t id) const;
-    [[nodiscard]] Status Create(const TimedServiceTemplateSaveRequest& req) const;
-    [[nodiscard]] Status Update(const TimedServiceTemplateUpdateRequest& req) const;
+    [[nodiscard]] Result<service::TimedServiceTemplateListResponse> List(TimedServiceTemplateListRequest req) const;
+    [[nodiscard]] Result<service::TimedServiceTemplateResponse> Get(uint64_t id) const;
+    [[nodiscard]] Status Create(const service::TimedServiceTemplateSaveRequest& req) const;
+    [[nodiscard]] Status Update(const service::TimedServiceTemplateUpdateRequest& req) const;
     [[nodiscard]] Status Reorder(const TimedServiceTemplateReorderRequest& req) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
 
-    static TimedServiceTemplateResponse toResponse(const model::TimedServiceTemplate& t);
 
 private:
     void Changed() const;

@@ -10,6 +10,8 @@ namespace tellam::controller {
 namespace {
 
 using base::FieldError;
+using service::TimedServiceTemplateSaveRequest;
+using service::TimedServiceTemplateUpdateRequest;
 using testing::Engine;
 using testing::FieldErrors;
 using Fields = std::vector<FieldError>;
@@ -21,7 +23,7 @@ TimedServiceTemplateSaveRequest Template(std::string name) {
     r.InitialFee = 3000;
     r.UnitMinutes = 30;
     r.OvertimePrice = 2000;
-    r.BillingRule = "floor";
+    r.BillingRule = model::TimedBillingRule("floor");
     return r;
 }
 
@@ -118,7 +120,7 @@ TEST_P(TimedTablesControllersTest, RequestsAreRefusedOnTheirFields) {
     auto bad = Template("台球");
     bad.UnitMinutes = 0;
     bad.OvertimePrice = -1;
-    bad.BillingRule = "round";
+    bad.BillingRule = model::TimedBillingRule("round");
     EXPECT_EQ(FieldErrors(templates_->Create(bad)),
               (Fields{{"unitMinutes", "最小单位为必填字段"},
                       {"overtimePrice", "超时单价最小只能为0"},
@@ -140,7 +142,7 @@ TEST_P(TimedTablesControllersTest, AnswersCarryTheRecordAndEachWriteRefreshesThe
     EXPECT_EQ(page->List[0].ID, b);
     EXPECT_EQ(page->List[0].Sort, 0);
     EXPECT_FALSE(page->List[0].InUse);
-    EXPECT_FALSE(page->List[0].CreatedAt.empty());
+    EXPECT_NE(page->List[0].CreatedAt, model::TimePoint{});
     ASSERT_TRUE(tables_->Delete(a));
     EXPECT_EQ(tables_->Get(a).error().Text(), "桌台不存在或已删除");
     EXPECT_EQ(TableChanges(), 4u);
@@ -148,7 +150,7 @@ TEST_P(TimedTablesControllersTest, AnswersCarryTheRecordAndEachWriteRefreshesThe
 
     auto tpl = Template("台球");
     tpl.DefaultTableID = b;
-    tpl.BillingRule = "ceil";
+    tpl.BillingRule = model::TimedBillingRule("ceil");
     ASSERT_TRUE(templates_->Create(tpl));
     auto got = templates_->List({});
     ASSERT_TRUE(got);

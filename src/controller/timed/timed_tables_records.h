@@ -84,85 +84,11 @@ struct TimedServiceTableReorderRequest : TimedNamedReorderRequest {
     }
 };
 
-struct TimedServiceTableResponse {
-    uint64_t ID = 0;
-    std::string Name;
-    std::string Remark;
-    bool InUse = false;
-    uint64_t CurrentServiceID = 0;  // 0 when free
-    int64_t Sort = 0;
-    std::string CreatedAt;  // RFC 3339
-    std::string UpdatedAt;
-
-    static constexpr auto Schema() {
-        using R = TimedServiceTableResponse;
-        namespace v = infra::validator;
-        return v::Record<R>(
-            "TimedServiceTableResponse", v::Field("ID", &R::ID, "id"), v::Field("Name", &R::Name, "name"),
-            v::Field("Remark", &R::Remark, "remark"), v::Field("InUse", &R::InUse, "inUse"),
-            v::Field("CurrentServiceID", &R::CurrentServiceID, "currentServiceId"),
-            v::Field("Sort", &R::Sort, "sort"), v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
-            v::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"));
-    }
-};
-
-struct TimedServiceTableListResponse {
-    int64_t Total = 0;
-    std::vector<TimedServiceTableResponse> List;
-
-    static constexpr auto Schema() {
-        using R = TimedServiceTableListResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("TimedServiceTableListResponse", v::Field("Total", &R::Total, "total"),
-                            v::Field("List", &R::List, "list"));
-    }
-};
-
 struct TimedServiceTemplateListRequest : TimedNamedListRequest {
     static constexpr auto Schema() {
         namespace v = infra::validator;
         return v::Record<TimedServiceTemplateListRequest>(
             "TimedServiceTemplateListRequest", v::Embed<TimedNamedListRequest>("TimedNamedListRequest"));
-    }
-};
-
-// Money is fen; the overtime price is fen per hour.
-struct TimedServiceTemplateSaveRequest {
-    std::string Name;
-    int64_t InitialMinutes = 0;
-    int64_t InitialFee = 0;
-    int64_t UnitMinutes = 0;
-    int64_t OvertimePrice = 0;
-    std::string BillingRule;
-    uint64_t DefaultTableID = 0;  // 0: no default table
-    std::string Remark;
-
-    static constexpr auto Schema() {
-        using R = TimedServiceTemplateSaveRequest;
-        namespace v = infra::validator;
-        return v::Record<R>(
-            "TimedServiceTemplateSaveRequest",
-            v::Field("Name", &R::Name, "name", "required,max=50", "方案名称"),
-            v::Field("InitialMinutes", &R::InitialMinutes, "initialMinutes", "min=0,max=10080", "初始时段"),
-            v::Field("InitialFee", &R::InitialFee, "initialFee", "min=0,max=10000000", "初始费用"),
-            v::Field("UnitMinutes", &R::UnitMinutes, "unitMinutes", "required,min=1,max=1440", "最小单位"),
-            v::Field("OvertimePrice", &R::OvertimePrice, "overtimePrice", "min=0,max=10000000", "超时单价"),
-            v::Field("BillingRule", &R::BillingRule, "billingRule", "required,oneof=floor ceil",
-                     "计费临界规则"),
-            v::Field("DefaultTableID", &R::DefaultTableID, "defaultTableId", "", "默认桌台"),
-            v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"));
-    }
-};
-
-struct TimedServiceTemplateUpdateRequest : TimedServiceTemplateSaveRequest {
-    uint64_t ID = 0;
-
-    static constexpr auto Schema() {
-        using R = TimedServiceTemplateUpdateRequest;
-        namespace v = infra::validator;
-        return v::Record<R>("TimedServiceTemplateUpdateRequest",
-                            v::Field("ID", &R::ID, "id", "required,min=1", "计费方案"),
-                            v::Embed<TimedServiceTemplateSaveRequest>("TimedServiceTemplateSaveRequest"));
     }
 };
 
@@ -172,49 +98,6 @@ struct TimedServiceTemplateReorderRequest : TimedNamedReorderRequest {
         return v::Record<TimedServiceTemplateReorderRequest>(
             "TimedServiceTemplateReorderRequest",
             v::Embed<TimedNamedReorderRequest>("TimedNamedReorderRequest"));
-    }
-};
-
-struct TimedServiceTemplateResponse {
-    uint64_t ID = 0;
-    std::string Name;
-    int64_t InitialMinutes = 0;
-    int64_t InitialFee = 0;
-    int64_t UnitMinutes = 0;
-    int64_t OvertimePrice = 0;
-    std::string BillingRule;
-    uint64_t DefaultTableID = 0;
-    std::string Remark;
-    int64_t Sort = 0;
-    std::string CreatedAt;  // RFC 3339
-    std::string UpdatedAt;
-
-    static constexpr auto Schema() {
-        using R = TimedServiceTemplateResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("TimedServiceTemplateResponse", v::Field("ID", &R::ID, "id"),
-                            v::Field("Name", &R::Name, "name"),
-                            v::Field("InitialMinutes", &R::InitialMinutes, "initialMinutes"),
-                            v::Field("InitialFee", &R::InitialFee, "initialFee"),
-                            v::Field("UnitMinutes", &R::UnitMinutes, "unitMinutes"),
-                            v::Field("OvertimePrice", &R::OvertimePrice, "overtimePrice"),
-                            v::Field("BillingRule", &R::BillingRule, "billingRule"),
-                            v::Field("DefaultTableID", &R::DefaultTableID, "defaultTableId"),
-                            v::Field("Remark", &R::Remark, "remark"), v::Field("Sort", &R::Sort, "sort"),
-                            v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
-                            v::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"));
-    }
-};
-
-struct TimedServiceTemplateListResponse {
-    int64_t Total = 0;
-    std::vector<TimedServiceTemplateResponse> List;
-
-    static constexpr auto Schema() {
-        using R = TimedServiceTemplateListResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("TimedServiceTemplateListResponse", v::Field("Total", &R::Total, "total"),
-                            v::Field("List", &R::List, "list"));
     }
 };
 

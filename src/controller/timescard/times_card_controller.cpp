@@ -1,7 +1,6 @@
 #include "controller/timescard/times_card_controller.h"
 
 #include <functional>
-#include <optional>
 
 #include <fmt/format.h>
 
@@ -10,26 +9,10 @@
 #include "controller/commission_access.h"
 #include "controller/row_menu.h"
 #include "model/dates.h"
-#include "model/times_card_rules.h"
 
 namespace tellam::controller {
 
-Status TimesCardController::FillUsage(std::vector<model::TimesCard>& cards) const {
-    if (cards.empty()) return Ok();
-    std::vector<uint64_t> ids;
-    ids.reserve(cards.size());
-    for (const auto& c : cards) ids.push_back(c.ID);
-    auto usage = TL_TRY(d_.cards->Usage(ids));
-    // A card without bills has no entry: no uses at all.
-    for (auto& c : cards) {
-        auto it = usage.find(c.ID);
-        c.UsedTotal = it == usage.end() ? 0 : it->second.Total;
-        c.UsedToday = it == usage.end() ? 0 : it->second.Today;
-    }
-    return Ok();
-}
-
-Result<TimesCardListResponse> TimesCardController::List(TimesCardListRequest req) const {
+Result<service::TimesCardListResponse> TimesCardController::List(TimesCardListRequest req) const {
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
@@ -40,25 +23,16 @@ Result<TimesCardListResponse> TimesCardController::List(TimesCardListRequest req
     q.MemberID = req.MemberID;
     q.Duration = req.Duration;
     q.Status = req.Status;
-    auto page = TL_TRY(d_.cards->List(q));
-    TL_CHECK(FillUsage(page.Rows));
-    const auto today = model::Today(clock_);
-    TimesCardListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& c : page.Rows) out.List.push_back(toTimesCardResponse(c, today));
-    return out;
+    return d_.cards->List(q);
 }
 
-Result<TimesCardResponse> TimesCardController::Get(uint64_t id) const {
+Result<service::TimesCardResponse> TimesCardController::Get(uint64_t id) const {
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(ErrTimesCardIDRequired);
-    std::vector<model::TimesCard> one{TL_TRY(d_.cards->GetByID(id))};
-    TL_CHECK(FillUsage(one));
-    return toTimesCardResponse(one.front(), model::Today(clock_));
+    return d_.cards->Get(id);
 }
 
-Result<TimesCardResponse> TimesCardController::Open(const TimesCardOpenRequest& req) const {
+Result<service::TimesCardResponse> TimesCardController::Open(const TimesCardOpenRequest& req) const {
     auto session = TL_TRY(d_.guard->RequireLogin());
     TL_CHECK(d_.validator->Validate(req));
     // Staff may be named by anyone; what they are paid only by a manager.
@@ -66,7 +40,7 @@ Result<TimesCardResponse> TimesCardController::Open(const TimesCardOpenRequest& 
     service::TimesCardOpenInput in;
     in.MemberID = req.MemberID;
     in.TemplateID = req.TemplateID;
-    in.Duration = model::TimesCardDuration(req.Duration);
+    in.Duration = req.Duration;
     in.CustomDays = req.CustomDays;
     if (!req.StartDate.empty()) in.StartDate = TL_TRY(model::ParseDate(req.StartDate));
     in.ItemIDs = req.ItemIDs;
@@ -78,8 +52,7 @@ Result<TimesCardResponse> TimesCardController::Open(const TimesCardOpenRequest& 
     in.OperatorID = session.AdminID;
     in.EmployeeIDs = req.EmployeeIDs;
     if (req.Commission) in.Commission = req.Commission->ToService();
-    auto card = TL_TRY(d_.cards->Open(in));
-    return toTimesCardResponse(card, model::Today(clock_));
+    return d_.cards->Open(in);
 }
 
 Status TimesCardController::Void(const TimesCardVoidRequest& req) const {
@@ -88,30 +61,20 @@ Status TimesCardController::Void(const TimesCardVoidRequest& req) const {
     return d_.cards->Void(req.ID, base::TrimSpace(req.Remark), session.AdminID);
 }
 
-Result<std::vector<TimesCardUsabilityResponse>> TimesCardController::ListForItem(
+Result<std::vector<service::TimesCardUsabilityResponse>> TimesCardController::ListForItem(
     const TimesCardUsabilityRequest& req) const {
     TL_TRY(d_.guard->RequireLogin());
     TL_CHECK(d_.validator->Validate(req));
-    auto cards = TL_TRY(d_.cards->ListForItem(req.MemberID, req.ItemID));
-    const auto today = model::Today(clock_);
-    std::vector<TimesCardUsabilityResponse> out;
-    out.reserve(cards.size());
-    for (const auto& u : cards) out.push_back({toTimesCardResponse(u.Card, today), u.Reason.str()});
-    return out;
+    return d_.cards->ListForItem(req.MemberID, req.ItemID);
 }
 
-Result<TimesCardPreviewExpireResponse> TimesCardController::PreviewExpireDate(
+Result<service::TimesCardPreviewExpireResponse> TimesCardController::PreviewExpireDate(
     const TimesCardPreviewExpireRequest& req) const {
     TL_TRY(d_.guard->RequireLogin());
     TL_CHECK(d_.validator->Validate(req));
-    // Only a preview: a start in the past still answers, the opening refuses it.
-    TimesCardPreviewExpireResponse out;
-    out.StartDate = req.StartDate.empty() ? model::Today(clock_)
-                                          : model::NormalizeDate(TL_TRY(model::ParseDate(req.StartDate)));
-    auto expire = model::ExpireDate(model::TimesCardDuration(req.Duration), out.StartDate, req.CustomDays);
-    if (!expire) return Fail(service::ErrTimesCardDurationInvalid);
-    out.ExpireDate = *expire;
-    return out;
+    model::TimePoint start{};
+    if (!req.StartDate.empty()) start = TL_TRY(model::ParseDate(req.StartDate));
+    return d_.cards->PreviewExpireDate(req.Duration, start, req.CustomDays);
 }
 
 Status TimesCardController::OpenCardWindow() const { return openCardWindow(0, Present::No); }
@@ -159,8 +122,8 @@ Status TimesCardController::openDetailWindow(uint64_t id, Present present) const
     return Ok();
 }
 
-std::shared_ptr<TimesCardController> NewTimesCard(TimesCardDeps deps, const base::Clock& clock) {
-    return std::make_shared<TimesCardController>(std::move(deps), clock);
+std::shared_ptr<TimesCardController> NewTimesCard(TimesCardDeps deps) {
+    return std::make_shared<TimesCardController>(std::move(deps));
 }
 
 platform::shell::BoundService BindTimesCard(std::shared_ptr<TimesCardController> c) {

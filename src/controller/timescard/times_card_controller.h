@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/clock.h"
 #include "base/error.h"
 #include "controller/guard.h"
 #include "controller/openers.h"
@@ -39,18 +38,17 @@ struct TimesCardDeps {
 // changes. Every card comes with its status of today.
 class TimesCardController {
 public:
-    // `clock` decides "today" and must outlive the controller.
-    TimesCardController(TimesCardDeps deps, const base::Clock& clock) : d_(std::move(deps)), clock_(clock) {}
+    explicit TimesCardController(TimesCardDeps deps) : d_(std::move(deps)) {}
 
-    [[nodiscard]] Result<TimesCardListResponse> List(TimesCardListRequest req) const;
-    [[nodiscard]] Result<TimesCardResponse> Get(uint64_t id) const;
+    [[nodiscard]] Result<service::TimesCardListResponse> List(TimesCardListRequest req) const;
+    [[nodiscard]] Result<service::TimesCardResponse> Get(uint64_t id) const;
     // The new card with no uses; it carries neither member nor operator.
-    [[nodiscard]] Result<TimesCardResponse> Open(const TimesCardOpenRequest& req) const;
+    [[nodiscard]] Result<service::TimesCardResponse> Open(const TimesCardOpenRequest& req) const;
     [[nodiscard]] Status Void(const TimesCardVoidRequest& req) const;
     // Usable cards first.
-    [[nodiscard]] Result<std::vector<TimesCardUsabilityResponse>> ListForItem(
+    [[nodiscard]] Result<std::vector<service::TimesCardUsabilityResponse>> ListForItem(
         const TimesCardUsabilityRequest& req) const;
-    [[nodiscard]] Result<TimesCardPreviewExpireResponse> PreviewExpireDate(
+    [[nodiscard]] Result<service::TimesCardPreviewExpireResponse> PreviewExpireDate(
         const TimesCardPreviewExpireRequest& req) const;
     [[nodiscard]] Status OpenCardWindow() const;
     [[nodiscard]] Status OpenCardWithMember(uint64_t memberID) const;
@@ -63,14 +61,10 @@ public:
     [[nodiscard]] Status openDetailWindow(uint64_t id, Present present) const;
 
 private:
-    // Fills the used counts of `cards` from one usage read.
-    [[nodiscard]] Status FillUsage(std::vector<model::TimesCard>& cards) const;
-
     TimesCardDeps d_;
-    const base::Clock& clock_;
 };
 
-std::shared_ptr<TimesCardController> NewTimesCard(TimesCardDeps deps, const base::Clock& clock);
+std::shared_ptr<TimesCardController> NewTimesCard(TimesCardDeps deps);
 
 platform::shell::BoundService BindTimesCard(std::shared_ptr<TimesCardController> c);
 

@@ -35,6 +35,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using base::FieldError;
+using Duration = model::TimesCardDuration;
+using CardStatus = model::TimesCardStatus;
 using testing::FieldErrors;
 using testing::TimesCardRow;
 using Present = Present;
@@ -72,7 +74,7 @@ protected:
         d.members = repository::NewMemberRepository(db_, clock_);
         d.employees = repository::NewEmployeeRepository(db_, clock_);
         cards_ = service::NewTimesCardService(std::move(d), clock_);
-        c_ = NewTimesCard({cards_, s_.guard, s_.validator, windows_}, clock_);
+        c_ = NewTimesCard({cards_, s_.guard, s_.validator, windows_});
         member_ = testing::InsertMember(*db_, "13800001111", 0, "小王");
         s_.LogIn(1);
     }
@@ -87,7 +89,7 @@ protected:
     TimesCardOpenRequest Own(int64_t uses = 10, int64_t amount = 20000) const {
         TimesCardOpenRequest r;
         r.MemberID = member_;
-        r.Duration = "month";
+        r.Duration = model::TimesCardDuration("month");
         r.TotalTimes = uses;
         r.Amount = amount;
         return r;
@@ -112,7 +114,7 @@ TEST_P(TimesCardControllerTest, EveryMethodRefusesWithoutALogin) {
         {"Open", [&] { return Outcome(c_->Open(Own())); }},
         {"Void", [&] { return c_->Void({1, ""}); }},
         {"ListForItem", [&] { return Outcome(c_->ListForItem({member_, 1})); }},
-        {"PreviewExpireDate", [&] { return Outcome(c_->PreviewExpireDate({"month", "", 0})); }},
+        {"PreviewExpireDate", [&] { return Outcome(c_->PreviewExpireDate({Duration("month"), "", 0})); }},
         {"OpenCardWindow", [&] { return c_->OpenCardWindow(); }},
         {"OpenCardWithMember", [&] { return c_->OpenCardWithMember(member_); }},
         {"OpenDetailWindow", [&] { return c_->OpenDetailWindow(1); }},
@@ -131,13 +133,13 @@ TEST_P(TimesCardControllerTest, EveryMethodRefusesWithoutALogin) {
 TEST_P(TimesCardControllerTest, RequestsAreCheckedAsReceivedWithTheirLabels) {
     // Everything wrong at once, reported in the request's own order.
     TimesCardOpenRequest bad;
-    bad.Duration = "fortnight";
+    bad.Duration = model::TimesCardDuration("fortnight");
     bad.StartDate = "2026-02-30";
     bad.CustomDays = 3651;
     bad.ItemIDs = {4, 0};
     bad.DailyLimit = -1;
     bad.Amount = 10'000'001;
-    bad.PayChannel = "paypal";
+    bad.PayChannel = model::PayChannel("paypal");
     bad.EmployeeIDs = {3, 3};
     EXPECT_EQ(Paths(Outcome(c_->Open(bad))),
               (std::vector<std::string>{"memberId", "duration", "startDate", "customDays", "itemIds[1]", "totalTimes",
@@ -154,18 +156,18 @@ TEST_P(TimesCardControllerTest, RequestsAreCheckedAsReceivedWithTheirLabels) {
         std::vector<FieldError> want;
     };
     const std::vector<Case> cases = {
-        {"page size above 100", [&] { return Outcome(c_->List({1, 101, 0, "", ""})); },
+        {"page size above 100", [&] { return Outcome(c_->List({1, 101, 0, {}, {}})); },
          {{"pageSize", "每页条数必须小于或等于100"}}},
-        {"status outside the five", [&] { return Outcome(c_->List({1, 10, 0, "", "lost"})); },
+        {"status outside the five", [&] { return Outcome(c_->List({1, 10, 0, {}, CardStatus("lost")})); },
          {{"status", "状态必须是[pending active expired exhausted voided]中的一个"}}},
-        {"tier outside the ten", [&] { return Outcome(c_->List({1, 10, 0, "week", ""})); },
+        {"tier outside the ten", [&] { return Outcome(c_->List({1, 10, 0, Duration("week"), {}})); },
          {{"duration", "有效期必须是[day1 day3 day7 day15 halfMonth month quarter year custom permanent]中的一个"}}},
         {"void without a card", [&] { return c_->Void({0, ""}); }, {{"id", "计次卡为必填字段"}}},
         {"usability without member and item", [&] { return Outcome(c_->ListForItem({0, 0})); },
          {{"memberId", "会员为必填字段"}, {"itemId", "消费项目为必填字段"}}},
-        {"preview without a tier", [&] { return Outcome(c_->PreviewExpireDate({"", "", 0})); },
+        {"preview without a tier", [&] { return Outcome(c_->PreviewExpireDate({{}, "", 0})); },
          {{"duration", "有效期为必填字段"}}},
-        {"preview on no real day", [&] { return Outcome(c_->PreviewExpireDate({"month", "2026-02-30", 0})); },
+        {"preview on no real day", [&] { return Outcome(c_->PreviewExpireDate({Duration("month"), "2026-02-30", 0})); },
          {{"startDate", "生效日期的格式必须是YYYY-MM-DD"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(FieldErrors(c.call()), c.want) << c.name;
@@ -193,10 +195,10 @@ TEST_P(TimesCardControllerTest, PreviewExpireDateFromTodayOrTheStartGiven) {
         std::optional<model::TimePoint> expire;
     };
     const std::vector<Case> cases = {
-        {"month from today", {"month", "", 0}, Day(3, 10), Day(4, 10)},
-        {"custom from a later start", {"custom", "2026-03-12", 30}, Day(3, 12), Day(4, 10)},
-        {"a start in the past still answers", {"month", "2026-01-31", 0}, Day(1, 31), Day(2, 28)},
-        {"permanent", {"permanent", "", 0}, Day(3, 10), std::nullopt},
+        {"month from today", {Duration("month"), "", 0}, Day(3, 10), Day(4, 10)},
+        {"custom from a later start", {Duration("custom"), "2026-03-12", 30}, Day(3, 12), Day(4, 10)},
+        {"a start in the past still answers", {Duration("month"), "2026-01-31", 0}, Day(1, 31), Day(2, 28)},
+        {"permanent", {Duration("permanent"), "", 0}, Day(3, 10), std::nullopt},
     };
     for (const auto& c : cases) {
         auto got = c_->PreviewExpireDate(c.req);
@@ -204,9 +206,9 @@ TEST_P(TimesCardControllerTest, PreviewExpireDateFromTodayOrTheStartGiven) {
         EXPECT_EQ(got->StartDate, c.start) << c.name;
         EXPECT_EQ(got->ExpireDate, c.expire) << c.name;
     }
-    EXPECT_TRUE(nlohmann::json(*c_->PreviewExpireDate({"permanent", "", 0}))["expireDate"].is_null());
+    EXPECT_TRUE(nlohmann::json(*c_->PreviewExpireDate({Duration("permanent"), "", 0}))["expireDate"].is_null());
 
-    auto noDays = c_->PreviewExpireDate({"custom", "", 0});
+    auto noDays = c_->PreviewExpireDate({Duration("custom"), "", 0});
     ASSERT_FALSE(noDays);
     EXPECT_EQ(noDays.error().Text(), "计次卡有效期不合法");
 }
@@ -315,7 +317,7 @@ TEST_P(TimesCardControllerTest, ListPagesTenNewestFirstEachWithItsUses) {
     const uint64_t over = AddCard(TimesCardRow().Uses(2).From(Day(3, 1)));
     Use(over, 3);
 
-    auto page = c_->List({0, 0, 0, "", ""});
+    auto page = c_->List({0, 0, 0, {}, {}});
     ASSERT_TRUE(page) << page.error().Text();
     EXPECT_EQ(page->Total, 13);
     ASSERT_EQ(page->List.size(), 10u);
@@ -327,7 +329,7 @@ TEST_P(TimesCardControllerTest, ListPagesTenNewestFirstEachWithItsUses) {
               std::tuple(int64_t{5}, int64_t{3}, int64_t{5}));
     EXPECT_EQ(std::tuple(page->List[2].UsedTotal, page->List[2].UsedToday), std::tuple(int64_t{0}, int64_t{0}));
 
-    auto second = c_->List({2, 10, member_, "", ""});
+    auto second = c_->List({2, 10, member_, {}, {}});
     ASSERT_TRUE(second) << second.error().Text();
     ASSERT_EQ(second->List.size(), 3u);
     EXPECT_EQ(second->List[2].ID, ids[0]);
@@ -374,7 +376,7 @@ TEST_P(TimesCardControllerTest, ACardReadsWithItsMemberOperatorAndStatusOfToday)
 
 TEST_P(TimesCardControllerTest, OpeningFromATemplateTakesItsValuesNameAndTradeAndAVoidEndsTheCardOnce) {
     ASSERT_TRUE(db_->Exec("UPDATE `members` SET `balance` = 5000 WHERE `id` = ?", {member_}));
-    service::TimesCardTemplateInput t;
+    service::TimesCardTemplateSaveRequest t;
     t.Name = "洗车年卡";
     t.Duration = model::TimesCardDuration(model::TimesCardDuration::kYear);
     t.TotalTimes = 12;
@@ -384,7 +386,7 @@ TEST_P(TimesCardControllerTest, OpeningFromATemplateTakesItsValuesNameAndTradeAn
 
     TimesCardOpenRequest req = Own();  // a month, 10 uses, 200.00: the template's win
     req.TemplateID = tpl->ID;
-    req.PayChannel = "wechat";
+    req.PayChannel = model::PayChannel("wechat");
     req.Remark = "  首次开卡 ";
     auto opened = c_->Open(req);
     ASSERT_TRUE(opened) << opened.error().Text();
@@ -413,10 +415,10 @@ TEST_P(TimesCardControllerTest, OpeningFromATemplateTakesItsValuesNameAndTradeAn
     EXPECT_EQ(again.error().Text(), "计次卡不存在或已作废");
     EXPECT_EQ(model::Count<model::Trade>(*db_, "`times_card_id` = ?", {id}).value_or(-1), 1) << "the payment stays";
 
-    auto voided = c_->List({1, 10, 0, "", "voided"});
+    auto voided = c_->List({1, 10, 0, {}, CardStatus("voided")});
     ASSERT_TRUE(voided) << voided.error().Text();
     ASSERT_EQ(voided->List.size(), 1u);
-    const TimesCardResponse& v = voided->List[0];
+    const service::TimesCardResponse& v = voided->List[0];
     EXPECT_EQ(std::tuple(v.ID, v.Status, v.VoidRemark), std::tuple(id, std::string("voided"), std::string("重复开卡")));
     ASSERT_TRUE(v.VoidAdmin);
     EXPECT_EQ(v.VoidAdmin->ID, 1u);

@@ -27,17 +27,15 @@ class TimesCardTemplateController {
 public:
     explicit TimesCardTemplateController(TimesCardTemplateDeps deps) : d_(std::move(deps)) {}
 
-    [[nodiscard]] Result<TimesCardTemplateListResponse> List(TimesCardTemplateListRequest req) const;
-    [[nodiscard]] Result<TimesCardTemplateResponse> Get(uint64_t id) const;
+    [[nodiscard]] Result<service::TimesCardTemplateListResponse> List(service::TimesCardTemplateListRequest req) const;
+    [[nodiscard]] Result<service::TimesCardTemplateResponse> Get(uint64_t id) const;
     // The new template as it reads back. Should that read fail, the template
     // stays created and the change has been announced.
-    [[nodiscard]] Result<TimesCardTemplateResponse> Create(TimesCardTemplateSaveRequest req) const;
-    [[nodiscard]] Status Update(TimesCardTemplateUpdateRequest req) const;
+    [[nodiscard]] Result<service::TimesCardTemplateResponse> Create(const service::TimesCardTemplateSaveRequest& req) const;
+    [[nodiscard]] Status Update(const service::TimesCardTemplateUpdateRequest& req) const;
     [[nodiscard]] Status Reorder(const TimesCardTemplateReorderRequest& req) const;
     [[nodiscard]] Status SetEnabled(const TimesCardTemplateSetEnabledRequest& req) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
-
-    static TimesCardTemplateResponse toResponse(const service::TimesCardTemplateView& v);
 
 private:
     void Changed() const;

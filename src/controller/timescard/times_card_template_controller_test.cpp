@@ -11,6 +11,8 @@ namespace tellam::controller {
 namespace {
 
 using base::FieldError;
+using service::TimesCardTemplateSaveRequest;
+using service::TimesCardTemplateUpdateRequest;
 using testing::Engine;
 using testing::FieldErrors;
 using Fields = std::vector<FieldError>;
@@ -18,7 +20,7 @@ using Fields = std::vector<FieldError>;
 TimesCardTemplateSaveRequest Template(std::string name, std::vector<uint64_t> items = {}) {
     TimesCardTemplateSaveRequest r;
     r.Name = std::move(name);
-    r.Duration = "month";
+    r.Duration = model::TimesCardDuration("month");
     r.ItemIDs = std::move(items);
     r.TotalTimes = 10;
     r.Amount = 50000;
@@ -107,7 +109,7 @@ TEST_P(TimesCardTemplateControllerTest, EveryLoginReadsAndOnlyAManagerWrites) {
 
 TEST_P(TimesCardTemplateControllerTest, RequestsAreRefusedOnTheirFields) {
     auto bad = Template(std::string(51, 'x'), {3, 0});
-    bad.Duration = "week";
+    bad.Duration = model::TimesCardDuration("week");
     bad.CustomDays = 3651;
     bad.TotalTimes = 0;
     bad.DailyLimit = -1;

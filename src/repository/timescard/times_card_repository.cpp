@@ -113,8 +113,8 @@ Status LoadRelations(platform::sql::Executor& db, std::vector<TimesCard>& cards,
 Result<TimesCardPage> TimesCardRepository::List(const TimesCardQuery& q) const {
     Conditions c;
     if (q.MemberID != 0) c.Add("`member_id` = ?", {q.MemberID});
-    if (!q.Duration.empty()) c.Add("`duration` = ?", {q.Duration});
-    const Rows rows = AddStatus(c, q.Status, q.Today);
+    if (!q.Duration.empty()) c.Add("`duration` = ?", {q.Duration.str()});
+    const Rows rows = AddStatus(c, q.Status.str(), q.Today);
     return ListRows(c, q, rows == Rows::Voided ? model::Scope::WithDeleted : model::Scope::Live);
 }
 

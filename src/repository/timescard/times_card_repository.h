@@ -26,8 +26,8 @@ struct TimesCardQuery {
     int64_t Page = 0;
     int64_t PageSize = 0;  // 0: every row
     uint64_t MemberID = 0;
-    std::string Duration;
-    std::string Status;
+    model::TimesCardDuration Duration;
+    model::TimesCardStatus Status;
     platform::sql::TimePoint Today{};
 };
 

@@ -62,7 +62,7 @@ protected:
     }
     TimesCardPage ListStatus(std::string status) {
         TimesCardQuery q;
-        q.Status = std::move(status);
+        q.Status = model::TimesCardStatus(status);
         return List(q);
     }
     // A card ready to open: a custom card of 30 days from today for two items.
@@ -347,9 +347,9 @@ TEST_P(TimesCardRepositoryTest, TheListFiltersPagesNewestFirstWithRelations) {
     EXPECT_EQ(testing::CardIDs(second.Rows), (std::vector<uint64_t>{mine[0]}));
 
     TimesCardQuery byTier;
-    byTier.Duration = "permanent";
+    byTier.Duration = model::TimesCardDuration(model::TimesCardDuration::kPermanent);
     EXPECT_EQ(testing::CardIDs(List(byTier).Rows), (std::vector<uint64_t>{theirs}));
-    byTier.Status = "expired";
+    byTier.Status = model::TimesCardStatus(model::TimesCardStatus::kExpired);
     EXPECT_TRUE(List(byTier).Rows.empty()) << "a permanent card never expires";
 }
 

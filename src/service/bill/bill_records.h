@@ -1,8 +1,7 @@
 #pragma once
 
-// The bills as every page, the receipts and the message texts read them (the
-// member and account blocks the count-card answers carry too), and the cart
-// requests the pricing takes as sent; declared once.
+// The bills as every page, the receipts and the message texts read them, and
+// the cart requests the pricing takes as sent; declared once.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "model/member.h"
 #include "model/enums.h"
 #include "model/pending_order.h"
+#include "service/party_records.h"
 
 namespace tellam::service {
 
@@ -89,43 +89,6 @@ struct BillListRequest {
             v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
             v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"),
             v::Field("TimesCardID", &R::TimesCardID, "timesCardId", "omitempty,min=1", "计次卡"));
-    }
-};
-
-struct BillMemberResponse {
-    uint64_t ID = 0;
-    std::string Nickname;
-    std::string Phone;
-    std::string WechatID;
-
-    // Zero and empty for a member that is not loaded.
-    static BillMemberResponse Of(const model::Member& m) {
-        if (m.ID == 0) return {};
-        return {m.ID, m.Nickname, m.Phone, m.WechatID};
-    }
-
-    static constexpr auto Schema() {
-        using R = BillMemberResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("BillMemberResponse", v::Field("ID", &R::ID, "id"),
-                            v::Field("Nickname", &R::Nickname, "nickname"), v::Field("Phone", &R::Phone, "phone"),
-                            v::Field("WechatID", &R::WechatID, "wechatId"));
-    }
-};
-
-struct BillAdminResponse {
-    uint64_t ID = 0;
-    std::string Username;
-    std::string Nickname;
-
-    static BillAdminResponse Of(const model::Admin& a) { return {a.ID, a.Username, a.Nickname}; }
-
-    static constexpr auto Schema() {
-        using R = BillAdminResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("BillAdminResponse", v::Field("ID", &R::ID, "id"),
-                            v::Field("Username", &R::Username, "username"),
-                            v::Field("Nickname", &R::Nickname, "nickname"));
     }
 };
 

@@ -30,37 +30,43 @@ Result<std::unordered_map<uint64_t, uint64_t>> Occupants(const ActiveServicesOnT
     return out;
 }
 
-TimedServiceTableView ViewOf(TimedServiceTable table,
-                             const std::unordered_map<uint64_t, uint64_t>& occupants) {
-    TimedServiceTableView v;
+TimedServiceTableResponse ViewOf(const TimedServiceTable& table,
+                                 const std::unordered_map<uint64_t, uint64_t>& occupants) {
+    TimedServiceTableResponse v{.ID = table.ID,
+                                .Name = table.Name,
+                                .Remark = table.Remark,
+                                .InUse = false,
+                                .CurrentServiceID = 0,
+                                .Sort = table.Sort,
+                                .CreatedAt = table.CreatedAt,
+                                .UpdatedAt = table.UpdatedAt};
     if (auto it = occupants.find(table.ID); it != occupants.end()) {
         v.InUse = true;
         v.CurrentServiceID = it->second;
     }
-    v.Table = std::move(table);
     return v;
 }
 
 }  // namespace
 
-Result<TimedServiceTableViewPage> TimedServiceTableService::List(const TimedServiceTableListQuery& q) const {
+Result<TimedServiceTableListResponse> TimedServiceTableService::List(const TimedServiceTableListQuery& q) const {
     auto page = TL_TRY(tables_->List({q.Page, q.PageSize, q.Keyword}));
     std::vector<uint64_t> ids;
     ids.reserve(page.Rows.size());
     for (const auto& t : page.Rows) ids.push_back(t.ID);
     const auto occupants = TL_TRY(Occupants(active_, ids));
-    TimedServiceTableViewPage out;
+    TimedServiceTableListResponse out;
     out.Total = page.Total;
-    out.Rows.reserve(page.Rows.size());
-    for (auto& t : page.Rows) out.Rows.push_back(ViewOf(std::move(t), occupants));
+    out.List.reserve(page.Rows.size());
+    for (const auto& t : page.Rows) out.List.push_back(ViewOf(t, occupants));
     return out;
 }
 
-Result<TimedServiceTableView> TimedServiceTableService::GetByID(uint64_t id) const {
+Result<TimedServiceTableResponse> TimedServiceTableService::GetByID(uint64_t id) const {
     auto found = TL_TRY(tables_->FindByID(id));
     if (!found) return Fail(ErrTimedServiceTableNotFound);
     const auto occupants = TL_TRY(Occupants(active_, {id}));
-    return ViewOf(std::move(*found), occupants);
+    return ViewOf(*found, occupants);
 }
 
 Status TimedServiceTableService::EnsureNameFree(const std::string& name) const {

@@ -11,6 +11,7 @@
 #include "model/timed_service_table.h"
 #include "repository/timed/timed_service_table_repository.h"
 #include "service/timed/reorder_check.h"
+#include "service/timed/timed_tables_records.h"
 
 namespace tellam::service {
 
@@ -32,18 +33,6 @@ struct TimedServiceTableListQuery {
     std::string Keyword;
 };
 
-// A table with whether a service occupies it now.
-struct TimedServiceTableView {
-    model::TimedServiceTable Table;
-    bool InUse = false;             // a running or paused service is on it
-    uint64_t CurrentServiceID = 0;  // that service; 0 when free
-};
-
-struct TimedServiceTableViewPage {
-    std::vector<TimedServiceTableView> Rows;
-    int64_t Total = 0;
-};
-
 // The tables of the timed services: names unique among live tables and
 // stored trimmed, new tables last, reorders checked before anything is
 // written, and no delete while a service runs on the table.
@@ -55,8 +44,8 @@ public:
 
     // The page in display order; the in-use state costs one more query per
     // page, none for an empty page.
-    [[nodiscard]] Result<TimedServiceTableViewPage> List(const TimedServiceTableListQuery& q) const;
-    [[nodiscard]] Result<TimedServiceTableView> GetByID(uint64_t id) const;
+    [[nodiscard]] Result<TimedServiceTableListResponse> List(const TimedServiceTableListQuery& q) const;
+    [[nodiscard]] Result<TimedServiceTableResponse> GetByID(uint64_t id) const;
     [[nodiscard]] Result<model::TimedServiceTable> Create(const std::string& name,
                                                           const std::string& remark) const;
     [[nodiscard]] Status Update(uint64_t id, const std::string& name, const std::string& remark) const;

@@ -127,7 +127,7 @@ TEST_P(TimedServiceTableServiceTest, ReorderChecksTheWholeListBeforeWriting) {
     auto page = tables_->List({});
     ASSERT_TRUE(page);
     std::vector<uint64_t> order;
-    for (const auto& v : page->Rows) order.push_back(v.Table.ID);
+    for (const auto& v : page->List) order.push_back(v.ID);
     EXPECT_EQ(order, (std::vector<uint64_t>{c, a, b})) << "equal sorts list by id";
 }
 
@@ -139,11 +139,11 @@ TEST_P(TimedServiceTableServiceTest, TheInUseStateCostsOneQueryPerPage) {
     auto page = tables_->List({1, 2, ""});
     ASSERT_TRUE(page) << page.error().Text();
     EXPECT_EQ(page->Total, 3);
-    ASSERT_EQ(page->Rows.size(), 2u);
-    EXPECT_FALSE(page->Rows[0].InUse);
-    EXPECT_EQ(page->Rows[0].CurrentServiceID, 0u);
-    EXPECT_TRUE(page->Rows[1].InUse);
-    EXPECT_EQ(page->Rows[1].CurrentServiceID, 42u);
+    ASSERT_EQ(page->List.size(), 2u);
+    EXPECT_FALSE(page->List[0].InUse);
+    EXPECT_EQ(page->List[0].CurrentServiceID, 0u);
+    EXPECT_TRUE(page->List[1].InUse);
+    EXPECT_EQ(page->List[1].CurrentServiceID, 42u);
     EXPECT_EQ(asked_, (std::vector<std::vector<uint64_t>>{{a, b}}));
 
     ASSERT_TRUE(tables_->List({0, 0, "无此桌"}));

@@ -12,6 +12,21 @@ using repository::TimedServiceTemplateUpdate;
 
 namespace {
 
+TimedServiceTemplateResponse AnswerOf(const TimedServiceTemplate& t) {
+    return {.ID = t.ID,
+            .Name = t.Name,
+            .InitialMinutes = t.InitialMinutes,
+            .InitialFee = t.InitialFee,
+            .UnitMinutes = t.UnitMinutes,
+            .OvertimePrice = t.OvertimePrice,
+            .BillingRule = t.BillingRule,
+            .DefaultTableID = t.DefaultTableID,
+            .Remark = t.Remark,
+            .Sort = t.Sort,
+            .CreatedAt = t.CreatedAt,
+            .UpdatedAt = t.UpdatedAt};
+}
+
 // See NameClash of the table service: a write that loses a race for a name
 // reads as the check would have.
 template <class T>
@@ -22,19 +37,28 @@ Result<T> NameClash(Result<T> r) {
 
 }  // namespace
 
-Result<repository::TimedServiceTemplatePage> TimedServiceTemplateService::List(
+Result<TimedServiceTemplateListResponse> TimedServiceTemplateService::List(
     const TimedServiceTemplateListQuery& q) const {
-    return templates_->List({q.Page, q.PageSize, q.Keyword});
+    const auto page = TL_TRY(templates_->List({q.Page, q.PageSize, q.Keyword}));
+    TimedServiceTemplateListResponse out;
+    out.Total = page.Total;
+    out.List.reserve(page.Rows.size());
+    for (const auto& t : page.Rows) out.List.push_back(AnswerOf(t));
+    return out;
 }
 
-Result<TimedServiceTemplate> TimedServiceTemplateService::GetByID(uint64_t id) const {
+Result<TimedServiceTemplate> TimedServiceTemplateService::Find(uint64_t id) const {
     auto found = TL_TRY(templates_->FindByID(id));
     if (!found) return Fail(ErrTimedServiceTemplateNotFound);
     return std::move(*found);
 }
 
+Result<TimedServiceTemplateResponse> TimedServiceTemplateService::GetByID(uint64_t id) const {
+    return AnswerOf(TL_TRY(Find(id)));
+}
+
 Result<TimedServiceTemplateUpdate> TimedServiceTemplateService::Build(
-    const TimedServiceTemplateInput& in) const {
+    const TimedServiceTemplateSaveRequest& in) const {
     TimedServiceTemplateUpdate u;
     u.Name = base::TrimSpace(in.Name);
     if (u.Name.empty()) return Fail(ErrTimedServiceTemplateNameRequired);
@@ -58,7 +82,7 @@ Status TimedServiceTemplateService::EnsureNameFree(const std::string& name) cons
     return Ok();
 }
 
-Result<TimedServiceTemplate> TimedServiceTemplateService::Create(const TimedServiceTemplateInput& in) const {
+Result<TimedServiceTemplate> TimedServiceTemplateService::Create(const TimedServiceTemplateSaveRequest& in) const {
     auto u = TL_TRY(Build(in));
     TL_CHECK(EnsureNameFree(u.Name));
     TimedServiceTemplate tpl;
@@ -75,8 +99,8 @@ Result<TimedServiceTemplate> TimedServiceTemplateService::Create(const TimedServ
     return tpl;
 }
 
-Status TimedServiceTemplateService::Update(uint64_t id, const TimedServiceTemplateInput& in) const {
-    const auto stored = TL_TRY(GetByID(id));
+Status TimedServiceTemplateService::Update(uint64_t id, const TimedServiceTemplateSaveRequest& in) const {
+    const auto stored = TL_TRY(Find(id));
     auto u = TL_TRY(Build(in));
     if (u.Name != stored.Name) TL_CHECK(EnsureNameFree(u.Name));
     if (TL_TRY(NameClash(templates_->Update(id, u))) == 0) return Fail(ErrTimedServiceTemplateNotFound);
@@ -91,7 +115,7 @@ Status TimedServiceTemplateService::Reorder(const std::vector<uint64_t>& ids) co
 }
 
 Status TimedServiceTemplateService::Delete(uint64_t id) const {
-    TL_TRY(GetByID(id));
+    TL_TRY(Find(id));
     if (TL_TRY(templates_->Delete(id)) == 0) return Fail(ErrTimedServiceTemplateNotFound);
     return Ok();
 }

@@ -11,6 +11,7 @@
 #include "repository/timed/timed_service_table_repository.h"
 #include "repository/timed/timed_service_template_repository.h"
 #include "service/timed/reorder_check.h"
+#include "service/timed/timed_tables_records.h"
 
 namespace tellam::service {
 
@@ -19,18 +20,6 @@ inline const Error ErrTimedServiceTemplateNameRequired = Error::New("方案名�
 inline const Error ErrTimedServiceTemplateNameTaken = Error::New("已存在同名计费方案");
 inline const Error ErrTimedServiceTemplateIDRequired = Error::New("计费方案ID不能为空");
 inline const Error ErrTimedServiceTemplateIDRepeated = Error::New("计费方案ID重复");
-
-// What an operator gives for a new or edited template.
-struct TimedServiceTemplateInput {
-    std::string Name;
-    int64_t InitialMinutes = 0;
-    int64_t InitialFee = 0;  // fen
-    int64_t UnitMinutes = 0;
-    int64_t OvertimePrice = 0;  // fen per hour
-    model::TimedBillingRule BillingRule;
-    uint64_t DefaultTableID = 0;  // 0: none
-    std::string Remark;
-};
 
 struct TimedServiceTemplateListQuery {
     int64_t Page = 0;      // from 1
@@ -48,11 +37,11 @@ public:
                                 std::shared_ptr<repository::TimedServiceTableRepository> tables)
         : templates_(std::move(templates)), tables_(std::move(tables)) {}
 
-    [[nodiscard]] Result<repository::TimedServiceTemplatePage> List(
-        const TimedServiceTemplateListQuery& q) const;
-    [[nodiscard]] Result<model::TimedServiceTemplate> GetByID(uint64_t id) const;
-    [[nodiscard]] Result<model::TimedServiceTemplate> Create(const TimedServiceTemplateInput& in) const;
-    [[nodiscard]] Status Update(uint64_t id, const TimedServiceTemplateInput& in) const;
+    [[nodiscard]] Result<TimedServiceTemplateListResponse> List(const TimedServiceTemplateListQuery& q) const;
+    [[nodiscard]] Result<TimedServiceTemplateResponse> GetByID(uint64_t id) const;
+    // The new template with its id and place.
+    [[nodiscard]] Result<model::TimedServiceTemplate> Create(const TimedServiceTemplateSaveRequest& in) const;
+    [[nodiscard]] Status Update(uint64_t id, const TimedServiceTemplateSaveRequest& in) const;
     [[nodiscard]] Status Reorder(const std::vector<uint64_t>& ids) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
 
@@ -60,8 +49,10 @@ private:
     // The columns of a template made from `in`, checked in the order name,
     // parameters, default table.
     [[nodiscard]] Result<repository::TimedServiceTemplateUpdate> Build(
-        const TimedServiceTemplateInput& in) const;
+        const TimedServiceTemplateSaveRequest& in) const;
     [[nodiscard]] Status EnsureNameFree(const std::string& name) const;
+    // The live template; ErrTimedServiceTemplateNotFound when missing or deleted.
+    [[nodiscard]] Result<model::TimedServiceTemplate> Find(uint64_t id) const;
 
     std::shared_ptr<repository::TimedServiceTemplateRepository> templates_;
     std::shared_ptr<repository::TimedServiceTableRepository> tables_;

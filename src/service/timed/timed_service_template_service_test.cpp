@@ -15,8 +15,8 @@ namespace {
 
 using model::TimedServiceTemplate;
 
-TimedServiceTemplateInput Input(std::string name) {
-    TimedServiceTemplateInput in;
+TimedServiceTemplateSaveRequest Input(std::string name) {
+    TimedServiceTemplateSaveRequest in;
     in.Name = std::move(name);
     in.InitialMinutes = 60;
     in.InitialFee = 3000;
@@ -36,7 +36,7 @@ protected:
         templates_ = NewTimedServiceTemplateService(repo_, tableRepo_);
     }
 
-    uint64_t Add(const TimedServiceTemplateInput& in) {
+    uint64_t Add(const TimedServiceTemplateSaveRequest& in) {
         auto made = templates_->Create(in);
         EXPECT_TRUE(made) << made.error().Text();
         return made ? made->ID : 0;
@@ -49,7 +49,7 @@ protected:
         return t.ID;
     }
 
-    TimedServiceTemplate Get(uint64_t id) { return templates_->GetByID(id).value(); }
+    TimedServiceTemplateResponse Get(uint64_t id) { return templates_->GetByID(id).value(); }
 
     base::FakeClock clock_{std::chrono::system_clock::time_point(std::chrono::seconds(1714528800))};
     std::shared_ptr<repository::TimedServiceTemplateRepository> repo_;
@@ -58,9 +58,9 @@ protected:
 };
 
 TEST_P(TimedServiceTemplateServiceTest, TheBuildChecksNameThenParametersThenTheDefaultTable) {
-    using Edit = std::function<void(TimedServiceTemplateInput&)>;
+    using Edit = std::function<void(TimedServiceTemplateSaveRequest&)>;
     const auto withTable = [](uint64_t id) {
-        return [id](TimedServiceTemplateInput& in) { in.DefaultTableID = id; };
+        return [id](TimedServiceTemplateSaveRequest& in) { in.DefaultTableID = id; };
     };
     struct Case {
         const char* what;
@@ -146,7 +146,7 @@ TEST_P(TimedServiceTemplateServiceTest, ADefaultTableDeletedLaterIsReadButNotSav
     ASSERT_EQ(tableRepo_->Delete(table).value(), 1);
 
     EXPECT_EQ(Get(id).DefaultTableID, table);
-    EXPECT_EQ(templates_->List({}).value().Rows.size(), 1u);
+    EXPECT_EQ(templates_->List({}).value().List.size(), 1u);
     auto saved = templates_->Update(id, in);
     ASSERT_FALSE(saved);
     EXPECT_TRUE(saved.error().Is(ErrTimedServiceTableNotFound));

@@ -49,9 +49,37 @@ Result<std::vector<model::TimesCardItem>> resolveTimesCardScopeItems(const repos
     return out;
 }
 
-Result<repository::TimesCardPage> TimesCardService::List(TimesCardListQuery q) const {
+Status TimesCardService::FillUsage(std::vector<TimesCard>& cards, TimePoint today) const {
+    if (cards.empty()) return Ok();
+    std::vector<uint64_t> ids;
+    ids.reserve(cards.size());
+    for (const auto& c : cards) ids.push_back(c.ID);
+    const auto usage = TL_TRY(d_.bills->CountTimesCardUsage(ids, today));
+    // A card without bills has no entry: no uses at all.
+    for (auto& c : cards) {
+        auto it = usage.find(c.ID);
+        c.UsedTotal = it == usage.end() ? 0 : it->second.Total;
+        c.UsedToday = it == usage.end() ? 0 : it->second.Today;
+    }
+    return Ok();
+}
+
+Result<TimesCardListResponse> TimesCardService::List(TimesCardListQuery q) const {
     q.Today = model::Today(clock_);
-    return d_.cards->List(q);
+    auto page = TL_TRY(d_.cards->List(q));
+    TL_CHECK(FillUsage(page.Rows, q.Today));
+    TimesCardListResponse out;
+    out.Total = page.Total;
+    out.List.reserve(page.Rows.size());
+    for (const auto& c : page.Rows) out.List.push_back(TimesCardResponse::Of(c, q.Today));
+    return out;
+}
+
+Result<TimesCardResponse> TimesCardService::Get(uint64_t id) const {
+    std::vector<TimesCard> one{TL_TRY(GetByID(id))};
+    const TimePoint today = model::Today(clock_);
+    TL_CHECK(FillUsage(one, today));
+    return TimesCardResponse::Of(one.front(), today);
 }
 
 Result<TimesCard> TimesCardService::GetByID(uint64_t id) const {
@@ -64,7 +92,7 @@ Result<std::map<uint64_t, TimesCardUsage>> TimesCardService::Usage(const std::ve
     return d_.bills->CountTimesCardUsage(ids, model::Today(clock_));
 }
 
-Result<TimesCard> TimesCardService::Open(const TimesCardOpenInput& in) const {
+Result<TimesCardResponse> TimesCardService::Open(const TimesCardOpenInput& in) const {
     const auto member = TL_TRY(d_.members->FindByID(in.MemberID));
     if (!member) return Fail(repository::ErrMemberNotFound);
 
@@ -88,7 +116,7 @@ Result<TimesCard> TimesCardService::Open(const TimesCardOpenInput& in) const {
     auto expire = model::ExpireDate(t.duration, start, t.customDays);
     if (!expire) return Fail(ErrTimesCardDurationInvalid);
 
-    const model::PayChannel channel = model::PayChannel(in.PayChannel).Normalize();
+    const model::PayChannel channel = in.PayChannel.Normalize();
     if (!channel.Valid()) return Fail(model::ErrPayChannelInvalid);
 
     TimesCard card;
@@ -119,7 +147,7 @@ Result<TimesCard> TimesCardService::Open(const TimesCardOpenInput& in) const {
         if (written.error().Is(platform::sql::ErrRecordNotFound)) return Fail(repository::ErrMemberNotFound);
         return Fail(written.error());
     }
-    return card;
+    return TimesCardResponse::Of(card, today);
 }
 
 Status TimesCardService::Void(uint64_t id, const std::string& remark, uint64_t operatorID) const {
@@ -139,27 +167,32 @@ Result<std::vector<TimesCard>> TimesCardService::ListLowRemaining(int64_t most) 
     return d_.cards->ListLowRemaining(model::Today(clock_), Clamp(most, 3, 100));
 }
 
-Result<std::vector<TimesCardUsability>> TimesCardService::ListForItem(uint64_t memberID, uint64_t itemID) const {
-    std::vector<TimesCardUsability> out;
+Result<std::vector<TimesCardUsabilityResponse>> TimesCardService::ListForItem(uint64_t memberID,
+                                                                             uint64_t itemID) const {
+    std::vector<TimesCardUsabilityResponse> out;
     if (memberID == 0 || itemID == 0) return out;
     auto cards = TL_TRY(d_.cards->ListByMember(memberID));
     if (cards.empty()) return out;
 
     const TimePoint today = model::Today(clock_);
-    std::vector<uint64_t> ids;
-    for (const auto& c : cards) ids.push_back(c.ID);
-    const auto usage = TL_TRY(d_.bills->CountTimesCardUsage(ids, today));
-
-    std::vector<TimesCardUsability> unusable;
-    for (auto& c : cards) {
-        if (auto it = usage.find(c.ID); it != usage.end()) {
-            c.UsedTotal = it->second.Total;
-            c.UsedToday = it->second.Today;
-        }
+    TL_CHECK(FillUsage(cards, today));
+    std::vector<TimesCardUsabilityResponse> unusable;
+    for (const auto& c : cards) {
         auto reason = model::UnusableReason(c, today, itemID, c.UsedTotal, c.UsedToday);
-        (reason.empty() ? out : unusable).push_back({std::move(c), std::move(reason)});
+        (reason.empty() ? out : unusable).push_back({TimesCardResponse::Of(c, today), std::move(reason)});
     }
     std::move(unusable.begin(), unusable.end(), std::back_inserter(out));
+    return out;
+}
+
+Result<TimesCardPreviewExpireResponse> TimesCardService::PreviewExpireDate(model::TimesCardDuration duration,
+                                                                           TimePoint start,
+                                                                           int64_t customDays) const {
+    TimesCardPreviewExpireResponse out;
+    out.StartDate = start == TimePoint{} ? model::Today(clock_) : model::NormalizeDate(start);
+    auto expire = model::ExpireDate(duration, out.StartDate, customDays);
+    if (!expire) return Fail(ErrTimesCardDurationInvalid);
+    out.ExpireDate = *expire;
     return out;
 }
 

@@ -22,6 +22,7 @@
 #include "repository/timescard/times_card_template_repository.h"
 #include "service/staff/commission_plan.h"
 #include "service/timescard/times_card_checks.h"
+#include "service/timescard/times_card_records.h"
 
 namespace tellam::service {
 
@@ -47,7 +48,7 @@ struct TimesCardOpenInput {
     int64_t TotalTimes = 0;
     int64_t DailyLimit = 0;
     int64_t Amount = 0;  // fen
-    std::string PayChannel;  // empty: "cash"
+    model::PayChannel PayChannel;  // empty: "cash"
     std::string Remark;
     uint64_t OperatorID = 0;
     std::vector<uint64_t> EmployeeIDs;
@@ -57,12 +58,6 @@ struct TimesCardOpenInput {
 // The list filters; `Today` is set by the service.
 using TimesCardListQuery = repository::TimesCardQuery;
 using TimesCardUsage = repository::TimesCardUsage;
-
-// One of a member's cards and whether it can pay for the item asked about.
-struct TimesCardUsability {
-    model::TimesCard Card;  // UsedTotal and UsedToday filled in
-    model::TimesCardUnusableReason Reason;  // empty: usable
-};
 
 // What the till does when it is opened with a count card: an item and card
 // to put in the cart, or a reason and hint to choose by hand.
@@ -92,21 +87,34 @@ public:
     // `clock` decides "today" and must outlive the service.
     TimesCardService(Deps deps, const base::Clock& clock) : d_(std::move(deps)), clock_(clock) {}
 
-    [[nodiscard]] Result<repository::TimesCardPage> List(TimesCardListQuery q) const;
+    // Every card of the answers below comes with its uses and its status of today.
+    [[nodiscard]] Result<TimesCardListResponse> List(TimesCardListQuery q) const;
     // ErrTimesCardNotFound for a missing or voided card.
+    [[nodiscard]] Result<TimesCardResponse> Get(uint64_t id) const;
+    // The stored card without its uses; ErrTimesCardNotFound as Get.
     [[nodiscard]] Result<model::TimesCard> GetByID(uint64_t id) const;
     // Uses of each card in all and today; a card without bills has no entry.
     [[nodiscard]] Result<std::map<uint64_t, TimesCardUsage>> Usage(const std::vector<uint64_t>& ids) const;
-    // The card as written: id, name and item ids filled in, no relations.
-    [[nodiscard]] Result<model::TimesCard> Open(const TimesCardOpenInput& in) const;
+    // The card as written, with no uses; it carries neither member nor operator.
+    [[nodiscard]] Result<TimesCardResponse> Open(const TimesCardOpenInput& in) const;
     [[nodiscard]] Status Void(uint64_t id, const std::string& remark, uint64_t operatorID) const;
     [[nodiscard]] Result<std::vector<model::TimesCard>> ListExpiring(int64_t days) const;
     [[nodiscard]] Result<std::vector<model::TimesCard>> ListLowRemaining(int64_t most) const;
     // Usable cards first, each group in the member's card order.
-    [[nodiscard]] Result<std::vector<TimesCardUsability>> ListForItem(uint64_t memberID, uint64_t itemID) const;
+    [[nodiscard]] Result<std::vector<TimesCardUsabilityResponse>> ListForItem(uint64_t memberID,
+                                                                            uint64_t itemID) const;
+    // The days a card of `duration` would run from `start` (the zero time
+    // point: today). Only a preview: a start in the past still answers, the
+    // opening refuses it.
+    [[nodiscard]] Result<TimesCardPreviewExpireResponse> PreviewExpireDate(model::TimesCardDuration duration,
+                                                                           platform::sql::TimePoint start,
+                                                                           int64_t customDays) const;
     [[nodiscard]] Result<TimesCardCheckoutPlan> BuildCheckoutPlan(uint64_t cardID) const;
 
 private:
+    // Fills the used counts of `cards` from one usage read of `today`.
+    [[nodiscard]] Status FillUsage(std::vector<model::TimesCard>& cards, platform::sql::TimePoint today) const;
+
     Deps d_;
     const base::Clock& clock_;
 };

@@ -72,10 +72,10 @@ protected:
         in.OperatorID = 1;
         return in;
     }
-    TimesCard Open(const TimesCardOpenInput& in) {
+    TimesCardResponse Open(const TimesCardOpenInput& in) {
         auto card = svc_->Open(in);
         EXPECT_TRUE(card) << card.error().Text();
-        return card ? *card : TimesCard{};
+        return card ? *card : TimesCardResponse{};
     }
     model::Trade OpeningTrade(uint64_t card) {
         auto rows = model::Select<model::Trade>(db(), "`times_card_id` = ?", {card}).value();
@@ -129,7 +129,7 @@ TEST_P(TimesCardServiceTest, ACardOfItsOwnValuesIsPaidInFullAndDescribedOnItsTra
     in.ItemIDs = {wash_, 0, wash_, wax_};
     in.DailyLimit = 2;
     in.Remark = "老客户";
-    const TimesCard card = Open(in);
+    const TimesCardResponse card = Open(in);
     ASSERT_NE(card.ID, 0u);
     EXPECT_EQ(card.Name, "计次卡 #" + std::to_string(card.ID));
     EXPECT_EQ(card.StartDate, kToday) << "no start date: today";
@@ -144,9 +144,10 @@ TEST_P(TimesCardServiceTest, ACardOfItsOwnValuesIsPaidInFullAndDescribedOnItsTra
     EXPECT_EQ(card.Items[0].ConsumeItemID, wash_);
     EXPECT_EQ(card.Items[0].ItemName, "洗车");
     EXPECT_EQ(card.Items[1].ConsumeItemID, wax_);
-    EXPECT_NE(card.Items[1].ID, 0u);
 
     const TimesCard stored = svc_->GetByID(card.ID).value();
+    ASSERT_EQ(stored.Items.size(), 2u);
+    EXPECT_NE(stored.Items[1].ID, 0u);
     EXPECT_EQ(stored.Member.ID, member_);
     EXPECT_EQ(stored.Remark, "老客户");
     const model::Trade t = OpeningTrade(card.ID);
@@ -167,8 +168,8 @@ TEST_P(TimesCardServiceTest, ACardOfItsOwnValuesIsPaidInFullAndDescribedOnItsTra
                           Case{TimesCardDuration::kMonth, model::LocalMidnight(2026, 4, 10)}}) {
         TimesCardOpenInput other = Input();
         other.Duration = TimesCardDuration(c.tier);
-        other.PayChannel = "wechat";
-        const TimesCard opened = Open(other);
+        other.PayChannel = model::PayChannel("wechat");
+        const TimesCardResponse opened = Open(other);
         EXPECT_EQ(opened.CustomDays, 0) << c.tier;
         EXPECT_EQ(opened.ExpireDate, c.expire) << c.tier;
         EXPECT_TRUE(opened.AllItems) << c.tier;
@@ -183,11 +184,11 @@ TEST_P(TimesCardServiceTest, ATemplateDecidesTheTermsAndNamesTheCard) {
     in.TemplateID = tpl;
     in.ItemIDs = {wash_};
     in.StartDate = Day(1) + 10h;
-    in.PayChannel = "alipay";
+    in.PayChannel = model::PayChannel("alipay");
     in.EmployeeIDs = {fang};
     in.Commission = WholeTo(fang, model::CommissionMode::kRatio, 1000);
 
-    const TimesCard card = Open(in);
+    const TimesCardResponse card = Open(in);
     EXPECT_EQ(card.Name, "洗车月卡 #" + std::to_string(card.ID));
     EXPECT_EQ(card.Duration, "month");
     EXPECT_EQ(card.CustomDays, 0);
@@ -212,7 +213,7 @@ TEST_P(TimesCardServiceTest, ATemplateDecidesTheTermsAndNamesTheCard) {
     const uint64_t everything = AddTemplate("全场卡", {});
     in.TemplateID = everything;
     in.Commission.reset();
-    const TimesCard all = Open(in);
+    const TimesCardResponse all = Open(in);
     EXPECT_TRUE(all.AllItems) << "the request's items do not count either";
     EXPECT_TRUE(all.Items.empty());
     EXPECT_EQ(testing::TradePartsOf(db(), OpeningTrade(all.ID).ID),
@@ -265,7 +266,7 @@ TEST_P(TimesCardServiceTest, ARefusedOpeningWritesNothing) {
         {"expiry beyond the calendar",
          with([](auto& in) { in.StartDate = model::LocalMidnight(2261, 1, 1), in.CustomDays = 3650; }),
          ErrTimesCardDurationInvalid},
-        {"unknown channel", with([](auto& in) { in.PayChannel = "card"; }), model::ErrPayChannelInvalid},
+        {"unknown channel", with([](auto& in) { in.PayChannel = model::PayChannel("card"); }), model::ErrPayChannelInvalid},
         {"missing item", with([](auto& in) { in.ItemIDs = {999}; }), ErrConsumeItemNotFound},
         {"disabled item", with([&](auto& in) { in.ItemIDs = {wash_, off}; }), ErrConsumeItemDisabled},
         {"unknown employee", with([](auto& in) { in.EmployeeIDs = {999}; }), ErrTradeEmployeeMissing},
@@ -286,7 +287,7 @@ TEST_P(TimesCardServiceTest, AVoidedCardIsGoneButItsOpeningStays) {
     const uint64_t fang = AddEmployee("阿芳");
     in.EmployeeIDs = {fang};
     in.Commission = WholeTo(fang, model::CommissionMode::kFixed, 1000);
-    const TimesCard card = Open(in);
+    const TimesCardResponse card = Open(in);
     const uint64_t trade = OpeningTrade(card.ID).ID;
 
     ASSERT_TRUE(svc_->Void(card.ID, "顾客退卡", 1));
@@ -302,10 +303,10 @@ TEST_P(TimesCardServiceTest, AVoidedCardIsGoneButItsOpeningStays) {
     EXPECT_EQ(testing::TradePartsOf(db(), trade), (std::vector<testing::TradePart>{{fang, 10000, 1000}}));
     EXPECT_TRUE(testing::TradeCommissionOf(db(), trade));
     TimesCardListQuery voided;
-    voided.Status = "voided";
+    voided.Status = model::TimesCardStatus(model::TimesCardStatus::kVoided);
     const auto page = svc_->List(voided).value();
-    ASSERT_EQ(page.Rows.size(), 1u);
-    EXPECT_EQ(page.Rows[0].VoidRemark, "顾客退卡") << "the second void left the remark";
+    ASSERT_EQ(page.List.size(), 1u);
+    EXPECT_EQ(page.List[0].VoidRemark, "顾客退卡") << "the second void left the remark";
 }
 
 TEST_P(TimesCardServiceTest, TheListsLookAheadWithinTheirBounds) {
@@ -378,8 +379,8 @@ TEST_P(TimesCardServiceTest, UsageAndCardsForAnItemCountTodaysUses) {
     EXPECT_TRUE(svc_->ListForItem(member_, 0).value().empty());
 
     TimesCardListQuery pending;
-    pending.Status = "pending";
-    EXPECT_EQ(testing::CardIDs(svc_->List(pending).value().Rows), (std::vector<uint64_t>{notYet})) << "today by the clock";
+    pending.Status = model::TimesCardStatus(model::TimesCardStatus::kPending);
+    EXPECT_EQ(testing::CardIDs(svc_->List(pending).value().List), (std::vector<uint64_t>{notYet})) << "today by the clock";
 }
 
 TEST_P(TimesCardServiceTest, TheTillPlanTakesTheFirstUsableItemOrSaysWhyNot) {

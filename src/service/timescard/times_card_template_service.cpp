@@ -11,8 +11,9 @@ namespace tellam::service {
 
 using model::TimesCardTemplate;
 using model::TimesCardTemplateItem;
+using ItemStatus = model::TimesCardTemplateItemStatus;
 
-Result<TimesCardTemplate> TimesCardTemplateService::buildTemplate(const TimesCardTemplateInput& in) const {
+Result<TimesCardTemplate> TimesCardTemplateService::buildTemplate(const TimesCardTemplateSaveRequest& in) const {
     TimesCardTemplate t;
     t.Name = base::TrimSpace(in.Name);
     if (t.Name.empty()) return Fail(ErrTimesCardTemplateNameRequired);
@@ -44,7 +45,7 @@ Status TimesCardTemplateService::ensureNameAvailable(const std::string& name) co
     return Ok();
 }
 
-Result<std::vector<TimesCardTemplateView>> TimesCardTemplateService::attachItemStatuses(
+Result<std::vector<TimesCardTemplateResponse>> TimesCardTemplateService::attachItemStatuses(
     std::vector<TimesCardTemplate> templates) const {
     std::vector<uint64_t> ids;
     std::unordered_set<uint64_t> seen;
@@ -59,27 +60,38 @@ Result<std::vector<TimesCardTemplateView>> TimesCardTemplateService::attachItemS
         catalogue.emplace(id, std::move(item));
     }
 
-    std::vector<TimesCardTemplateView> out;
+    std::vector<TimesCardTemplateResponse> out;
     out.reserve(templates.size());
-    for (auto& t : templates) {
-        TimesCardTemplateView v;
+    for (const auto& t : templates) {
+        TimesCardTemplateResponse v{.ID = t.ID,
+                                    .CreatedAt = t.CreatedAt,
+                                    .UpdatedAt = t.UpdatedAt,
+                                    .Name = t.Name,
+                                    .Duration = t.Duration,
+                                    .CustomDays = t.CustomDays,
+                                    .TotalTimes = t.TotalTimes,
+                                    .DailyLimit = t.DailyLimit,
+                                    .OpenAmount = t.OpenAmount,
+                                    .DefaultRemark = t.DefaultRemark,
+                                    .AllItems = t.AllItems,
+                                    .Enabled = t.Enabled,
+                                    .Sort = t.Sort,
+                                    .Valid = false,
+                                    .Items = {}};
         if (t.AllItems) {
             v.Valid = true;
         } else {
             v.Valid = !t.Items.empty();
             for (const auto& i : t.Items) {
-                TimesCardTemplateItemView iv{i.ConsumeItemID, i.ItemName,
-                                             TimesCardTemplateItemStatus(TimesCardTemplateItemStatus::kMissing)};
+                TimesCardTemplateItemResponse iv{i.ConsumeItemID, i.ItemName, ItemStatus(ItemStatus::kMissing)};
                 if (auto it = catalogue.find(i.ConsumeItemID); it != catalogue.end()) {
                     iv.ItemName = it->second.Name;
-                    iv.Status = TimesCardTemplateItemStatus(it->second.Enabled ? TimesCardTemplateItemStatus::kOK
-                                                                               : TimesCardTemplateItemStatus::kDisabled);
+                    iv.Status = ItemStatus(it->second.Enabled ? ItemStatus::kOK : ItemStatus::kDisabled);
                 }
-                if (iv.Status != TimesCardTemplateItemStatus::kOK) v.Valid = false;
+                if (iv.Status != ItemStatus::kOK) v.Valid = false;
                 v.Items.push_back(std::move(iv));
             }
         }
-        v.Template = std::move(t);
         out.push_back(std::move(v));
     }
     return out;
@@ -91,28 +103,28 @@ Result<TimesCardTemplate> TimesCardTemplateService::Find(uint64_t id) const {
     return std::move(*found);
 }
 
-Result<TimesCardTemplateViewPage> TimesCardTemplateService::List(const TimesCardTemplateListQuery& q) const {
+Result<TimesCardTemplateListResponse> TimesCardTemplateService::List(const TimesCardTemplateListRequest& q) const {
     repository::TimesCardTemplateQuery rq{q.Page, q.PageSize, std::nullopt};
     if (q.EnabledOnly) rq.Enabled = true;
     auto page = TL_TRY(templates_->List(rq));
-    return TimesCardTemplateViewPage{TL_TRY(attachItemStatuses(std::move(page.Rows))), page.Total};
+    return TimesCardTemplateListResponse{page.Total, TL_TRY(attachItemStatuses(std::move(page.Rows)))};
 }
 
-Result<TimesCardTemplateView> TimesCardTemplateService::GetByID(uint64_t id) const {
+Result<TimesCardTemplateResponse> TimesCardTemplateService::GetByID(uint64_t id) const {
     std::vector<TimesCardTemplate> one;
     one.push_back(TL_TRY(Find(id)));
     auto views = TL_TRY(attachItemStatuses(std::move(one)));
     return std::move(views.front());
 }
 
-Result<TimesCardTemplate> TimesCardTemplateService::Create(const TimesCardTemplateInput& in) const {
+Result<TimesCardTemplate> TimesCardTemplateService::Create(const TimesCardTemplateSaveRequest& in) const {
     auto t = TL_TRY(buildTemplate(in));
     TL_CHECK(ensureNameAvailable(t.Name));
     TL_CHECK(templates_->CreateWithItems(t));
     return t;
 }
 
-Status TimesCardTemplateService::Update(uint64_t id, const TimesCardTemplateInput& in) const {
+Status TimesCardTemplateService::Update(uint64_t id, const TimesCardTemplateSaveRequest& in) const {
     const auto stored = TL_TRY(Find(id));
     const auto t = TL_TRY(buildTemplate(in));
     if (t.Name != stored.Name) TL_CHECK(ensureNameAvailable(t.Name));

@@ -12,6 +12,7 @@
 #include "model/times_card_template.h"
 #include "repository/catalogue/consume_item_repository.h"
 #include "repository/timescard/times_card_template_repository.h"
+#include "service/timescard/times_card_template_records.h"
 #include "service/timed/reorder_check.h"
 
 namespace tellam::service {
@@ -23,52 +24,6 @@ inline const Error ErrTimesCardTemplateInvalid = Error::New("计次卡卡种配�
 inline const Error ErrTimesCardTemplateIDRequired = Error::New("计次卡卡种ID不能为空");
 inline const Error ErrTimesCardTemplateIDRepeated = Error::New("计次卡卡种ID重复");
 
-// How a covered item stands in the catalogue now.
-struct TimesCardTemplateItemStatus : model::TextEnum<TimesCardTemplateItemStatus> {
-    using TextEnum::TextEnum;
-    static constexpr std::string_view kOK = "ok", kDisabled = "disabled", kMissing = "missing";
-    static constexpr std::array kValues{kOK, kDisabled, kMissing};
-    static constexpr std::string_view kDefault = kOK;
-};
-
-// What an operator gives for a new or edited template.
-struct TimesCardTemplateInput {
-    std::string Name;
-    model::TimesCardDuration Duration;
-    int64_t CustomDays = 0;
-    std::vector<uint64_t> ItemIDs;  // empty: every item
-    int64_t TotalTimes = 0;
-    int64_t DailyLimit = 0;  // 0: no daily limit
-    int64_t Amount = 0;      // fen; becomes the template's OpenAmount
-    std::string DefaultRemark;
-    int64_t Sort = 0;  // used on create only
-};
-
-struct TimesCardTemplateListQuery {
-    int64_t Page = 0;      // from 1
-    int64_t PageSize = 0;  // 0: every template
-    bool EnabledOnly = false;
-};
-
-struct TimesCardTemplateItemView {
-    uint64_t ConsumeItemID = 0;
-    std::string ItemName;  // the catalogue's name now, the stored one when the item is gone
-    TimesCardTemplateItemStatus Status;
-};
-
-// A template as the screens show it: each covered item with its standing,
-// and whether a card can be opened from it as it is.
-struct TimesCardTemplateView {
-    model::TimesCardTemplate Template;
-    std::vector<TimesCardTemplateItemView> Items;
-    bool Valid = false;
-};
-
-struct TimesCardTemplateViewPage {
-    std::vector<TimesCardTemplateView> Rows;
-    int64_t Total = 0;
-};
-
 // The count card templates: names unique among live templates and stored
 // trimmed, the card settings every opened card must pass, covered items that
 // are live and on when the template is saved, reorders checked before
@@ -79,11 +34,12 @@ public:
                              std::shared_ptr<repository::ConsumeItemRepository> items)
         : templates_(std::move(templates)), items_(std::move(items)) {}
 
-    [[nodiscard]] Result<TimesCardTemplateViewPage> List(const TimesCardTemplateListQuery& q) const;
-    [[nodiscard]] Result<TimesCardTemplateView> GetByID(uint64_t id) const;
+    [[nodiscard]] Result<TimesCardTemplateListResponse> List(const TimesCardTemplateListRequest& q) const;
+    [[nodiscard]] Result<TimesCardTemplateResponse> GetByID(uint64_t id) const;
     // The new template with its ids and items.
-    [[nodiscard]] Result<model::TimesCardTemplate> Create(const TimesCardTemplateInput& in) const;
-    [[nodiscard]] Status Update(uint64_t id, const TimesCardTemplateInput& in) const;
+    [[nodiscard]] Result<model::TimesCardTemplate> Create(const TimesCardTemplateSaveRequest& in) const;
+    // The request's sort is not used: the place changes through Reorder.
+    [[nodiscard]] Status Update(uint64_t id, const TimesCardTemplateSaveRequest& in) const;
     [[nodiscard]] Status Reorder(const std::vector<uint64_t>& ids) const;
     [[nodiscard]] Status SetEnabled(uint64_t id, bool enabled) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
@@ -91,10 +47,10 @@ public:
 private:
     // The template `in` describes, with its items resolved from the
     // catalogue; checked in the order name, card settings, items.
-    [[nodiscard]] Result<model::TimesCardTemplate> buildTemplate(const TimesCardTemplateInput& in) const;
+    [[nodiscard]] Result<model::TimesCardTemplate> buildTemplate(const TimesCardTemplateSaveRequest& in) const;
     [[nodiscard]] Status ensureNameAvailable(const std::string& name) const;
     // Each template with the catalogue's view of its items, read in one query.
-    [[nodiscard]] Result<std::vector<TimesCardTemplateView>> attachItemStatuses(
+    [[nodiscard]] Result<std::vector<TimesCardTemplateResponse>> attachItemStatuses(
         std::vector<model::TimesCardTemplate> templates) const;
     [[nodiscard]] Result<model::TimesCardTemplate> Find(uint64_t id) const;
 

@@ -11,8 +11,8 @@ namespace {
 
 using model::TimesCardDuration;
 
-TimesCardTemplateInput Input(std::string name, std::vector<uint64_t> items = {}) {
-    TimesCardTemplateInput in;
+TimesCardTemplateSaveRequest Input(std::string name, std::vector<uint64_t> items = {}) {
+    TimesCardTemplateSaveRequest in;
     in.Name = std::move(name);
     in.Duration = TimesCardDuration(TimesCardDuration::kMonth);
     in.ItemIDs = std::move(items);
@@ -40,15 +40,15 @@ protected:
         return item.ID;
     }
 
-    uint64_t Add(const TimesCardTemplateInput& in) {
+    uint64_t Add(const TimesCardTemplateSaveRequest& in) {
         auto made = templates_->Create(in);
         EXPECT_TRUE(made) << made.error().Text();
         return made ? made->ID : 0;
     }
 
-    TimesCardTemplateView Get(uint64_t id) { return templates_->GetByID(id).value(); }
+    TimesCardTemplateResponse Get(uint64_t id) { return templates_->GetByID(id).value(); }
 
-    static std::vector<std::string> Statuses(const TimesCardTemplateView& v) {
+    static std::vector<std::string> Statuses(const TimesCardTemplateResponse& v) {
         std::vector<std::string> out;
         for (const auto& i : v.Items) out.push_back(i.ItemName + ":" + i.Status.str());
         return out;
@@ -68,21 +68,21 @@ TEST_P(TimesCardTemplateServiceTest, AnAllItemsTemplateStoresItsSettingsTrimmedA
     in.DefaultRemark = " 限本店 ";
     in.Sort = 4;
     const auto v = Get(Add(in));
-    EXPECT_EQ(v.Template.Name, "月卡");
-    EXPECT_EQ(v.Template.CustomDays, 0) << "only a custom tier keeps its days";
-    EXPECT_EQ(v.Template.DailyLimit, 20);
-    EXPECT_EQ(v.Template.OpenAmount, 50000);
-    EXPECT_EQ(v.Template.DefaultRemark, "限本店");
-    EXPECT_EQ(v.Template.Sort, 4);
-    EXPECT_TRUE(v.Template.AllItems);
-    EXPECT_TRUE(v.Template.Enabled);
+    EXPECT_EQ(v.Name, "月卡");
+    EXPECT_EQ(v.CustomDays, 0) << "only a custom tier keeps its days";
+    EXPECT_EQ(v.DailyLimit, 20);
+    EXPECT_EQ(v.OpenAmount, 50000);
+    EXPECT_EQ(v.DefaultRemark, "限本店");
+    EXPECT_EQ(v.Sort, 4);
+    EXPECT_TRUE(v.AllItems);
+    EXPECT_TRUE(v.Enabled);
     EXPECT_TRUE(v.Valid);
     EXPECT_TRUE(v.Items.empty());
 
     auto custom = Input("半年卡");
     custom.Duration = TimesCardDuration(TimesCardDuration::kCustom);
     custom.CustomDays = 183;
-    EXPECT_EQ(Get(Add(custom)).Template.CustomDays, 183);
+    EXPECT_EQ(Get(Add(custom)).CustomDays, 183);
 }
 
 TEST_P(TimesCardTemplateServiceTest, TheItemsAreResolvedOnceEachInTheGivenOrder) {
@@ -92,7 +92,7 @@ TEST_P(TimesCardTemplateServiceTest, TheItemsAreResolvedOnceEachInTheGivenOrder)
     ASSERT_EQ(made->Items.size(), 2u);
     EXPECT_NE(made->Items[0].ID, 0u);
     const auto v = Get(made->ID);
-    EXPECT_FALSE(v.Template.AllItems);
+    EXPECT_FALSE(v.AllItems);
     EXPECT_TRUE(v.Valid);
     EXPECT_EQ(Statuses(v), (std::vector<std::string>{"打蜡:ok", "精洗:ok"}));
 }
@@ -114,7 +114,7 @@ TEST_P(TimesCardTemplateServiceTest, TheFirstFailingCheckDecides) {
     free.Amount = 0;
     struct Case {
         const char* name;
-        TimesCardTemplateInput in;
+        TimesCardTemplateSaveRequest in;
         const Error& want;
     };
     const Case cases[] = {
@@ -149,18 +149,18 @@ TEST_P(TimesCardTemplateServiceTest, UpdateChecksTheNameOnlyWhenItChangesAndKeep
     same.Sort = 9;
     ASSERT_TRUE(templates_->Update(id, same)) << "its own name passes";
     auto v = Get(id);
-    EXPECT_FALSE(v.Template.Enabled) << "an edit keeps the switch";
-    EXPECT_EQ(v.Template.Sort, 3) << "and the place; the input's sort is for a new template";
+    EXPECT_FALSE(v.Enabled) << "an edit keeps the switch";
+    EXPECT_EQ(v.Sort, 3) << "and the place; the input's sort is for a new template";
     EXPECT_EQ(Statuses(v), (std::vector<std::string>{"打蜡:ok", "精洗:ok"}));
 
     EXPECT_TRUE(templates_->Update(id, Input("旧卡"))) << "a deleted template's name is free";
     v = Get(id);
-    EXPECT_TRUE(v.Template.AllItems);
+    EXPECT_TRUE(v.AllItems);
     EXPECT_TRUE(v.Items.empty());
     auto taken = templates_->Update(id, Input("季卡"));
     ASSERT_FALSE(taken);
     EXPECT_TRUE(taken.error().Is(ErrTimesCardTemplateNameTaken));
-    EXPECT_EQ(Get(other).Template.Name, "季卡");
+    EXPECT_EQ(Get(other).Name, "季卡");
 
     for (uint64_t missing : {gone, uint64_t{999}}) {
         EXPECT_TRUE(templates_->Update(missing, Input("新卡")).error().Is(ErrTimesCardTemplateNotFound));
@@ -189,17 +189,17 @@ TEST_P(TimesCardTemplateServiceTest, ItemsShowHowTheCatalogueStandsNow) {
     EXPECT_EQ(repo_->FindByID(card).value()->Items[0].ItemName, "精洗") << "the stored name does not follow";
 
     auto page = templates_->List({}).value();
-    ASSERT_EQ(page.Rows.size(), 3u);
-    EXPECT_EQ(page.Rows[1].Template.ID, other);
-    EXPECT_EQ(Statuses(page.Rows[1]), (std::vector<std::string>{"抛光:ok", "打蜡:missing"}));
-    EXPECT_FALSE(page.Rows[1].Valid);
-    EXPECT_EQ(page.Rows[2].Template.ID, all);
-    EXPECT_TRUE(page.Rows[2].Valid);
+    ASSERT_EQ(page.List.size(), 3u);
+    EXPECT_EQ(page.List[1].ID, other);
+    EXPECT_EQ(Statuses(page.List[1]), (std::vector<std::string>{"抛光:ok", "打蜡:missing"}));
+    EXPECT_FALSE(page.List[1].Valid);
+    EXPECT_EQ(page.List[2].ID, all);
+    EXPECT_TRUE(page.List[2].Valid);
 
     ASSERT_TRUE(templates_->SetEnabled(card, false));
     auto enabled = templates_->List({1, 0, true}).value();
     EXPECT_EQ(enabled.Total, 2);
-    EXPECT_EQ(templates_->List({2, 2, false}).value().Rows.size(), 1u) << "the second page of all three";
+    EXPECT_EQ(templates_->List({2, 2, false}).value().List.size(), 1u) << "the second page of all three";
 }
 
 TEST_P(TimesCardTemplateServiceTest, ReorderIsCheckedBeforeAnythingIsWritten) {
@@ -224,10 +224,10 @@ TEST_P(TimesCardTemplateServiceTest, ReorderIsCheckedBeforeAnythingIsWritten) {
         ASSERT_FALSE(st);
         EXPECT_TRUE(st.error().Is(c.want)) << st.error().Text();
     }
-    EXPECT_EQ(Get(b).Template.Sort, 6) << "a refused order writes nothing";
+    EXPECT_EQ(Get(b).Sort, 6) << "a refused order writes nothing";
     ASSERT_TRUE(templates_->Reorder({b, a}));
-    EXPECT_EQ(Get(b).Template.Sort, 0);
-    EXPECT_EQ(Get(a).Template.Sort, 1);
+    EXPECT_EQ(Get(b).Sort, 0);
+    EXPECT_EQ(Get(a).Sort, 1);
 }
 
 TL_INSTANTIATE_FOR_ENGINES(TimesCardTemplateServiceTest);

@@ -1,4 +1,4 @@
-import type { TimesCardResponse, TimesCardUsabilityResponse } from "@tellam/api-types";
+import type { TimesCardResponse, TimesCardUnusableReason, TimesCardUsabilityResponse } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
 // The till's card choice: which of a member's count cards may pay for one
@@ -10,7 +10,7 @@ export type TillTimesCardChoice = TimesCardUsabilityResponse;
 export const TIMES_CARD_SAVED = "times-card-saved";
 export const TIMES_CARD_CHANGED = "times-card-changed";
 
-export const unusableReasonLabels: Record<string, string> = {
+export const unusableReasonLabels: Record<Exclude<TimesCardUnusableReason, "">, string> = {
   pending: "未到生效日期",
   expired: "已过期",
   itemScope: "不适用于该项目",
@@ -18,7 +18,8 @@ export const unusableReasonLabels: Record<string, string> = {
   dailyLimit: "今日次数已用完",
 };
 
-export const reasonText = (r: string): string => unusableReasonLabels[r] ?? r;
+export const reasonText = (r: string): string =>
+  unusableReasonLabels[r as Exclude<TimesCardUnusableReason, "">] ?? r;
 
 export const TimesCardForItem = {
   list: (memberId: number, itemId: number) =>

@@ -1,12 +1,14 @@
+import type { TimedBillingRule, TimedServiceStatus, TimedSettleStatus } from "@tellam/api-types";
 import type { TimedService } from "../api/timedService";
 import { formatFen, parseYuan } from "./money";
 
-export const statusLabels: Record<string, string> = { running: "计时中", paused: "已暂停", ended: "已结束" };
-export const settleLabels: Record<string, string> = { unsettled: "未结算", settled: "已结算" };
-export const ruleLabels: Record<string, string> = { floor: "满一单位才计", ceil: "不足一单位按一单位计" };
+export const statusLabels: Record<TimedServiceStatus, string> = { running: "计时中", paused: "已暂停", ended: "已结束" };
+export const settleLabels: Record<TimedSettleStatus, string> = { unsettled: "未结算", settled: "已结算" };
+export const ruleLabels: Record<TimedBillingRule, string> = { floor: "满一单位才计", ceil: "不足一单位按一单位计" };
 
-export const statusText = (s: string) => statusLabels[s] ?? s;
-export const statusTagType = (s: string) => (s === "running" ? "success" : s === "paused" ? "warning" : "info");
+// A text outside the set (a row written by hand) is shown as it is.
+export const statusText = (s: string) => statusLabels[s as TimedServiceStatus] ?? s;
+export const statusTagType = (s: TimedServiceStatus) => (s === "running" ? "success" : s === "paused" ? "warning" : "info");
 
 // "1小时02分05秒", "3分00秒", "45秒".
 export function durationText(seconds: number): string {
@@ -102,7 +104,7 @@ export function openRequest(
         initialFee: number;
         unitMinutes: number;
         overtimePrice: number;
-        billingRule: string;
+        billingRule: TimedBillingRule;
         tableId: number;
       };
     }
@@ -123,7 +125,8 @@ export function openRequest(
       initialFee: fee!,
       unitMinutes: d.unitMinutes,
       overtimePrice: price!,
-      billingRule: d.billingRule,
+      // The form offers the program's two rules; the program checks it again.
+      billingRule: d.billingRule as TimedBillingRule,
       tableId: d.tableId,
     },
   };

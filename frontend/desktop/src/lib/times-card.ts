@@ -1,12 +1,14 @@
 // The count cards as the pages show them: the texts of tiers, statuses and
 // the reasons a card cannot pay, the lines of a card, and the opening form
 // (filled from a card type, turned into the opening request).
+import type { TimesCardDuration, TimesCardStatus, TimesCardUnusableReason } from "@tellam/api-types";
+import type { PayChannel } from "../api/bill";
 import { formatTime } from "./format";
 import { formatFen, parseYuan } from "./money";
 import { shownPhone } from "./mask";
 
 // Every tier a card or card type may carry, with its label.
-export const durationLabels: Record<string, string> = {
+export const durationLabels: Record<TimesCardDuration, string> = {
   day1: "1天",
   day3: "3天",
   day7: "7天",
@@ -21,25 +23,27 @@ export const durationLabels: Record<string, string> = {
 
 // The tiers offered for a new card or card type; "day15" and "halfMonth"
 // are older tiers that stored rows may still have.
-export const offeredDurations: [string, string][] = ["day1", "day3", "day7", "month", "quarter", "year", "custom", "permanent"].map(
-  (d) => [d, durationLabels[d]],
-);
+const offered: TimesCardDuration[] = ["day1", "day3", "day7", "month", "quarter", "year", "custom", "permanent"];
+export const offeredDurations: [TimesCardDuration, string][] = offered.map((d) => [d, durationLabels[d]]);
+
+// The label of a tier; none for a text the program does not know (stored
+// rows may carry one).
+const durationLabel = (d: string): string | undefined => durationLabels[d as TimesCardDuration];
 
 // The offered tiers, plus `current` when it is an older tier, so that a
 // form showing one keeps its label.
-export function durationOptions(current: string): [string, string][] {
-  if (offeredDurations.some(([v]) => v === current) || !durationLabels[current]) return offeredDurations;
-  return [...offeredDurations, [current, durationLabels[current]]];
+export function durationOptions(current: string): [TimesCardDuration, string][] {
+  const label = durationLabel(current);
+  if (offeredDurations.some(([v]) => v === current) || !label) return offeredDurations;
+  return [...offeredDurations, [current as TimesCardDuration, label]];
 }
 
 // "自定义45天" for a custom tier, the label otherwise; a value the page does
 // not know is shown as it is.
 export function durationText(duration: string, customDays: number): string {
   if (duration === "custom") return `自定义${customDays}天`;
-  return durationLabels[duration] ?? duration;
+  return durationLabel(duration) ?? duration;
 }
-
-export type TimesCardStatus = "pending" | "active" | "expired" | "exhausted" | "voided";
 
 export const statusLabels: Record<TimesCardStatus, string> = {
   pending: "未生效",
@@ -61,7 +65,7 @@ export const statusText = (s: string): string => statusLabels[s as TimesCardStat
 export const statusTagType = (s: string) => statusTagTypes[s as TimesCardStatus] ?? "info";
 
 // Why a card cannot pay for an item now; the empty reason means it can.
-const reasonLabels: Record<string, string> = {
+const reasonLabels: Record<Exclude<TimesCardUnusableReason, "">, string> = {
   pending: "未到生效日期",
   expired: "已过期",
   itemScope: "不适用于该项目",
@@ -71,7 +75,7 @@ const reasonLabels: Record<string, string> = {
 
 export function reasonText(reason: string): string {
   if (reason === "") return "可用";
-  return reasonLabels[reason] ?? reason;
+  return reasonLabels[reason as Exclude<TimesCardUnusableReason, "">] ?? reason;
 }
 
 // The local calendar day of a timestamp of the program, "" for none.
@@ -188,24 +192,25 @@ const dayOf = (text: string | null | undefined): string => text ?? "";
 
 // The expiry preview's question, or null while the custom days cannot give
 // one (the program would only refuse it).
-export function previewQuestion(d: OpenDraft): { duration: string; startDate: string; customDays: number } | null {
+export function previewQuestion(d: OpenDraft): { duration: TimesCardDuration; startDate: string; customDays: number } | null {
   const custom = d.duration === "custom";
   const days = whole(d.customDays);
   if (custom && !(Number.isInteger(days) && days >= 1 && days <= 3650)) return null;
-  return { duration: d.duration, startDate: dayOf(d.startDate), customDays: custom ? days : 0 };
+  // The form's choices are the program's tiers; the program checks them again.
+  return { duration: d.duration as TimesCardDuration, startDate: dayOf(d.startDate), customDays: custom ? days : 0 };
 }
 
 export interface OpenRequestBody {
   memberId: number;
   templateId: number;
-  duration: string;
+  duration: TimesCardDuration;
   startDate: string;
   customDays: number;
   itemIds: number[];
   totalTimes: number;
   dailyLimit: number;
   amount: number;
-  payChannel: string;
+  payChannel: PayChannel;
   remark: string;
   employeeIds: number[];
 }
@@ -227,14 +232,14 @@ export function openRequest(
     request: {
       memberId,
       templateId: d.templateId,
-      duration: d.duration,
+      duration: d.duration as TimesCardDuration,
       startDate: dayOf(d.startDate),
       customDays: d.duration === "custom" ? whole(d.customDays) : 0,
       itemIds: d.scope === "all" ? [] : d.itemIds,
       totalTimes: whole(d.totalTimes),
       dailyLimit: whole(d.dailyLimit),
       amount,
-      payChannel: d.payChannel,
+      payChannel: d.payChannel as PayChannel,
       remark: d.remark,
       employeeIds,
     },

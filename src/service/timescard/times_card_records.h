@@ -1,8 +1,7 @@
 #pragma once
 
-// The shape of a count card as every page, the receipts and the message
-// texts read it, declared once. Kept apart from the bound service
-// "TimesCard" so that those can read it without depending on it.
+// The answers of the count cards as every page, the receipts and the message
+// texts read them, declared once; the card service builds them.
 
 #include <chrono>
 #include <cstdint>
@@ -11,13 +10,11 @@
 #include <vector>
 
 #include "infra/validator/schema.h"
+#include "model/enums.h"
 #include "model/times_card.h"
-#include "service/bill/bill_records.h"
+#include "service/party_records.h"
 
-namespace tellam::controller {
-
-using service::BillAdminResponse;
-using service::BillMemberResponse;
+namespace tellam::service {
 
 struct TimesCardItemResponse {
     uint64_t ConsumeItemID = 0;
@@ -42,7 +39,7 @@ struct TimesCardResponse {
     std::chrono::system_clock::time_point UpdatedAt{};
     uint64_t MemberID = 0;
     BillMemberResponse Member;
-    std::string Duration;
+    model::TimesCardDuration Duration;
     int64_t CustomDays = 0;
     std::chrono::system_clock::time_point StartDate{};
     std::optional<std::chrono::system_clock::time_point> ExpireDate;  // null: permanent
@@ -55,14 +52,18 @@ struct TimesCardResponse {
     std::vector<TimesCardItemResponse> Items;  // empty for an all-items card
     int64_t OpenAmount = 0;
     int64_t CashPay = 0;
-    std::string PayChannel;
+    model::PayChannel PayChannel;
     std::string Remark;
     uint64_t AdminID = 0;
     BillAdminResponse Admin;
-    std::string Status;  // on the day the response was made for
+    model::TimesCardStatus Status;  // on the day the response was made for
     std::string VoidRemark;
     std::optional<BillAdminResponse> VoidAdmin;
     std::optional<std::chrono::system_clock::time_point> VoidedAt;
+
+    // From a card as its reader filled it (relations, items and the used
+    // counts), with the status of `day` (a local midnight).
+    static TimesCardResponse Of(const model::TimesCard& card, std::chrono::system_clock::time_point day);
 
     static constexpr auto Schema() {
         using R = TimesCardResponse;
@@ -85,10 +86,6 @@ struct TimesCardResponse {
     }
 };
 
-// From a card as its reader filled it (relations, items and the used
-// counts), with the status of `day` (a local midnight).
-TimesCardResponse toTimesCardResponse(const model::TimesCard& card, std::chrono::system_clock::time_point day);
-
 struct TimesCardListResponse {
     int64_t Total = 0;
     std::vector<TimesCardResponse> List;
@@ -105,7 +102,7 @@ struct TimesCardListResponse {
 // (empty: it can).
 struct TimesCardUsabilityResponse {
     TimesCardResponse Card;
-    std::string Reason;
+    model::TimesCardUnusableReason Reason;
 
     static constexpr auto Schema() {
         using R = TimesCardUsabilityResponse;
@@ -127,4 +124,4 @@ struct TimesCardPreviewExpireResponse {
     }
 };
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

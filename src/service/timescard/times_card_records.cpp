@@ -1,24 +1,18 @@
-#include "controller/times_card_response/times_card_response.h"
+#include "service/timescard/times_card_records.h"
 
 #include "model/times_card_rules.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
-namespace {
-
-BillAdminResponse AdminOf(const model::Admin& a) { return {a.ID, a.Username, a.Nickname}; }
-
-}  // namespace
-
-TimesCardResponse toTimesCardResponse(const model::TimesCard& card, std::chrono::system_clock::time_point day) {
+TimesCardResponse TimesCardResponse::Of(const model::TimesCard& card, std::chrono::system_clock::time_point day) {
     TimesCardResponse r;
     r.ID = card.ID;
     r.Name = model::DisplayName(card);
     r.CreatedAt = card.CreatedAt;
     r.UpdatedAt = card.UpdatedAt;
     r.MemberID = card.MemberID;
-    if (card.Member.ID != 0) r.Member = {card.Member.ID, card.Member.Nickname, card.Member.Phone, card.Member.WechatID};
-    r.Duration = card.Duration.str();
+    r.Member = BillMemberResponse::Of(card.Member);
+    r.Duration = card.Duration;
     r.CustomDays = card.CustomDays;
     r.StartDate = card.StartDate;
     r.ExpireDate = card.ExpireDate;
@@ -36,17 +30,17 @@ TimesCardResponse toTimesCardResponse(const model::TimesCard& card, std::chrono:
     }
     r.OpenAmount = card.OpenAmount;
     r.CashPay = card.CashPay;
-    r.PayChannel = card.PayChannel.Normalize().str();
+    r.PayChannel = card.PayChannel.Normalize();
     r.Remark = card.Remark;
     r.AdminID = card.AdminID;
-    if (card.Admin.ID != 0) r.Admin = AdminOf(card.Admin);
-    r.Status = model::StatusOn(card, day, card.UsedTotal).str();
+    if (card.Admin.ID != 0) r.Admin = BillAdminResponse::Of(card.Admin);
+    r.Status = model::StatusOn(card, day, card.UsedTotal);
     r.VoidRemark = card.VoidRemark;
-    if (card.VoidAdmin.ID != 0) r.VoidAdmin = AdminOf(card.VoidAdmin);
+    if (card.VoidAdmin.ID != 0) r.VoidAdmin = BillAdminResponse::Of(card.VoidAdmin);
     if (card.DeletedAt != 0) {
         r.VoidedAt = std::chrono::system_clock::time_point(std::chrono::seconds(static_cast<int64_t>(card.DeletedAt)));
     }
     return r;
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service
