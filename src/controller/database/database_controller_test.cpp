@@ -110,7 +110,7 @@ protected:
         service::AdminCreateInput in;
         in.Username = username;
         in.Password = "secret1";
-        in.Role = role;
+        in.Role = model::Role(role);
         in.OperatorID = 1;
         EXPECT_TRUE(admins_->Create(in));
         return (*adminRepo_->FindByUsername(username))->ID;
