@@ -450,7 +450,7 @@ TEST_F(DatabaseControllerTest, TheAutomaticFolderIsValidatedMovedSavedAndApplied
     EXPECT_EQ(before->Count, 1);
     EXPECT_EQ(before->Keep, 10);
     EXPECT_EQ(before->IntervalMinutes, 30);
-    EXPECT_FALSE(before->LastBackupAt.empty());
+    EXPECT_TRUE(before->LastBackupAt);
 
     const fs::path chosen = data_.config_home() / "elsewhere";
     dialogs_->answers.push_back(chosen.string());
