@@ -2,7 +2,7 @@
 // program's application menu, so that the menu, its shortcuts and the page
 // always agree.
 
-import type { UILayoutMode } from "@tellam/api-types";
+import type { Role, UILayoutMode } from "@tellam/api-types";
 
 export type RoleClass = 0 | 1 | 2; // nobody, cashier, manager
 
@@ -113,7 +113,7 @@ const groups: NavGroup[] = [
   },
 ];
 
-export function roleClass(info: { role: string } | null | undefined): RoleClass {
+export function roleClass(info: { role: Role } | null | undefined): RoleClass {
   if (!info) return 0;
   return info.role === "manager" ? 2 : 1;
 }
