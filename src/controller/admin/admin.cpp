@@ -100,8 +100,8 @@ Status AdminController::ChangePassword(const AdminChangePasswordRequest& req) co
 Status AdminController::UpdateProfile(const AdminUpdateProfileRequest& req) const {
     auto s = TL_TRY(d_.guard->RequireLogin());
     TL_CHECK(d_.validator->Validate(req));
-    return d_.admins->UpdateProfile(s.AdminID,
-                                    {TrimSpace(req.Nickname), TrimSpace(req.Phone), TrimSpace(req.Email)});
+    return d_.admins->UpdateProfile(
+        s.AdminID, {TrimSpace(req.Nickname), TrimSpace(req.Phone), TrimSpace(req.Email)});
 }
 
 Result<AdminListResponse> AdminController::List(AdminListRequest req) const {
