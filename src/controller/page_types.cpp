@@ -63,6 +63,7 @@ std::string PageTypes() {
     ts.Enum<model::WechatOpenErrorKind>("WechatOpenErrorKind");
     ts.Enum<model::PosLayout>("PosLayout");
     ts.Enum<model::PointType>("PointType");
+    ts.Enum<model::RechargeStatus>("RechargeStatus");
 
     // The records, in the order the module lists them.
     AddAccountTypes(ts);
