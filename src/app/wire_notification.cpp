@@ -21,10 +21,11 @@ Result<std::shared_ptr<service::NotificationService>> NotificationArea::Service(
                         });
 }
 
-Result<std::shared_ptr<controller::NotificationActionRegistry>> NotificationArea::ActionRegistry() {
+// The service's own registry: the buttons are part of the messages it answers.
+Result<std::shared_ptr<service::NotificationActionRegistry>> NotificationArea::ActionRegistry() {
     return actions_.Get(c_.TraceLog(), "NotificationActionRegistry",
-                        []() -> Result<std::shared_ptr<controller::NotificationActionRegistry>> {
-                            return controller::NewNotificationActionRegistry();
+                        [this]() -> Result<std::shared_ptr<service::NotificationActionRegistry>> {
+                            return TL_TRY(Service())->Actions();
                         });
 }
 
@@ -34,10 +35,11 @@ Result<std::shared_ptr<controller::NotificationController>> NotificationArea::Co
             auto notifications = TL_TRY(Service());
             TL_CHECK(Need(c_.Area<CoreArea>().Session()));
             auto windows = TL_TRY(c_.Area<WindowArea>().Windows());
-            auto registry = TL_TRY(ActionRegistry());
+            // The messages it answers carry the registry's buttons.
+            TL_CHECK(Need(ActionRegistry()));
             auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
             return controller::NewNotification(notifications, TL_TRY(c_.Area<AdminArea>().Guard()), windows,
-                                               registry, validator, c_.Area<HostArea>().Events());
+                                               validator, c_.Area<HostArea>().Events());
         });
 }
 
@@ -49,18 +51,18 @@ controller::ServiceProvider NotificationArea::NotificationProvider() {
 Status NotificationArea::RegisterActionProviders() {
     auto registry = TL_TRY(ActionRegistry());
     auto updater = TL_TRY(updaterActions_.Get(c_.TraceLog(), "UpdaterNotificationActionProvider", [] {
-        return Result<std::shared_ptr<const controller::UpdaterNotificationActionProvider>>(
-            controller::NewUpdaterNotificationActionProvider());
+        return Result<std::shared_ptr<const service::UpdaterNotificationActionProvider>>(
+            service::NewUpdaterNotificationActionProvider());
     }));
     auto timesCard = TL_TRY(timesCardActions_.Get(c_.TraceLog(), "TimesCardNotificationActionProvider", [] {
-        return Result<std::shared_ptr<const controller::TimesCardNotificationActionProvider>>(
-            controller::NewTimesCardNotificationActionProvider());
+        return Result<std::shared_ptr<const service::TimesCardNotificationActionProvider>>(
+            service::NewTimesCardNotificationActionProvider());
     }));
     auto member = TL_TRY(memberActions_.Get(c_.TraceLog(), "MemberNotificationActionProvider", [] {
-        return Result<std::shared_ptr<const controller::MemberNotificationActionProvider>>(
-            controller::NewMemberNotificationActionProvider());
+        return Result<std::shared_ptr<const service::MemberNotificationActionProvider>>(
+            service::NewMemberNotificationActionProvider());
     }));
-    controller::RegisterNotificationActionProviders(*registry, updater, timesCard, member);
+    service::RegisterNotificationActionProviders(*registry, updater, timesCard, member);
     return Ok();
 }
 

@@ -6,7 +6,7 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/notification/notification.h"
-#include "controller/notification/notification_actions.h"
+#include "service/notification/notification_actions.h"
 #include "controller/provide.h"
 #include "repository/notification/notification_repository.h"
 #include "service/notification/notification_service.h"
@@ -21,7 +21,7 @@ public:
 
     [[nodiscard]] Result<std::shared_ptr<repository::NotificationRepository>> Repository();
     [[nodiscard]] Result<std::shared_ptr<service::NotificationService>> Service();
-    [[nodiscard]] Result<std::shared_ptr<controller::NotificationActionRegistry>> ActionRegistry();
+    [[nodiscard]] Result<std::shared_ptr<service::NotificationActionRegistry>> ActionRegistry();
     [[nodiscard]] Result<std::shared_ptr<controller::NotificationController>> Controller();
 
     // Bound service "Notification".
@@ -34,11 +34,11 @@ private:
     Container& c_;
     Lazy<repository::NotificationRepository> repo_;
     Lazy<service::NotificationService> service_;
-    Lazy<controller::NotificationActionRegistry> actions_;
+    Lazy<service::NotificationActionRegistry> actions_;
     Lazy<controller::NotificationController> controller_;
-    Lazy<const controller::UpdaterNotificationActionProvider> updaterActions_;
-    Lazy<const controller::TimesCardNotificationActionProvider> timesCardActions_;
-    Lazy<const controller::MemberNotificationActionProvider> memberActions_;
+    Lazy<const service::UpdaterNotificationActionProvider> updaterActions_;
+    Lazy<const service::TimesCardNotificationActionProvider> timesCardActions_;
+    Lazy<const service::MemberNotificationActionProvider> memberActions_;
 };
 
 }  // namespace tellam::app

@@ -32,9 +32,9 @@ TEST_P(CommissionAccessTest, OnlyAccountOneAndManagersAsStoredPass) {
     const uint64_t manager = s_.AddAccount("manager1", "manager");
     const uint64_t cashier = s_.AddAccount("cashier1", "cashier");
     const uint64_t demoted = s_.AddAccount("manager2", "manager");
-    ASSERT_TRUE(s_.admins->UpdateRole(demoted, "cashier", 1));
+    ASSERT_TRUE(s_.admins->UpdateRole(demoted, model::Role(model::Role::kCashier), 1));
     const uint64_t inactive = s_.AddAccount("manager3", "manager");
-    ASSERT_TRUE(s_.admins->UpdateStatus(inactive, "inactive", 1));
+    ASSERT_TRUE(s_.admins->UpdateStatus(inactive, model::AdminStatus(model::AdminStatus::kInactive), 1));
 
     EXPECT_TRUE(requirePrepaidCommissionAccess(*s_.guard).error().Is(infra::session::ErrNotLoggedIn));
     EXPECT_FALSE(canViewCommission(*s_.guard));

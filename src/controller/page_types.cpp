@@ -60,6 +60,7 @@ std::string PageTypes() {
     ts.Enum<model::CheckoutShortcut>("CheckoutShortcut");
     ts.Enum<model::UILayoutMode>("UILayoutMode");
     ts.Enum<model::WechatOpenTarget>("WechatOpenTarget");
+    ts.Enum<model::WechatOpenErrorKind>("WechatOpenErrorKind");
     ts.Enum<model::PosLayout>("PosLayout");
     ts.Enum<model::PointType>("PointType");
     ts.Enum<model::PayChannel>("PayChannel");

@@ -11,11 +11,11 @@
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
 #include "controller/store/store_records.h"
-#include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
 #include "service/gift/gift_records.h"
 #include "service/member/member_records.h"
 #include "service/settings/settings_records.h"
+#include "service/wechat/wechat_records.h"
 #include "infra/validator/typescript.h"
 
 namespace tellam::controller {
@@ -69,8 +69,8 @@ void AddAccountTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<service::ShortcutCaptureRequest>();
 
     // WechatApp
-    ts.Answer<WechatAppState>();
-    ts.Answer<WechatOpenError>();
+    ts.Answer<service::WechatAppState>();
+    ts.Answer<service::WechatOpenError>();
 
     // MemberLevel
     ts.Answer<service::MemberLevelResponse>();

@@ -394,4 +394,12 @@ struct WechatOpenTarget : TextEnum<WechatOpenTarget> {
     static constexpr std::string_view kDefault = kPos;
 };
 
+// Why the WeChat client could not be opened, as far as the pages tell it apart.
+struct WechatOpenErrorKind : TextEnum<WechatOpenErrorKind> {
+    using TextEnum::TextEnum;
+    static constexpr std::string_view kNotInstalled = "notInstalled";
+    static constexpr std::array kValues{kNotInstalled};
+    static constexpr std::string_view kDefault = "";
+};
+
 }  // namespace tellam::model

@@ -81,7 +81,7 @@ struct ControllerStack {
         service::AdminCreateInput in;
         in.Username = username;
         in.Password = "secret1";
-        in.Role = role;
+        in.Role = model::Role(role);
         in.OperatorID = 1;
         if (auto st = admins->Create(in); !st) ADD_FAILURE() << st.error().Text();
         return (*adminRepo->FindByUsername(username))->ID;

@@ -21,25 +21,6 @@ constexpr size_t kSuggestMaxChars = 20;
 
 }  // namespace
 
-AdminInfoResponse AdminInfoResponse::From(const model::Admin& a) {
-    AdminInfoResponse r;
-    r.ID = a.ID;
-    r.CreatedAt = a.CreatedAt;
-    r.UpdatedAt = a.UpdatedAt;
-    r.Username = a.Username;
-    r.Nickname = a.Nickname;
-    r.Phone = a.Phone;
-    r.Email = a.Email;
-    r.Role = a.Role;
-    r.Status = a.Status;
-    r.LastLoginAt = a.LastLoginAt;
-    r.LastLoginIP = a.LastLoginIP;
-    r.Remark = a.Remark;
-    r.MustChangePassword = service::NeedsPasswordChange(a);
-    r.CanViewMemberContact = a.CanViewMemberContact;
-    return r;
-}
-
 AdminController::AdminController(AdminDeps deps) : d_(std::move(deps)) {
     if (!d_.log) d_.log = infra::logger::NewDiscard();
     if (!d_.events) d_.events = std::make_shared<Events>();
@@ -52,26 +33,17 @@ std::chrono::system_clock::time_point AdminController::Now() const {
 }
 
 Result<LoginBootstrapResponse> AdminController::GetLoginBootstrap() const {
-    auto super = d_.admins->GetByID(kSuperAdminID);
-    if (!super) {
-        if (super.error().Is(service::ErrAdminNotFound)) return LoginBootstrapResponse{};
-        return Fail(super.error());
-    }
-    LoginBootstrapResponse r;
-    r.FirstLaunch = super->MustChangePassword;
-    r.Username = super->Username;
     // The login window works without the shop's name.
-    if (auto store = d_.stores->Get()) r.StoreName = store->Name;
-    return r;
+    auto store = d_.stores->Get();
+    return d_.admins->LoginBootstrap(store ? store->Name : std::string());
 }
 
 Result<AdminSuggestUsernamesResponse> AdminController::SuggestUsernames(const AdminSuggestUsernamesRequest& req) const {
     TL_CHECK(d_.validator->Validate(req));
     std::string keyword = TrimSpace(req.Keyword);
-    AdminSuggestUsernamesResponse r;
-    if (keyword.empty() || infra::validator::checks::CharCount(keyword) > kSuggestMaxChars) return r;
-    r.List = TL_TRY(d_.admins->SuggestUsernames(keyword, kSuggestLimit));
-    return r;
+    if (keyword.empty() || infra::validator::checks::CharCount(keyword) > kSuggestMaxChars)
+        return AdminSuggestUsernamesResponse{};
+    return d_.admins->SuggestUsernames(keyword, kSuggestLimit);
 }
 
 Result<AdminLoginResponse> AdminController::Login(const AdminLoginRequest& req) const {
@@ -95,8 +67,7 @@ Status AdminController::Logout() const {
 
 Result<AdminInfoResponse> AdminController::GetInfo() const {
     auto s = TL_TRY(d_.guard->RequireLogin());
-    auto a = TL_TRY(d_.admins->GetByID(s.AdminID));
-    return AdminInfoResponse::From(a);
+    return d_.admins->Info(s.AdminID);
 }
 
 Status AdminController::MarkFirstPasswordPrompted() const {
@@ -137,32 +108,27 @@ Result<AdminListResponse> AdminController::List(AdminListRequest req) const {
     TL_TRY(d_.guard->RequireManager());
     if (req.Page == 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));
-    service::AdminListQuery q{req.Page, req.PageSize, TrimSpace(req.Keyword), req.Role.str(), req.Status.str()};
-    auto page = TL_TRY(d_.admins->List(q));
-    AdminListResponse r;
-    r.Total = page.Total;
-    r.List.reserve(page.Rows.size());
-    for (const auto& a : page.Rows) r.List.push_back(AdminInfoResponse::From(a));
-    return r;
+    req.Keyword = TrimSpace(req.Keyword);
+    return d_.admins->List(req);
 }
 
 Status AdminController::Create(const AdminCreateRequest& req) const {
     auto op = TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
-    return d_.admins->Create({req.Username, req.Password, req.Nickname, req.Phone, req.Email, req.Role.str(),
+    return d_.admins->Create({req.Username, req.Password, req.Nickname, req.Phone, req.Email, req.Role,
                               req.Remark, op.ID, req.CanViewMemberContact});
 }
 
 Status AdminController::UpdateRole(const AdminUpdateRoleRequest& req) const {
     auto op = TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
-    return d_.admins->UpdateRole(req.AdminID, req.Role.str(), op.ID);
+    return d_.admins->UpdateRole(req.AdminID, req.Role, op.ID);
 }
 
 Status AdminController::UpdateStatus(const AdminUpdateStatusRequest& req) const {
     auto op = TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
-    return d_.admins->UpdateStatus(req.AdminID, req.Status.str(), op.ID);
+    return d_.admins->UpdateStatus(req.AdminID, req.Status, op.ID);
 }
 
 Status AdminController::UpdateContactPermission(const AdminUpdateContactPermissionRequest& req) const {

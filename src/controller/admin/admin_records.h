@@ -4,14 +4,12 @@
 // its fields, JSON keys and (for requests) rules. The pages' types are
 // generated from the same declarations.
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "infra/validator/schema.h"
-#include "model/admin.h"
 #include "model/enums.h"
 #include "service/admin/admin_service.h"
 
@@ -46,23 +44,9 @@ struct AdminSuggestUsernamesRequest {
     }
 };
 
-struct AdminListRequest {
-    int64_t Page = 0;
-    int64_t PageSize = 0;
-    std::string Keyword;
-    model::Role Role{""};
-    model::AdminStatusFilter Status{""};
-
-    static constexpr auto Schema() {
-        using R = AdminListRequest;
-        return vd::Record<R>(
-            "AdminListRequest", vd::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
-            vd::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
-            vd::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "搜索关键词"),
-            vd::Field("Role", &R::Role, "role", "omitempty,oneof", "角色"),
-            vd::Field("Status", &R::Status, "status", "omitempty,oneof", "状态"));
-    }
-};
+// The list and the profile are decoded into the repository's own records.
+using AdminListRequest = service::AdminListQuery;
+using AdminUpdateProfileRequest = service::AdminProfileInput;
 
 struct AdminCreateRequest {
     std::string Username;
@@ -160,100 +144,13 @@ struct AdminChangePasswordRequest {
     }
 };
 
-struct AdminUpdateProfileRequest {
-    std::string Nickname;
-    std::string Phone;
-    std::string Email;
+// ---- answers: the service's records, answered as they are ----
 
-    static constexpr auto Schema() {
-        using R = AdminUpdateProfileRequest;
-        return vd::Record<R>("AdminUpdateProfileRequest",
-                            vd::Field("Nickname", &R::Nickname, "nickname", "omitempty,max=50", "昵称"),
-                            vd::Field("Phone", &R::Phone, "phone", "omitempty,phone", "手机号"),
-                            vd::Field("Email", &R::Email, "email", "omitempty,email,max=100", "邮箱"));
-    }
-};
-
-// ---- answers ----
-
-// The service's login record, answered as it is.
+using service::AdminInfoResponse;
+using service::AdminListResponse;
+using service::AdminSuggestUsernamesResponse;
+using service::LoginBootstrapResponse;
+using service::MobileTicketResponse;
 using AdminLoginResponse = service::AdminLoginResult;
-
-// Never carries a password: the initial one of account 1 stays in the program.
-struct LoginBootstrapResponse {
-    bool FirstLaunch = false;
-    std::string Username;
-    std::string StoreName;
-
-    static constexpr auto Schema() {
-        using R = LoginBootstrapResponse;
-        return vd::Record<R>("LoginBootstrapResponse", vd::Field("FirstLaunch", &R::FirstLaunch, "firstLaunch"),
-                             vd::Field("Username", &R::Username, "username"),
-                             vd::Field("StoreName", &R::StoreName, "storeName"));
-    }
-};
-
-struct AdminSuggestUsernamesResponse {
-    std::vector<service::AdminUsernameOption> List;
-
-    static constexpr auto Schema() {
-        using R = AdminSuggestUsernamesResponse;
-        return vd::Record<R>("AdminSuggestUsernamesResponse", vd::Field("List", &R::List, "list"));
-    }
-};
-
-struct AdminInfoResponse {
-    uint64_t ID = 0;
-    std::chrono::system_clock::time_point CreatedAt{};
-    std::chrono::system_clock::time_point UpdatedAt{};
-    std::string Username;
-    std::string Nickname;
-    std::string Phone;
-    std::string Email;
-    model::Role Role;
-    model::AdminStatus Status;
-    std::optional<std::chrono::system_clock::time_point> LastLoginAt;
-    std::string LastLoginIP;
-    std::string Remark;
-    bool MustChangePassword = false;
-    bool CanViewMemberContact = false;
-
-    static AdminInfoResponse From(const model::Admin& a);
-
-    static constexpr auto Schema() {
-        using R = AdminInfoResponse;
-        return vd::Record<R>(
-            "AdminInfoResponse", vd::Field("ID", &R::ID, "id"), vd::Field("CreatedAt", &R::CreatedAt, "createdAt"),
-            vd::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"), vd::Field("Username", &R::Username, "username"),
-            vd::Field("Nickname", &R::Nickname, "nickname"), vd::Field("Phone", &R::Phone, "phone"),
-            vd::Field("Email", &R::Email, "email"), vd::Field("Role", &R::Role, "role"),
-            vd::Field("Status", &R::Status, "status"), vd::Field("LastLoginAt", &R::LastLoginAt, "lastLoginAt"),
-            vd::Field("LastLoginIP", &R::LastLoginIP, "lastLoginIp"), vd::Field("Remark", &R::Remark, "remark"),
-            vd::Field("MustChangePassword", &R::MustChangePassword, "mustChangePassword"),
-            vd::Field("CanViewMemberContact", &R::CanViewMemberContact, "canViewMemberContact"));
-    }
-};
-
-struct AdminListResponse {
-    int64_t Total = 0;
-    std::vector<AdminInfoResponse> List;
-
-    static constexpr auto Schema() {
-        using R = AdminListResponse;
-        return vd::Record<R>("AdminListResponse", vd::Field("Total", &R::Total, "total"),
-                             vd::Field("List", &R::List, "list"));
-    }
-};
-
-struct MobileTicketResponse {
-    std::string URL;
-    std::chrono::system_clock::time_point ExpiresAt{};
-
-    static constexpr auto Schema() {
-        using R = MobileTicketResponse;
-        return vd::Record<R>("MobileTicketResponse", vd::Field("URL", &R::URL, "url"),
-                             vd::Field("ExpiresAt", &R::ExpiresAt, "expiresAt"));
-    }
-};
 
 }  // namespace tellam::controller

@@ -362,42 +362,5 @@ TEST_P(AdminControllerTest, BoundAsTheAdminServiceOfThePages) {
 
 TL_INSTANTIATE_FOR_ENGINES(AdminControllerTest);
 
-// The pages read exactly these keys and value forms.
-TEST(AdminAnswers, KeepTheKeysThePagesRead) {
-    using namespace std::chrono;
-    const system_clock::time_point at = sys_days{year{2024} / 5 / 1} + hours{2};  // 10:00 in Shanghai
-    AdminInfoResponse info;
-    info.ID = 7;
-    info.CreatedAt = at;
-    info.UpdatedAt = at + milliseconds{250};
-    info.Username = "alice";
-    info.Nickname = "爱丽丝";
-    info.Phone = "13800000000";
-    info.Email = "a@example.com";
-    info.Role = model::Role(model::Role::kManager);
-    info.Status = model::AdminStatus(model::AdminStatus::kInactive);
-    info.LastLoginIP = "10.0.0.2";
-    info.Remark = "夜班";
-    info.MustChangePassword = true;
-    const auto infoJson = nlohmann::json::parse(R"({"id":7,"createdAt":"2024-05-01T10:00:00+08:00",
-        "updatedAt":"2024-05-01T10:00:00.25+08:00","username":"alice","nickname":"爱丽丝","phone":"13800000000",
-        "email":"a@example.com","role":"manager","status":"inactive","lastLoginAt":null,"lastLoginIp":"10.0.0.2",
-        "remark":"夜班","mustChangePassword":true,"canViewMemberContact":false})");
-    EXPECT_EQ(nlohmann::json(info), infoJson);
-    EXPECT_EQ(nlohmann::json(AdminListResponse{1, {info}}),
-              (nlohmann::json{{"total", 1}, {"list", nlohmann::json::array({infoJson})}}));
-    info.LastLoginAt = at;
-    EXPECT_EQ(nlohmann::json(info)["lastLoginAt"], "2024-05-01T10:00:00+08:00");
-
-    AdminLoginResponse login{3, "bob", "鲍勃", model::Role(model::Role::kCashier),
-                             model::AdminStatus(model::AdminStatus::kActive), false};
-    EXPECT_EQ(nlohmann::json(login), nlohmann::json::parse(R"({"id":3,"username":"bob","nickname":"鲍勃",
-        "role":"cashier","status":"active","mustChangePassword":false})"));
-    EXPECT_EQ(nlohmann::json(AdminSuggestUsernamesResponse{{{"bob", "鲍勃"}}}),
-              nlohmann::json::parse(R"({"list":[{"username":"bob","nickname":"鲍勃"}]})"));
-    EXPECT_EQ(nlohmann::json(MobileTicketResponse{"http://h/#/t?ticket=x", at}),
-              nlohmann::json::parse(R"({"url":"http://h/#/t?ticket=x","expiresAt":"2024-05-01T10:00:00+08:00"})"));
-}
-
 }  // namespace
 }  // namespace tellam::controller

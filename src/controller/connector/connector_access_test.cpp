@@ -44,7 +44,7 @@ TEST_P(ConnectorAccessTest, OnlyAnActiveManagerOrAccountOneAsStoredNowPasses) {
     for (const Case& c : cases) {
         s_.LogIn(c.id);
         if (c.id == inactive) {
-            ASSERT_TRUE(s_.admins->UpdateStatus(inactive, "inactive", 1));
+            ASSERT_TRUE(s_.admins->UpdateStatus(inactive, model::AdminStatus(model::AdminStatus::kInactive), 1));
         }
         if (c.id == deleted) {
             ASSERT_TRUE(s_.admins->Delete(deleted, 1));
@@ -66,7 +66,7 @@ TEST_P(ConnectorAccessTest, ADemotedManagerLosesTheToolsWithTheNextCall) {
     testing::McpClient client(probe.port, probe.key);
     EXPECT_FALSE(client.CallTool("probe_members").value("isError", true));
 
-    ASSERT_TRUE(s_.admins->UpdateRole(manager, "cashier", 1));
+    ASSERT_TRUE(s_.admins->UpdateRole(manager, model::Role(model::Role::kCashier), 1));
     EXPECT_EQ(client.CallToolError("probe_members"), "请使用店长或超管账号登录后使用 AI 连接器");
     EXPECT_EQ(probe.reader->calls, 1);
 }

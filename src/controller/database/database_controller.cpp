@@ -2,7 +2,6 @@
 
 #include "base/assert.h"
 #include "base/text.h"
-#include "base/time_text.h"
 #include "controller/binding.h"
 #include "infra/config/keys.h"
 #include "infra/database/database.h"
@@ -123,9 +122,8 @@ AutoBackupSettings DatabaseController::settings() const {
     AutoBackupSettings out;
     out.Dir = d_.automatic->EffectiveDir().string();
     out.DirIsDefault = base::TrimSpace(d_.config->Get(keys::BackupAutoDir)).empty();
-    out.LastBackupAt = status.LastAt == std::chrono::system_clock::time_point{}
-                           ? std::string()
-                           : base::FormatTimeText(status.LastAt, base::TimeFraction::None);
+    if (status.LastAt != std::chrono::system_clock::time_point{})
+        out.LastBackupAt = std::chrono::floor<std::chrono::seconds>(status.LastAt);
     out.LastBackupFile = status.LastFile;
     out.LastError = status.LastErr;
     out.Count = status.Count;

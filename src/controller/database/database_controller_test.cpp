@@ -110,7 +110,7 @@ protected:
         service::AdminCreateInput in;
         in.Username = username;
         in.Password = "secret1";
-        in.Role = role;
+        in.Role = model::Role(role);
         in.OperatorID = 1;
         EXPECT_TRUE(admins_->Create(in));
         return (*adminRepo_->FindByUsername(username))->ID;
@@ -450,7 +450,7 @@ TEST_F(DatabaseControllerTest, TheAutomaticFolderIsValidatedMovedSavedAndApplied
     EXPECT_EQ(before->Count, 1);
     EXPECT_EQ(before->Keep, 10);
     EXPECT_EQ(before->IntervalMinutes, 30);
-    EXPECT_FALSE(before->LastBackupAt.empty());
+    EXPECT_TRUE(before->LastBackupAt);
 
     const fs::path chosen = data_.config_home() / "elsewhere";
     dialogs_->answers.push_back(chosen.string());

@@ -2,7 +2,9 @@
 
 // The requests and answers of the bound service "Database", declared once.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "infra/validator/schema.h"
@@ -60,7 +62,7 @@ struct AutoBackupSettings {
     std::string Dir;
     bool DirIsDefault = false;
     int64_t Migrated = 0;
-    std::string LastBackupAt;  // RFC 3339 with the local offset; empty when there is none
+    std::optional<std::chrono::system_clock::time_point> LastBackupAt;  // to the second; absent when there is none
     std::string LastBackupFile;
     std::string LastError;
     int64_t Count = 0;

@@ -36,7 +36,6 @@ void ClearSessionCookie(http::Response& resp) {
     resp.SetHeader("Set-Cookie", fmt::format("{}=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax", kPhoneSessionCookie));
 }
 
-MobileAuthResponse AuthOf(const PhoneAccount& a) { return {a.ID, a.Username, a.Nickname, a.Role}; }
 
 }  // namespace
 
@@ -56,7 +55,7 @@ void MobileAPI::StartSession(const PhoneAccount& account, http::Response& resp) 
         return mw::WriteError(resp, mw::InternalError());
     }
     SetSessionCookie(resp, s->ID);
-    mw::WriteOK(resp, AuthOf(account));
+    mw::WriteOK(resp, account);
 }
 
 void MobileAPI::PasswordLogin(const mw::RouteRequest& r, http::Response& resp) {
@@ -81,7 +80,7 @@ void MobileAPI::PasswordLogin(const mw::RouteRequest& r, http::Response& resp) {
         return mw::WriteError(resp, mw::InternalError());
     }
     limiter_->Reset(key);
-    StartSession({login->ID, login->Username, login->Nickname, login->Role.str()}, resp);
+    StartSession({login->ID, login->Username, login->Nickname, login->Role}, resp);
 }
 
 void MobileAPI::TicketLogin(const mw::RouteRequest& r, http::Response& resp) {
@@ -94,7 +93,7 @@ void MobileAPI::TicketLogin(const mw::RouteRequest& r, http::Response& resp) {
     if (!a || a->Status != model::AdminStatus::kActive) {
         return mw::WriteError(resp, mw::NewError(401, "ADMIN_DISABLED", "账号不可用，请联系店长"));
     }
-    StartSession({a->ID, a->Username, a->Nickname, a->Role.str()}, resp);
+    StartSession({a->ID, a->Username, a->Nickname, a->Role}, resp);
 }
 
 void MobileAPI::Logout(const mw::RouteRequest&, const MobileCaller& c, http::Response& resp) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "controller/mobile/session_store.h"
 #include "infra/validator/schema.h"
+#include "model/enums.h"
 
 // The requests and answers of the phone API's login routes.
 namespace tellam::controller {
@@ -33,25 +35,14 @@ struct MobileTicketRequest {
     }
 };
 
-struct MobileAuthResponse {
-    uint64_t ID = 0;
-    std::string Username;
-    std::string Nickname;
-    std::string Role;
-
-    static constexpr auto Schema() {
-        using R = MobileAuthResponse;
-        return vd::Record<R>("MobileAuthResponse", vd::Field("ID", &R::ID, "id"),
-                             vd::Field("Username", &R::Username, "username"),
-                             vd::Field("Nickname", &R::Nickname, "nickname"), vd::Field("Role", &R::Role, "role"));
-    }
-};
+// The account a login route answers: the account as the login found it.
+using MobileAuthResponse = PhoneAccount;
 
 struct MobileMeResponse {
     uint64_t ID = 0;
     std::string Username;
     std::string Nickname;
-    std::string Role;
+    model::Role Role;
     std::chrono::system_clock::time_point ExpiresAt{};
 
     static constexpr auto Schema() {

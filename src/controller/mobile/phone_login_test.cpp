@@ -47,7 +47,7 @@ protected:
     base::FakeClock clock{kStart};
     std::shared_ptr<infra::logger::MemorySink> sink = std::make_shared<infra::logger::MemorySink>();
     std::shared_ptr<infra::logger::Logger> log = std::make_shared<infra::logger::Logger>(sink);
-    PhoneAccount counter2{7, "counter2", "二号收银", "cashier"};
+    PhoneAccount counter2{7, "counter2", "二号收银", model::Role(model::Role::kCashier)};
 };
 
 TEST_F(SessionStoreTest, KeepsOnlyTheDigestOfTheCookieInAPrivateFileAndSurvivesARestart) {
@@ -84,7 +84,7 @@ TEST_F(SessionStoreTest, KeepsOnlyTheDigestOfTheCookieInAPrivateFileAndSurvivesA
 TEST_F(SessionStoreTest, ASessionUsedDailyLivesOnAndOneLeftFor30DaysEnds) {
     auto store = Open();
     auto used = *store->Create(counter2);
-    auto left = *store->Create({8, "other", "", "cashier"});
+    auto left = *store->Create({8, "other", "", model::Role(model::Role::kCashier)});
     for (int day = 0; day < 40; ++day) {
         clock.Advance(24h);
         ASSERT_TRUE(store->Get(used.ID)) << "day " << day;

@@ -57,7 +57,7 @@ void SessionStore::Restore() {
         e.expiresAt = *expires;
         e.username = s.value("username", "");
         e.nickname = s.value("nickname", "");
-        e.role = s.value("role", "");
+        e.role = model::Role(s.value("role", ""));
         loaded[digest] = std::move(e);
     }
     if (loaded.empty()) return;
@@ -145,7 +145,7 @@ Status SessionStore::Write(const std::map<std::string, Entry>& snapshot) const {
                         {"adminId", e.adminID},
                         {"username", e.username},
                         {"nickname", e.nickname},
-                        {"role", e.role},
+                        {"role", e.role.str()},
                         {"expiresAt", base::FormatTimeText(e.expiresAt)}});
     }
     const std::string text = list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);

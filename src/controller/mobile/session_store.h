@@ -14,18 +14,29 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "infra/logger/logger.h"
+#include "infra/validator/schema.h"
+#include "model/enums.h"
 
 namespace tellam::controller {
 
 // A session lasts this long from its last use.
 inline constexpr auto kPhoneSessionLife = std::chrono::hours(24 * 30);
 
-// The account a phone logs in as, as the login found it.
+// The account a phone logs in as, as the login found it; the login routes
+// answer it as it is.
 struct PhoneAccount {
     uint64_t ID = 0;
     std::string Username;
     std::string Nickname;
-    std::string Role;
+    model::Role Role;
+
+    static constexpr auto Schema() {
+        using R = PhoneAccount;
+        namespace v = infra::validator;
+        return v::Record<R>("MobileAuthResponse", v::Field("ID", &R::ID, "id"),
+                            v::Field("Username", &R::Username, "username"),
+                            v::Field("Nickname", &R::Nickname, "nickname"), v::Field("Role", &R::Role, "role"));
+    }
 };
 
 // One phone login. `ID` is the cookie's value; only its digest is kept.
@@ -34,7 +45,7 @@ struct PhoneSession {
     uint64_t AdminID = 0;
     std::string Username;  // copies of the account at login, not refreshed
     std::string Nickname;
-    std::string Role;
+    model::Role Role;
     std::chrono::system_clock::time_point ExpiresAt{};
 };
 
@@ -69,7 +80,8 @@ public:
 private:
     struct Entry {
         uint64_t adminID = 0;
-        std::string username, nickname, role;
+        std::string username, nickname;
+        model::Role role;
         std::chrono::system_clock::time_point expiresAt{};
     };
 

@@ -1,6 +1,5 @@
 #include "controller/notification/notification.h"
 
-#include "base/time_text.h"
 #include "controller/binding.h"
 
 namespace tellam::controller {
@@ -30,13 +29,12 @@ Status RequireID(uint64_t id) {
 }  // namespace
 
 NotificationController::NotificationController(std::shared_ptr<service::NotificationService> service, std::shared_ptr<Guard> guard,
-                           std::shared_ptr<WindowOpener> windows, std::shared_ptr<NotificationActionRegistry> actions,
+                           std::shared_ptr<WindowOpener> windows,
                            std::shared_ptr<const infra::validator::Validator> validator,
                            std::shared_ptr<Events> events)
     : service_(std::move(service)),
       guard_(std::move(guard)),
       windows_(std::move(windows)),
-      actions_(std::move(actions)),
       validator_(std::move(validator)),
       events_(std::move(events)) {}
 
@@ -44,33 +42,12 @@ void NotificationController::Changed() const {
     if (events_) events_->Emit(kChanged, true);
 }
 
-NotificationResponse NotificationController::toNotificationResponse(const model::Notification& n) const {
-    NotificationResponse r;
-    r.ID = n.ID;
-    r.CreatedAt = base::FormatTimeText(n.CreatedAt);
-    r.Type = n.Type;
-    r.Title = n.Title;
-    r.Content = n.Content;
-    r.TargetType = n.TargetType;
-    r.TargetID = n.TargetID;
-    r.MemberID = n.MemberID;
-    r.IsRead = n.IsRead();
-    if (n.ReadAt) r.ReadAt = base::FormatTimeText(*n.ReadAt);
-    if (actions_) r.Actions = actions_->Build(n);
-    return r;
-}
-
 Result<NotificationListResponse> NotificationController::List(NotificationListRequest req) const {
     TL_TRY(guard_->RequireLogin());
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
     TL_CHECK(validator_->Validate(req));
-    auto page = TL_TRY(service_->List({req.Page, req.PageSize, req.IsRead, req.Type}));
-    NotificationListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& n : page.Rows) out.List.push_back(toNotificationResponse(n));
-    return out;
+    return service_->Messages(req);
 }
 
 Result<int64_t> NotificationController::UnreadCount() const {
@@ -81,8 +58,7 @@ Result<int64_t> NotificationController::UnreadCount() const {
 Result<NotificationResponse> NotificationController::Get(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(RequireID(id));
-    auto n = TL_TRY(service_->Get(id));
-    return toNotificationResponse(n);
+    return service_->Message(id);
 }
 
 Status NotificationController::OpenWindow() const {
@@ -128,11 +104,10 @@ Result<int64_t> NotificationController::MarkAllRead() const {
 
 std::shared_ptr<NotificationController> NewNotification(std::shared_ptr<service::NotificationService> service,
                                               std::shared_ptr<Guard> guard, std::shared_ptr<WindowOpener> windows,
-                                              std::shared_ptr<NotificationActionRegistry> actions,
                                               std::shared_ptr<const infra::validator::Validator> validator,
                                               std::shared_ptr<Events> events) {
     return std::make_shared<NotificationController>(std::move(service), std::move(guard), std::move(windows),
-                                          std::move(actions), std::move(validator), std::move(events));
+                                          std::move(validator), std::move(events));
 }
 
 platform::shell::BoundService BindNotification(std::shared_ptr<NotificationController> n) {

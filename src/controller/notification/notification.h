@@ -12,7 +12,6 @@
 #include "platform/shell/bound_service.h"
 #include "controller/events.h"
 #include "controller/guard.h"
-#include "controller/notification/notification_actions.h"
 #include "controller/notification/notification_records.h"
 #include "controller/window/window_opener.h"
 #include "infra/validator/validator.h"
@@ -27,8 +26,9 @@ inline const Error ErrNotificationIDRequired = Error::New("消息ID不能为空"
 class NotificationController {
 public:
     NotificationController(std::shared_ptr<service::NotificationService> service, std::shared_ptr<Guard> guard,
-                 std::shared_ptr<WindowOpener> windows, std::shared_ptr<NotificationActionRegistry> actions,
-                 std::shared_ptr<const infra::validator::Validator> validator, std::shared_ptr<Events> events);
+                           std::shared_ptr<WindowOpener> windows,
+                           std::shared_ptr<const infra::validator::Validator> validator,
+                           std::shared_ptr<Events> events);
 
     [[nodiscard]] Result<NotificationListResponse> List(NotificationListRequest req) const;
     [[nodiscard]] Result<int64_t> UnreadCount() const;
@@ -44,22 +44,18 @@ public:
     // The number of messages that changed.
     [[nodiscard]] Result<int64_t> MarkAllRead() const;
 
-    NotificationResponse toNotificationResponse(const model::Notification& n) const;
-
 private:
     void Changed() const;
 
     std::shared_ptr<service::NotificationService> service_;
     std::shared_ptr<Guard> guard_;
     std::shared_ptr<WindowOpener> windows_;
-    std::shared_ptr<NotificationActionRegistry> actions_;
     std::shared_ptr<const infra::validator::Validator> validator_;
     std::shared_ptr<Events> events_;
 };
 
 std::shared_ptr<NotificationController> NewNotification(std::shared_ptr<service::NotificationService> service,
                                               std::shared_ptr<Guard> guard, std::shared_ptr<WindowOpener> windows,
-                                              std::shared_ptr<NotificationActionRegistry> actions,
                                               std::shared_ptr<const infra::validator::Validator> validator,
                                               std::shared_ptr<Events> events);
 

@@ -38,11 +38,11 @@ protected:
         ASSERT_TRUE(tdb_.db);
         ASSERT_TRUE(platform::sql::MigrateTable(*tdb_.db, model::Notification::Table()));
         service = service::NewNotificationService(repository::NewNotificationRepository(tdb_.db), base::SystemClock());
-        auto actions = NewNotificationActionRegistry();
-        RegisterNotificationActionProviders(*actions, NewUpdaterNotificationActionProvider(),
-                                            NewTimesCardNotificationActionProvider(),
-                                            NewMemberNotificationActionProvider());
-        centre = NewNotification(service, std::make_shared<Guard>(sessions, nullptr), windows, actions,
+        service::RegisterNotificationActionProviders(*service->Actions(),
+                                                     service::NewUpdaterNotificationActionProvider(),
+                                                     service::NewTimesCardNotificationActionProvider(),
+                                                     service::NewMemberNotificationActionProvider());
+        centre = NewNotification(service, std::make_shared<Guard>(sessions, nullptr), windows,
                                  infra::validator::New().value(), events.events);
         ASSERT_TRUE(sessions->Set({5, "cashier5", "", "cashier", {}}));
     }
@@ -113,7 +113,6 @@ TEST_P(NotificationControllerTest, ListFillsDefaultsValidatesAndFilters) {
     EXPECT_EQ(r.ID, card);
     EXPECT_TRUE(r.IsRead);
     ASSERT_TRUE(r.ReadAt);
-    EXPECT_TRUE(base::ParseTimeText(*r.ReadAt));
     using Key = model::NotificationActionKey;
     EXPECT_EQ(r.Actions, (std::vector<NotificationAction>{{Key(Key::kOpenTimesCard), "查看计次卡", 9},
                                                           {Key(Key::kOpenMember), "查看会员", 3}}));

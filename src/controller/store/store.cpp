@@ -7,18 +7,13 @@ namespace tellam::controller {
 
 using base::TrimSpace;
 
-StoreResponse StoreResponse::From(const model::Store& s) {
-    return StoreResponse{s.ID,    s.CreatedAt, s.UpdatedAt, s.Name, s.Logo.empty() ? "" : "/uploads/" + s.Logo,
-                         s.Address, s.Phone,   s.Remark};
-}
-
 StoreController::StoreController(StoreDeps deps) : d_(std::move(deps)) {
     if (!d_.events) d_.events = std::make_shared<Events>();
 }
 
 Result<StoreResponse> StoreController::GetStore() const {
     TL_TRY(d_.guard->RequireLogin());
-    return StoreResponse::From(TL_TRY(d_.stores->Get()));
+    return d_.stores->Profile();
 }
 
 Result<StoreResponse> StoreController::UpdateStore(const StoreUpdateRequest& req) const {
@@ -27,7 +22,7 @@ Result<StoreResponse> StoreController::UpdateStore(const StoreUpdateRequest& req
     auto s = TL_TRY(d_.stores->Update(
         {TrimSpace(req.Name), TrimSpace(req.Address), TrimSpace(req.Phone), TrimSpace(req.Remark)}));
     d_.events->Emit("store-changed", true);
-    return StoreResponse::From(s);
+    return s;
 }
 
 Result<std::optional<StoreResponse>> StoreController::UploadLogo() const {
@@ -42,7 +37,7 @@ Result<std::optional<StoreResponse>> StoreController::UploadLogo() const {
     if (choice.Cancelled) return std::optional<StoreResponse>();
     auto s = TL_TRY(d_.stores->UpdateLogo(choice.Path));
     d_.events->Emit("store-changed", true);
-    return std::optional<StoreResponse>(StoreResponse::From(s));
+    return std::optional<StoreResponse>(std::move(s));
 }
 
 std::shared_ptr<StoreController> NewStore(StoreDeps deps) { return std::make_shared<StoreController>(std::move(deps)); }

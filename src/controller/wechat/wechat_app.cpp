@@ -18,7 +18,7 @@ Status WechatAppController::OpenWechatApp() const {
     if (opened) return Ok();
     if (opened.error().Is(service::ErrWechatNotInstalled)) {
         const std::string message = service::ErrWechatNotInstalled.Text();
-        return Fail(Error::WithPayload(message, WechatOpenError{WechatOpenError::kNotInstalled, message}));
+        return Fail(Error::WithPayload(message, WechatOpenError{model::WechatOpenErrorKind(model::WechatOpenErrorKind::kNotInstalled), message}));
     }
     return opened;
 }

@@ -4,12 +4,15 @@
 
 #include "base/error.h"
 #include "controller/guard.h"
-#include "controller/wechat/wechat_records.h"
+#include "service/wechat/wechat_records.h"
 #include "infra/config/config.h"
 #include "platform/shell/bound_service.h"
 #include "service/wechat/wechat_launcher.h"
 
 namespace tellam::controller {
+
+using service::WechatAppState;
+using service::WechatOpenError;
 
 inline const Error ErrWechatLinkOff = Error::New("微信联动已关闭，无法从快捷操作打开微信");
 

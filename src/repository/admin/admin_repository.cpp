@@ -1,6 +1,7 @@
 #include "repository/admin/admin_repository.h"
 
 #include "model/record_store.h"
+#include "repository/alias_rows.h"
 #include "repository/dialect.h"
 #include "repository/list_query.h"
 
@@ -46,11 +47,10 @@ Result<std::vector<AdminUsernameOption>> AdminRepository::SuggestUsernames(std::
     std::string sql = "SELECT `username`, `nickname` FROM `admins` WHERE `username` LIKE ?" +
                       LikeEscapeClause(db_->dialect()) + " AND `status` = ? AND " +
                       Admin::Layout().LiveCondition() + " " + std::string(kListOrder) + " LIMIT ?";
-    auto rows = TL_TRY(db_->Query(sql, {"%" + LikeEscape(keyword) + "%", "active", int64_t{limit}}));
-    std::vector<AdminUsernameOption> out;
-    out.reserve(rows.rows.size());
-    for (const auto& row : rows.rows) out.push_back({row.Get<std::string>(0), row.Get<std::string>(1)});
-    return out;
+    auto rows = TL_TRY(db_->Query(
+        sql, {"%" + LikeEscape(keyword) + "%", model::AdminStatus::kActive, int64_t{limit}}));
+    return ReadByAlias<AdminUsernameOption>(rows, Alias("username", &AdminUsernameOption::Username),
+                                            Alias("nickname", &AdminUsernameOption::Nickname));
 }
 
 Result<AdminPage> AdminRepository::List(const AdminQuery& q) const {
@@ -65,11 +65,11 @@ Result<AdminPage> AdminRepository::List(const AdminQuery& q) const {
     }
     if (!q.Role.empty()) {
         add("`role` = ?");
-        args.push_back(q.Role);
+        args.push_back(q.Role.str());
     }
     if (!q.Status.empty()) {
         add("`status` = ?");
-        args.push_back(q.Status);
+        args.push_back(q.Status.str());
     }
     AdminPage page;
     page.Total = TL_TRY(model::Count<Admin>(*db_, cond, args));
@@ -105,10 +105,12 @@ Status AdminRepository::Set(uint64_t id, std::string_view column, platform::sql:
     return Ok();
 }
 
-Status AdminRepository::UpdateRole(uint64_t id, std::string_view role) const { return Set(id, "role", role); }
+Status AdminRepository::UpdateRole(uint64_t id, const model::Role& role) const {
+    return Set(id, "role", role.str());
+}
 
-Status AdminRepository::UpdateStatus(uint64_t id, std::string_view status) const {
-    return Set(id, "status", status);
+Status AdminRepository::UpdateStatus(uint64_t id, const model::AdminStatus& status) const {
+    return Set(id, "status", status.str());
 }
 
 Status AdminRepository::UpdateContactPermission(uint64_t id, bool allowed) const {

@@ -12,24 +12,48 @@
 #include "base/error.h"
 #include "infra/validator/schema.h"
 #include "model/admin.h"
+#include "model/enums.h"
 #include "platform/sql/db.h"
 
 namespace tellam::repository {
 
-// Filters of the account list; an empty text means no filter. A page size of
-// 0 returns every row.
+// The account list's filters, as the account screen sends them; an empty
+// text means no filter. A page size of 0 returns every row. An enumeration
+// starts empty, not at its column default: a request that leaves it out is
+// not filtered by it.
 struct AdminQuery {
     int64_t Page = 1;
     int64_t PageSize = 0;
     std::string Keyword;
-    std::string Role;
-    std::string Status;
+    model::Role Role{""};
+    model::AdminStatusFilter Status{""};
+
+    static constexpr auto Schema() {
+        using R = AdminQuery;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "AdminListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
+            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "搜索关键词"),
+            v::Field("Role", &R::Role, "role", "omitempty,oneof", "角色"),
+            v::Field("Status", &R::Status, "status", "omitempty,oneof", "状态"));
+    }
 };
 
+// An account's own profile, as the account menu saves it.
 struct AdminProfileUpdate {
     std::string Nickname;
     std::string Phone;
     std::string Email;
+
+    static constexpr auto Schema() {
+        using R = AdminProfileUpdate;
+        namespace v = infra::validator;
+        return v::Record<R>("AdminUpdateProfileRequest",
+                            v::Field("Nickname", &R::Nickname, "nickname", "omitempty,max=50", "昵称"),
+                            v::Field("Phone", &R::Phone, "phone", "omitempty,phone", "手机号"),
+                            v::Field("Email", &R::Email, "email", "omitempty,email,max=100", "邮箱"));
+    }
 };
 
 // One entry of the login window's user-name suggestions.
@@ -83,8 +107,8 @@ public:
     // Gives each listed account its position as sort value, all or nothing.
     [[nodiscard]] Status Reorder(const std::vector<uint64_t>& ids) const;
 
-    [[nodiscard]] Status UpdateRole(uint64_t id, std::string_view role) const;
-    [[nodiscard]] Status UpdateStatus(uint64_t id, std::string_view status) const;
+    [[nodiscard]] Status UpdateRole(uint64_t id, const model::Role& role) const;
+    [[nodiscard]] Status UpdateStatus(uint64_t id, const model::AdminStatus& status) const;
     [[nodiscard]] Status UpdateContactPermission(uint64_t id, bool allowed) const;
     // The account's own change: the new hash, and the initial password is gone.
     // A password change (here and below) also drops the session restore token.

@@ -69,11 +69,11 @@ TEST_P(AdminRepositoryTest, ListPagesAndFilters) {
     EXPECT_EQ(repo_->List(page2)->Total, 6);
 
     AdminQuery inactive;
-    inactive.Status = "inactive";
+    inactive.Status = model::AdminStatusFilter("inactive");
     EXPECT_EQ(Names(inactive), (std::vector<std::string>{"off"}));
 
     AdminQuery managers;
-    managers.Role = "manager";
+    managers.Role = model::Role("manager");
     EXPECT_EQ(Names(managers), (std::vector<std::string>{"admin"}));
 }
 

@@ -7,17 +7,31 @@
 #include <vector>
 
 #include "base/error.h"
+#include "infra/validator/schema.h"
 #include "model/notification.h"
 #include "platform/sql/db.h"
 
 namespace tellam::repository {
 
-// Filters of a message list; they combine with AND over live messages.
+// Filters of a message list, as the message centre sends them; they combine
+// with AND over live messages. The type filter is any text of up to 32
+// characters, not only a type this program knows: a newer program's type
+// finds its messages, an unknown one finds nothing.
 struct NotificationQuery {
     int64_t Page = 0;      // from 1
     int64_t PageSize = 0;  // 0: every matching row
     std::optional<bool> IsRead;
     std::string Type;  // empty: any type
+
+    static constexpr auto Schema() {
+        using R = NotificationQuery;
+        namespace v = infra::validator;
+        return v::Record<R>("NotificationListRequest",
+                            v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+                            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
+                            v::Field("IsRead", &R::IsRead, "isRead", "", "已读状态"),
+                            v::Field("Type", &R::Type, "type", "max=32", "消息类型"));
+    }
 };
 
 struct NotificationPage {

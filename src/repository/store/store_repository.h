@@ -7,16 +7,28 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "infra/validator/schema.h"
 #include "model/store.h"
 #include "platform/sql/db.h"
 
 namespace tellam::repository {
 
+// The four texts of the profile, as the store tab saves them.
 struct StoreUpdate {
     std::string Name;
     std::string Address;
     std::string Phone;
     std::string Remark;
+
+    static constexpr auto Schema() {
+        using R = StoreUpdate;
+        namespace v = infra::validator;
+        return v::Record<R>("StoreUpdateRequest",
+                            v::Field("Name", &R::Name, "name", "omitempty,max=100", "名称"),
+                            v::Field("Address", &R::Address, "address", "omitempty,max=255", "地址"),
+                            v::Field("Phone", &R::Phone, "phone", "omitempty,max=20", "联系电话"),
+                            v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"));
+    }
 };
 
 // The single store row, id 1, seeded with the schema. Nothing here creates

@@ -28,6 +28,25 @@ Result<std::string> Hash(std::string_view plain) {
 
 bool NeedsPasswordChange(const Admin& a) { return a.MustChangePassword && !a.FirstPasswordPrompted; }
 
+AdminInfoResponse AdminInfo(const Admin& a) {
+    return AdminInfoResponse{
+        .ID = a.ID,
+        .CreatedAt = a.CreatedAt,
+        .UpdatedAt = a.UpdatedAt,
+        .Username = a.Username,
+        .Nickname = a.Nickname,
+        .Phone = a.Phone,
+        .Email = a.Email,
+        .Role = a.Role,
+        .Status = a.Status,
+        .LastLoginAt = a.LastLoginAt,
+        .LastLoginIP = a.LastLoginIP,
+        .Remark = a.Remark,
+        .MustChangePassword = NeedsPasswordChange(a),
+        .CanViewMemberContact = a.CanViewMemberContact,
+    };
+}
+
 Result<Admin> AdminService::Existing(uint64_t id) const {
     auto found = TL_TRY(repo_->FindByID(id));
     if (!found) return Fail(ErrAdminNotFound);
@@ -47,6 +66,14 @@ Result<AdminLoginResult> AdminService::Login(std::string_view username, std::str
 
 Result<Admin> AdminService::GetByID(uint64_t id) const { return Existing(id); }
 
+Result<AdminInfoResponse> AdminService::Info(uint64_t id) const { return AdminInfo(TL_TRY(Existing(id))); }
+
+Result<LoginBootstrapResponse> AdminService::LoginBootstrap(std::string storeName) const {
+    auto super = TL_TRY(repo_->FindByID(kSuperAdminID));
+    if (!super) return LoginBootstrapResponse{};
+    return LoginBootstrapResponse{super->MustChangePassword, super->Username, std::move(storeName)};
+}
+
 Status AdminService::Create(const AdminCreateInput& in) const {
     if (TL_TRY(repo_->FindByUsername(in.Username))) return Fail(ErrUsernameTaken);
     if (TL_TRY(repo_->UsernameInUse(in.Username))) return Fail(ErrUsernameHeldByDeleted);
@@ -58,7 +85,7 @@ Status AdminService::Create(const AdminCreateInput& in) const {
     a.Nickname = in.Nickname;
     a.Phone = in.Phone;
     a.Email = in.Email;
-    a.Role = model::Role(in.Role);
+    a.Role = in.Role;
     a.Remark = in.Remark;
     a.Status = model::AdminStatus(model::AdminStatus::kActive);
     a.MustChangePassword = false;
@@ -67,13 +94,18 @@ Status AdminService::Create(const AdminCreateInput& in) const {
     return repo_->Create(a);
 }
 
-Result<std::vector<AdminUsernameOption>> AdminService::SuggestUsernames(std::string_view keyword,
-                                                                        int limit) const {
-    if (keyword.empty() || limit <= 0) return std::vector<AdminUsernameOption>();
-    return repo_->SuggestUsernames(keyword, limit);
+Result<AdminSuggestUsernamesResponse> AdminService::SuggestUsernames(std::string_view keyword, int limit) const {
+    if (keyword.empty() || limit <= 0) return AdminSuggestUsernamesResponse{};
+    return AdminSuggestUsernamesResponse{TL_TRY(repo_->SuggestUsernames(keyword, limit))};
 }
 
-Result<repository::AdminPage> AdminService::List(const AdminListQuery& q) const { return repo_->List(q); }
+Result<AdminListResponse> AdminService::List(const AdminListQuery& q) const {
+    auto page = TL_TRY(repo_->List(q));
+    AdminListResponse out{page.Total, {}};
+    out.List.reserve(page.Rows.size());
+    for (const auto& a : page.Rows) out.List.push_back(AdminInfo(a));
+    return out;
+}
 
 Status AdminService::Reorder(const std::vector<uint64_t>& ids) const {
     if (ids.empty()) return Fail("排序列表不能为空");
@@ -94,7 +126,7 @@ Status AdminService::CheckProtected(uint64_t target, uint64_t operatorID) const 
     return Ok();
 }
 
-Status AdminService::UpdateRole(uint64_t target, std::string_view role, uint64_t operatorID) const {
+Status AdminService::UpdateRole(uint64_t target, const model::Role& role, uint64_t operatorID) const {
     TL_TRY(Existing(target));
     // Account 1 may be given any role: its rights come from being account 1,
     // which every manager check honours whatever its role says.
@@ -102,7 +134,7 @@ Status AdminService::UpdateRole(uint64_t target, std::string_view role, uint64_t
     return repo_->UpdateRole(target, role);
 }
 
-Status AdminService::UpdateStatus(uint64_t target, std::string_view status, uint64_t operatorID) const {
+Status AdminService::UpdateStatus(uint64_t target, const model::AdminStatus& status, uint64_t operatorID) const {
     TL_CHECK(CheckProtected(target, operatorID));
     return repo_->UpdateStatus(target, status);
 }

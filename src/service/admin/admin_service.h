@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/error.h"
-#include "infra/validator/schema.h"
 #include "model/admin.h"
 #include "model/enums.h"
 #include "repository/admin/admin_repository.h"
+#include "service/admin/admin_records.h"
 
 namespace tellam::service {
 
@@ -31,33 +31,13 @@ inline const Error ErrSamePassword = Error::New("新密码不能与当前密码�
 // The account 1 id: the built-in super account.
 inline constexpr uint64_t kSuperAdminID = 1;
 
-// What a successful login reports; the login window receives it as it is.
-struct AdminLoginResult {
-    uint64_t ID = 0;
-    std::string Username;
-    std::string Nickname;
-    model::Role Role;
-    model::AdminStatus Status;
-    bool MustChangePassword = false;
-
-    static constexpr auto Schema() {
-        using R = AdminLoginResult;
-        namespace v = infra::validator;
-        return v::Record<R>("AdminLoginResult", v::Field("ID", &R::ID, "id"),
-                            v::Field("Username", &R::Username, "username"),
-                            v::Field("Nickname", &R::Nickname, "nickname"), v::Field("Role", &R::Role, "role"),
-                            v::Field("Status", &R::Status, "status"),
-                            v::Field("MustChangePassword", &R::MustChangePassword, "mustChangePassword"));
-    }
-};
-
 struct AdminCreateInput {
     std::string Username;
     std::string Password;  // plain; hashed before it is stored
     std::string Nickname;
     std::string Phone;
     std::string Email;
-    std::string Role;
+    model::Role Role;
     std::string Remark;
     uint64_t OperatorID = 0;                  // 0: created by nobody in particular
     std::optional<bool> CanViewMemberContact;  // absent: managers may, cashiers may not
@@ -65,11 +45,13 @@ struct AdminCreateInput {
 
 using AdminListQuery = repository::AdminQuery;
 using AdminProfileInput = repository::AdminProfileUpdate;
-using repository::AdminUsernameOption;
 
 // Whether an account still has to replace its initial password: the flag
 // stays until the password changes, but the page's prompt is offered once.
 bool NeedsPasswordChange(const model::Admin& a);
+
+// The account as the pages see it.
+AdminInfoResponse AdminInfo(const model::Admin& a);
 
 // The account rules: login, hashing, the order of the list, and the
 // protections of account 1 and of the operator's own account.
@@ -79,14 +61,19 @@ public:
 
     [[nodiscard]] Result<AdminLoginResult> Login(std::string_view username, std::string_view password) const;
     [[nodiscard]] Result<model::Admin> GetByID(uint64_t id) const;
+    [[nodiscard]] Result<AdminInfoResponse> Info(uint64_t id) const;
+    // Whether account 1 still waits for its first password, and its name;
+    // an empty answer when there is no account 1 yet.
+    [[nodiscard]] Result<LoginBootstrapResponse> LoginBootstrap(std::string storeName) const;
     [[nodiscard]] Status Create(const AdminCreateInput& in) const;
-    [[nodiscard]] Result<std::vector<AdminUsernameOption>> SuggestUsernames(std::string_view keyword,
-                                                                            int limit) const;
-    [[nodiscard]] Result<repository::AdminPage> List(const AdminListQuery& q) const;
+    [[nodiscard]] Result<AdminSuggestUsernamesResponse> SuggestUsernames(std::string_view keyword,
+                                                                         int limit) const;
+    [[nodiscard]] Result<AdminListResponse> List(const AdminListQuery& q) const;
     [[nodiscard]] Status Reorder(const std::vector<uint64_t>& ids) const;
-    [[nodiscard]] Status UpdateRole(uint64_t target, std::string_view role, uint64_t operatorID) const;
+    [[nodiscard]] Status UpdateRole(uint64_t target, const model::Role& role, uint64_t operatorID) const;
     [[nodiscard]] Status Delete(uint64_t target, uint64_t operatorID) const;
-    [[nodiscard]] Status UpdateStatus(uint64_t target, std::string_view status, uint64_t operatorID) const;
+    [[nodiscard]] Status UpdateStatus(uint64_t target, const model::AdminStatus& status,
+                                      uint64_t operatorID) const;
     [[nodiscard]] Status UpdateContactPermission(uint64_t target, bool allowed) const;
     [[nodiscard]] Status ChangePassword(uint64_t self, std::string_view oldPassword,
                                         std::string_view newPassword) const;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
 #include "infra/password/password.h"
 #include "testing/migrated_database.h"
 
@@ -23,7 +27,7 @@ protected:
         AdminCreateInput in;
         in.Username = username;
         in.Password = "secret1";
-        in.Role = role;
+        in.Role = model::Role(role);
         in.OperatorID = 1;
         in.CanViewMemberContact = contact;
         auto st = svc_->Create(in);
@@ -40,7 +44,7 @@ protected:
 TEST_P(AdminServiceTest, LoginChecksPasswordBeforeStatus) {
     Create("alice");
     uint64_t off = Create("offline");
-    ASSERT_TRUE(svc_->UpdateStatus(off, "inactive", 1));
+    ASSERT_TRUE(svc_->UpdateStatus(off, model::AdminStatus("inactive"), 1));
     uint64_t gone = Create("gone");
     ASSERT_TRUE(svc_->Delete(gone, 1));
 
@@ -104,7 +108,7 @@ TEST_P(AdminServiceTest, CreateDefaultsContactPermissionByRoleAndAppendsToTheLis
 
 TEST_P(AdminServiceTest, CreateRefusesTakenNamesIncludingThoseOfDeletedAccounts) {
     uint64_t id = Create("dup");
-    AdminCreateInput in{"dup", "secret1", "", "", "", "cashier", "", 1, {}};
+    AdminCreateInput in{"dup", "secret1", "", "", "", model::Role(model::Role::kCashier), "", 1, {}};
     EXPECT_TRUE(svc_->Create(in).error().Is(ErrUsernameTaken));
     ASSERT_TRUE(svc_->Delete(id, 1));
     EXPECT_TRUE(svc_->Create(in).error().Is(ErrUsernameHeldByDeleted));
@@ -120,12 +124,12 @@ TEST_P(AdminServiceTest, ProtectionsOfAccountOneAndOfTheOperator) {
     } cases[] = {
         {"delete 1 by 1", svc_->Delete(1, 1), ErrSuperProtected},
         {"delete 1", svc_->Delete(1, self), ErrSuperProtected},
-        {"deactivate 1 by 1", svc_->UpdateStatus(1, "inactive", 1), ErrSuperProtected},
+        {"deactivate 1 by 1", svc_->UpdateStatus(1, model::AdminStatus("inactive"), 1), ErrSuperProtected},
         {"delete self", svc_->Delete(self, self), ErrSelfOperation},
-        {"deactivate self", svc_->UpdateStatus(self, "inactive", self), ErrSelfOperation},
-        {"demote self", svc_->UpdateRole(self, "cashier", self), ErrSelfOperation},
+        {"deactivate self", svc_->UpdateStatus(self, model::AdminStatus("inactive"), self), ErrSelfOperation},
+        {"demote self", svc_->UpdateRole(self, model::Role("cashier"), self), ErrSelfOperation},
         {"delete missing", svc_->Delete(999, self), ErrAdminNotFound},
-        {"role of missing", svc_->UpdateRole(999, "cashier", self), ErrAdminNotFound},
+        {"role of missing", svc_->UpdateRole(999, model::Role("cashier"), self), ErrAdminNotFound},
         {"contact of missing", svc_->UpdateContactPermission(999, true), ErrAdminNotFound},
     };
     for (const auto& c : cases) {
@@ -135,11 +139,11 @@ TEST_P(AdminServiceTest, ProtectionsOfAccountOneAndOfTheOperator) {
     EXPECT_EQ(Row(1).Role, "manager");
     EXPECT_EQ(Row(1).Status, "active");
     // Account 1's role may change; its rights do not depend on it.
-    ASSERT_TRUE(svc_->UpdateRole(1, "cashier", self));
+    ASSERT_TRUE(svc_->UpdateRole(1, model::Role("cashier"), self));
     EXPECT_EQ(Row(1).Role, "cashier");
 
-    ASSERT_TRUE(svc_->UpdateRole(other, "cashier", self));
-    ASSERT_TRUE(svc_->UpdateStatus(other, "inactive", self));
+    ASSERT_TRUE(svc_->UpdateRole(other, model::Role("cashier"), self));
+    ASSERT_TRUE(svc_->UpdateStatus(other, model::AdminStatus("inactive"), self));
     ASSERT_TRUE(svc_->UpdateContactPermission(self, false));
     EXPECT_EQ(Row(other).Role, "cashier");
     EXPECT_EQ(Row(other).Status, "inactive");
@@ -197,12 +201,49 @@ TEST_P(AdminServiceTest, ReorderChecksTheListBeforeItChangesAnything) {
 
 TEST_P(AdminServiceTest, SuggestionsNeedAKeywordAndALimit) {
     Create("carol");
-    EXPECT_TRUE(svc_->SuggestUsernames("", 8)->empty());
-    EXPECT_TRUE(svc_->SuggestUsernames("car", 0)->empty());
-    ASSERT_EQ(svc_->SuggestUsernames("car", 8)->size(), 1u);
+    EXPECT_TRUE(svc_->SuggestUsernames("", 8)->List.empty());
+    EXPECT_TRUE(svc_->SuggestUsernames("car", 0)->List.empty());
+    ASSERT_EQ(svc_->SuggestUsernames("car", 8)->List.size(), 1u);
 }
 
 TL_INSTANTIATE_FOR_ENGINES(AdminServiceTest);
+
+// The pages read exactly these keys and value forms.
+TEST(AdminAnswers, KeepTheKeysThePagesRead) {
+    using namespace std::chrono;
+    const system_clock::time_point at = sys_days{year{2024} / 5 / 1} + hours{2};  // 10:00 in Shanghai
+    AdminInfoResponse info;
+    info.ID = 7;
+    info.CreatedAt = at;
+    info.UpdatedAt = at + milliseconds{250};
+    info.Username = "alice";
+    info.Nickname = "爱丽丝";
+    info.Phone = "13800000000";
+    info.Email = "a@example.com";
+    info.Role = model::Role(model::Role::kManager);
+    info.Status = model::AdminStatus(model::AdminStatus::kInactive);
+    info.LastLoginIP = "10.0.0.2";
+    info.Remark = "夜班";
+    info.MustChangePassword = true;
+    const auto infoJson = nlohmann::json::parse(R"({"id":7,"createdAt":"2024-05-01T10:00:00+08:00",
+        "updatedAt":"2024-05-01T10:00:00.25+08:00","username":"alice","nickname":"爱丽丝","phone":"13800000000",
+        "email":"a@example.com","role":"manager","status":"inactive","lastLoginAt":null,"lastLoginIp":"10.0.0.2",
+        "remark":"夜班","mustChangePassword":true,"canViewMemberContact":false})");
+    EXPECT_EQ(nlohmann::json(info), infoJson);
+    EXPECT_EQ(nlohmann::json(AdminListResponse{1, {info}}),
+              (nlohmann::json{{"total", 1}, {"list", nlohmann::json::array({infoJson})}}));
+    info.LastLoginAt = at;
+    EXPECT_EQ(nlohmann::json(info)["lastLoginAt"], "2024-05-01T10:00:00+08:00");
+
+    AdminLoginResult login{3, "bob", "鲍勃", model::Role(model::Role::kCashier),
+                             model::AdminStatus(model::AdminStatus::kActive), false};
+    EXPECT_EQ(nlohmann::json(login), nlohmann::json::parse(R"({"id":3,"username":"bob","nickname":"鲍勃",
+        "role":"cashier","status":"active","mustChangePassword":false})"));
+    EXPECT_EQ(nlohmann::json(AdminSuggestUsernamesResponse{{{"bob", "鲍勃"}}}),
+              nlohmann::json::parse(R"({"list":[{"username":"bob","nickname":"鲍勃"}]})"));
+    EXPECT_EQ(nlohmann::json(MobileTicketResponse{"http://h/#/t?ticket=x", at}),
+              nlohmann::json::parse(R"({"url":"http://h/#/t?ticket=x","expiresAt":"2024-05-01T10:00:00+08:00"})"));
+}
 
 }  // namespace
 }  // namespace tellam::service

@@ -2,6 +2,22 @@
 
 namespace tellam::service {
 
+NotificationResponse NotificationAnswer(const model::Notification& n, const NotificationActionRegistry& actions) {
+    return NotificationResponse{
+        .ID = n.ID,
+        .CreatedAt = n.CreatedAt,
+        .Type = n.Type,
+        .Title = n.Title,
+        .Content = n.Content,
+        .TargetType = n.TargetType,
+        .TargetID = n.TargetID,
+        .MemberID = n.MemberID,
+        .IsRead = n.IsRead(),
+        .ReadAt = n.ReadAt,
+        .Actions = actions.Build(n),
+    };
+}
+
 NotificationService::NotificationService(std::shared_ptr<repository::NotificationRepository> repo,
                                          const base::Clock& clock)
     : repo_(std::move(repo)), clock_(clock) {}
@@ -13,7 +29,19 @@ Result<model::Notification> NotificationService::Get(uint64_t id) {
 }
 
 Result<repository::NotificationPage> NotificationService::List(const NotificationListQuery& q) {
-    return repo_->List(repository::NotificationQuery{q.Page, q.PageSize, q.IsRead, q.Type});
+    return repo_->List(q);
+}
+
+Result<NotificationResponse> NotificationService::Message(uint64_t id) {
+    return NotificationAnswer(TL_TRY(Get(id)), *actions_);
+}
+
+Result<NotificationListResponse> NotificationService::Messages(const NotificationListQuery& q) {
+    auto page = TL_TRY(List(q));
+    NotificationListResponse out{page.Total, {}};
+    out.List.reserve(page.Rows.size());
+    for (const auto& n : page.Rows) out.List.push_back(NotificationAnswer(n, *actions_));
+    return out;
 }
 
 Result<int64_t> NotificationService::UnreadCount() { return repo_->UnreadCount(); }

@@ -11,18 +11,18 @@
 #include "base/error.h"
 #include "model/notification.h"
 #include "repository/notification/notification_repository.h"
+#include "service/notification/notification_actions.h"
+#include "service/notification/notification_records.h"
 
 namespace tellam::service {
 
 inline const Error ErrNotificationNotFound = Error::New("消息不存在");
 inline const Error ErrNotificationDedupKeyEmpty = Error::New("消息去重键不能为空");
 
-struct NotificationListQuery {
-    int64_t Page = 0;
-    int64_t PageSize = 0;
-    std::optional<bool> IsRead;
-    std::string Type;
-};
+using NotificationListQuery = repository::NotificationQuery;
+
+// The message as the pages see it, with the buttons `actions` gives it.
+NotificationResponse NotificationAnswer(const model::Notification& n, const NotificationActionRegistry& actions);
 
 // The message centre's rules: one read state per message for the whole shop,
 // missing or deleted messages reported as "消息不存在", and publishing at most
@@ -35,6 +35,9 @@ public:
 
     [[nodiscard]] Result<model::Notification> Get(uint64_t id);
     [[nodiscard]] Result<repository::NotificationPage> List(const NotificationListQuery& q);
+    // The same as the pages read them, each message with its buttons.
+    [[nodiscard]] Result<NotificationResponse> Message(uint64_t id);
+    [[nodiscard]] Result<NotificationListResponse> Messages(const NotificationListQuery& q);
     [[nodiscard]] Result<int64_t> UnreadCount();
 
     // True when the message changed; marking a read message read (or an
@@ -51,11 +54,15 @@ public:
     [[nodiscard]] Result<bool> CreateIfAbsent(model::Notification n);
     [[nodiscard]] Result<bool> Publish(model::Notification n) { return CreateIfAbsent(std::move(n)); }
 
+    // The buttons' providers, registered at start-up.
+    const std::shared_ptr<NotificationActionRegistry>& Actions() const { return actions_; }
+
 private:
     [[nodiscard]] Result<bool> ChangedOrMissing(int64_t changed, uint64_t id);
 
     std::shared_ptr<repository::NotificationRepository> repo_;
     const base::Clock& clock_;
+    std::shared_ptr<NotificationActionRegistry> actions_ = NewNotificationActionRegistry();
 };
 
 std::shared_ptr<NotificationService> NewNotificationService(

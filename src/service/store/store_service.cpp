@@ -47,13 +47,20 @@ Result<Store> StoreService::Get() const {
     return std::move(*found);
 }
 
-Result<Store> StoreService::Update(const StoreUpdateInput& in) const {
-    TL_TRY(Get());
-    TL_CHECK(repo_->Update(in));
-    return Get();
+StoreResponse StoreProfile(const Store& s) {
+    return StoreResponse{s.ID,      s.CreatedAt, s.UpdatedAt, s.Name, s.Logo.empty() ? "" : "/uploads/" + s.Logo,
+                         s.Address, s.Phone,     s.Remark};
 }
 
-Result<Store> StoreService::UpdateLogo(const std::filesystem::path& path) const {
+Result<StoreResponse> StoreService::Profile() const { return StoreProfile(TL_TRY(Get())); }
+
+Result<StoreResponse> StoreService::Update(const StoreUpdateInput& in) const {
+    TL_TRY(Get());
+    TL_CHECK(repo_->Update(in));
+    return Profile();
+}
+
+Result<StoreResponse> StoreService::UpdateLogo(const std::filesystem::path& path) const {
     const Store before = TL_TRY(Get());
     auto data = TL_TRY(ReadLogoFile(path));
     if (!data) return Fail(ErrLogoInvalid);
@@ -74,7 +81,7 @@ Result<Store> StoreService::UpdateLogo(const std::filesystem::path& path) const 
     // Only now nothing names the old file any more. Failing to remove it
     // leaves a stray picture, never a broken profile.
     if (newName && !before.Logo.empty()) Ignore(files_.remove(before.Logo), "删不掉的旧标志文件只是残留");
-    return Get();
+    return Profile();
 }
 
 std::shared_ptr<StoreService> NewStoreService(std::shared_ptr<repository::StoreRepository> repo, LogoFiles files) {

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "model/store.h"
 #include "repository/store/store_repository.h"
+#include "service/store/store_records.h"
 
 namespace tellam::service {
 
@@ -45,13 +46,14 @@ public:
         : repo_(std::move(repo)), files_(std::move(files)) {}
 
     [[nodiscard]] Result<model::Store> Get() const;
+    [[nodiscard]] Result<StoreResponse> Profile() const;
     // Writes all four texts and returns the fresh profile.
-    [[nodiscard]] Result<model::Store> Update(const StoreUpdateInput& in) const;
+    [[nodiscard]] Result<StoreResponse> Update(const StoreUpdateInput& in) const;
     // Stores the picture at `path` as the shop's logo "logo.<ext>" and returns
     // the fresh profile. The old logo file is removed only once the profile
     // names the new one; on any failure the profile still names a logo file
     // that exists.
-    [[nodiscard]] Result<model::Store> UpdateLogo(const std::filesystem::path& path) const;
+    [[nodiscard]] Result<StoreResponse> UpdateLogo(const std::filesystem::path& path) const;
 
 private:
     std::shared_ptr<repository::StoreRepository> repo_;

@@ -100,7 +100,7 @@ TEST_P(StoreServiceTest, ANewKindOfLogoReplacesTheOldFileAfterTheRowNamesIt) {
     // The content decides, not the file's name.
     auto s = svc_->UpdateLogo(Picture("really-png.jpg", kPNG));
     ASSERT_TRUE(s) << s.error().Text();
-    EXPECT_EQ(s->Logo, "logo.png");
+    EXPECT_EQ(s->LogoURL, "/uploads/logo.png");
     EXPECT_EQ(UploadedFiles(), std::vector<std::string>{"logo.png"});
 
     // The same kind again overwrites the file in place.
@@ -158,7 +158,7 @@ TEST_P(StoreServiceTest, AnOldLogoThatCannotBeRemovedDoesNotFailTheUpload) {
     fail_remove_ = true;
     auto s = svc_->UpdateLogo(Picture("b.webp", kWebP));
     ASSERT_TRUE(s) << s.error().Text();
-    EXPECT_EQ(s->Logo, "logo.webp");
+    EXPECT_EQ(s->LogoURL, "/uploads/logo.webp");
 }
 
 TEST_P(StoreServiceTest, AMissingRowIsReported) {

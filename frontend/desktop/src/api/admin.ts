@@ -1,9 +1,10 @@
 import type {
   AdminCreateRequest as GeneratedCreateRequest,
   AdminInfoResponse,
-  AdminListRequest as GeneratedListRequest,
+  AdminListRequest,
   AdminLoginResult,
   AdminStatus,
+  AdminStatusFilter,
   AdminUpdateProfileRequest,
   AdminUsernameOption,
   LoginBootstrapResponse,
@@ -19,8 +20,7 @@ export type LoginResult = AdminLoginResult;
 export type AdminInfo = AdminInfoResponse;
 export type AdminCreateRequest = GeneratedCreateRequest;
 export type ProfileRequest = AdminUpdateProfileRequest;
-// The list's filters come from free selects; the program checks their values.
-export type AdminListRequest = Omit<GeneratedListRequest, "role" | "status"> & { role?: string; status?: string };
+export type { AdminListRequest, AdminStatusFilter } from "@tellam/api-types";
 
 const S = "Admin";
 
@@ -35,8 +35,7 @@ export const Admin = {
   skipFirstPasswordChange: () => call(S, "SkipFirstPasswordChange"),
   changePassword: (oldPassword: string, newPassword: string) => call(S, "ChangePassword", { oldPassword, newPassword }),
   updateProfile: (r: ProfileRequest) => call(S, "UpdateProfile", r),
-  // The program refuses a value that is no role or status, with its own message.
-  list: (r: AdminListRequest) => call(S, "List", r as GeneratedListRequest),
+  list: (r: AdminListRequest) => call(S, "List", r),
   create: (r: AdminCreateRequest) => call(S, "Create", r),
   updateRole: (adminId: number, role: Role) => call(S, "UpdateRole", { adminId, role }),
   updateStatus: (adminId: number, status: AccountStatus) => call(S, "UpdateStatus", { adminId, status }),
@@ -47,5 +46,5 @@ export const Admin = {
   resetPassword: (adminId: number, newPassword: string) => call(S, "ResetPassword", { adminId, newPassword }),
 };
 
-export const roleLabels: Record<string, string> = { manager: "店长", cashier: "收银员" };
-export const statusLabels: Record<string, string> = { active: "启用", inactive: "停用", locked: "锁定" };
+export const roleLabels: Record<Role, string> = { manager: "店长", cashier: "收银员" };
+export const statusLabels: Record<AdminStatusFilter, string> = { active: "启用", inactive: "停用", locked: "锁定" };

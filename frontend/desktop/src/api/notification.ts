@@ -1,11 +1,13 @@
 import type {
   NotificationAction,
+  NotificationActionKey,
   NotificationListRequest,
   NotificationResponse,
+  NotificationType,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-export type { NotificationAction, NotificationListRequest } from "@tellam/api-types";
+export type { NotificationAction, NotificationListRequest, NotificationType } from "@tellam/api-types";
 export type NotificationItem = NotificationResponse;
 
 const S = "Notification";
@@ -22,7 +24,7 @@ export const Notification = {
   markAllRead: () => call(S, "MarkAllRead"),
 };
 
-export const notificationTypeLabels: Record<string, string> = {
+export const notificationTypeLabels: Record<NotificationType, string> = {
   times_card_expiring: "计次卡到期",
   update_available: "版本更新",
 };
@@ -32,11 +34,13 @@ export const notificationTypeLabels: Record<string, string> = {
 export const otherNotificationTypeLabel = "其他消息";
 
 export function notificationTypeLabel(type: string): string {
-  return Object.hasOwn(notificationTypeLabels, type) ? notificationTypeLabels[type] : otherNotificationTypeLabel;
+  return Object.hasOwn(notificationTypeLabels, type)
+    ? notificationTypeLabels[type as NotificationType]
+    : otherNotificationTypeLabel;
 }
 
 // The buttons of a message open the windows of other screen areas.
-const actionHandlers: Record<string, (a: NotificationAction) => Promise<unknown>> = {
+const actionHandlers: Record<NotificationActionKey, (a: NotificationAction) => Promise<unknown>> = {
   open_member: (a) => call("Member", "OpenDetailWindow", a.targetId),
   open_times_card: (a) => call("TimesCard", "OpenDetailWindow", a.targetId),
   open_updater: () => call("Updater", "OpenUpdateWindow"),
@@ -45,11 +49,12 @@ const actionHandlers: Record<string, (a: NotificationAction) => Promise<unknown>
 export const unsupportedActionText = "该消息包含暂不支持的操作，请升级客户端";
 
 export function runAction(a: NotificationAction): Promise<unknown> {
-  const h = actionHandlers[a.key];
+  // A newer program may send a key these pages do not know.
+  const h = isKnownAction(a.key) ? actionHandlers[a.key] : undefined;
   if (!h) return Promise.reject({ kind: "RuntimeError", message: unsupportedActionText, cause: null });
   return h(a);
 }
 
-export function isKnownAction(key: string): boolean {
-  return key in actionHandlers;
+export function isKnownAction(key: string): key is NotificationActionKey {
+  return Object.hasOwn(actionHandlers, key);
 }

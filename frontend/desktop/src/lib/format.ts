@@ -7,3 +7,9 @@ export function formatTime(value: string | null | undefined): string {
   if (Number.isNaN(d.getTime())) return "";
   return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ${pad(d.getHours())}:${pad(d.getMinutes())}`;
 }
+
+// The same to the second, for the moments a counter compares closely.
+export function formatTimeSeconds(value: string | null | undefined): string {
+  const minutes = formatTime(value);
+  return minutes && `${minutes}:${pad(new Date(value as string).getSeconds())}`;
+}

@@ -2,6 +2,8 @@
 // program's application menu, so that the menu, its shortcuts and the page
 // always agree.
 
+import type { Role, UILayoutMode } from "@tellam/api-types";
+
 export type RoleClass = 0 | 1 | 2; // nobody, cashier, manager
 
 export interface NavItem {
@@ -111,7 +113,7 @@ const groups: NavGroup[] = [
   },
 ];
 
-export function roleClass(info: { role: string } | null | undefined): RoleClass {
+export function roleClass(info: { role: Role } | null | undefined): RoleClass {
   if (!info) return 0;
   return info.role === "manager" ? 2 : 1;
 }
@@ -143,8 +145,12 @@ export function groupOf(nav: NavGroup[], path: string): string | undefined {
   return undefined;
 }
 
-export type LayoutMode = "top" | "mix" | "mixSub";
+export type LayoutMode = UILayoutMode;
 
+// Every mode, as the record's keys, so that a mode the program adds fails here.
+const layoutModes: Record<LayoutMode, true> = { top: true, mix: true, mixSub: true };
+
+// The stored mode, or "top" for a text that is no mode.
 export function layoutMode(value: unknown): LayoutMode {
-  return value === "mix" || value === "mixSub" ? value : "top";
+  return typeof value === "string" && Object.hasOwn(layoutModes, value) ? (value as LayoutMode) : "top";
 }

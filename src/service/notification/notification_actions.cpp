@@ -1,10 +1,10 @@
-#include "controller/notification/notification_actions.h"
+#include "service/notification/notification_actions.h"
 
 #include <mutex>
 
 #include "model/enums.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 using model::NotificationActionKey;
 using model::NotificationTargetType;
@@ -69,4 +69,4 @@ void RegisterNotificationActionProviders(NotificationActionRegistry& registry,
     registry.Register(std::move(member));
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -1,13 +1,14 @@
 #pragma once
 
-// The answers and the structured error of the bound service "WechatApp",
-// and the payload of "wechat-chat-opened", declared once.
+// The answers and the structured error of the WeChat quick action,
+// declared once.
 
 #include <string>
 
 #include "infra/validator/schema.h"
+#include "model/enums.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 namespace vd = infra::validator;
 
@@ -25,9 +26,7 @@ struct WechatAppState {
 // Why WeChat could not be opened, for the pages to tell by `Kind`; the
 // cause of the call error. The error's text is `Message`.
 struct WechatOpenError {
-    static constexpr const char* kNotInstalled = "notInstalled";
-
-    std::string Kind;
+    model::WechatOpenErrorKind Kind;
     std::string Message;
 
     static constexpr auto Schema() {
@@ -37,4 +36,4 @@ struct WechatOpenError {
     }
 };
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "controller/notification/notification_records.h"
+#include "service/notification/notification_records.h"
 #include "model/notification.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 // Derives buttons from a message's type, target and member. Messages store
 // no buttons, so a new kind of message gets them by one more provider.
@@ -65,4 +65,4 @@ void RegisterNotificationActionProviders(NotificationActionRegistry& registry,
                                          std::shared_ptr<const TimesCardNotificationActionProvider> timesCard,
                                          std::shared_ptr<const MemberNotificationActionProvider> member);
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

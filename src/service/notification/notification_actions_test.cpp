@@ -1,8 +1,8 @@
-#include "controller/notification/notification_actions.h"
+#include "service/notification/notification_actions.h"
 
 #include <gtest/gtest.h>
 
-namespace tellam::controller {
+namespace tellam::service {
 namespace {
 
 model::Notification Message(std::string type, std::string targetType, uint64_t targetID, uint64_t memberID) {
@@ -56,4 +56,4 @@ TEST(NotificationActions, AnAbsentProviderIsIgnored) {
 }
 
 }  // namespace
-}  // namespace tellam::controller
+}  // namespace tellam::service
