@@ -62,6 +62,12 @@ std::string PageTypes() {
     ts.Enum<model::WechatOpenTarget>("WechatOpenTarget");
     ts.Enum<model::PosLayout>("PosLayout");
     ts.Enum<model::PointType>("PointType");
+    ts.Enum<model::EmployeeStatus>("EmployeeStatus");
+    ts.Enum<model::CommissionPresetType>("CommissionPresetType");
+    ts.Enum<model::CommissionEntryStatus>("CommissionEntryStatus");
+    ts.Enum<model::CommissionMode>("CommissionMode");
+    ts.Enum<model::CommissionPerformanceMode>("CommissionPerformanceMode");
+    ts.Enum<model::TradeAction>("TradeAction");
 
     // The records, in the order the module lists them.
     AddAccountTypes(ts);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/trade/trade_records.h"
+#include "service/trade/trade_records.h"
 #include "infra/validator/schema.h"
 
 namespace tellam::controller {
@@ -72,7 +72,7 @@ struct DashboardFeedItemResponse {
     std::string Type;
     std::chrono::system_clock::time_point CreatedAt{};
     uint64_t MemberID = 0;
-    TradeMemberResponse Member;  // id 0 and empty texts for a walk-in customer
+    service::TradeMemberResponse Member;  // id 0 and empty texts for a walk-in customer
     std::optional<uint64_t> TradeID;
     std::optional<uint64_t> BillID;
     int64_t Amount = 0;

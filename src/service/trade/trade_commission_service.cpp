@@ -11,15 +11,20 @@ using model::Trade;
 
 namespace {
 
-CommissionPreview PreviewOf(const commissionPlan& plan) {
-    CommissionPreview out;
+TradeCommissionPreviewResponse PreviewOf(const commissionPlan& plan) {
+    TradeCommissionPreviewResponse out;
     out.PerformanceAmount = plan.commission.PerformanceAmount;
     out.CommissionAmount = plan.commission.CommissionAmount;
-    for (const auto& row : plan.employees) {
-        out.EmployeeIDs.push_back(row.EmployeeID);
-        out.EmployeeAmounts.push_back(row.CommissionAmount);
-    }
+    out.Employees.reserve(plan.employees.size());
+    for (const auto& row : plan.employees) out.Employees.push_back({row.EmployeeID, row.CommissionAmount});
     return out;
+}
+
+// The member as the window names it: nickname, else phone; a walk-in (or a
+// member who is gone) reads "散客".
+std::string MemberNameOf(const Trade& t) {
+    if (t.MemberID == 0 || t.Member.ID == 0) return "散客";
+    return t.Member.Nickname.empty() ? t.Member.Phone : t.Member.Nickname;
 }
 
 }  // namespace
@@ -43,13 +48,19 @@ Result<std::vector<int64_t>> TradeCommissionService::presetValues(const Commissi
     return out;
 }
 
-Result<CommissionSettings> TradeCommissionService::Get(uint64_t tradeID) const {
-    CommissionSettings s;
-    s.Trade = TL_TRY(findCommissionableTrade(tradeID));
+Result<TradeCommissionSettingsResponse> TradeCommissionService::Get(uint64_t tradeID) const {
+    const Trade trade = TL_TRY(findCommissionableTrade(tradeID));
+    TradeCommissionSettingsResponse s;
+    s.TradeID = trade.ID;
+    s.Type = trade.Type;
+    s.MemberID = trade.MemberID;
+    s.MemberName = MemberNameOf(trade);
+    s.CreatedAt = trade.CreatedAt;
+    s.ActualAmount = model::ActualAmount(trade);
+    s.Employees = CommissionEmployeesOf(trade);
+    s.Commission = CommissionSummaryOf(trade);
     s.FixedAmountPresets = TL_TRY(presetValues(CommissionPresetType(CommissionPresetType::kFixed)));
     s.RatioPresets = TL_TRY(presetValues(CommissionPresetType(CommissionPresetType::kRatio)));
-    s.Commission = s.Trade.Commission;
-    s.ActualAmount = model::ActualAmount(s.Trade);
     return s;
 }
 
@@ -65,13 +76,13 @@ Result<TradeCommissionService::Built> TradeCommissionService::build(const Commis
     return b;
 }
 
-Result<CommissionPreview> TradeCommissionService::Preview(const CommissionInput& in) const {
+Result<TradeCommissionPreviewResponse> TradeCommissionService::Preview(const CommissionInput& in) const {
     auto b = TL_TRY(build(in));
     return PreviewOf(b.plan);
 }
 
-Result<CommissionPreview> TradeCommissionService::PreviewCheckout(const Trade& draft,
-                                                                  const CommissionInput& in) const {
+Result<TradeCommissionPreviewResponse> TradeCommissionService::PreviewCheckout(const Trade& draft,
+                                                                               const CommissionInput& in) const {
     auto p = TL_TRY(Plan(draft, in));
     return PreviewOf(p);
 }

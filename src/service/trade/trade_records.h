@@ -1,6 +1,7 @@
 #pragma once
 
-// The requests and answers of the bound service "Trade", declared once.
+// The records of the trade ledger and of a trade's commission: the list's
+// request and what the trade screens read. Money in fen.
 
 #include <chrono>
 #include <cstdint>
@@ -9,17 +10,19 @@
 #include <vector>
 
 #include "infra/validator/schema.h"
+#include "model/enums.h"
 #include "model/trade.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 struct TradeListRequest {
     int64_t Page = 0;      // 0: the first page
     int64_t PageSize = 0;  // 0: ten
-    std::string Type;
-    std::string PayChannel;
+    // "cash" also finds trades stored without a channel.
+    model::TradeAction Type;
+    model::PayChannel PayChannel{""};
     uint64_t MemberID = 0;
-    std::string Keyword;
+    std::string Keyword;  // part of a live member's nickname or phone
     std::string StartDate;  // YYYY-MM-DD, both end days included
     std::string EndDate;
 
@@ -29,12 +32,8 @@ struct TradeListRequest {
         return v::Record<R>(
             "TradeListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
             v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
-            v::Field("Type", &R::Type, "type",
-                     "omitempty,oneof=recharge recharge_cancel consume consume_cancel refund withdrawal "
-                     "times_card_open times_card_consume",
-                     "类型"),
-            v::Field("PayChannel", &R::PayChannel, "payChannel", "omitempty,oneof=cash wechat alipay bank",
-                     "收款方式"),
+            v::Field("Type", &R::Type, "type", "omitempty,oneof", "类型"),
+            v::Field("PayChannel", &R::PayChannel, "payChannel", "omitempty,oneof", "收款方式"),
             v::Field("MemberID", &R::MemberID, "memberId", "omitempty,min=1", "会员"),
             v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "搜索关键词"),
             v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
@@ -99,8 +98,8 @@ struct CommissionEmployeeResponse {
 
 // A trade's commission with each attributed employee's part.
 struct TradeCommissionSummaryResponse {
-    std::string CommissionMode;
-    std::string PerformanceMode;
+    model::CommissionMode CommissionMode;
+    model::CommissionPerformanceMode PerformanceMode;
     int64_t PerformanceAmount = 0;  // fen
     int64_t CommissionRateBp = 0;
     int64_t CommissionAmount = 0;  // fen
@@ -120,29 +119,23 @@ struct TradeCommissionSummaryResponse {
     }
 };
 
-// Each attribution row of a trade with its share and amount, in the trade's
-// order (by employee id).
-std::vector<CommissionEmployeeResponse> CommissionEmployeesOf(const model::Trade& t);
-// The trade's commission with those rows; none when it has no commission row.
-std::optional<TradeCommissionSummaryResponse> CommissionSummaryOf(const model::Trade& t);
-
 // Whether a trade's answer carries its commission.
 enum class CommissionView { Hidden, Shown };
 
-// Money in fen, the deltas as stored. PayChannel is "cash" for a trade
-// stored without one. Commission is absent (its key left out) unless the
-// viewer may see commissions and the trade has one.
+// The deltas as stored. PayChannel is "cash" for a trade stored without
+// one. Commission is absent (its key left out) unless the viewer may see
+// commissions and the trade has one.
 struct TradeResponse {
     uint64_t ID = 0;
     std::chrono::system_clock::time_point CreatedAt{};
-    std::string Type;
+    model::TradeAction Type;
     uint64_t MemberID = 0;
     TradeMemberResponse Member;
     int64_t BalanceDelta = 0;
     int64_t CashDelta = 0;
     int64_t CardDelta = 0;
     int64_t GiftDelta = 0;
-    std::string PayChannel;
+    model::PayChannel PayChannel;
     int64_t PreBalance = 0;
     int64_t PostBalance = 0;
     std::optional<uint64_t> BillID;
@@ -156,9 +149,6 @@ struct TradeResponse {
     TradeAdminResponse Admin;
     std::vector<TradeEmployeeResponse> Employees;
     std::optional<TradeCommissionSummaryResponse> Commission;
-
-    // From a trade with its relations loaded.
-    static TradeResponse Of(const model::Trade& t, CommissionView view);
 
     static constexpr auto Schema() {
         using R = TradeResponse;
@@ -193,4 +183,69 @@ struct TradeListResponse {
     }
 };
 
-}  // namespace tellam::controller
+// What the commission window of a stored trade shows.
+struct TradeCommissionSettingsResponse {
+    uint64_t TradeID = 0;
+    model::TradeAction Type;
+    uint64_t MemberID = 0;
+    std::string MemberName;  // the nickname, else the phone; "散客" for a walk-in or a member who is gone
+    std::chrono::system_clock::time_point CreatedAt{};
+    int64_t ActualAmount = 0;  // fen
+    std::vector<CommissionEmployeeResponse> Employees;
+    std::optional<TradeCommissionSummaryResponse> Commission;
+    std::vector<int64_t> FixedAmountPresets;  // fen, ascending
+    std::vector<int64_t> RatioPresets;        // bp, ascending
+
+    static constexpr auto Schema() {
+        using R = TradeCommissionSettingsResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("TradeCommissionSettingsResponse", v::Field("TradeID", &R::TradeID, "tradeId"),
+                            v::Field("Type", &R::Type, "type"), v::Field("MemberID", &R::MemberID, "memberId"),
+                            v::Field("MemberName", &R::MemberName, "memberName"),
+                            v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
+                            v::Field("ActualAmount", &R::ActualAmount, "actualAmount"),
+                            v::Field("Employees", &R::Employees, "employees"),
+                            v::Field("Commission", &R::Commission, "commission"),
+                            v::Field("FixedAmountPresets", &R::FixedAmountPresets, "fixedAmountPresets"),
+                            v::Field("RatioPresets", &R::RatioPresets, "ratioPresets"));
+    }
+};
+
+struct TradeCommissionPreviewEmployeeResponse {
+    uint64_t EmployeeID = 0;
+    int64_t CommissionAmount = 0;
+
+    static constexpr auto Schema() {
+        using R = TradeCommissionPreviewEmployeeResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("TradeCommissionPreviewEmployeeResponse",
+                            v::Field("EmployeeID", &R::EmployeeID, "employeeId"),
+                            v::Field("CommissionAmount", &R::CommissionAmount, "commissionAmount"));
+    }
+};
+
+// The planned figures, nothing written.
+struct TradeCommissionPreviewResponse {
+    int64_t PerformanceAmount = 0;
+    int64_t CommissionAmount = 0;
+    std::vector<TradeCommissionPreviewEmployeeResponse> Employees;  // in the plan's order
+
+    static constexpr auto Schema() {
+        using R = TradeCommissionPreviewResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("TradeCommissionPreviewResponse",
+                            v::Field("PerformanceAmount", &R::PerformanceAmount, "performanceAmount"),
+                            v::Field("CommissionAmount", &R::CommissionAmount, "commissionAmount"),
+                            v::Field("Employees", &R::Employees, "employees"));
+    }
+};
+
+// Each attribution row of a trade with its share and amount, in the trade's
+// order (by employee id).
+std::vector<CommissionEmployeeResponse> CommissionEmployeesOf(const model::Trade& t);
+// The trade's commission with those rows; none when it has no commission row.
+std::optional<TradeCommissionSummaryResponse> CommissionSummaryOf(const model::Trade& t);
+// A trade with its relations loaded, as the screens read it.
+TradeResponse TradeResponseOf(const model::Trade& t, CommissionView view);
+
+}  // namespace tellam::service
