@@ -68,6 +68,7 @@ std::string PageTypes() {
     ts.Enum<model::CommissionMode>("CommissionMode");
     ts.Enum<model::CommissionPerformanceMode>("CommissionPerformanceMode");
     ts.Enum<model::TradeAction>("TradeAction");
+    ts.Enum<model::CheckoutCommissionScene>("CheckoutCommissionScene");
 
     // The records, in the order the module lists them.
     AddAccountTypes(ts);

@@ -8,8 +8,8 @@ Result<TradeListResponse> TradeService::List(const TradeListRequest& q, Commissi
     repository::TradeQuery rq;
     rq.Page = q.Page == 0 ? 1 : q.Page;
     rq.PageSize = q.PageSize == 0 ? 10 : q.PageSize;
-    rq.Type = q.Type.str();
-    rq.PayChannel = q.PayChannel.str();
+    rq.Type = q.Type;
+    rq.PayChannel = q.PayChannel;
     rq.MemberID = q.MemberID;
     rq.Keyword = base::TrimSpace(q.Keyword);
     rq.StartDate = q.StartDate;

@@ -7,3 +7,9 @@ export function formatTime(value: string | null | undefined): string {
   if (Number.isNaN(d.getTime())) return "";
   return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ${pad(d.getHours())}:${pad(d.getMinutes())}`;
 }
+
+// The same to the second, as the commission lists show their trades.
+export function formatTimeSeconds(value: string | null | undefined): string {
+  const minute = formatTime(value);
+  return minute && `${minute}:${pad(new Date(value as string).getSeconds())}`;
+}
