@@ -30,11 +30,11 @@ Result<CommissionEmployeeImageExportResponse> CommissionStatsController::ExportE
     CommissionEmployeeImageExportRequest req) const {
     TL_CHECK(RequireAccess());
     TL_CHECK(deps_.validator->Validate(req));
-    const std::string picture = TL_TRY(decodePNGDataURL(req.DataURL));
+    const std::string picture = TL_TRY(DecodePNGDataURL(req.DataURL));
     if (!deps_.windows || !deps_.windows->AppExists() || !deps_.dialogs) return Fail(ErrAppNotReady);
     SaveFileOptions o;
     o.Message = "选择提成明细图片保存位置";
-    o.DefaultFilename = sanitizeCommissionImageFilename(req.Filename, req.EmployeeID, req.StartDate, req.EndDate);
+    o.DefaultFilename = SanitizeCommissionImageFilename(req.Filename, req.EmployeeID, req.StartDate, req.EndDate);
     o.Filters = {{"PNG 图片", "*.png"}};
     o.CanCreateDirectories = true;
     auto prompt = deps_.dialogs->SaveFile(o);

@@ -133,9 +133,9 @@ TEST_F(StaffControllersTest, ListsPageFromOne) {
 }
 
 TEST(EmployeePickerRoute, KeysInOrderAndSelectedOnlyWhenAnyIDIsLeft) {
-    EXPECT_EQ(employeePickerRoute("abc123", "pos", {5, 3, 5}), "/employee-picker?opener=pos&requestId=abc123&selected=5%2C3");
-    EXPECT_EQ(employeePickerRoute("abc123", "pos", {}), "/employee-picker?opener=pos&requestId=abc123");
-    EXPECT_EQ(employeePickerRoute("r1", "收银 台&1", {}), "/employee-picker?opener=%E6%94%B6%E9%93%B6+%E5%8F%B0%261&requestId=r1");
+    EXPECT_EQ(EmployeePickerRoute("abc123", "pos", {5, 3, 5}), "/employee-picker?opener=pos&requestId=abc123&selected=5%2C3");
+    EXPECT_EQ(EmployeePickerRoute("abc123", "pos", {}), "/employee-picker?opener=pos&requestId=abc123");
+    EXPECT_EQ(EmployeePickerRoute("r1", "收银 台&1", {}), "/employee-picker?opener=%E6%94%B6%E9%93%B6+%E5%8F%B0%261&requestId=r1");
 }
 
 TEST_F(StaffControllersTest, ThePickerOpensItsOneWindowForAnyLogin) {

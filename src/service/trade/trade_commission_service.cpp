@@ -29,7 +29,7 @@ std::string MemberNameOf(const Trade& t) {
 
 }  // namespace
 
-Result<Trade> TradeCommissionService::findCommissionableTrade(uint64_t tradeID) const {
+Result<Trade> TradeCommissionService::FindCommissionableTrade(uint64_t tradeID) const {
     auto found = trades_->FindByID(tradeID);
     if (!found) {
         if (found.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrTradeNotFound);
@@ -40,7 +40,7 @@ Result<Trade> TradeCommissionService::findCommissionableTrade(uint64_t tradeID) 
     return std::move(*found);
 }
 
-Result<std::vector<int64_t>> TradeCommissionService::presetValues(const CommissionPresetType& type) const {
+Result<std::vector<int64_t>> TradeCommissionService::PresetValues(const CommissionPresetType& type) const {
     auto presets = TL_TRY(presets_->ListByType(type));
     std::vector<int64_t> out;
     out.reserve(presets.size());
@@ -49,7 +49,7 @@ Result<std::vector<int64_t>> TradeCommissionService::presetValues(const Commissi
 }
 
 Result<TradeCommissionSettingsResponse> TradeCommissionService::Get(uint64_t tradeID) const {
-    const Trade trade = TL_TRY(findCommissionableTrade(tradeID));
+    const Trade trade = TL_TRY(FindCommissionableTrade(tradeID));
     TradeCommissionSettingsResponse s;
     s.TradeID = trade.ID;
     s.Type = trade.Type;
@@ -59,8 +59,8 @@ Result<TradeCommissionSettingsResponse> TradeCommissionService::Get(uint64_t tra
     s.ActualAmount = model::ActualAmount(trade);
     s.Employees = CommissionEmployeesOf(trade);
     s.Commission = CommissionSummaryOf(trade);
-    s.FixedAmountPresets = TL_TRY(presetValues(CommissionPresetType(CommissionPresetType::kFixed)));
-    s.RatioPresets = TL_TRY(presetValues(CommissionPresetType(CommissionPresetType::kRatio)));
+    s.FixedAmountPresets = TL_TRY(PresetValues(CommissionPresetType(CommissionPresetType::kFixed)));
+    s.RatioPresets = TL_TRY(PresetValues(CommissionPresetType(CommissionPresetType::kRatio)));
     return s;
 }
 
@@ -69,15 +69,15 @@ Result<commissionPlan> TradeCommissionService::Plan(const Trade& trade, const Co
     return PlanCommission(&trade, in, resolved);
 }
 
-Result<TradeCommissionService::Built> TradeCommissionService::build(const CommissionInput& in) const {
+Result<TradeCommissionService::Built> TradeCommissionService::Build(const CommissionInput& in) const {
     Built b;
-    b.trade = TL_TRY(findCommissionableTrade(in.TradeID));
+    b.trade = TL_TRY(FindCommissionableTrade(in.TradeID));
     b.plan = TL_TRY(Plan(b.trade, in));
     return b;
 }
 
 Result<TradeCommissionPreviewResponse> TradeCommissionService::Preview(const CommissionInput& in) const {
-    auto b = TL_TRY(build(in));
+    auto b = TL_TRY(Build(in));
     return PreviewOf(b.plan);
 }
 
@@ -88,14 +88,14 @@ Result<TradeCommissionPreviewResponse> TradeCommissionService::PreviewCheckout(c
 }
 
 Status TradeCommissionService::Save(const CommissionInput& in, uint64_t operatorID) const {
-    auto b = TL_TRY(build(in));
+    auto b = TL_TRY(Build(in));
     // The store lists the trade's cancels and refunds itself, under the
     // trade's lock, and derives each of them again from these settings.
     return commissions_->Save(&b.trade, b.plan.commission, b.plan.employees, operatorID);
 }
 
 Status TradeCommissionService::Clear(uint64_t tradeID, uint64_t operatorID) const {
-    Trade trade = TL_TRY(findCommissionableTrade(tradeID));
+    Trade trade = TL_TRY(FindCommissionableTrade(tradeID));
     std::vector<model::TradeEmployee> rows;
     rows.reserve(trade.Employees.size());
     for (const auto& e : trade.Employees) {

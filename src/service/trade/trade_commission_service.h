@@ -47,16 +47,16 @@ public:
 
     // The live trade when it may carry a commission of its own: refused in
     // this order when missing, a reversal, or of a type without commission.
-    [[nodiscard]] Result<model::Trade> findCommissionableTrade(uint64_t tradeID) const;
+    [[nodiscard]] Result<model::Trade> FindCommissionableTrade(uint64_t tradeID) const;
 
 private:
     struct Built {
         model::Trade trade;
         commissionPlan plan;
     };
-    [[nodiscard]] Result<Built> build(const CommissionInput& in) const;
+    [[nodiscard]] Result<Built> Build(const CommissionInput& in) const;
     [[nodiscard]] Result<commissionPlan> Plan(const model::Trade& trade, const CommissionInput& in) const;
-    [[nodiscard]] Result<std::vector<int64_t>> presetValues(const model::CommissionPresetType& type) const;
+    [[nodiscard]] Result<std::vector<int64_t>> PresetValues(const model::CommissionPresetType& type) const;
 
     std::shared_ptr<repository::TradeRepository> trades_;
     std::shared_ptr<repository::TradeCommissionRepository> commissions_;

@@ -81,7 +81,7 @@ TEST_P(TradeCommissionServiceTest, OnlyTradesOfTheirOwnMayCarryACommission) {
                           Case{TradeAction::kConsumeCancel, &ErrReversalCommission},
                           Case{TradeAction::kRechargeCancel, &ErrReversalCommission},
                           Case{TradeAction::kWithdrawal, &ErrTradeTypeNoCommission}}) {
-        auto found = svc_->findCommissionableTrade(AddTrade(c.type, 100));
+        auto found = svc_->FindCommissionableTrade(AddTrade(c.type, 100));
         if (c.refusal == nullptr) {
             EXPECT_TRUE(found) << c.type << ": " << found.error().Text();
         } else {
@@ -89,7 +89,7 @@ TEST_P(TradeCommissionServiceTest, OnlyTradesOfTheirOwnMayCarryACommission) {
             EXPECT_TRUE(found.error().SameIdentity(*c.refusal)) << c.type << ": " << found.error().Text();
         }
     }
-    auto missing = svc_->findCommissionableTrade(9999);
+    auto missing = svc_->FindCommissionableTrade(9999);
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().SameIdentity(ErrTradeNotFound));
 }
