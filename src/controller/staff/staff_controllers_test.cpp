@@ -65,7 +65,7 @@ TEST_F(StaffControllersTest, AFreshShopHasOneDefaultLevelThatCannotBeDeleted) {
 
     ASSERT_TRUE(levels_->Create({"技师", "手艺人"}));
     const uint64_t tech = LevelID("技师");
-    for (const char* name : {"甲", "乙", "丙"}) ASSERT_TRUE(employees_->Create({name, tech, "", {}, ""}));
+    for (const char* name : {"甲", "乙", "丙"}) ASSERT_TRUE(employees_->Create({name, tech, "", model::EmployeeStatus(""), ""}));
     auto refused = levels_->Delete(tech);
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().Text().ends_with("（3 名）")) << refused.error().Text();
@@ -74,7 +74,7 @@ TEST_F(StaffControllersTest, AFreshShopHasOneDefaultLevelThatCannotBeDeleted) {
 }
 
 TEST_F(StaffControllersTest, EveryMethodNeedsALoginAndEveryWriteAManager) {
-    ASSERT_TRUE(employees_->Create({"张三", 0, "", {}, ""}));
+    ASSERT_TRUE(employees_->Create({"张三", 0, "", model::EmployeeStatus(""), ""}));
     const uint64_t id = Employees()[0].ID;
     const uint64_t level = LevelID("普通员工");
     s_.LogIn(s_.AddAccount("cashier1", "cashier"));
@@ -85,8 +85,8 @@ TEST_F(StaffControllersTest, EveryMethodNeedsALoginAndEveryWriteAManager) {
         {"EmployeeLevel.Create", levels_->Create({"店长", ""})},
         {"EmployeeLevel.Update", levels_->Update({{"改名", ""}, level})},
         {"EmployeeLevel.Delete", levels_->Delete(level)},
-        {"Employee.Create", employees_->Create({"李四", 0, "", {}, ""})},
-        {"Employee.Update", employees_->Update({{"改名", 0, "", {}, ""}, id})},
+        {"Employee.Create", employees_->Create({"李四", 0, "", model::EmployeeStatus(""), ""})},
+        {"Employee.Update", employees_->Update({{"改名", 0, "", model::EmployeeStatus(""), ""}, id})},
         {"Employee.UpdateStatus", employees_->UpdateStatus({id, model::EmployeeStatus("inactive")})},
         {"Employee.Delete", employees_->Delete(id)},
     };
@@ -110,7 +110,7 @@ TEST_F(StaffControllersTest, RequestsAreRefusedOnTheirFields) {
         {"level name too long", levels_->Create({std::string(21, 'x'), ""}),
          {{"name", "职级名称长度不能超过20个字符"}}},
         {"level without id", levels_->Update({{"技师", ""}, 0}), {{"id", "职级为必填字段"}}},
-        {"employee phone", employees_->Create({"张三", 0, "1380000", {}, ""}), {{"phone", "手机号格式不正确（必须为11位数字且以1开头）"}}},
+        {"employee phone", employees_->Create({"张三", 0, "1380000", model::EmployeeStatus(""), ""}), {{"phone", "手机号格式不正确（必须为11位数字且以1开头）"}}},
         {"employee status", employees_->Create({"张三", 0, "", model::EmployeeStatus("left"), ""}),
          {{"status", "状态必须是[active inactive]中的一个"}}},
         {"status required", employees_->UpdateStatus({1, model::EmployeeStatus("")}), {{"status", "状态为必填字段"}}},
@@ -123,7 +123,7 @@ TEST_F(StaffControllersTest, RequestsAreRefusedOnTheirFields) {
 }
 
 TEST_F(StaffControllersTest, ListsPageFromOne) {
-    for (const char* name : {"甲", "乙", "丙"}) ASSERT_TRUE(employees_->Create({name, 0, "", {}, ""}));
+    for (const char* name : {"甲", "乙", "丙"}) ASSERT_TRUE(employees_->Create({name, 0, "", model::EmployeeStatus(""), ""}));
     auto page = employees_->List(ListRequest(0, 2)).value();
     EXPECT_EQ(page.Total, 3);
     ASSERT_EQ(page.List.size(), 2u);

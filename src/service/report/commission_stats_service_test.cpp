@@ -225,6 +225,7 @@ TEST_P(CommissionStatsServiceTest, EmployeeDetailMatchesTheSummaryRow) {
     ASSERT_TRUE(d) << d.error().Text();
     EXPECT_EQ(d->Employee, s->Employees[0]);
     EXPECT_TRUE(d->Employee.Deleted);
+    EXPECT_EQ(d->Employee.LastTradeAt, kMarch + 48h);
     EXPECT_EQ(d->Total, 2);
     ASSERT_EQ(d->List.size(), 2u);
     EXPECT_EQ(d->List[0].TradeID, later) << "newest first";
@@ -235,6 +236,7 @@ TEST_P(CommissionStatsServiceTest, EmployeeDetailMatchesTheSummaryRow) {
     auto none = stats_->EmployeeDetail({idle, "", "", 1, 10}, kNow);
     ASSERT_TRUE(none) << none.error().Text();
     EXPECT_FALSE(none->Employee.HasData);
+    EXPECT_FALSE(none->Employee.LastTradeAt) << "no trade, no time";
     EXPECT_EQ(none->Employee.EmployeeName, "闲人");
     EXPECT_EQ(none->Employee.Status, "active");
     EXPECT_EQ(none->Total, 0);

@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_P(EmployeeServiceTest, CreateTrimsIndexesAndFillsTheDefaults) {
-    auto made = employees_->Create({" 张三 ", 0, " 13800000000 ", {}, " 早班 "});
+    auto made = employees_->Create({" 张三 ", 0, " 13800000000 ", EmployeeStatus(""), " 早班 "});
     ASSERT_TRUE(made) << made.error().Text();
     auto e = Stored(made->ID);
     EXPECT_EQ(e.Name, "张三");
@@ -56,24 +56,24 @@ TEST_P(EmployeeServiceTest, RefusalsOfCreateAndUpdate) {
         const Error& want;
     };
     const Case cases[] = {
-        {"blank name", {"  ", 0, "", {}, ""}, ErrEmployeeNameRequired},
-        {"unknown level", {"王五", 424242, "", {}, ""}, ErrEmployeeLevelNotFound},
+        {"blank name", {"  ", 0, "", EmployeeStatus(""), ""}, ErrEmployeeNameRequired},
+        {"unknown level", {"王五", 424242, "", EmployeeStatus(""), ""}, ErrEmployeeLevelNotFound},
         {"unknown status", {"王五", 0, "", EmployeeStatus("on"), ""}, ErrEmployeeStatusInvalid},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(employees_->Create(c.in).error().Is(c.want)) << "create: " << c.name;
         EXPECT_TRUE(employees_->Update(id, c.in).error().Is(c.want)) << "update: " << c.name;
     }
-    EXPECT_TRUE(employees_->Update(424242, {"王五", 0, "", {}, ""}).error().Is(ErrEmployeeNotFound));
+    EXPECT_TRUE(employees_->Update(424242, {"王五", 0, "", EmployeeStatus(""), ""}).error().Is(ErrEmployeeNotFound));
     EXPECT_TRUE(employees_->UpdateStatus(id, EmployeeStatus("gone")).error().Is(ErrEmployeeStatusInvalid));
 
     ASSERT_TRUE(tdb_.db->Exec("DELETE FROM `employee_levels`"));
-    EXPECT_TRUE(employees_->Create({"王五", 0, "", {}, ""}).error().Is(ErrNoEmployeeLevel));
+    EXPECT_TRUE(employees_->Create({"王五", 0, "", EmployeeStatus(""), ""}).error().Is(ErrNoEmployeeLevel));
 }
 
 TEST_P(EmployeeServiceTest, UpdateWithLevelZeroTakesTheDefaultAndAnEmptyStatusKeepsTheStoredOne) {
     const uint64_t id = employees_->Create({"李四", senior_, "", EmployeeStatus("inactive"), ""})->ID;
-    ASSERT_TRUE(employees_->Update(id, {"李小四", 0, "", {}, ""}));
+    ASSERT_TRUE(employees_->Update(id, {"李小四", 0, "", EmployeeStatus(""), ""}));
     auto e = Stored(id);
     EXPECT_EQ(e.LevelID, default_);
     EXPECT_EQ(e.Status, EmployeeStatus::kInactive);
@@ -83,11 +83,11 @@ TEST_P(EmployeeServiceTest, UpdateWithLevelZeroTakesTheDefaultAndAnEmptyStatusKe
 }
 
 TEST_P(EmployeeServiceTest, ADeletedEmployeeIsGoneForEveryWriteButStaysStored) {
-    const uint64_t id = employees_->Create({"赵六", 0, "", {}, ""})->ID;
+    const uint64_t id = employees_->Create({"赵六", 0, "", EmployeeStatus(""), ""})->ID;
     ASSERT_TRUE(employees_->Delete(id));
     EXPECT_TRUE(employees_->Delete(id).error().Is(ErrEmployeeNotFound));
     EXPECT_TRUE(employees_->UpdateStatus(id, EmployeeStatus("inactive")).error().Is(ErrEmployeeNotFound));
-    EXPECT_TRUE(employees_->Update(id, {"赵六", 0, "", {}, ""}).error().Is(ErrEmployeeNotFound));
+    EXPECT_TRUE(employees_->Update(id, {"赵六", 0, "", EmployeeStatus(""), ""}).error().Is(ErrEmployeeNotFound));
     EXPECT_EQ(Stored(id).Name, "赵六");
     EXPECT_EQ(employees_->List({.Keyword = " 赵 "})->Total, 0);
 }
