@@ -20,6 +20,7 @@
 #include "app/wire_backup.h"
 #include "app/wire_bills.h"
 #include "app/wire_catalogue.h"
+#include "app/wire_connector.h"
 #include "app/wire_core.h"
 #include "app/wire_distribution.h"
 #include "app/wire_host.h"
@@ -44,30 +45,13 @@
 
 namespace tellam::app {
 
-namespace {
-
-// --- stand-ins for the calls of areas not in this build ----------------------
-// Each makes what the absent area would need from the present ones and
-// records the rest as absent, where the area would make it.
-
-Status BindConnector(Container& c) {
-    c.Absent("connector.New");
-    c.AbsentStop("connector server");
-    TL_CHECK(Need(c.Area<HostArea>().Application()));
-    c.Absent("NewConnectorReader");
-    c.Absent("NewConnectorActions");
-    return Ok();
-}
-
-}  // namespace
-
 const std::vector<StartupCall>& StartupCalls() {
     static const std::vector<StartupCall> calls = {
         {0, "PrepareLoginWindow", [](Container& c) { return c.Area<HostArea>().PrepareLoginWindow(); }},
         {1, "speech.Bind", [](Container& c) { return c.Area<SpeechArea>().Bind(); }},
         {2, "mobileweb.Apply", [](Container& c) { return c.Area<MobileArea>().ApplySettings(); }},
         {3, "mobile.BindRoutes", [](Container& c) { return c.Area<MobileArea>().BindRoutes(); }},
-        {4, "BindConnector", BindConnector},
+        {4, "BindConnector", [](Container& c) { return c.Area<ConnectorArea>().Bind(); }},
         {5, "RegisterNotificationActionProviders",
          [](Container& c) { return c.Area<NotificationArea>().RegisterActionProviders(); }},
         {6, "RegisterBillRowContextMenu",

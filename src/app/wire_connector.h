@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "app/container.h"
+#include "app/lazy.h"
+#include "base/error.h"
+#include "infra/connector/manager.h"
+
+namespace tellam::app {
+
+// The AI connector: the key-guarded loopback endpoint with its tool server,
+// and the access check that every tool call runs.
+class ConnectorArea final : public AreaBase {
+public:
+    explicit ConnectorArea(Container& c) : c_(c) {}
+
+    [[nodiscard]] Result<std::shared_ptr<infra::connector::Manager>> Manager();
+
+    // Start-up call "BindConnector": the hooks installed, then the saved
+    // settings applied, so an enabled endpoint runs before anybody logs in
+    // (the access check refuses its calls until a manager does).
+    [[nodiscard]] Status Bind();
+
+private:
+    Container& c_;
+    Lazy<infra::connector::Manager> manager_;
+};
+
+}  // namespace tellam::app

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+
+#include "base/error.h"
+
+// What the tools reach the rest of the program through: queries, windows and
+// the desktop login. The higher layers implement them and install them in
+// the Manager; the endpoint only sees these interfaces.
+namespace tellam::infra::connector {
+
+// The queries of the read tools. The connector reader of the service layer
+// implements it; every query takes the call's context first and only reads,
+// so calls may run concurrently. The queries come with their tools.
+class Reader {
+public:
+    virtual ~Reader() = default;
+};
+
+// Opens desktop windows for the window tools; the desktop host's window work
+// stays on the desktop's own threads.
+class Opener {
+public:
+    virtual ~Opener() = default;
+};
+
+// Whether the account logged in on the desktop may use the connector now:
+// nothing, or the refusal in the user's words. Runs before every tool call,
+// on the endpoint's request threads.
+using AccessChecker = std::function<::tellam::Status()>;
+
+// The reader's failures that a tool passes on as they are; every other
+// failure of a read is replaced by the tool's own text.
+inline const Error ErrMemberNotFound = Error::New("会员不存在（可能已被删除）");
+inline const Error ErrStoreNotFound = Error::New("门店信息不存在，请检查系统初始化是否完成");
+
+}  // namespace tellam::infra::connector
