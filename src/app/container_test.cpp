@@ -515,7 +515,7 @@ TEST_F(ContainerTest, NamesWithoutPinyinKeysAreFilledAtTheNextStart) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].NamePinyin, "xijianchui");
     EXPECT_EQ(items[1].NameInitial, "tf");
-    auto packs = c.Area<StoredValueArea>().RechargePackService().value()->List({}).value().Rows;
+    auto packs = c.Area<StoredValueArea>().RechargePackService().value()->List({}).value().List;
     ASSERT_EQ(packs.size(), 1u);
     EXPECT_EQ(packs[0].NamePinyin, "chong100song10");
     c.Stop();

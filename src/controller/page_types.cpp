@@ -69,6 +69,7 @@ std::string PageTypes() {
     ts.Enum<model::CommissionPerformanceMode>("CommissionPerformanceMode");
     ts.Enum<model::TradeAction>("TradeAction");
     ts.Enum<model::CheckoutCommissionScene>("CheckoutCommissionScene");
+    ts.Enum<model::RechargeStatus>("RechargeStatus");
 
     // The records, in the order the module lists them.
     AddAccountTypes(ts);

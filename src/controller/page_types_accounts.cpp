@@ -4,7 +4,6 @@
 #include "controller/page_types_parts.h"
 
 #include "controller/admin/admin_records.h"
-#include "controller/gift/gift_records.h"
 #include "controller/member/member_level_records.h"
 #include "controller/member/member_picker_records.h"
 #include "controller/member/member_records.h"
@@ -15,6 +14,7 @@
 #include "controller/store/store_records.h"
 #include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
+#include "service/gift/gift_records.h"
 #include "service/settings/settings_records.h"
 #include "infra/validator/typescript.h"
 
@@ -113,8 +113,8 @@ void AddAccountTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<PointDeductRequest>();
 
     // Gift
-    ts.Answer<GiftAvailableResponse>();
-    ts.Answer<GiftGrantResponse>();
+    ts.Answer<service::GiftAvailableResponse>();
+    ts.Answer<service::GiftGrantResponse>();
 }
 
 }  // namespace tellam::controller

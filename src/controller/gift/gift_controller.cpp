@@ -4,12 +4,12 @@
 
 namespace tellam::controller {
 
-Result<GiftAvailableResponse> GiftController::Available(uint64_t memberID) const {
+Result<service::GiftAvailableResponse> GiftController::Available(uint64_t memberID) const {
     TL_TRY(guard_->RequireLogin());
     auto grants = TL_TRY(gifts_->Available(memberID));
-    GiftAvailableResponse out;
+    service::GiftAvailableResponse out;
     out.Items.reserve(grants.size());
-    for (const auto& g : grants) out.Items.push_back(GiftGrantResponse::Of(g));
+    for (const auto& g : grants) out.Items.push_back(service::GiftGrantResponse::Of(g));
     return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The answers of the bound service "Gift", declared once. The grant shape is
-// also the one of the grants in recharge results and details.
+// The answers of the gift uses, declared once. The grant shape is also the
+// one of the grants in recharge results and details.
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "model/enums.h"
 #include "model/gift_grant.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 struct GiftGrantResponse {
     uint64_t GrantID = 0;
@@ -61,4 +61,4 @@ struct GiftAvailableResponse {
     }
 };
 
-}  // namespace tellam::controller
+}  // namespace tellam::service
