@@ -16,9 +16,9 @@
 #include "controller/trade/trade_commission_records.h"
 #include "controller/withdrawal/withdrawal_records.h"
 #include "infra/validator/typescript.h"
-#include "service/trade/trade_records.h"
 #include "service/recharge/recharge_records.h"
 #include "service/recharge/recharge_service.h"
+#include "service/trade/trade_records.h"
 #include "service/withdrawal/withdrawal_records.h"
 #include "service/withdrawal/withdrawal_service.h"
 
