@@ -511,7 +511,7 @@ TEST_F(ContainerTest, NamesWithoutPinyinKeysAreFilledAtTheNextStart) {
     }
     Container c(HeadlessOptions(runtime_.path()));
     ASSERT_TRUE(c.Build());
-    auto items = c.Area<CatalogueArea>().Service().value()->List({}).value().Rows;
+    auto items = c.Area<CatalogueArea>().Service().value()->List({}).value().List;
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].NamePinyin, "xijianchui");
     EXPECT_EQ(items[1].NameInitial, "tf");

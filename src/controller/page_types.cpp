@@ -70,6 +70,7 @@ std::string PageTypes() {
     ts.Enum<model::TradeAction>("TradeAction");
     ts.Enum<model::CheckoutCommissionScene>("CheckoutCommissionScene");
     ts.Enum<model::RechargeStatus>("RechargeStatus");
+    ts.Enum<model::Gender>("Gender");
 
     // The records, in the order the module lists them.
     AddAccountTypes(ts);

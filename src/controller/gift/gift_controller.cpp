@@ -6,11 +6,7 @@ namespace tellam::controller {
 
 Result<service::GiftAvailableResponse> GiftController::Available(uint64_t memberID) const {
     TL_TRY(guard_->RequireLogin());
-    auto grants = TL_TRY(gifts_->Available(memberID));
-    service::GiftAvailableResponse out;
-    out.Items.reserve(grants.size());
-    for (const auto& g : grants) out.Items.push_back(service::GiftGrantResponse::Of(g));
-    return out;
+    return gifts_->Available(memberID);
 }
 
 std::shared_ptr<GiftController> NewGiftController(std::shared_ptr<service::GiftGrantService> gifts,
