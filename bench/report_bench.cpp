@@ -345,7 +345,7 @@ std::vector<std::pair<std::string, Report>> Reports() {
         {"commission pending 30d", [now](Engine& e) { return Drop(e.commission->PendingPage({}, now)); }},
         {"commission employee 30d",
          [now](Engine& e) {
-             service::CommissionEmployeeDetailQuery q;
+             service::CommissionEmployeeDetailRequest q;
              q.EmployeeID = 7;
              return Drop(e.commission->EmployeeDetail(q, now));
          }},

@@ -93,7 +93,7 @@ Result<controller::MemberRecordCounters> MembersArea::RecordCounters() {
     counters.bills = CountOf<service::BillListRequest>(bills);
     counters.recharges = CountOf<service::RechargeListQuery>(recharges);
     counters.withdrawals = CountOf<service::WithdrawalListQuery>(withdrawals);
-    counters.trades = CountOf<service::TradeListQuery>(trades);
+    counters.trades = CountOf<service::TradeListRequest>(trades);
     counters.points = CountOf<service::PointListQuery>(points);
     return counters;
 }

@@ -70,6 +70,13 @@ std::string PageTypes() {
     ts.Enum<model::BillItemSource>("BillItemSource");
     ts.Enum<model::PendingOrderStatus>("PendingOrderStatus");
     ts.Enum<model::PendingOrderMode>("PendingOrderMode");
+    ts.Enum<model::EmployeeStatus>("EmployeeStatus");
+    ts.Enum<model::CommissionPresetType>("CommissionPresetType");
+    ts.Enum<model::CommissionEntryStatus>("CommissionEntryStatus");
+    ts.Enum<model::CommissionMode>("CommissionMode");
+    ts.Enum<model::CommissionPerformanceMode>("CommissionPerformanceMode");
+    ts.Enum<model::TradeAction>("TradeAction");
+    ts.Enum<model::CheckoutCommissionScene>("CheckoutCommissionScene");
     ts.Enum<model::RechargeStatus>("RechargeStatus");
     ts.Enum<model::Gender>("Gender");
     ts.Enum<model::TimesCardDuration>("TimesCardDuration");

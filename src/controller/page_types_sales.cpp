@@ -12,13 +12,13 @@
 #include "controller/staff/commission_preset_records.h"
 #include "controller/staff/staff_records.h"
 #include "controller/trade/trade_commission_records.h"
-#include "controller/trade/trade_records.h"
 #include "controller/withdrawal/withdrawal_records.h"
 #include "infra/validator/typescript.h"
 #include "service/recharge/recharge_records.h"
 #include "service/recharge/recharge_service.h"
 #include "service/report/dashboard_records.h"
 #include "service/report/stats_records.h"
+#include "service/trade/trade_records.h"
 #include "service/withdrawal/withdrawal_records.h"
 #include "service/withdrawal/withdrawal_service.h"
 
@@ -42,17 +42,17 @@ void AddSalesTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<PendingOrderCancelRequest>();
 
     // Trade
-    ts.Answer<TradeResponse>();
-    ts.Answer<TradeListResponse>();
-    ts.Request<TradeListRequest>();
-    ts.Answer<TradeCommissionSettingsResponse>();
-    ts.Answer<TradeCommissionPreviewResponse>();
+    ts.Answer<service::TradeResponse>();
+    ts.Answer<service::TradeListResponse>();
+    ts.Request<service::TradeListRequest>();
+    ts.Answer<service::TradeCommissionSettingsResponse>();
+    ts.Answer<service::TradeCommissionPreviewResponse>();
     ts.Request<TradeCommissionPreviewRequest>();
     ts.Request<CheckoutCommissionPreviewRequest>();
     ts.Request<CheckoutCommissionWindowRequest>();
     // CommissionPreset
-    ts.Answer<CommissionPresetResponse>();
-    ts.Request<CommissionPresetCreateRequest>();
+    ts.Answer<service::CommissionPresetResponse>();
+    ts.Request<service::CommissionPresetCreateRequest>();
     ts.Request<CommissionPresetUpdateRequest>();
     // Reports
     ts.Answer<service::DashboardSummaryResponse>();
@@ -64,14 +64,14 @@ void AddSalesTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Answer<service::BalanceStatsMemberPageResponse>();
     ts.Request<service::BalanceStatsRequest>();
     ts.Request<service::BalanceStatsMemberPageRequest>();
-    ts.Answer<CommissionStatsSummaryResponse>();
-    ts.Answer<CommissionPendingPageResponse>();
-    ts.Answer<CommissionEmployeeDetailResponse>();
+    ts.Answer<service::CommissionStatsSummary>();
+    ts.Answer<service::CommissionPendingPage>();
+    ts.Answer<service::CommissionEmployeeDetail>();
     ts.Answer<CommissionEmployeeImageExportResponse>();
     ts.Answer<CommissionExcelExportResponse>();
-    ts.Request<CommissionStatsRequest>();
-    ts.Request<CommissionPendingPageRequest>();
-    ts.Request<CommissionEmployeeDetailRequest>();
+    ts.Request<service::CommissionStatsRequest>();
+    ts.Request<service::CommissionPendingPageRequest>();
+    ts.Request<service::CommissionEmployeeDetailRequest>();
     ts.Request<CommissionEmployeeDetailAllRequest>();
     ts.Request<CommissionEmployeeWindowRequest>();
     ts.Request<CommissionEmployeeImageExportRequest>();
@@ -109,13 +109,13 @@ void AddSalesTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<RechargePackSetEnabledRequest>();
 
     // EmployeeLevel, Employee and EmployeePicker
-    ts.Answer<EmployeeLevelResponse>();
-    ts.Answer<EmployeeResponse>();
-    ts.Answer<EmployeeListResponse>();
-    ts.Request<EmployeeLevelCreateRequest>();
+    ts.Answer<service::EmployeeLevelResponse>();
+    ts.Answer<service::EmployeeResponse>();
+    ts.Answer<service::EmployeeListResponse>();
+    ts.Request<service::EmployeeLevelCreateRequest>();
     ts.Request<EmployeeLevelUpdateRequest>();
-    ts.Request<EmployeeListRequest>();
-    ts.Request<EmployeeCreateRequest>();
+    ts.Request<service::EmployeeListRequest>();
+    ts.Request<service::EmployeeCreateRequest>();
     ts.Request<EmployeeUpdateRequest>();
     ts.Request<EmployeeUpdateStatusRequest>();
     ts.Request<EmployeePickerOpenRequest>();

@@ -325,6 +325,24 @@ struct CommissionPerformanceMode : TextEnum<CommissionPerformanceMode> {
     static constexpr std::string_view kDefault = "";
 };
 
+// The page that opens the commission window of a sale being entered.
+struct CheckoutCommissionScene : TextEnum<CheckoutCommissionScene> {
+    using TextEnum::TextEnum;
+    static constexpr std::string_view kCheckout = "checkout", kRecharge = "recharge", kTimesCard = "times-card",
+                                      kTimesCardConsume = "times-card-consume";
+    static constexpr std::array kValues{kCheckout, kRecharge, kTimesCard, kTimesCardConsume};
+    static constexpr std::string_view kDefault = "";
+};
+
+// How far a trade's commission has been entered: no commission row yet,
+// a row that says no commission, or a commission set by ratio or amount.
+struct CommissionEntryStatus : TextEnum<CommissionEntryStatus> {
+    using TextEnum::TextEnum;
+    static constexpr std::string_view kUnset = "unset", kNone = "none", kSet = "set";
+    static constexpr std::array kValues{kUnset, kNone, kSet};
+    static constexpr std::string_view kDefault = "";
+};
+
 struct NotificationType : TextEnum<NotificationType> {
     using TextEnum::TextEnum;
     static constexpr std::string_view kTimesCardExpiring = "times_card_expiring",

@@ -27,7 +27,7 @@ std::string WithoutDashes(std::string_view date) {
 
 }  // namespace
 
-Result<std::string> decodePNGDataURL(std::string_view dataURL) {
+Result<std::string> DecodePNGDataURL(std::string_view dataURL) {
     const std::string text = base::TrimSpace(dataURL);
     std::string_view payload = text;
     if (payload.starts_with(kDataScheme)) {
@@ -41,7 +41,7 @@ Result<std::string> decodePNGDataURL(std::string_view dataURL) {
     return std::move(*bytes);
 }
 
-std::string sanitizeCommissionImageFilename(std::string_view filename, uint64_t employeeID,
+std::string SanitizeCommissionImageFilename(std::string_view filename, uint64_t employeeID,
                                             std::string_view startDate, std::string_view endDate) {
     std::string name = base::TrimSpace(filename);
     if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);

@@ -18,13 +18,13 @@ inline const Error ErrImageDataUndecodable = Error::New("图片数据解析失�
 // The picture's bytes from "data:image/png;base64,…" or from bare Base64
 // (white space around either is ignored). Only padded standard Base64 is
 // read, and the bytes must begin with the PNG signature.
-[[nodiscard]] Result<std::string> decodePNGDataURL(std::string_view dataURL);
+[[nodiscard]] Result<std::string> DecodePNGDataURL(std::string_view dataURL);
 
 // The name the save dialog suggests: the page's name reduced to a bare file
 // name with the characters a file system refuses replaced by "_" and ".png"
 // made sure of; when nothing of it is left, "提成明细_员工<id>_<start>-<end>.png"
 // with the dates' dashes removed.
-std::string sanitizeCommissionImageFilename(std::string_view filename, uint64_t employeeID,
+std::string SanitizeCommissionImageFilename(std::string_view filename, uint64_t employeeID,
                                             std::string_view startDate, std::string_view endDate);
 
 // ".png" appended unless the path, lower-cased, already ends with it.

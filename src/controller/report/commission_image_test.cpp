@@ -40,7 +40,7 @@ TEST(DecodePNGDataURLTest, TakesOnlyAPNGAsDataURLOrBareBase64) {
         {"iVBORw0KGgo=iVBO", std::nullopt, &ErrImageDataUndecodable},
     };
     for (const auto& c : cases) {
-        auto got = decodePNGDataURL(c.in);
+        auto got = DecodePNGDataURL(c.in);
         if (c.want) {
             ASSERT_TRUE(got) << c.in << ": " << got.error().Text();
             EXPECT_EQ(*got, *c.want) << c.in;
@@ -72,10 +72,10 @@ TEST(SanitizeCommissionImageFilenameTest, SuggestsABareSafeNameOrTheDefault) {
         {"dir/", fallback},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(sanitizeCommissionImageFilename(c.in, 7, "2026-01-01", "2026-01-31"), c.want) << c.in;
+        EXPECT_EQ(SanitizeCommissionImageFilename(c.in, 7, "2026-01-01", "2026-01-31"), c.want) << c.in;
     }
     // An absent date leaves its place empty.
-    EXPECT_EQ(sanitizeCommissionImageFilename("", 7, "2026-01-01", ""), "提成明细_员工7_20260101-.png");
+    EXPECT_EQ(SanitizeCommissionImageFilename("", 7, "2026-01-01", ""), "提成明细_员工7_20260101-.png");
 }
 
 TEST(WithPngSuffixTest, AppendsUnlessAnyCaseOfTheSuffixIsThere) {

@@ -41,10 +41,11 @@ class CommissionStatsController {
 public:
     explicit CommissionStatsController(CommissionStatsDeps deps);
 
-    [[nodiscard]] Result<CommissionStatsSummaryResponse> Summary(CommissionStatsRequest req) const;
-    [[nodiscard]] Result<CommissionPendingPageResponse> PendingPage(CommissionPendingPageRequest req) const;
-    [[nodiscard]] Result<CommissionEmployeeDetailResponse> EmployeeDetail(CommissionEmployeeDetailRequest req) const;
-    [[nodiscard]] Result<CommissionEmployeeDetailResponse> EmployeeDetailAll(
+    [[nodiscard]] Result<service::CommissionStatsSummary> Summary(service::CommissionStatsRequest req) const;
+    [[nodiscard]] Result<service::CommissionPendingPage> PendingPage(service::CommissionPendingPageRequest req) const;
+    [[nodiscard]] Result<service::CommissionEmployeeDetail> EmployeeDetail(
+        service::CommissionEmployeeDetailRequest req) const;
+    [[nodiscard]] Result<service::CommissionEmployeeDetail> EmployeeDetailAll(
         CommissionEmployeeDetailAllRequest req) const;
     // Loads a one-row detail first, so that a bad range or an unknown
     // employee opens nothing.

@@ -4,8 +4,8 @@
 #include "controller/member/member_workbook.h"
 #include "controller/report/commission_image.h"
 #include "controller/report/commission_stats_controller.h"
-#include "controller/report/commission_workbook.h"
 #include "platform/fs/atomic_file.h"
+#include "service/report/commission_workbook.h"
 
 namespace tellam::controller {
 
@@ -30,11 +30,11 @@ Result<CommissionEmployeeImageExportResponse> CommissionStatsController::ExportE
     CommissionEmployeeImageExportRequest req) const {
     TL_CHECK(RequireAccess());
     TL_CHECK(deps_.validator->Validate(req));
-    const std::string picture = TL_TRY(decodePNGDataURL(req.DataURL));
+    const std::string picture = TL_TRY(DecodePNGDataURL(req.DataURL));
     if (!deps_.windows || !deps_.windows->AppExists() || !deps_.dialogs) return Fail(ErrAppNotReady);
     SaveFileOptions o;
     o.Message = "选择提成明细图片保存位置";
-    o.DefaultFilename = sanitizeCommissionImageFilename(req.Filename, req.EmployeeID, req.StartDate, req.EndDate);
+    o.DefaultFilename = SanitizeCommissionImageFilename(req.Filename, req.EmployeeID, req.StartDate, req.EndDate);
     o.Filters = {{"PNG 图片", "*.png"}};
     o.CanCreateDirectories = true;
     auto prompt = deps_.dialogs->SaveFile(o);
@@ -54,19 +54,19 @@ Result<CommissionEmployeeImageExportResponse> CommissionStatsController::ExportE
 Result<CommissionExcelExportResponse> CommissionStatsController::ExportExcel(CommissionExcelExportRequest req) const {
     const auto account = TL_TRY(deps_.guard->RequireManager());
     TL_CHECK(deps_.validator->Validate(req));
-    const auto summary = TL_TRY(deps_.stats->Summary({req.StartDate, req.EndDate, req.IncludeAllEmployees}, Now()));
+    const auto summary = TL_TRY(deps_.stats->Summary(req, Now()));
     const auto exportedAt = Now();
     const std::string storeName = StoreName(deps_.stores.get());
     const std::string exporter = ExporterName(account);
     if (!deps_.windows || !deps_.windows->AppExists() || !deps_.dialogs) return Fail(ErrAppNotReady);
     const auto choice = TL_TRY(ChooseSaveFile(*deps_.dialogs, "选择提成汇总表保存位置",
-                                              commissionExcelFilename(summary.StartDate, summary.EndDate)));
+                                              service::CommissionExcelFilename(summary.StartDate, summary.EndDate)));
     CommissionExcelExportResponse out;
     if (choice.Cancelled) {
         out.Canceled = true;
         return out;
     }
-    TL_CHECK(writeCommissionSummaryXLSX(summary, storeName, exporter, exportedAt, choice.Path));
+    TL_CHECK(service::WriteCommissionSummaryXLSX(summary, storeName, exporter, exportedAt, choice.Path));
     out.Path = choice.Path;
     out.Count = static_cast<int64_t>(summary.Employees.size());
     return out;

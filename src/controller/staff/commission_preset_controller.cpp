@@ -4,19 +4,15 @@
 
 namespace tellam::controller {
 
-Result<std::vector<CommissionPresetResponse>> CommissionPresetController::List() const {
+Result<std::vector<service::CommissionPresetResponse>> CommissionPresetController::List() const {
     TL_TRY(guard_->RequireManager());
-    auto presets = TL_TRY(presets_->List());
-    std::vector<CommissionPresetResponse> out;
-    out.reserve(presets.size());
-    for (const auto& p : presets) out.push_back({p.ID, p.Type.str(), p.Value, p.CreatedAt, p.UpdatedAt});
-    return out;
+    return presets_->List();
 }
 
-Status CommissionPresetController::Create(const CommissionPresetCreateRequest& req) const {
+Status CommissionPresetController::Create(const service::CommissionPresetCreateRequest& req) const {
     TL_TRY(guard_->RequireManager());
     TL_CHECK(validator_->Validate(req));
-    TL_TRY(presets_->Create({model::CommissionPresetType(req.Type), req.Value}));
+    TL_TRY(presets_->Create(req));
     return Ok();
 }
 

@@ -25,8 +25,8 @@ public:
                                std::shared_ptr<const infra::validator::Validator> validator)
         : presets_(std::move(presets)), guard_(std::move(guard)), validator_(std::move(validator)) {}
 
-    [[nodiscard]] Result<std::vector<CommissionPresetResponse>> List() const;
-    [[nodiscard]] Status Create(const CommissionPresetCreateRequest& req) const;
+    [[nodiscard]] Result<std::vector<service::CommissionPresetResponse>> List() const;
+    [[nodiscard]] Status Create(const service::CommissionPresetCreateRequest& req) const;
     [[nodiscard]] Status Update(const CommissionPresetUpdateRequest& req) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
 

@@ -29,12 +29,12 @@ protected:
 };
 
 TEST_F(CommissionPresetControllerTest, OnlyManagersGetInAndTheCheckComesBeforeTheRequest) {
-    ASSERT_TRUE(c_->Create({"fixed", 500}));
+    ASSERT_TRUE(c_->Create({model::CommissionPresetType("fixed"), 500}));
     const uint64_t cashier = s_.AddAccount("cashier1", "cashier");
     s_.LogIn(cashier);
     // Every request here is also invalid: the refusal of the account wins.
     EXPECT_TRUE(c_->List().error().SameIdentity(ErrManagerOnly));
-    EXPECT_TRUE(c_->Create({"percent", 0}).error().SameIdentity(ErrManagerOnly));
+    EXPECT_TRUE(c_->Create({model::CommissionPresetType("percent"), 0}).error().SameIdentity(ErrManagerOnly));
     EXPECT_TRUE(c_->Update({0, 0}).error().SameIdentity(ErrManagerOnly));
     EXPECT_TRUE(c_->Delete(0).error().SameIdentity(ErrManagerOnly));
     ASSERT_TRUE(s_.session->Clear());
@@ -48,14 +48,14 @@ TEST_F(CommissionPresetControllerTest, OnlyManagersGetInAndTheCheckComesBeforeTh
 }
 
 TEST_F(CommissionPresetControllerTest, RequestsAreCheckedByTheirLabels) {
-    EXPECT_EQ(FieldErrors(c_->Create({"percent", 0})),
+    EXPECT_EQ(FieldErrors(c_->Create({model::CommissionPresetType("percent"), 0})),
               (std::vector<FieldError>{{"type", "预设类型必须是[fixed ratio]中的一个"}, {"value", "预设值为必填字段"}}));
     EXPECT_EQ(FieldErrors(c_->Update({0, 5})), (std::vector<FieldError>{{"id", "预设为必填字段"}}));
     auto zero = c_->Delete(0);
     ASSERT_FALSE(zero);
     EXPECT_TRUE(zero.error().SameIdentity(ErrCommissionPresetIDRequired));
     // A negative value passes the request and meets the service's range.
-    EXPECT_TRUE(c_->Create({"ratio", -3}).error().SameIdentity(service::ErrRatioPresetRange));
+    EXPECT_TRUE(c_->Create({model::CommissionPresetType("ratio"), -3}).error().SameIdentity(service::ErrRatioPresetRange));
 }
 
 }  // namespace

@@ -1,53 +1,27 @@
 #include "controller/staff/employee_controller.h"
 
-#include "base/time_text.h"
 #include "controller/binding.h"
 
 namespace tellam::controller {
 
-EmployeeResponse EmployeeController::toEmployeeResponse(const model::Employee& e) {
-    EmployeeResponse r;
-    r.ID = e.ID;
-    r.CreatedAt = base::FormatTimeText(e.CreatedAt);
-    r.UpdatedAt = base::FormatTimeText(e.UpdatedAt);
-    r.Name = e.Name;
-    r.LevelID = e.LevelID;
-    if (e.Level && !e.Level->Name.empty()) {
-        r.LevelName = e.Level->Name;
-    } else if (e.LevelID != 0) {
-        r.LevelName = "职级#" + std::to_string(e.LevelID);
-    }
-    r.Phone = e.Phone;
-    r.Status = e.Status.str();
-    r.Remark = e.Remark;
-    r.NamePinyin = e.NamePinyin;
-    r.NameInitial = e.NameInitial;
-    return r;
-}
-
-Result<EmployeeListResponse> EmployeeController::List(EmployeeListRequest req) const {
+Result<service::EmployeeListResponse> EmployeeController::List(service::EmployeeListRequest req) const {
     TL_TRY(guard_->RequireLogin());
     if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
     TL_CHECK(validator_->Validate(req));
-    auto page = TL_TRY(employees_->List({req.Page, req.PageSize, req.Keyword, req.LevelID, req.Status}));
-    EmployeeListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& e : page.Rows) out.List.push_back(toEmployeeResponse(e));
-    return out;
+    return employees_->List(req);
 }
 
-Status EmployeeController::Create(const EmployeeCreateRequest& req) const {
+Status EmployeeController::Create(const service::EmployeeCreateRequest& req) const {
     TL_TRY(guard_->RequireManager());
     TL_CHECK(validator_->Validate(req));
-    TL_TRY(employees_->Create({req.Name, req.LevelID, req.Phone, req.Status, req.Remark}));
+    TL_TRY(employees_->Create(req));
     return Ok();
 }
 
 Status EmployeeController::Update(const EmployeeUpdateRequest& req) const {
     TL_TRY(guard_->RequireManager());
     TL_CHECK(validator_->Validate(req));
-    return employees_->Update(req.ID, {req.Name, req.LevelID, req.Phone, req.Status, req.Remark});
+    return employees_->Update(req.ID, req);
 }
 
 Status EmployeeController::UpdateStatus(const EmployeeUpdateStatusRequest& req) const {

@@ -7,7 +7,6 @@
 #include "controller/guard.h"
 #include "controller/staff/staff_records.h"
 #include "infra/validator/validator.h"
-#include "model/employee.h"
 #include "platform/shell/bound_service.h"
 #include "service/staff/employee_service.h"
 
@@ -24,15 +23,11 @@ public:
                        std::shared_ptr<const infra::validator::Validator> validator)
         : employees_(std::move(employees)), guard_(std::move(guard)), validator_(std::move(validator)) {}
 
-    [[nodiscard]] Result<EmployeeListResponse> List(EmployeeListRequest req) const;
-    [[nodiscard]] Status Create(const EmployeeCreateRequest& req) const;
+    [[nodiscard]] Result<service::EmployeeListResponse> List(service::EmployeeListRequest req) const;
+    [[nodiscard]] Status Create(const service::EmployeeCreateRequest& req) const;
     [[nodiscard]] Status Update(const EmployeeUpdateRequest& req) const;
     [[nodiscard]] Status UpdateStatus(const EmployeeUpdateStatusRequest& req) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
-
-    // The level's name when it was loaded and has one, else "职级#<id>" for a
-    // level that is gone, else empty.
-    static EmployeeResponse toEmployeeResponse(const model::Employee& e);
 
 private:
     std::shared_ptr<service::EmployeeService> employees_;

@@ -1,33 +1,25 @@
 #include "controller/staff/employee_level_controller.h"
 
-#include "base/time_text.h"
 #include "controller/binding.h"
 
 namespace tellam::controller {
 
-Result<std::vector<EmployeeLevelResponse>> EmployeeLevelController::List() const {
+Result<std::vector<service::EmployeeLevelResponse>> EmployeeLevelController::List() const {
     TL_TRY(guard_->RequireLogin());
-    auto levels = TL_TRY(levels_->List());
-    std::vector<EmployeeLevelResponse> out;
-    out.reserve(levels.size());
-    for (const auto& l : levels) {
-        out.push_back({l.ID, base::FormatTimeText(l.CreatedAt), base::FormatTimeText(l.UpdatedAt), l.Name, l.Desc,
-                       out.empty()});
-    }
-    return out;
+    return levels_->List();
 }
 
-Status EmployeeLevelController::Create(const EmployeeLevelCreateRequest& req) const {
+Status EmployeeLevelController::Create(const service::EmployeeLevelCreateRequest& req) const {
     TL_TRY(guard_->RequireManager());
     TL_CHECK(validator_->Validate(req));
-    TL_TRY(levels_->Create({req.Name, req.Desc}));
+    TL_TRY(levels_->Create(req));
     return Ok();
 }
 
 Status EmployeeLevelController::Update(const EmployeeLevelUpdateRequest& req) const {
     TL_TRY(guard_->RequireManager());
     TL_CHECK(validator_->Validate(req));
-    return levels_->Update(req.ID, {req.Name, req.Desc});
+    return levels_->Update(req.ID, req);
 }
 
 Status EmployeeLevelController::Delete(uint64_t id) const {

@@ -24,8 +24,8 @@ public:
                             std::shared_ptr<const infra::validator::Validator> validator)
         : levels_(std::move(levels)), guard_(std::move(guard)), validator_(std::move(validator)) {}
 
-    [[nodiscard]] Result<std::vector<EmployeeLevelResponse>> List() const;
-    [[nodiscard]] Status Create(const EmployeeLevelCreateRequest& req) const;
+    [[nodiscard]] Result<std::vector<service::EmployeeLevelResponse>> List() const;
+    [[nodiscard]] Status Create(const service::EmployeeLevelCreateRequest& req) const;
     [[nodiscard]] Status Update(const EmployeeLevelUpdateRequest& req) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
 

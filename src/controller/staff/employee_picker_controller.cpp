@@ -8,7 +8,7 @@
 
 namespace tellam::controller {
 
-std::string employeePickerRoute(const std::string& requestID, const std::string& opener,
+std::string EmployeePickerRoute(const std::string& requestID, const std::string& opener,
                                 const std::vector<uint64_t>& employeeIDs) {
     std::map<std::string, std::string> params{{"requestId", requestID}, {"opener", opener}};
     if (auto selected = encodePickerIDs(employeeIDs); !selected.empty()) params["selected"] = std::move(selected);
@@ -18,7 +18,7 @@ std::string employeePickerRoute(const std::string& requestID, const std::string&
 constexpr WindowSize kEmployeePickerWindowSize{760, 620, 640, 480};
 
 WindowRequest EmployeePickerWindow(const EmployeePickerOpenRequest& req) {
-    return PopupRequest("employee-picker", employeePickerRoute(req.RequestID, req.Opener, req.EmployeeIDs),
+    return PopupRequest("employee-picker", EmployeePickerRoute(req.RequestID, req.Opener, req.EmployeeIDs),
                         "选择员工", kEmployeePickerWindowSize, "employee-picker");
 }
 

@@ -15,7 +15,7 @@ namespace tellam::controller {
 
 // The picker window's route: "/employee-picker?" and the query of `opener`,
 // `requestId` and, when any id is left, `selected`.
-std::string employeePickerRoute(const std::string& requestID, const std::string& opener,
+std::string EmployeePickerRoute(const std::string& requestID, const std::string& opener,
                                 const std::vector<uint64_t>& employeeIDs);
 
 // The window request that opens (or recalls) the one employee picker.

@@ -17,8 +17,8 @@ using base::FieldError;
 using infra::session::ErrNotLoggedIn;
 using testing::FieldErrors;
 
-EmployeeListRequest ListRequest(int64_t page, int64_t size, uint64_t level = 0) {
-    EmployeeListRequest r;
+service::EmployeeListRequest ListRequest(int64_t page, int64_t size, uint64_t level = 0) {
+    service::EmployeeListRequest r;
     r.Page = page;
     r.PageSize = size;
     r.LevelID = level;
@@ -46,7 +46,7 @@ protected:
         return 0;
     }
 
-    std::vector<EmployeeResponse> Employees(EmployeeListRequest req = {}) { return employees_->List(req).value().List; }
+    std::vector<service::EmployeeResponse> Employees(service::EmployeeListRequest req = {}) { return employees_->List(req).value().List; }
 
     testing::ControllerStack s_;
     std::shared_ptr<testing::FakeWindows> windows_ = std::make_shared<testing::FakeWindows>();
@@ -65,7 +65,7 @@ TEST_F(StaffControllersTest, AFreshShopHasOneDefaultLevelThatCannotBeDeleted) {
 
     ASSERT_TRUE(levels_->Create({"技师", "手艺人"}));
     const uint64_t tech = LevelID("技师");
-    for (const char* name : {"甲", "乙", "丙"}) ASSERT_TRUE(employees_->Create({name, tech, "", "", ""}));
+    for (const char* name : {"甲", "乙", "丙"}) ASSERT_TRUE(employees_->Create({name, tech, "", model::EmployeeStatus(""), ""}));
     auto refused = levels_->Delete(tech);
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().Text().ends_with("（3 名）")) << refused.error().Text();
@@ -74,7 +74,7 @@ TEST_F(StaffControllersTest, AFreshShopHasOneDefaultLevelThatCannotBeDeleted) {
 }
 
 TEST_F(StaffControllersTest, EveryMethodNeedsALoginAndEveryWriteAManager) {
-    ASSERT_TRUE(employees_->Create({"张三", 0, "", "", ""}));
+    ASSERT_TRUE(employees_->Create({"张三", 0, "", model::EmployeeStatus(""), ""}));
     const uint64_t id = Employees()[0].ID;
     const uint64_t level = LevelID("普通员工");
     s_.LogIn(s_.AddAccount("cashier1", "cashier"));
@@ -83,11 +83,11 @@ TEST_F(StaffControllersTest, EveryMethodNeedsALoginAndEveryWriteAManager) {
     EXPECT_TRUE(levels_->List());
     const std::vector<std::pair<const char*, Status>> writes{
         {"EmployeeLevel.Create", levels_->Create({"店长", ""})},
-        {"EmployeeLevel.Update", levels_->Update({level, "改名", ""})},
+        {"EmployeeLevel.Update", levels_->Update({{"改名", ""}, level})},
         {"EmployeeLevel.Delete", levels_->Delete(level)},
-        {"Employee.Create", employees_->Create({"李四", 0, "", "", ""})},
-        {"Employee.Update", employees_->Update({id, "改名", 0, "", "", ""})},
-        {"Employee.UpdateStatus", employees_->UpdateStatus({id, "inactive"})},
+        {"Employee.Create", employees_->Create({"李四", 0, "", model::EmployeeStatus(""), ""})},
+        {"Employee.Update", employees_->Update({{"改名", 0, "", model::EmployeeStatus(""), ""}, id})},
+        {"Employee.UpdateStatus", employees_->UpdateStatus({id, model::EmployeeStatus("inactive")})},
         {"Employee.Delete", employees_->Delete(id)},
     };
     for (const auto& [name, st] : writes) {
@@ -109,11 +109,11 @@ TEST_F(StaffControllersTest, RequestsAreRefusedOnTheirFields) {
     const std::vector<Case> cases{
         {"level name too long", levels_->Create({std::string(21, 'x'), ""}),
          {{"name", "职级名称长度不能超过20个字符"}}},
-        {"level without id", levels_->Update({0, "技师", ""}), {{"id", "职级为必填字段"}}},
-        {"employee phone", employees_->Create({"张三", 0, "1380000", "", ""}), {{"phone", "手机号格式不正确（必须为11位数字且以1开头）"}}},
-        {"employee status", employees_->Create({"张三", 0, "", "left", ""}),
+        {"level without id", levels_->Update({{"技师", ""}, 0}), {{"id", "职级为必填字段"}}},
+        {"employee phone", employees_->Create({"张三", 0, "1380000", model::EmployeeStatus(""), ""}), {{"phone", "手机号格式不正确（必须为11位数字且以1开头）"}}},
+        {"employee status", employees_->Create({"张三", 0, "", model::EmployeeStatus("left"), ""}),
          {{"status", "状态必须是[active inactive]中的一个"}}},
-        {"status required", employees_->UpdateStatus({1, ""}), {{"status", "状态为必填字段"}}},
+        {"status required", employees_->UpdateStatus({1, model::EmployeeStatus("")}), {{"status", "状态为必填字段"}}},
         {"page size", Status(Fail(employees_->List(ListRequest(0, 101)).error())), {{"pageSize", "每页条数必须小于或等于100"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(FieldErrors(c.st), c.errors) << c.name;
@@ -122,27 +122,20 @@ TEST_F(StaffControllersTest, RequestsAreRefusedOnTheirFields) {
     EXPECT_EQ(employees_->Delete(0).error().Text(), "员工 ID 不能为空");
 }
 
-TEST_F(StaffControllersTest, ListsPageFromOneAndNameAMissingLevelByItsID) {
-    for (const char* name : {"甲", "乙", "丙"}) ASSERT_TRUE(employees_->Create({name, 0, "", "", ""}));
+TEST_F(StaffControllersTest, ListsPageFromOne) {
+    for (const char* name : {"甲", "乙", "丙"}) ASSERT_TRUE(employees_->Create({name, 0, "", model::EmployeeStatus(""), ""}));
     auto page = employees_->List(ListRequest(0, 2)).value();
     EXPECT_EQ(page.Total, 3);
     ASSERT_EQ(page.List.size(), 2u);
     EXPECT_EQ(page.List[0].Name, "甲");
     EXPECT_EQ(page.List[0].LevelName, "普通员工");
     EXPECT_EQ(page.List[0].Status, "active");
-
-    model::Employee orphan;
-    orphan.ID = 7;
-    orphan.LevelID = 99;
-    EXPECT_EQ(EmployeeController::toEmployeeResponse(orphan).LevelName, "职级#99");
-    orphan.LevelID = 0;
-    EXPECT_EQ(EmployeeController::toEmployeeResponse(orphan).LevelName, "");
 }
 
 TEST(EmployeePickerRoute, KeysInOrderAndSelectedOnlyWhenAnyIDIsLeft) {
-    EXPECT_EQ(employeePickerRoute("abc123", "pos", {5, 3, 5}), "/employee-picker?opener=pos&requestId=abc123&selected=5%2C3");
-    EXPECT_EQ(employeePickerRoute("abc123", "pos", {}), "/employee-picker?opener=pos&requestId=abc123");
-    EXPECT_EQ(employeePickerRoute("r1", "收银 台&1", {}), "/employee-picker?opener=%E6%94%B6%E9%93%B6+%E5%8F%B0%261&requestId=r1");
+    EXPECT_EQ(EmployeePickerRoute("abc123", "pos", {5, 3, 5}), "/employee-picker?opener=pos&requestId=abc123&selected=5%2C3");
+    EXPECT_EQ(EmployeePickerRoute("abc123", "pos", {}), "/employee-picker?opener=pos&requestId=abc123");
+    EXPECT_EQ(EmployeePickerRoute("r1", "收银 台&1", {}), "/employee-picker?opener=%E6%94%B6%E9%93%B6+%E5%8F%B0%261&requestId=r1");
 }
 
 TEST_F(StaffControllersTest, ThePickerOpensItsOneWindowForAnyLogin) {

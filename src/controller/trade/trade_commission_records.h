@@ -1,7 +1,8 @@
 #pragma once
 
-// The requests and answers of the commission methods of the bound service
-// "Trade", declared once.
+// The requests of the commission methods of the bound service "Trade" that
+// only the controller decodes; the answers are the service's
+// (service/trade/trade_records.h).
 
 #include <chrono>
 #include <cstdint>
@@ -10,8 +11,8 @@
 #include <vector>
 
 #include "controller/bill/bill_records.h"
-#include "controller/trade/trade_records.h"
 #include "infra/validator/schema.h"
+#include "model/enums.h"
 #include "service/staff/commission_plan.h"
 
 namespace tellam::controller {
@@ -24,8 +25,8 @@ using TradeCommissionShareRequest = PrepaidCommissionShareInput;
 // of the sale being entered comes on top.
 struct CommissionSettingsFields {
     std::vector<uint64_t> EmployeeIDs;
-    std::string CommissionMode;
-    std::string PerformanceMode;
+    model::CommissionMode CommissionMode;
+    model::CommissionPerformanceMode PerformanceMode;
     int64_t PerformanceAmount = 0;  // fen, with "specified"
     int64_t CommissionRateBp = 0;   // with "ratio"
     int64_t FixedAmount = 0;        // fen, with "fixed"
@@ -40,9 +41,9 @@ struct CommissionSettingsFields {
         return v::Record<R>(
             "CommissionSettingsFields",
             v::Field("EmployeeIDs", &R::EmployeeIDs, "employeeIds", "omitempty,max=20,unique,dive,min=1", "业绩归属"),
-            v::Field("CommissionMode", &R::CommissionMode, "commissionMode", "required,oneof=ratio fixed none",
+            v::Field("CommissionMode", &R::CommissionMode, "commissionMode", "required,oneof",
                      "提成算法"),
-            v::Field("PerformanceMode", &R::PerformanceMode, "performanceMode", "required,oneof=actual specified",
+            v::Field("PerformanceMode", &R::PerformanceMode, "performanceMode", "required,oneof",
                      "业绩金额口径"),
             v::Field("PerformanceAmount", &R::PerformanceAmount, "performanceAmount", "omitempty,min=1,max=10000000",
                      "指定业绩金额"),
@@ -85,7 +86,7 @@ using CheckoutCommissionDraftRequest = PrepaidCommissionInput;
 struct CheckoutCommissionWindowRequest {
     std::string RequestID;
     std::string Opener;  // the opener's window name
-    std::string Scene;
+    model::CheckoutCommissionScene Scene;
     int64_t ActualAmount = 0;  // fen
     std::string MemberName;
     std::vector<uint64_t> EmployeeIDs;
@@ -98,67 +99,11 @@ struct CheckoutCommissionWindowRequest {
             "CheckoutCommissionWindowRequest",
             v::Field("RequestID", &R::RequestID, "requestId", "required,max=64,alphanum", "请求标识"),
             v::Field("Opener", &R::Opener, "opener", "required,max=64", "调用方窗口"),
-            v::Field("Scene", &R::Scene, "scene", "omitempty,oneof=checkout recharge times-card times-card-consume",
-                     "录入场景"),
+            v::Field("Scene", &R::Scene, "scene", "omitempty,oneof", "录入场景"),
             v::Field("ActualAmount", &R::ActualAmount, "actualAmount", "min=0,max=10000000", "实收金额"),
             v::Field("MemberName", &R::MemberName, "memberName", "max=50", "会员名称"),
             v::Field("EmployeeIDs", &R::EmployeeIDs, "employeeIds", "omitempty,max=20,dive,min=1", "业绩归属"),
             v::Field("Commission", &R::Commission, "commission"));
-    }
-};
-
-struct TradeCommissionSettingsResponse {
-    uint64_t TradeID = 0;
-    std::string Type;
-    uint64_t MemberID = 0;
-    std::string MemberName;
-    std::chrono::system_clock::time_point CreatedAt{};
-    int64_t ActualAmount = 0;
-    std::vector<CommissionEmployeeResponse> Employees;
-    std::optional<TradeCommissionSummaryResponse> Commission;
-    std::vector<int64_t> FixedAmountPresets;
-    std::vector<int64_t> RatioPresets;
-
-    static constexpr auto Schema() {
-        using R = TradeCommissionSettingsResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("TradeCommissionSettingsResponse", v::Field("TradeID", &R::TradeID, "tradeId"),
-                            v::Field("Type", &R::Type, "type"), v::Field("MemberID", &R::MemberID, "memberId"),
-                            v::Field("MemberName", &R::MemberName, "memberName"),
-                            v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
-                            v::Field("ActualAmount", &R::ActualAmount, "actualAmount"),
-                            v::Field("Employees", &R::Employees, "employees"),
-                            v::Field("Commission", &R::Commission, "commission"),
-                            v::Field("FixedAmountPresets", &R::FixedAmountPresets, "fixedAmountPresets"),
-                            v::Field("RatioPresets", &R::RatioPresets, "ratioPresets"));
-    }
-};
-
-struct TradeCommissionPreviewEmployeeResponse {
-    uint64_t EmployeeID = 0;
-    int64_t CommissionAmount = 0;
-
-    static constexpr auto Schema() {
-        using R = TradeCommissionPreviewEmployeeResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("TradeCommissionPreviewEmployeeResponse",
-                            v::Field("EmployeeID", &R::EmployeeID, "employeeId"),
-                            v::Field("CommissionAmount", &R::CommissionAmount, "commissionAmount"));
-    }
-};
-
-struct TradeCommissionPreviewResponse {
-    int64_t PerformanceAmount = 0;
-    int64_t CommissionAmount = 0;
-    std::vector<TradeCommissionPreviewEmployeeResponse> Employees;
-
-    static constexpr auto Schema() {
-        using R = TradeCommissionPreviewResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("TradeCommissionPreviewResponse",
-                            v::Field("PerformanceAmount", &R::PerformanceAmount, "performanceAmount"),
-                            v::Field("CommissionAmount", &R::CommissionAmount, "commissionAmount"),
-                            v::Field("Employees", &R::Employees, "employees"));
     }
 };
 

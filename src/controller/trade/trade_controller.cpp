@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "base/text.h"
 #include "controller/binding.h"
 #include "controller/commission_access.h"
 
@@ -32,39 +31,21 @@ TradeController::TradeController(std::shared_ptr<service::TradeService> trades,
       windows_(std::move(windows)),
       events_(std::move(events)) {}
 
-CommissionView TradeController::CallerCommissionView() const {
-    return canViewCommission(*guard_) ? CommissionView::Shown : CommissionView::Hidden;
+service::CommissionView TradeController::CallerCommissionView() const {
+    return canViewCommission(*guard_) ? service::CommissionView::Shown : service::CommissionView::Hidden;
 }
 
-Result<TradeListResponse> TradeController::List(TradeListRequest req) const {
+Result<service::TradeListResponse> TradeController::List(service::TradeListRequest req) const {
     TL_TRY(guard_->RequireLogin());
-    if (req.Page == 0) req.Page = 1;
-    if (req.PageSize == 0) req.PageSize = 10;
     TL_CHECK(validator_->Validate(req));
-    service::TradeListQuery q;
-    q.Page = req.Page;
-    q.PageSize = req.PageSize;
-    q.Type = base::TrimSpace(req.Type);
-    q.PayChannel = req.PayChannel;
-    q.MemberID = req.MemberID;
-    q.Keyword = base::TrimSpace(req.Keyword);
-    q.StartDate = req.StartDate;
-    q.EndDate = req.EndDate;
-    auto page = TL_TRY(trades_->List(q));
     // Read once for the page, so that every row of it agrees.
-    const CommissionView view = CallerCommissionView();
-    TradeListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& t : page.Rows) out.List.push_back(TradeResponse::Of(t, view));
-    return out;
+    return trades_->List(req, CallerCommissionView());
 }
 
-Result<TradeResponse> TradeController::Get(uint64_t id) const {
+Result<service::TradeResponse> TradeController::Get(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrTradeIDRequired);
-    auto trade = TL_TRY(trades_->GetByID(id));
-    return TradeResponse::Of(trade, CallerCommissionView());
+    return trades_->Get(id, CallerCommissionView());
 }
 
 Status TradeController::OpenDetailWindow(uint64_t id) const {

@@ -7,7 +7,6 @@
 #include "controller/events.h"
 #include "controller/guard.h"
 #include "controller/trade/trade_commission_records.h"
-#include "controller/trade/trade_records.h"
 #include "controller/window/window_opener.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
@@ -22,7 +21,7 @@ inline const Error ErrEncodeCommissionContext = Error::New("编码提成上下�
 
 // The route of the commission window of a sale being entered: the context
 // as one JSON object under the single query key "ctx".
-[[nodiscard]] Result<std::string> checkoutCommissionRoute(const CheckoutCommissionWindowRequest& req);
+[[nodiscard]] Result<std::string> CheckoutCommissionRoute(const CheckoutCommissionWindowRequest& req);
 
 // The bound service "Trade": the trade list, one trade's details and its
 // detail window, and the commission of a trade or of a sale being entered.
@@ -36,8 +35,8 @@ public:
                     std::shared_ptr<const infra::validator::Validator> validator,
                     std::shared_ptr<WindowOpener> windows, std::shared_ptr<const Events> events);
 
-    [[nodiscard]] Result<TradeListResponse> List(TradeListRequest req) const;
-    [[nodiscard]] Result<TradeResponse> Get(uint64_t id) const;
+    [[nodiscard]] Result<service::TradeListResponse> List(service::TradeListRequest req) const;
+    [[nodiscard]] Result<service::TradeResponse> Get(uint64_t id) const;
     // One window per trade; an open one is brought up instead. A window the
     // pool could not make is no failure of the call: the pool logs it.
     [[nodiscard]] Status OpenDetailWindow(uint64_t id) const;
@@ -46,18 +45,18 @@ public:
     // request is looked at.
     [[nodiscard]] Status OpenCommissionWindow(uint64_t id) const;
     [[nodiscard]] Status OpenCheckoutCommissionWindow(CheckoutCommissionWindowRequest req) const;
-    [[nodiscard]] Result<TradeCommissionSettingsResponse> GetCommissionSettings(uint64_t id) const;
-    [[nodiscard]] Result<TradeCommissionPreviewResponse> PreviewCommission(
+    [[nodiscard]] Result<service::TradeCommissionSettingsResponse> GetCommissionSettings(uint64_t id) const;
+    [[nodiscard]] Result<service::TradeCommissionPreviewResponse> PreviewCommission(
         const TradeCommissionPreviewRequest& req) const;
     // Against a consume whose cash is the request's "actualAmount": the
     // opener passes the actual amount of the trade its sale will write.
-    [[nodiscard]] Result<TradeCommissionPreviewResponse> PreviewCheckoutCommission(
+    [[nodiscard]] Result<service::TradeCommissionPreviewResponse> PreviewCheckoutCommission(
         const CheckoutCommissionPreviewRequest& req) const;
     [[nodiscard]] Status SaveCommissionSettings(const TradeCommissionPreviewRequest& req) const;
     [[nodiscard]] Status ClearCommissionSettings(uint64_t id) const;
 
 private:
-    CommissionView CallerCommissionView() const;
+    service::CommissionView CallerCommissionView() const;
     void EmitCommissionChanged() const;
 
     std::shared_ptr<service::TradeService> trades_;

@@ -20,31 +20,14 @@ WindowRequest TradeCommissionWindow(uint64_t id) {
                         "trade-commission");
 }
 
-TradeCommissionPreviewResponse PreviewResponse(const service::CommissionPreview& p) {
-    TradeCommissionPreviewResponse out;
-    out.PerformanceAmount = p.PerformanceAmount;
-    out.CommissionAmount = p.CommissionAmount;
-    out.Employees.reserve(p.EmployeeIDs.size());
-    for (size_t i = 0; i < p.EmployeeIDs.size() && i < p.EmployeeAmounts.size(); ++i)
-        out.Employees.push_back({p.EmployeeIDs[i], p.EmployeeAmounts[i]});
-    return out;
-}
-
-// The member as the window names it: nickname, else phone; a walk-in (or a
-// member who is gone) reads "散客".
-std::string MemberNameOf(const model::Trade& t) {
-    if (t.MemberID == 0 || t.Member.ID == 0) return "散客";
-    return t.Member.Nickname.empty() ? t.Member.Phone : t.Member.Nickname;
-}
-
 }  // namespace
 
 service::CommissionInput CommissionSettingsFields::ToInput(uint64_t tradeID) const {
     service::CommissionInput in;
     in.TradeID = tradeID;
     in.EmployeeIDs = EmployeeIDs;
-    in.CommissionMode = model::CommissionMode(CommissionMode);
-    in.PerformanceMode = model::CommissionPerformanceMode(PerformanceMode);
+    in.CommissionMode = CommissionMode;
+    in.PerformanceMode = PerformanceMode;
     in.PerformanceAmount = PerformanceAmount;
     in.CommissionRateBp = CommissionRateBp;
     in.FixedAmount = FixedAmount;
@@ -53,12 +36,12 @@ service::CommissionInput CommissionSettingsFields::ToInput(uint64_t tradeID) con
     return in;
 }
 
-Result<std::string> checkoutCommissionRoute(const CheckoutCommissionWindowRequest& req) {
+Result<std::string> CheckoutCommissionRoute(const CheckoutCommissionWindowRequest& req) {
     // Built key by key: the window reads the fields in this order.
     nlohmann::ordered_json ctx;
     ctx["requestId"] = req.RequestID;
     ctx["opener"] = req.Opener;
-    ctx["scene"] = req.Scene;
+    ctx["scene"] = req.Scene.str();
     ctx["actualAmount"] = req.ActualAmount;
     ctx["memberName"] = req.MemberName;
     ctx["employeeIds"] = req.EmployeeIDs;
@@ -108,7 +91,7 @@ Status TradeController::OpenCheckoutCommissionWindow(CheckoutCommissionWindowReq
     req.MemberName = base::TrimSpace(req.MemberName);
     TL_CHECK(validator_->Validate(req));
     if (!windows_ || !windows_->AppExists()) return Fail(ErrAppNotReady);
-    auto route = TL_TRY(checkoutCommissionRoute(req));
+    auto route = TL_TRY(CheckoutCommissionRoute(req));
     // One window serves every page; an open one keeps its route and learns
     // of a new context from the opener's page event.
     windows_->Acquire(PopupRequest("checkout-commission", std::move(route), "提成设置 · 本单", kCommissionSize,
@@ -116,41 +99,27 @@ Status TradeController::OpenCheckoutCommissionWindow(CheckoutCommissionWindowReq
     return Ok();
 }
 
-Result<TradeCommissionSettingsResponse> TradeController::GetCommissionSettings(uint64_t id) const {
+Result<service::TradeCommissionSettingsResponse> TradeController::GetCommissionSettings(uint64_t id) const {
     TL_CHECK(requirePrepaidCommissionAccess(*guard_));
     if (id == 0) return Fail(ErrTradeIDRequired);
-    auto s = TL_TRY(commissions_->Get(id));
-    TradeCommissionSettingsResponse r;
-    r.TradeID = s.Trade.ID;
-    r.Type = s.Trade.Type.str();
-    r.MemberID = s.Trade.MemberID;
-    r.MemberName = MemberNameOf(s.Trade);
-    r.CreatedAt = s.Trade.CreatedAt;
-    r.ActualAmount = s.ActualAmount;
-    r.Employees = CommissionEmployeesOf(s.Trade);
-    r.Commission = CommissionSummaryOf(s.Trade);
-    r.FixedAmountPresets = std::move(s.FixedAmountPresets);
-    r.RatioPresets = std::move(s.RatioPresets);
-    return r;
+    return commissions_->Get(id);
 }
 
-Result<TradeCommissionPreviewResponse> TradeController::PreviewCommission(
+Result<service::TradeCommissionPreviewResponse> TradeController::PreviewCommission(
     const TradeCommissionPreviewRequest& req) const {
     TL_CHECK(requirePrepaidCommissionAccess(*guard_));
     TL_CHECK(validator_->Validate(req));
-    auto p = TL_TRY(commissions_->Preview(req.ToInput(req.TradeID)));
-    return PreviewResponse(p);
+    return commissions_->Preview(req.ToInput(req.TradeID));
 }
 
-Result<TradeCommissionPreviewResponse> TradeController::PreviewCheckoutCommission(
+Result<service::TradeCommissionPreviewResponse> TradeController::PreviewCheckoutCommission(
     const CheckoutCommissionPreviewRequest& req) const {
     TL_CHECK(requirePrepaidCommissionAccess(*guard_));
     TL_CHECK(validator_->Validate(req));
     model::Trade draft;
     draft.Type = model::TradeAction(model::TradeAction::kConsume);
     draft.CashDelta = req.ActualAmount;
-    auto p = TL_TRY(commissions_->PreviewCheckout(draft, req.ToInput(0)));
-    return PreviewResponse(p);
+    return commissions_->PreviewCheckout(draft, req.ToInput(0));
 }
 
 Status TradeController::SaveCommissionSettings(const TradeCommissionPreviewRequest& req) const {

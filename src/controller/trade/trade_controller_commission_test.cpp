@@ -67,8 +67,8 @@ protected:
         TradeCommissionPreviewRequest r;
         r.TradeID = trade;
         r.EmployeeIDs = {employees_[0]};
-        r.CommissionMode = "fixed";
-        r.PerformanceMode = "actual";
+        r.CommissionMode = model::CommissionMode("fixed");
+        r.PerformanceMode = model::CommissionPerformanceMode("actual");
         r.FixedAmount = amount;
         r.Shares = {{employees_[0], 10000}};
         return r;
@@ -78,7 +78,7 @@ protected:
         CheckoutCommissionWindowRequest r;
         r.RequestID = "abc123";
         r.Opener = "pos";
-        r.Scene = "checkout";
+        r.Scene = model::CheckoutCommissionScene("checkout");
         r.ActualAmount = 5000;
         return r;
     }
@@ -94,7 +94,7 @@ TEST_F(TradeCommissionMethodsTest, ACashierIsRefusedBeforeTheRequestIsLookedAt) 
     s_.LogIn(s_.AddAccount("cashier1", "cashier"));
     // Every request here is invalid as well.
     TradeCommissionPreviewRequest bad;
-    bad.CommissionMode = "percent";
+    bad.CommissionMode = model::CommissionMode("percent");
     CheckoutCommissionPreviewRequest badCheckout;
     badCheckout.ActualAmount = -1;
     CheckoutCommissionWindowRequest badWindow;
@@ -201,8 +201,8 @@ TEST_F(TradeCommissionMethodsTest, SaveAndClearAnnounceTheChangeAndClearingNothi
 TEST_F(TradeCommissionMethodsTest, ACheckoutPreviewGoesByTheActualAmountAndZeroIsAllowed) {
     CheckoutCommissionPreviewRequest r;
     r.EmployeeIDs = {employees_[1], employees_[0]};
-    r.CommissionMode = "ratio";
-    r.PerformanceMode = "actual";
+    r.CommissionMode = model::CommissionMode("ratio");
+    r.PerformanceMode = model::CommissionPerformanceMode("actual");
     r.CommissionRateBp = 1000;
     r.Shares = {{employees_[0], 5000}, {employees_[1], 5000}};
     r.ActualAmount = 4321;
@@ -263,7 +263,7 @@ TEST_F(TradeCommissionMethodsTest, TheWindowsOfOneTradeShareAKindAndTheCheckoutW
 TEST_F(TradeCommissionMethodsTest, AContextThatIsNotTextCannotBeEncoded) {
     CheckoutCommissionWindowRequest r = WindowRequest();
     r.MemberName = "\xff\xfe";
-    auto route = checkoutCommissionRoute(r);
+    auto route = CheckoutCommissionRoute(r);
     ASSERT_FALSE(route);
     EXPECT_EQ(route.error().Text().rfind("编码提成上下文失败: ", 0), 0u) << route.error().Text();
 }

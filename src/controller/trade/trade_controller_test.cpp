@@ -24,8 +24,8 @@ using testing::FieldErrors;
 
 // A request with only what `set` fills in.
 template <class Set>
-TradeListRequest Request(Set set) {
-    TradeListRequest r;
+service::TradeListRequest Request(Set set) {
+    service::TradeListRequest r;
     set(r);
     return r;
 }
@@ -172,7 +172,7 @@ TEST_P(TradeControllerTest, ATradeReadsAsThePagesExpectIt) {
 }
 
 TEST_P(TradeControllerTest, ListFiltersAndChecksItsRequest) {
-    auto cash = c_->List(Request([](auto& r) { r.PayChannel = "cash"; }));
+    auto cash = c_->List(Request([](auto& r) { r.PayChannel = model::PayChannel("cash"); }));
     ASSERT_TRUE(cash) << cash.error().Text();
     ASSERT_EQ(cash->Total, 1);
     EXPECT_EQ(cash->List[0].ID, walkIn_);
@@ -182,16 +182,16 @@ TEST_P(TradeControllerTest, ListFiltersAndChecksItsRequest) {
     ASSERT_EQ(byKeyword->List.size(), 1u) << "the keyword is trimmed";
     EXPECT_EQ(byKeyword->List[0].ID, sold_);
 
-    auto none = c_->List(Request([](auto& r) { r.Type = "withdrawal"; }));
+    auto none = c_->List(Request([](auto& r) { r.Type = model::TradeAction("withdrawal"); }));
     ASSERT_TRUE(none);
     EXPECT_EQ(none->Total, 0);
     EXPECT_EQ(json(*none)["list"], json::array());
 
-    TradeListRequest bad;
+    service::TradeListRequest bad;
     bad.Page = -1;
     bad.PageSize = 101;
-    bad.Type = "gift";
-    bad.PayChannel = "card";
+    bad.Type = model::TradeAction("gift");
+    bad.PayChannel = model::PayChannel("card");
     bad.Keyword = std::string(51, 'a');
     bad.StartDate = "2026/03/01";
     EXPECT_EQ(FieldErrors(Outcome(c_->List(bad))),

@@ -73,6 +73,65 @@ lxw_worksheet* WorkbookWriter::AddSheet(const std::string& name) {
     return workbook_add_worksheet(book_, name.empty() ? nullptr : name.c_str());
 }
 
+Result<Style> WorkbookWriter::AddCellStyle(const CellStyle& style) { return Style(TL_TRY(AddStyle(style))); }
+
+Result<Worksheet> WorkbookWriter::AddWorksheet(const std::string& name) {
+    lxw_worksheet* sheet = AddSheet(name);
+    if (sheet == nullptr) return Fail(Error::Wrap("创建工作表失败", WriterError(LXW_ERROR_CREATING_TMPFILE)));
+    return Worksheet(sheet);
+}
+
+void Worksheet::SetRowHeight(std::uint32_t row, double height) { worksheet_set_row(sheet_, row, height, nullptr); }
+
+void Worksheet::SetColumnWidth(std::uint16_t column, double width) {
+    worksheet_set_column(sheet_, column, column, width, nullptr);
+}
+
+void Worksheet::WriteText(std::uint32_t row, std::uint16_t column, const std::string& text, Style style) {
+    worksheet_write_string(sheet_, row, column, text.c_str(), style.format_);
+}
+
+void Worksheet::WriteNumber(std::uint32_t row, std::uint16_t column, double value, Style style) {
+    worksheet_write_number(sheet_, row, column, value, style.format_);
+}
+
+void Worksheet::WriteBlank(std::uint32_t row, std::uint16_t column, Style style) {
+    worksheet_write_blank(sheet_, row, column, style.format_);
+}
+
+void Worksheet::MergeText(std::uint32_t firstRow, std::uint16_t firstColumn, std::uint32_t lastRow,
+                          std::uint16_t lastColumn, const std::string& text, Style style) {
+    worksheet_merge_range(sheet_, firstRow, firstColumn, lastRow, lastColumn, text.c_str(), style.format_);
+}
+
+void Worksheet::SetPrintSetup(const PrintSetup& p) {
+    if (p.paper != 0) worksheet_set_paper(sheet_, static_cast<uint8_t>(p.paper));
+    if (p.portrait) {
+        worksheet_set_portrait(sheet_);
+    } else {
+        worksheet_set_landscape(sheet_);
+    }
+    if (p.fitWidth != 0 || p.fitHeight != 0) worksheet_fit_to_pages(sheet_, p.fitWidth, p.fitHeight);
+    worksheet_set_margins(sheet_, p.marginLeft, p.marginRight, p.marginTop, p.marginBottom);
+    if (!p.footer.empty()) {
+        lxw_header_footer_options options{};
+        // The library's default margin of 0.3 inches stands for a negative one.
+        options.margin = p.footerMargin >= 0 ? p.footerMargin : 0.3;
+        worksheet_set_footer_opt(sheet_, p.footer.c_str(), &options);
+    }
+    if (p.centreHorizontally) worksheet_center_horizontally(sheet_);
+    if (p.hideGridlines) worksheet_gridlines(sheet_, LXW_HIDE_ALL_GRIDLINES);
+}
+
+void Worksheet::SetPrintArea(std::uint32_t firstRow, std::uint16_t firstColumn, std::uint32_t lastRow,
+                             std::uint16_t lastColumn) {
+    worksheet_print_area(sheet_, firstRow, firstColumn, lastRow, lastColumn);
+}
+
+void Worksheet::RepeatRows(std::uint32_t firstRow, std::uint32_t lastRow) {
+    worksheet_repeat_rows(sheet_, firstRow, lastRow);
+}
+
 Status WorkbookWriter::Save() {
     lxw_workbook* book = book_;
     book_ = nullptr;

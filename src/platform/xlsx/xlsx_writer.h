@@ -38,6 +38,65 @@ struct CellStyle {
     std::string numberFormat = {};     // empty: General ("#,##0.00" for money)
 };
 
+// A cell style of one workbook, as AddCellStyle hands it out; a default
+// one is the workbook's default look.
+class Style {
+public:
+    Style() = default;
+
+private:
+    friend class WorkbookWriter;
+    friend class Worksheet;
+    explicit Style(lxw_format* format) : format_(format) {}
+    lxw_format* format_ = nullptr;
+};
+
+// How a sheet prints.
+struct PrintSetup {
+    int paper = 0;  // Excel's paper index (9: A4); 0 leaves the printer's default
+    bool portrait = true;
+    // The pages the print is fitted to across and down; 0 for as many as it
+    // takes. Both 0: printed at its size.
+    std::uint16_t fitWidth = 0;
+    std::uint16_t fitHeight = 0;
+    // In inches; a negative margin keeps Excel's default.
+    double marginLeft = -1, marginRight = -1, marginTop = -1, marginBottom = -1;
+    std::string footer = {};   // Excel's header and footer codes ("&P", "&N", …)
+    double footerMargin = -1;  // inches from the paper's edge
+    bool centreHorizontally = false;
+    bool hideGridlines = false;
+};
+
+// A sheet of a workbook in streaming mode: rows are written strictly
+// downwards, and a row's height is set before its cells. Rows and columns
+// count from 0. Failures of single cells are of no consequence beyond the
+// cell and are not reported.
+class Worksheet {
+public:
+    void SetRowHeight(std::uint32_t row, double height);
+    void SetColumnWidth(std::uint16_t column, double width);
+    void WriteText(std::uint32_t row, std::uint16_t column, const std::string& text, Style style);
+    void WriteNumber(std::uint32_t row, std::uint16_t column, double value, Style style);
+    // A cell with a style and no value.
+    void WriteBlank(std::uint32_t row, std::uint16_t column, Style style);
+    // One cell over the range with the text, the others blank in the style.
+    void MergeText(std::uint32_t firstRow, std::uint16_t firstColumn, std::uint32_t lastRow,
+                   std::uint16_t lastColumn, const std::string& text, Style style);
+    void SetPrintSetup(const PrintSetup& setup);
+    // The print area and the rows repeated on every printed page. Both are
+    // kept as Excel's built-in names of this sheet ("_xlnm.Print_Area" and
+    // "_xlnm.Print_Titles" with the sheet's scope), the form Excel itself
+    // writes and reads for them.
+    void SetPrintArea(std::uint32_t firstRow, std::uint16_t firstColumn, std::uint32_t lastRow,
+                      std::uint16_t lastColumn);
+    void RepeatRows(std::uint32_t firstRow, std::uint32_t lastRow);
+
+private:
+    friend class WorkbookWriter;
+    explicit Worksheet(lxw_worksheet* sheet) : sheet_(sheet) {}
+    lxw_worksheet* sheet_;
+};
+
 class WorkbookWriter {
 public:
     // Closes and discards a workbook that was not saved.
@@ -54,6 +113,11 @@ public:
     // Adds a sheet: `name` empty gives the default name ("Sheet1", ...).
     // Null when the library refuses (an invalid name, no temporary file).
     lxw_worksheet* AddSheet(const std::string& name = {});
+
+    // The same as AddStyle and AddSheet through the writer's own types. A
+    // sheet the library refuses is "创建工作表失败".
+    [[nodiscard]] Result<Style> AddCellStyle(const CellStyle& style);
+    [[nodiscard]] Result<Worksheet> AddWorksheet(const std::string& name = {});
 
     // Writes the workbook and puts it at the target path, replacing a file
     // of that name. Whatever happens, the workbook is closed afterwards.

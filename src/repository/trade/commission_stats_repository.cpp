@@ -35,12 +35,10 @@ std::string S(std::string_view v) { return std::string(v); }
 
 // The trade and its member as both trade lists show them; a walk-in or a
 // member row that is gone reads as empty texts and stamp 0.
-std::string TradeMemberColumns(platform::sql::Dialect d) {
-    return "t.`id` AS `trade_id`, " + DateTimeExpr(d, "t.`created_at`") +
-           " AS `created_at`, t.`type` AS `type`, t.`member_id` AS `member_id`, COALESCE(m.`nickname`, '') AS "
-           "`member_name`, COALESCE(m.`phone`, '') AS `member_phone`, COALESCE(m.`deleted_at`, 0) AS "
-           "`member_deleted`";
-}
+constexpr std::string_view kTradeMemberColumns =
+    "t.`id` AS `trade_id`, t.`created_at` AS `created_at`, t.`type` AS `type`, t.`member_id` AS `member_id`, "
+    "COALESCE(m.`nickname`, '') AS `member_name`, COALESCE(m.`phone`, '') AS `member_phone`, "
+    "COALESCE(m.`deleted_at`, 0) AS `member_deleted`";
 
 }  // namespace
 
@@ -120,8 +118,7 @@ Result<std::vector<CommissionEmployeeSum>> CommissionStatsRepository::SumCommiss
             "COUNT(DISTINCT CASE WHEN " +
             S(kSetMode) + " AND t.`type` IN " + S(kForwardTypes) +
             " THEN t.`id` END) AS `set_trade_count`, COUNT(DISTINCT CASE WHEN t.`type` IN " + S(kReversalTypes) +
-            " THEN t.`id` END) AS `reversal_count`, " + DateTimeExpr(d, "MAX(t.`created_at`)") +
-            " AS `last_trade_at` FROM `trade_employees` AS te JOIN `trades` AS t ON t.`id` = te.`trade_id` "
+            " THEN t.`id` END) AS `reversal_count`, MAX(t.`created_at`) AS `last_trade_at` FROM `trade_employees` AS te JOIN `trades` AS t ON t.`id` = te.`trade_id` "
             "LEFT JOIN `trade_commissions` AS tc ON tc.`trade_id` = t.`id` "
             "LEFT JOIN `employees` AS e ON e.`id` = te.`employee_id` "
             "LEFT JOIN `employee_levels` AS el ON el.`id` = e.`level_id` WHERE " +
@@ -142,7 +139,6 @@ Result<std::vector<CommissionEmployeeSum>> CommissionStatsRepository::SumCommiss
 
 Result<CommissionPendingTrades> CommissionStatsRepository::PagePendingCommissionTrades(
     const CommissionPendingQuery& q) const {
-    const platform::sql::Dialect d = db_->dialect();
     std::string where = S(kLiveWindow) + " AND t.`type` IN " + S(kForwardTypes) +
                         " AND NOT EXISTS (SELECT 1 FROM `trade_commissions` tc WHERE tc.`trade_id` = t.`id`)";
     if (q.OnlyAttributed) where += " AND EXISTS (SELECT 1 FROM `trade_employees` te WHERE te.`trade_id` = t.`id`)";
@@ -154,7 +150,7 @@ Result<CommissionPendingTrades> CommissionStatsRepository::PagePendingCommission
 
     AppendPage(args, q.Page, q.PageSize);
     auto rows = TL_TRY(db_->Query(
-        "SELECT " + TradeMemberColumns(d) + ", COALESCE(t.`bill_id`, 0) AS `bill_id`, " +
+        "SELECT " + S(kTradeMemberColumns) + ", COALESCE(t.`bill_id`, 0) AS `bill_id`, " +
             S(kTradeActualAmountExpr) +
             " AS `actual_amount` FROM `trades` AS t LEFT JOIN `members` AS m ON m.`id` = t.`member_id` WHERE " +
             where + " ORDER BY t.`created_at` ASC, t.`id` ASC LIMIT ? OFFSET ?",
@@ -198,7 +194,7 @@ Result<CommissionEmployeeTrades> CommissionStatsRepository::PageCommissionEmploy
 
     AppendPage(args, q.Page, q.PageSize);
     auto rows = TL_TRY(db_->Query(
-        "SELECT " + TradeMemberColumns(d) +
+        "SELECT " + S(kTradeMemberColumns) +
             ", COALESCE(tc.`performance_amount`, 0) AS `performance_amount`, "
             "COALESCE(tc.`performance_mode`, '') AS `performance_mode`, COALESCE(tc.`commission_mode`, '') AS "
             "`commission_mode`, te.`share_bp` AS `share_bp`, CASE WHEN " +

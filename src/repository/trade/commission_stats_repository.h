@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "infra/validator/schema.h"
 #include "model/dates.h"
 #include "model/enums.h"
 #include "platform/sql/db.h"
@@ -13,13 +15,14 @@
 // The read-only statements behind the commission statistics. Each figure is
 // aggregated by the database in one statement over live trades of the
 // half-open window [start, end); merging, fixed orders and display names are
-// the service's business.
+// the service's business. The sums the pages read as they are declare their
+// JSON keys here, so that the service answers with them rather than copies.
 namespace tellam::repository {
 
 // One group of the commission coverage of forward trades.
 struct CommissionCoverageRow {
-    std::string Status;  // "unset" (no commission row), "none", "set"
-    std::string Mode;    // the row's commission mode, empty without one
+    model::CommissionEntryStatus Status;
+    model::CommissionMode Mode;  // the row's commission mode, empty without one
     int64_t TradeCount = 0;
     int64_t ActualAmount = 0;
     int64_t PerformanceAmount = 0;  // over the set modes only
@@ -35,6 +38,15 @@ struct CommissionReversalSum {
     int64_t CommissionAmount = 0;
     int64_t PerformanceAmount = 0;
     bool operator==(const CommissionReversalSum&) const = default;
+
+    static constexpr auto Schema() {
+        using R = CommissionReversalSum;
+        namespace v = infra::validator;
+        return v::Record<R>("CommissionReversalResponse", v::Field("TradeCount", &R::TradeCount, "tradeCount"),
+                            v::Field("WithCommission", &R::WithCommission, "withCommission"),
+                            v::Field("CommissionAmount", &R::CommissionAmount, "commissionAmount"),
+                            v::Field("PerformanceAmount", &R::PerformanceAmount, "performanceAmount"));
+    }
 };
 
 struct CommissionTypeSum {
@@ -43,15 +55,20 @@ struct CommissionTypeSum {
     int64_t PerformanceAmount = 0;
     int64_t CommissionAmount = 0;
     bool operator==(const CommissionTypeSum&) const = default;
+
+    static constexpr auto Schema() {
+        using R = CommissionTypeSum;
+        namespace v = infra::validator;
+        return v::Record<R>("CommissionTypeResponse", v::Field("Type", &R::Type, "type"),
+                            v::Field("TradeCount", &R::TradeCount, "tradeCount"),
+                            v::Field("PerformanceAmount", &R::PerformanceAmount, "performanceAmount"),
+                            v::Field("CommissionAmount", &R::CommissionAmount, "commissionAmount"));
+    }
 };
 
-struct CommissionEmployeeSum {
-    uint64_t EmployeeID = 0;
-    std::string Name;          // current name; empty when the employee row is gone
-    std::string SnapshotName;  // the greatest name written with the attribution
-    std::string LevelName;
-    std::string Status;  // empty when the employee row is gone
-    int64_t Deleted = 0;  // 1 for a soft-deleted employee
+// What the database adds up for one employee over the window: the figures
+// of the employee rows of the statistics, as the pages read them.
+struct CommissionEmployeeFigures {
     int64_t NetCommission = 0;
     int64_t PositiveCommission = 0;
     int64_t ReversalCommission = 0;  // a positive number
@@ -59,7 +76,31 @@ struct CommissionEmployeeSum {
     int64_t TradeCount = 0;
     int64_t SetTradeCount = 0;
     int64_t ReversalCount = 0;
-    std::string LastTradeAt;  // local YYYY-MM-DD HH:MM:SS
+    std::optional<model::TimePoint> LastTradeAt;  // none for an employee without trades
+    bool operator==(const CommissionEmployeeFigures&) const = default;
+
+    static constexpr auto Schema() {
+        using R = CommissionEmployeeFigures;
+        namespace v = infra::validator;
+        return v::Record<R>("CommissionEmployeeFigures",
+                            v::Field("NetCommission", &R::NetCommission, "netCommission"),
+                            v::Field("PositiveCommission", &R::PositiveCommission, "positiveCommission"),
+                            v::Field("ReversalCommission", &R::ReversalCommission, "reversalCommission"),
+                            v::Field("AllocatedPerformance", &R::AllocatedPerformance, "allocatedPerformance"),
+                            v::Field("TradeCount", &R::TradeCount, "tradeCount"),
+                            v::Field("SetTradeCount", &R::SetTradeCount, "setTradeCount"),
+                            v::Field("ReversalCount", &R::ReversalCount, "reversalCount"),
+                            v::Field("LastTradeAt", &R::LastTradeAt, "lastTradeAt"));
+    }
+};
+
+struct CommissionEmployeeSum : CommissionEmployeeFigures {
+    uint64_t EmployeeID = 0;
+    std::string Name;          // current name; empty when the employee row is gone
+    std::string SnapshotName;  // the greatest name written with the attribution
+    std::string LevelName;
+    model::EmployeeStatus Status{""};  // empty when the employee row is gone
+    int64_t Deleted = 0;               // 1 for a soft-deleted employee
     bool operator==(const CommissionEmployeeSum&) const = default;
 };
 
@@ -72,7 +113,7 @@ struct CommissionPendingQuery {
 
 struct CommissionPendingTrade {
     uint64_t TradeID = 0;
-    std::string CreatedAt;  // local YYYY-MM-DD HH:MM:SS
+    model::TimePoint CreatedAt{};
     model::TradeAction Type;
     uint64_t MemberID = 0;
     std::string MemberName;  // the nickname, empty without a member row
@@ -104,15 +145,15 @@ struct CommissionEmployeeTradeQuery {
 
 struct CommissionEmployeeTrade {
     uint64_t TradeID = 0;
-    std::string CreatedAt;
+    model::TimePoint CreatedAt{};
     model::TradeAction Type;
     uint64_t MemberID = 0;
     std::string MemberName;
     std::string MemberPhone;
     int64_t MemberDeleted = 0;
-    int64_t PerformanceAmount = 0;  // 0 without a commission row
-    std::string PerformanceMode;    // empty without a commission row
-    std::string CommissionMode;
+    int64_t PerformanceAmount = 0;                     // 0 without a commission row
+    model::CommissionPerformanceMode PerformanceMode;  // empty without a commission row
+    model::CommissionMode CommissionMode;
     int64_t ShareBp = 0;
     int64_t AllocatedPerformance = 0;
     int64_t CommissionAmount = 0;  // the employee's own share

@@ -27,6 +27,17 @@ using namespace std::chrono_literals;
 const TimePoint kStart = LocalMidnight(2026, 3, 1);
 const TimePoint kEnd = LocalMidnight(2026, 4, 1);
 
+// A local time of March 2026.
+TimePoint March(int day, std::chrono::hours hour) { return LocalMidnight(2026, 3, day) + hour; }
+
+using model::CommissionEntryStatus;
+using model::CommissionMode;
+using model::EmployeeStatus;
+
+model::CommissionPerformanceMode Actual() {
+    return model::CommissionPerformanceMode(model::CommissionPerformanceMode::kActual);
+}
+
 TradeCommission Commission(std::string_view mode, int64_t performance, int64_t amount) {
     TradeCommission c;
     c.CommissionMode = model::CommissionMode(mode);
@@ -162,9 +173,9 @@ TEST_P(CommissionStatsFixtureTest, CoverageGroupsForwardTradesByCommissionState)
               [](const auto& x, const auto& y) { return std::tie(x.Status, x.Mode) < std::tie(y.Status, y.Mode); });
     const std::vector<CommissionCoverageRow> want{
         // status, mode, trades, actual, performance, commission, attributed
-        {"none", "none", 1, 2000, 0, 0, 0},
-        {"set", "ratio", 1, 10000, 10000, 1500, 0},
-        {"unset", "", 2, 5800, 0, 0, 1},
+        {CommissionEntryStatus("none"), CommissionMode("none"), 1, 2000, 0, 0, 0},
+        {CommissionEntryStatus("set"), CommissionMode("ratio"), 1, 10000, 10000, 1500, 0},
+        {CommissionEntryStatus("unset"), CommissionMode(""), 2, 5800, 0, 0, 1},
     };
     EXPECT_EQ(*rows, want);
 }
@@ -185,12 +196,12 @@ TEST_P(CommissionStatsFixtureTest, EmployeeTotalsKeepDeletedAndMissingEmployees)
     auto rows = repo_->SumCommissionByEmployee(kStart, kEnd, 0);
     ASSERT_TRUE(rows) << rows.error().Text();
     const std::vector<CommissionEmployeeSum> want{
-        // id, name, snapshot, level, status, deleted, net, positive, reversal, allocated,
-        // trades, set trades, reversals, last trade
-        {a_, "阿一", "阿一", "高级技师", "active", 0, 525, 750, 225, 3500, 3, 1, 1, "2026-03-05 09:00:00"},
-        {b_, "阿二", "阿二", "", "active", 0, 315, 450, 135, 2100, 3, 1, 1, "2026-03-04 09:00:00"},
-        {c_, "阿三", "阿三旧名", "", "active", 1, 210, 300, 90, 1400, 2, 1, 1, "2026-03-03 10:00:00"},
-        {kGoneEmployee, "", "离开的人", "", "", 0, 0, 0, 0, 0, 1, 0, 0, "2026-03-04 09:00:00"},
+        // {net, positive, reversal, allocated, trades, set trades, reversals, last trade},
+        // id, name, snapshot, level, status, deleted
+        {{525, 750, 225, 3500, 3, 1, 1, March(5, 9h)}, a_, "阿一", "阿一", "高级技师", EmployeeStatus("active"), 0},
+        {{315, 450, 135, 2100, 3, 1, 1, March(4, 9h)}, b_, "阿二", "阿二", "", EmployeeStatus("active"), 0},
+        {{210, 300, 90, 1400, 2, 1, 1, March(3, 10h)}, c_, "阿三", "阿三旧名", "", EmployeeStatus("active"), 1},
+        {{0, 0, 0, 0, 1, 0, 0, March(4, 9h)}, kGoneEmployee, "", "离开的人", "", EmployeeStatus(""), 0},
     };
     EXPECT_EQ(*rows, want);
 
@@ -200,9 +211,9 @@ TEST_P(CommissionStatsFixtureTest, EmployeeTotalsKeepDeletedAndMissingEmployees)
 }
 
 TEST_P(CommissionStatsFixtureTest, PendingPageListsUnsetTradesOldestFirst) {
-    const CommissionPendingTrade recharge{unset_.ID, "2026-03-04 09:00:00", TradeAction("recharge"), gone_,
+    const CommissionPendingTrade recharge{unset_.ID, March(4, 9h), TradeAction("recharge"), gone_,
                                           "李四",     "13800000002",         goneStamp_, 0, 5000};
-    const CommissionPendingTrade walkIn{walkIn_.ID, "2026-03-06 09:00:00", TradeAction("consume"), 0, "", "", 0, 0,
+    const CommissionPendingTrade walkIn{walkIn_.ID, March(6, 9h), TradeAction("consume"), 0, "", "", 0, 0,
                                         800};
     struct Case {
         const char* name;
@@ -240,13 +251,13 @@ TEST_P(CommissionStatsFixtureTest, TradeEmployeesOfAPageComeInOneList) {
 }
 
 TEST_P(CommissionStatsFixtureTest, EmployeeTradesNewestFirst) {
-    const CommissionEmployeeTrade open{none_.ID, "2026-03-05 09:00:00", TradeAction("times_card_open"), member_,
-                                       "张三",   "13800000001",         0, 2000, "actual", "none", 0, 0, 0};
-    const CommissionEmployeeTrade refund{refund_.ID, "2026-03-03 10:00:00", TradeAction("refund"), member_,
-                                         "张三",     "13800000001",         0, -3000, "actual", "ratio", 5000,
+    const CommissionEmployeeTrade open{none_.ID, March(5, 9h), TradeAction("times_card_open"), member_,
+                                       "张三",   "13800000001",         0, 2000, Actual(), CommissionMode("none"), 0, 0, 0};
+    const CommissionEmployeeTrade refund{refund_.ID, March(3, 10h), TradeAction("refund"), member_,
+                                         "张三",     "13800000001",         0, -3000, Actual(), CommissionMode("ratio"), 5000,
                                          -1500,      -225};
-    const CommissionEmployeeTrade sale{sale_.ID, "2026-03-02 10:00:00", TradeAction("consume"), member_,
-                                       "张三",   "13800000001",         0, 10000, "actual", "ratio", 5000, 5000, 750};
+    const CommissionEmployeeTrade sale{sale_.ID, March(2, 10h), TradeAction("consume"), member_,
+                                       "张三",   "13800000001",         0, 10000, Actual(), CommissionMode("ratio"), 5000, 5000, 750};
     struct Case {
         const char* name;
         CommissionEmployeeTradeQuery q;

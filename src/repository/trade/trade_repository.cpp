@@ -15,14 +15,14 @@ using platform::sql::Args;
 
 Result<TradePage> TradeRepository::List(const TradeQuery& q) const {
     Conditions c;
-    if (!q.Type.empty()) c.Add("`type` = ?", {q.Type});
+    if (!q.Type.empty()) c.Add("`type` = ?", {q.Type.str()});
     if (!q.PayChannel.empty()) {
         // Rows written before the channel was recorded hold none, which
         // always meant cash.
         if (q.PayChannel == model::PayChannel::kCash) {
-            c.Add("(`pay_channel` = ? OR `pay_channel` IS NULL OR `pay_channel` = '')", {q.PayChannel});
+            c.Add("(`pay_channel` = ? OR `pay_channel` IS NULL OR `pay_channel` = '')", {q.PayChannel.str()});
         } else {
-            c.Add("`pay_channel` = ?", {q.PayChannel});
+            c.Add("`pay_channel` = ?", {q.PayChannel.str()});
         }
     }
     if (q.MemberID != 0) c.Add("`member_id` = ?", {q.MemberID});

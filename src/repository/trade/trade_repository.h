@@ -16,8 +16,8 @@ namespace tellam::repository {
 struct TradeQuery {
     int64_t Page = 1;
     int64_t PageSize = 10;
-    std::string Type;        // a trade action
-    std::string PayChannel;  // "cash" also finds trades stored without a channel
+    model::TradeAction Type;         // empty: any
+    model::PayChannel PayChannel{""};  // empty: any; "cash" also finds trades stored without a channel
     uint64_t MemberID = 0;
     std::string Keyword;    // part of a live member's nickname or phone
     std::string StartDate;  // "YYYY-MM-DD", the first day included

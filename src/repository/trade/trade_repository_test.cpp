@@ -137,13 +137,13 @@ TEST_P(TradeRepositoryTest, FiltersSelectTheirRows) {
         IDList want;
     };
     const std::vector<Case> cases = {
-        {"cash also finds trades stored without a channel", Query([](auto& q) { q.PayChannel = "cash", q.StartDate = "2026-01-01"; }),
+        {"cash also finds trades stored without a channel", Query([](auto& q) { q.PayChannel = model::PayChannel("cash"), q.StartDate = "2026-01-01"; }),
          {cancel, blank, cash}},
-        {"another channel only itself", Query([](auto& q) { q.PayChannel = "wechat"; }), {wechat}},
-        {"a channel nobody used", Query([](auto& q) { q.PayChannel = "bank"; }), {}},
-        {"type", Query([](auto& q) { q.Type = "consume_cancel"; }), {cancel}},
+        {"another channel only itself", Query([](auto& q) { q.PayChannel = model::PayChannel("wechat"); }), {wechat}},
+        {"a channel nobody used", Query([](auto& q) { q.PayChannel = model::PayChannel("bank"); }), {}},
+        {"type", Query([](auto& q) { q.Type = model::TradeAction("consume_cancel"); }), {cancel}},
         {"member", Query([m](auto& q) { q.MemberID = m; }), {wechat, cash}},
-        {"member and type", Query([m](auto& q) { q.Type = "recharge", q.MemberID = m; }), {wechat}},
+        {"member and type", Query([m](auto& q) { q.Type = model::TradeAction("recharge"), q.MemberID = m; }), {wechat}},
         {"both end days included", Query([](auto& q) { q.StartDate = "2024-03-01", q.EndDate = "2024-03-31"; }), {lastMinute, firstDay}},
     };
     for (const auto& c : cases) EXPECT_EQ(IDs(c.q), c.want) << c.name;

@@ -16,7 +16,10 @@ using model::TradeAction;
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kCoverageStatuses{"unset", "none", "set"};
+using model::CommissionEntryStatus;
+
+constexpr std::array<std::string_view, 3> kCoverageStatuses{CommissionEntryStatus::kUnset,
+                                                            CommissionEntryStatus::kNone, CommissionEntryStatus::kSet};
 constexpr std::array<std::string_view, 4> kCompositionTypes{TradeAction::kConsume, TradeAction::kTimesCardConsume,
                                                             TradeAction::kRecharge, TradeAction::kTimesCardOpen};
 
@@ -24,28 +27,13 @@ int64_t PageOf(int64_t page) { return page <= 0 ? 1 : page; }
 int64_t PageSizeOf(int64_t size) { return size <= 0 ? 10 : std::min<int64_t>(size, 100); }
 
 CommissionEmployeeStat StatOf(const repository::CommissionEmployeeSum& s) {
-    CommissionEmployeeStat e;
-    e.EmployeeID = s.EmployeeID;
-    e.EmployeeName = s.Name.empty() ? s.SnapshotName : s.Name;
-    e.LevelName = s.LevelName;
-    e.Status = s.Status;
-    e.Deleted = s.Deleted != 0;
-    e.HasData = true;
-    e.NetCommission = s.NetCommission;
-    e.PositiveCommission = s.PositiveCommission;
-    e.ReversalCommission = s.ReversalCommission;
-    e.AllocatedPerformance = s.AllocatedPerformance;
-    e.TradeCount = s.TradeCount;
-    e.SetTradeCount = s.SetTradeCount;
-    e.ReversalCount = s.ReversalCount;
-    e.LastTradeAt = s.LastTradeAt;
-    return e;
+    return {s, s.EmployeeID, s.Name.empty() ? s.SnapshotName : s.Name, s.LevelName, s.Status, s.Deleted != 0, true};
 }
 
 // The coverage groups merged by status, in the fixed order; "set" comes as
 // one group per mode from the database.
 void MergeCoverage(const std::vector<repository::CommissionCoverageRow>& rows, CommissionStatsSummary& s) {
-    std::map<std::string, CommissionStatusStat> byStatus;
+    std::map<CommissionEntryStatus, CommissionStatusStat> byStatus;
     for (const auto& r : rows) {
         auto& m = byStatus[r.Status];
         m.Status = r.Status;
@@ -54,12 +42,12 @@ void MergeCoverage(const std::vector<repository::CommissionCoverageRow>& rows, C
         m.PerformanceAmount += r.PerformanceAmount;
         m.CommissionAmount += r.CommissionAmount;
         m.AttributedCount += r.AttributedCount;
-        if (r.Status == "set" && r.Mode == model::CommissionMode::kFixed) s.FixedCount += r.TradeCount;
-        if (r.Status == "set" && r.Mode == model::CommissionMode::kRatio) s.RatioCount += r.TradeCount;
+        if (r.Status == CommissionEntryStatus::kSet && r.Mode == model::CommissionMode::kFixed) s.FixedCount += r.TradeCount;
+        if (r.Status == CommissionEntryStatus::kSet && r.Mode == model::CommissionMode::kRatio) s.RatioCount += r.TradeCount;
     }
     for (auto status : kCoverageStatuses) {
-        auto it = byStatus.find(std::string(status));
-        s.Coverage.push_back(it != byStatus.end() ? it->second : CommissionStatusStat{std::string(status)});
+        auto it = byStatus.find(CommissionEntryStatus(status));
+        s.Coverage.push_back(it != byStatus.end() ? it->second : CommissionStatusStat{CommissionEntryStatus(status)});
     }
     const CommissionStatusStat& set = s.Coverage.back();
     s.PositiveCommission = set.CommissionAmount;
@@ -69,29 +57,21 @@ void MergeCoverage(const std::vector<repository::CommissionCoverageRow>& rows, C
 std::vector<CommissionTypeStat> Composition(const std::vector<repository::CommissionTypeSum>& rows) {
     std::vector<CommissionTypeStat> out;
     for (auto type : kCompositionTypes) {
-        CommissionTypeStat c{TradeAction(type)};
         auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.Type == type; });
-        if (it != rows.end()) c = {it->Type, it->TradeCount, it->PerformanceAmount, it->CommissionAmount};
-        out.push_back(std::move(c));
+        out.push_back(it != rows.end() ? *it : CommissionTypeStat{TradeAction(type)});
     }
     for (const auto& r : rows) {
         const bool listed = std::any_of(out.begin(), out.end(), [&](const auto& c) { return c.Type == r.Type; });
-        if (!listed) out.push_back({r.Type, r.TradeCount, r.PerformanceAmount, r.CommissionAmount});
+        if (!listed) out.push_back(r);
     }
     return out;
 }
 
 // The trade and member fields both trade lists share.
-template <class Out, class Row>
-Out TradeRowOf(Row& r) {
-    Out out;
-    out.TradeID = r.TradeID;
-    out.CreatedAt = std::move(r.CreatedAt);
-    out.Type = r.Type;
-    out.MemberID = r.MemberID;
-    out.MemberName = CommissionMemberName(r.MemberID, r.MemberName, r.MemberPhone);
-    out.MemberDeleted = r.MemberDeleted != 0;
-    return out;
+template <class Row>
+CommissionTradeRow TradeRowOf(const Row& r) {
+    return {r.TradeID, r.CreatedAt, r.Type, r.MemberID, CommissionMemberName(r.MemberID, r.MemberName, r.MemberPhone),
+            r.MemberDeleted != 0};
 }
 
 }  // namespace
@@ -101,7 +81,7 @@ std::string CommissionMemberName(uint64_t memberID, const std::string& nickname,
     return base::TrimSpace(nickname).empty() ? phone : nickname;
 }
 
-Result<CommissionStatsSummary> CommissionStatsService::Summary(const CommissionStatsQuery& q,
+Result<CommissionStatsSummary> CommissionStatsService::Summary(const CommissionStatsRequest& q,
                                                                model::TimePoint now) const {
     const auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));
     // The employee totals, the costliest statement, run beside the other
@@ -125,8 +105,7 @@ Result<CommissionStatsSummary> CommissionStatsService::Summary(const CommissionS
     CommissionStatsSummary s;
     s.StartDate = range.StartDate;
     s.EndDate = range.EndDate;
-    s.Reversal = {reversal.TradeCount, reversal.WithCommission, reversal.CommissionAmount,
-                  reversal.PerformanceAmount};
+    s.Reversal = reversal;
     MergeCoverage(coverage, s);
     s.ReversalCommission = reversal.CommissionAmount;
     s.NetCommission = s.PositiveCommission - s.ReversalCommission;
@@ -151,7 +130,7 @@ Result<CommissionStatsSummary> CommissionStatsService::Summary(const CommissionS
             extra.EmployeeID = e.ID;
             extra.EmployeeName = e.Name;
             extra.LevelName = e.Level ? e.Level->Name : std::string();
-            extra.Status = e.Status.str();
+            extra.Status = e.Status;
             s.Employees.push_back(std::move(extra));
         }
     }
@@ -167,7 +146,7 @@ Result<CommissionStatsSummary> CommissionStatsService::Summary(const CommissionS
     return s;
 }
 
-Result<CommissionPendingPage> CommissionStatsService::PendingPage(const CommissionPendingQuery& q,
+Result<CommissionPendingPage> CommissionStatsService::PendingPage(const CommissionPendingPageRequest& q,
                                                                   model::TimePoint now) const {
     auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));
     repository::CommissionPendingQuery rq;
@@ -190,26 +169,24 @@ Result<CommissionPendingPage> CommissionStatsService::PendingPage(const Commissi
     page.Total = trades.Total;
     page.List.reserve(trades.Rows.size());
     for (auto& t : trades.Rows) {
-        auto p = TradeRowOf<CommissionPendingTrade>(t);
-        p.BillID = t.BillID;
-        p.ActualAmount = t.ActualAmount;
-        if (auto it = byTrade.find(t.TradeID); it != byTrade.end()) p.Employees = it->second;
+        CommissionPendingTrade p{TradeRowOf(t), t.BillID, t.ActualAmount, {}};
+        if (auto it = byTrade.find(t.TradeID); it != byTrade.end()) p.Employees = std::move(it->second);
         page.List.push_back(std::move(p));
     }
     return page;
 }
 
-Result<CommissionEmployeeDetail> CommissionStatsService::EmployeeDetail(const CommissionEmployeeDetailQuery& q,
+Result<CommissionEmployeeDetail> CommissionStatsService::EmployeeDetail(const CommissionEmployeeDetailRequest& q,
                                                                         model::TimePoint now) const {
     return Detail(q, PageOf(q.Page), PageSizeOf(q.PageSize), now);
 }
 
-Result<CommissionEmployeeDetail> CommissionStatsService::EmployeeDetailAll(const CommissionEmployeeDetailQuery& q,
+Result<CommissionEmployeeDetail> CommissionStatsService::EmployeeDetailAll(const CommissionEmployeeRangeFields& q,
                                                                            model::TimePoint now) const {
     return Detail(q, 1, 500, now);
 }
 
-Result<CommissionEmployeeDetail> CommissionStatsService::Detail(const CommissionEmployeeDetailQuery& q, int64_t page,
+Result<CommissionEmployeeDetail> CommissionStatsService::Detail(const CommissionEmployeeRangeFields& q, int64_t page,
                                                                 int64_t pageSize, model::TimePoint now) const {
     if (q.EmployeeID == 0) return Fail(ErrCommissionEmployeeIDRequired);
     auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));
@@ -224,7 +201,7 @@ Result<CommissionEmployeeDetail> CommissionStatsService::Detail(const Commission
     if (!sums.empty()) d.Employee = StatOf(sums.front());
     d.Employee.EmployeeID = employee.ID;
     d.Employee.EmployeeName = employee.Name;
-    d.Employee.Status = employee.Status.str();
+    d.Employee.Status = employee.Status;
     d.Employee.Deleted = employee.DeletedAt.has_value();
     d.Employee.LevelName = employee.Level ? employee.Level->Name : std::string();
 
@@ -237,15 +214,9 @@ Result<CommissionEmployeeDetail> CommissionStatsService::Detail(const Commission
     auto trades = TL_TRY(commissions_->PageCommissionEmployeeTrades(tq));
     d.Total = trades.Total;
     d.List.reserve(trades.Rows.size());
-    for (auto& t : trades.Rows) {
-        auto row = TradeRowOf<CommissionEmployeeTrade>(t);
-        row.PerformanceAmount = t.PerformanceAmount;
-        row.PerformanceMode = model::CommissionPerformanceMode(t.PerformanceMode);
-        row.CommissionMode = model::CommissionMode(t.CommissionMode);
-        row.ShareBp = t.ShareBp;
-        row.AllocatedPerformance = t.AllocatedPerformance;
-        row.CommissionAmount = t.CommissionAmount;
-        d.List.push_back(std::move(row));
+    for (const auto& t : trades.Rows) {
+        d.List.push_back({TradeRowOf(t), t.PerformanceAmount, t.PerformanceMode, t.CommissionMode, t.ShareBp,
+                          t.AllocatedPerformance, t.CommissionAmount});
     }
     return d;
 }

@@ -25,17 +25,17 @@ public:
                            std::shared_ptr<repository::EmployeeRepository> employees)
         : commissions_(std::move(commissions)), employees_(std::move(employees)) {}
 
-    [[nodiscard]] Result<CommissionStatsSummary> Summary(const CommissionStatsQuery& q, model::TimePoint now) const;
-    [[nodiscard]] Result<CommissionPendingPage> PendingPage(const CommissionPendingQuery& q,
+    [[nodiscard]] Result<CommissionStatsSummary> Summary(const CommissionStatsRequest& q, model::TimePoint now) const;
+    [[nodiscard]] Result<CommissionPendingPage> PendingPage(const CommissionPendingPageRequest& q,
                                                             model::TimePoint now) const;
-    [[nodiscard]] Result<CommissionEmployeeDetail> EmployeeDetail(const CommissionEmployeeDetailQuery& q,
+    [[nodiscard]] Result<CommissionEmployeeDetail> EmployeeDetail(const CommissionEmployeeDetailRequest& q,
                                                                   model::TimePoint now) const;
-    // The first 500 trades of the range at once, whatever the query's page.
-    [[nodiscard]] Result<CommissionEmployeeDetail> EmployeeDetailAll(const CommissionEmployeeDetailQuery& q,
+    // The first 500 trades of the range at once.
+    [[nodiscard]] Result<CommissionEmployeeDetail> EmployeeDetailAll(const CommissionEmployeeRangeFields& q,
                                                                      model::TimePoint now) const;
 
 private:
-    [[nodiscard]] Result<CommissionEmployeeDetail> Detail(const CommissionEmployeeDetailQuery& q, int64_t page,
+    [[nodiscard]] Result<CommissionEmployeeDetail> Detail(const CommissionEmployeeRangeFields& q, int64_t page,
                                                           int64_t pageSize, model::TimePoint now) const;
 
     std::shared_ptr<repository::CommissionStatsRepository> commissions_;

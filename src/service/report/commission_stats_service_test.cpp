@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 // "Today" is 2026-03-31: the default range is March.
 const TimePoint kNow = LocalMidnight(2026, 3, 31) + 15h;
 const TimePoint kMarch = LocalMidnight(2026, 3, 1);
+using Entry = model::CommissionEntryStatus;
 
 class CommissionStatsServiceTest : public testing::MigratedDatabaseTest {
 protected:
@@ -83,7 +84,7 @@ TEST_P(CommissionStatsServiceTest, AnEmptyRangeGivesTheFixedListsOfZeros) {
         ASSERT_TRUE(s) << s.error().Text();
         EXPECT_EQ(s->StartDate, "2026-03-02");
         EXPECT_EQ(s->EndDate, "2026-03-31");
-        EXPECT_EQ(s->Coverage, (std::vector<CommissionStatusStat>{{"unset"}, {"none"}, {"set"}}));
+        EXPECT_EQ(s->Coverage, (std::vector<CommissionStatusStat>{{Entry("unset")}, {Entry("none")}, {Entry("set")}}));
         EXPECT_EQ(s->Composition,
                   (std::vector<CommissionTypeStat>{{TradeAction("consume")},
                                                    {TradeAction("times_card_consume")},
@@ -139,7 +140,7 @@ TEST_P(CommissionStatsServiceTest, SummaryMergesCoverageAndOrdersTheEmployees) {
     EXPECT_EQ(s->EmployeeCount, 2) << "the evened employee nets 0";
     EXPECT_EQ(s->ActiveEmployeeCount, 4);
     EXPECT_EQ(s->Coverage, (std::vector<CommissionStatusStat>{
-                               {"unset", 1, 300, 0, 0, 1}, {"none"}, {"set", 2, 2500, 2500, 700, 0}}));
+                               {Entry("unset"), 1, 300, 0, 0, 1}, {Entry("none")}, {Entry("set"), 2, 2500, 2500, 700, 0}}));
     EXPECT_EQ(s->Composition[0], (CommissionTypeStat{TradeAction("consume"), 1, 500, 500}));
     EXPECT_EQ(s->Composition[2], (CommissionTypeStat{TradeAction("recharge"), 1, 2000, 200}));
     EXPECT_EQ(s->Reversal, (CommissionReversalStat{2, 2, 300, 2100}));
@@ -220,10 +221,11 @@ TEST_P(CommissionStatsServiceTest, EmployeeDetailMatchesTheSummaryRow) {
 
     auto s = stats_->Summary({"2026-03-01", "", false}, kNow);
     ASSERT_TRUE(s && s->Employees.size() == 1) << (s ? "" : s.error().Text());
-    auto d = stats_->EmployeeDetail({"2026-03-01", "", e, 0, 0}, kNow);
+    auto d = stats_->EmployeeDetail({e, "2026-03-01", "", 0, 0}, kNow);
     ASSERT_TRUE(d) << d.error().Text();
     EXPECT_EQ(d->Employee, s->Employees[0]);
     EXPECT_TRUE(d->Employee.Deleted);
+    EXPECT_EQ(d->Employee.LastTradeAt, kMarch + 48h);
     EXPECT_EQ(d->Total, 2);
     ASSERT_EQ(d->List.size(), 2u);
     EXPECT_EQ(d->List[0].TradeID, later) << "newest first";
@@ -231,9 +233,10 @@ TEST_P(CommissionStatsServiceTest, EmployeeDetailMatchesTheSummaryRow) {
     EXPECT_EQ(d->List[1].MemberName, "张三");
     EXPECT_EQ(d->List[1].AllocatedPerformance, 1000);
 
-    auto none = stats_->EmployeeDetail({"", "", idle, 1, 10}, kNow);
+    auto none = stats_->EmployeeDetail({idle, "", "", 1, 10}, kNow);
     ASSERT_TRUE(none) << none.error().Text();
     EXPECT_FALSE(none->Employee.HasData);
+    EXPECT_FALSE(none->Employee.LastTradeAt) << "no trade, no time";
     EXPECT_EQ(none->Employee.EmployeeName, "闲人");
     EXPECT_EQ(none->Employee.Status, "active");
     EXPECT_EQ(none->Total, 0);
@@ -246,7 +249,7 @@ TEST_P(CommissionStatsServiceTest, EmployeeDetailMatchesTheSummaryRow) {
     };
     for (const auto& r : {Refusal{0, "", ErrCommissionEmployeeIDRequired}, Refusal{idle + 100, "", ErrEmployeeNotFound},
                           Refusal{e, "2026-02-30", ErrStatsRangeReversed}}) {
-        auto got = stats_->EmployeeDetail({r.start, "", r.id, 1, 10}, kNow);
+        auto got = stats_->EmployeeDetail({r.id, r.start, "", 1, 10}, kNow);
         ASSERT_FALSE(got) << r.id;
         EXPECT_TRUE(got.error().Is(r.error)) << got.error().Text();
     }
@@ -269,12 +272,12 @@ TEST_P(CommissionStatsServiceTest, EmployeeDetailAllGivesTheNewest500) {
         return Ok();
     });
     ASSERT_TRUE(st) << st.error().Text();
-    auto d = stats_->EmployeeDetailAll({"2026-03-01", "", e, 7, 3}, kNow);
+    auto d = stats_->EmployeeDetailAll({e, "2026-03-01", ""}, kNow);
     ASSERT_TRUE(d) << d.error().Text();
     EXPECT_EQ(d->Total, 501);
     ASSERT_EQ(d->List.size(), 500u);
-    EXPECT_EQ(d->List.front().CreatedAt, "2026-03-01 08:20:00");
-    EXPECT_EQ(d->List.back().CreatedAt, "2026-03-01 00:01:00");
+    EXPECT_EQ(d->List.front().CreatedAt, kMarch + std::chrono::minutes(500));
+    EXPECT_EQ(d->List.back().CreatedAt, kMarch + std::chrono::minutes(1));
 }
 
 // Bills of the till with random attribution and commission, random refunds

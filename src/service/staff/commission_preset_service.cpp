@@ -33,9 +33,15 @@ Status ValueClash(Status st) {
 
 }  // namespace
 
-Result<std::vector<CommissionPreset>> CommissionPresetService::List() const { return repo_->List(); }
+Result<std::vector<CommissionPresetResponse>> CommissionPresetService::List() const {
+    auto presets = TL_TRY(repo_->List());
+    std::vector<CommissionPresetResponse> out;
+    out.reserve(presets.size());
+    for (auto& p : presets) out.push_back({p.ID, std::move(p.Type), p.Value, p.CreatedAt, p.UpdatedAt});
+    return out;
+}
 
-Result<CommissionPreset> CommissionPresetService::Create(const CommissionPresetInput& in) const {
+Result<CommissionPreset> CommissionPresetService::Create(const CommissionPresetCreateRequest& in) const {
     TL_CHECK(CheckRange(in.Type, in.Value));
     if (TL_TRY(repo_->FindByTypeValue(in.Type, in.Value))) return Fail(ErrCommissionPresetExists);
     if (TL_TRY(repo_->CountByType(in.Type)) >= kMaxCommissionPresetsPerType) {

@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "model/commission_preset.h"
 #include "repository/staff/commission_preset_repository.h"
+#include "service/staff/staff_records.h"
 
 namespace tellam::service {
 
@@ -20,11 +21,6 @@ inline const Error ErrCommissionPresetExists = Error::New("该预设值已存在
 inline const Error ErrCommissionPresetLimit = Error::New("每类最多 20 个预设");
 inline const Error ErrCommissionPresetNotFound = Error::New("提成预设不存在");
 
-struct CommissionPresetInput {
-    model::CommissionPresetType Type;
-    int64_t Value = 0;
-};
-
 // The quick choices offered when a commission is set: fixed amounts in fen
 // and ratios in basis points, at most 20 of each. They are only offered:
 // commissions already recorded keep their values whatever happens here.
@@ -34,8 +30,8 @@ public:
         : repo_(std::move(repo)) {}
 
     // Fixed amounts first, each type by value.
-    [[nodiscard]] Result<std::vector<model::CommissionPreset>> List() const;
-    [[nodiscard]] Result<model::CommissionPreset> Create(const CommissionPresetInput& in) const;
+    [[nodiscard]] Result<std::vector<CommissionPresetResponse>> List() const;
+    [[nodiscard]] Result<model::CommissionPreset> Create(const CommissionPresetCreateRequest& in) const;
     // Only the value changes; it is checked against the stored type.
     [[nodiscard]] Status Update(uint64_t id, int64_t value) const;
     [[nodiscard]] Status Delete(uint64_t id) const;

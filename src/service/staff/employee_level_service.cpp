@@ -21,7 +21,15 @@ Status NameClash(Status st) {
 
 }  // namespace
 
-Result<std::vector<EmployeeLevel>> EmployeeLevelService::List() const { return repo_->List(); }
+Result<std::vector<EmployeeLevelResponse>> EmployeeLevelService::List() const {
+    auto levels = TL_TRY(repo_->List());
+    std::vector<EmployeeLevelResponse> out;
+    out.reserve(levels.size());
+    for (auto& l : levels) {
+        out.push_back({l.ID, l.CreatedAt, l.UpdatedAt, std::move(l.Name), std::move(l.Desc), out.empty()});
+    }
+    return out;
+}
 
 Status EmployeeLevelService::EnsureNameFree(const std::string& name, uint64_t self) const {
     auto found = TL_TRY(repo_->FindByName(name));
@@ -29,7 +37,7 @@ Status EmployeeLevelService::EnsureNameFree(const std::string& name, uint64_t se
     return Ok();
 }
 
-Result<EmployeeLevel> EmployeeLevelService::Create(const EmployeeLevelInput& in) const {
+Result<EmployeeLevel> EmployeeLevelService::Create(const EmployeeLevelCreateRequest& in) const {
     EmployeeLevel level;
     level.Name = base::TrimSpace(in.Name);
     if (level.Name.empty()) return Fail(ErrEmployeeLevelNameRequired);
@@ -39,7 +47,7 @@ Result<EmployeeLevel> EmployeeLevelService::Create(const EmployeeLevelInput& in)
     return level;
 }
 
-Status EmployeeLevelService::Update(uint64_t id, const EmployeeLevelInput& in) const {
+Status EmployeeLevelService::Update(uint64_t id, const EmployeeLevelCreateRequest& in) const {
     if (!TL_TRY(repo_->FindByID(id))) return Fail(ErrEmployeeLevelNotFound);
     std::string name = base::TrimSpace(in.Name);
     if (name.empty()) return Fail(ErrEmployeeLevelNameRequired);

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "model/employee_level.h"
 #include "repository/staff/employee_level_repository.h"
+#include "service/staff/staff_records.h"
 
 namespace tellam::service {
 
@@ -19,11 +20,6 @@ inline const Error ErrDefaultEmployeeLevel = Error::New("默认职级不可删�
 // Wrapped with the number of those employees: "…（3 名）".
 inline const Error ErrEmployeeLevelHasEmployees = Error::New("该职级下还有员工，请先调整其职级");
 
-struct EmployeeLevelInput {
-    std::string Name;
-    std::string Desc;
-};
-
 // The employee levels. The level with the smallest id is the default one:
 // new employees without a level get it, and it is never removed, so a shop
 // always keeps at least one level.
@@ -33,9 +29,9 @@ public:
         : repo_(std::move(repo)) {}
 
     // By id: the default level first.
-    [[nodiscard]] Result<std::vector<model::EmployeeLevel>> List() const;
-    [[nodiscard]] Result<model::EmployeeLevel> Create(const EmployeeLevelInput& in) const;
-    [[nodiscard]] Status Update(uint64_t id, const EmployeeLevelInput& in) const;
+    [[nodiscard]] Result<std::vector<EmployeeLevelResponse>> List() const;
+    [[nodiscard]] Result<model::EmployeeLevel> Create(const EmployeeLevelCreateRequest& in) const;
+    [[nodiscard]] Status Update(uint64_t id, const EmployeeLevelCreateRequest& in) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
 
 private:

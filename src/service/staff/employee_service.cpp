@@ -12,10 +12,9 @@ using model::EmployeeStatus;
 
 namespace {
 
-Result<EmployeeStatus> ParseStatus(const std::string& text) {
-    auto status = EmployeeStatus::Parse(text);
-    if (!status) return Fail(ErrEmployeeStatusInvalid);
-    return *status;
+Result<EmployeeStatus> Checked(const EmployeeStatus& status) {
+    if (!status.Valid()) return Fail(ErrEmployeeStatusInvalid);
+    return status;
 }
 
 }  // namespace
@@ -36,22 +35,47 @@ Result<Employee> EmployeeService::Live(uint64_t id) const {
     return std::move(*found);
 }
 
-Result<repository::EmployeePage> EmployeeService::List(const EmployeeListQuery& q) const {
+EmployeeResponse EmployeeResponseOf(const Employee& e) {
+    EmployeeResponse r;
+    r.ID = e.ID;
+    r.CreatedAt = e.CreatedAt;
+    r.UpdatedAt = e.UpdatedAt;
+    r.Name = e.Name;
+    r.LevelID = e.LevelID;
+    if (e.Level && !e.Level->Name.empty()) {
+        r.LevelName = e.Level->Name;
+    } else if (e.LevelID != 0) {
+        r.LevelName = "职级#" + std::to_string(e.LevelID);
+    }
+    r.Phone = e.Phone;
+    r.Status = e.Status;
+    r.Remark = e.Remark;
+    r.NamePinyin = e.NamePinyin;
+    r.NameInitial = e.NameInitial;
+    return r;
+}
+
+Result<EmployeeListResponse> EmployeeService::List(const EmployeeListRequest& q) const {
     repository::EmployeeQuery rq;
     rq.Page = q.Page;
     rq.PageSize = q.PageSize;
     rq.Keyword = TrimSpace(q.Keyword);
     rq.LevelID = q.LevelID;
-    rq.Status = EmployeeStatus(q.Status);
-    return employees_->List(rq);
+    rq.Status = q.Status;
+    auto page = TL_TRY(employees_->List(rq));
+    EmployeeListResponse out;
+    out.Total = page.Total;
+    out.List.reserve(page.Rows.size());
+    for (const auto& e : page.Rows) out.List.push_back(EmployeeResponseOf(e));
+    return out;
 }
 
-Result<Employee> EmployeeService::Create(const EmployeeInput& in) const {
+Result<Employee> EmployeeService::Create(const EmployeeCreateRequest& in) const {
     Employee e;
     e.Name = TrimSpace(in.Name);
     if (e.Name.empty()) return Fail(ErrEmployeeNameRequired);
     e.LevelID = TL_TRY(ResolveLevel(in.LevelID));
-    e.Status = in.Status.empty() ? EmployeeStatus(EmployeeStatus::kActive) : TL_TRY(ParseStatus(in.Status));
+    e.Status = in.Status.empty() ? EmployeeStatus(EmployeeStatus::kActive) : TL_TRY(Checked(in.Status));
     auto keys = infra::searchkeys::Index(e.Name);
     e.NamePinyin = std::move(keys.full);
     e.NameInitial = std::move(keys.initials);
@@ -61,13 +85,13 @@ Result<Employee> EmployeeService::Create(const EmployeeInput& in) const {
     return e;
 }
 
-Status EmployeeService::Update(uint64_t id, const EmployeeInput& in) const {
+Status EmployeeService::Update(uint64_t id, const EmployeeCreateRequest& in) const {
     Employee stored = TL_TRY(Live(id));
     repository::EmployeeUpdate u;
     u.Name = TrimSpace(in.Name);
     if (u.Name.empty()) return Fail(ErrEmployeeNameRequired);
     u.LevelID = TL_TRY(ResolveLevel(in.LevelID));
-    u.Status = in.Status.empty() ? stored.Status : TL_TRY(ParseStatus(in.Status));
+    u.Status = in.Status.empty() ? stored.Status : TL_TRY(Checked(in.Status));
     auto keys = infra::searchkeys::Index(u.Name);
     u.NamePinyin = std::move(keys.full);
     u.NameInitial = std::move(keys.initials);
@@ -76,9 +100,9 @@ Status EmployeeService::Update(uint64_t id, const EmployeeInput& in) const {
     return employees_->Update(id, u);
 }
 
-Status EmployeeService::UpdateStatus(uint64_t id, const std::string& status) const {
+Status EmployeeService::UpdateStatus(uint64_t id, const EmployeeStatus& status) const {
     TL_TRY(Live(id));
-    return employees_->SetStatus(id, TL_TRY(ParseStatus(status)));
+    return employees_->SetStatus(id, TL_TRY(Checked(status)));
 }
 
 Status EmployeeService::Delete(uint64_t id) const {

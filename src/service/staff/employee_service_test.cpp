@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_P(EmployeeServiceTest, CreateTrimsIndexesAndFillsTheDefaults) {
-    auto made = employees_->Create({" 张三 ", 0, " 13800000000 ", "", " 早班 "});
+    auto made = employees_->Create({" 张三 ", 0, " 13800000000 ", EmployeeStatus(""), " 早班 "});
     ASSERT_TRUE(made) << made.error().Text();
     auto e = Stored(made->ID);
     EXPECT_EQ(e.Name, "张三");
@@ -49,47 +49,56 @@ TEST_P(EmployeeServiceTest, CreateTrimsIndexesAndFillsTheDefaults) {
 }
 
 TEST_P(EmployeeServiceTest, RefusalsOfCreateAndUpdate) {
-    const uint64_t id = employees_->Create({"李四", senior_, "", "inactive", ""})->ID;
+    const uint64_t id = employees_->Create({"李四", senior_, "", EmployeeStatus("inactive"), ""})->ID;
     struct Case {
         const char* name;
-        EmployeeInput in;
+        EmployeeCreateRequest in;
         const Error& want;
     };
     const Case cases[] = {
-        {"blank name", {"  ", 0, "", "", ""}, ErrEmployeeNameRequired},
-        {"unknown level", {"王五", 424242, "", "", ""}, ErrEmployeeLevelNotFound},
-        {"unknown status", {"王五", 0, "", "on", ""}, ErrEmployeeStatusInvalid},
+        {"blank name", {"  ", 0, "", EmployeeStatus(""), ""}, ErrEmployeeNameRequired},
+        {"unknown level", {"王五", 424242, "", EmployeeStatus(""), ""}, ErrEmployeeLevelNotFound},
+        {"unknown status", {"王五", 0, "", EmployeeStatus("on"), ""}, ErrEmployeeStatusInvalid},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(employees_->Create(c.in).error().Is(c.want)) << "create: " << c.name;
         EXPECT_TRUE(employees_->Update(id, c.in).error().Is(c.want)) << "update: " << c.name;
     }
-    EXPECT_TRUE(employees_->Update(424242, {"王五", 0, "", "", ""}).error().Is(ErrEmployeeNotFound));
-    EXPECT_TRUE(employees_->UpdateStatus(id, "gone").error().Is(ErrEmployeeStatusInvalid));
+    EXPECT_TRUE(employees_->Update(424242, {"王五", 0, "", EmployeeStatus(""), ""}).error().Is(ErrEmployeeNotFound));
+    EXPECT_TRUE(employees_->UpdateStatus(id, EmployeeStatus("gone")).error().Is(ErrEmployeeStatusInvalid));
 
     ASSERT_TRUE(tdb_.db->Exec("DELETE FROM `employee_levels`"));
-    EXPECT_TRUE(employees_->Create({"王五", 0, "", "", ""}).error().Is(ErrNoEmployeeLevel));
+    EXPECT_TRUE(employees_->Create({"王五", 0, "", EmployeeStatus(""), ""}).error().Is(ErrNoEmployeeLevel));
 }
 
 TEST_P(EmployeeServiceTest, UpdateWithLevelZeroTakesTheDefaultAndAnEmptyStatusKeepsTheStoredOne) {
-    const uint64_t id = employees_->Create({"李四", senior_, "", "inactive", ""})->ID;
-    ASSERT_TRUE(employees_->Update(id, {"李小四", 0, "", "", ""}));
+    const uint64_t id = employees_->Create({"李四", senior_, "", EmployeeStatus("inactive"), ""})->ID;
+    ASSERT_TRUE(employees_->Update(id, {"李小四", 0, "", EmployeeStatus(""), ""}));
     auto e = Stored(id);
     EXPECT_EQ(e.LevelID, default_);
     EXPECT_EQ(e.Status, EmployeeStatus::kInactive);
     EXPECT_EQ(e.NameInitial, "lxs");
-    ASSERT_TRUE(employees_->UpdateStatus(id, "active"));
+    ASSERT_TRUE(employees_->UpdateStatus(id, EmployeeStatus("active")));
     EXPECT_EQ(Stored(id).Status, EmployeeStatus::kActive);
 }
 
 TEST_P(EmployeeServiceTest, ADeletedEmployeeIsGoneForEveryWriteButStaysStored) {
-    const uint64_t id = employees_->Create({"赵六", 0, "", "", ""})->ID;
+    const uint64_t id = employees_->Create({"赵六", 0, "", EmployeeStatus(""), ""})->ID;
     ASSERT_TRUE(employees_->Delete(id));
     EXPECT_TRUE(employees_->Delete(id).error().Is(ErrEmployeeNotFound));
-    EXPECT_TRUE(employees_->UpdateStatus(id, "inactive").error().Is(ErrEmployeeNotFound));
-    EXPECT_TRUE(employees_->Update(id, {"赵六", 0, "", "", ""}).error().Is(ErrEmployeeNotFound));
+    EXPECT_TRUE(employees_->UpdateStatus(id, EmployeeStatus("inactive")).error().Is(ErrEmployeeNotFound));
+    EXPECT_TRUE(employees_->Update(id, {"赵六", 0, "", EmployeeStatus(""), ""}).error().Is(ErrEmployeeNotFound));
     EXPECT_EQ(Stored(id).Name, "赵六");
-    EXPECT_EQ(employees_->List({0, 0, " 赵 ", 0, ""})->Total, 0);
+    EXPECT_EQ(employees_->List({.Keyword = " 赵 "})->Total, 0);
+}
+
+TEST(EmployeeResponseOf, NamesAMissingLevelByItsID) {
+    model::Employee orphan;
+    orphan.ID = 7;
+    orphan.LevelID = 99;
+    EXPECT_EQ(EmployeeResponseOf(orphan).LevelName, "职级#99");
+    orphan.LevelID = 0;
+    EXPECT_EQ(EmployeeResponseOf(orphan).LevelName, "");
 }
 
 TL_INSTANTIATE_FOR_ENGINES(EmployeeServiceTest);

@@ -11,20 +11,25 @@ using model::Trade;
 
 namespace {
 
-CommissionPreview PreviewOf(const commissionPlan& plan) {
-    CommissionPreview out;
+TradeCommissionPreviewResponse PreviewOf(const commissionPlan& plan) {
+    TradeCommissionPreviewResponse out;
     out.PerformanceAmount = plan.commission.PerformanceAmount;
     out.CommissionAmount = plan.commission.CommissionAmount;
-    for (const auto& row : plan.employees) {
-        out.EmployeeIDs.push_back(row.EmployeeID);
-        out.EmployeeAmounts.push_back(row.CommissionAmount);
-    }
+    out.Employees.reserve(plan.employees.size());
+    for (const auto& row : plan.employees) out.Employees.push_back({row.EmployeeID, row.CommissionAmount});
     return out;
+}
+
+// The member as the window names it: nickname, else phone; a walk-in (or a
+// member who is gone) reads "散客".
+std::string MemberNameOf(const Trade& t) {
+    if (t.MemberID == 0 || t.Member.ID == 0) return "散客";
+    return t.Member.Nickname.empty() ? t.Member.Phone : t.Member.Nickname;
 }
 
 }  // namespace
 
-Result<Trade> TradeCommissionService::findCommissionableTrade(uint64_t tradeID) const {
+Result<Trade> TradeCommissionService::FindCommissionableTrade(uint64_t tradeID) const {
     auto found = trades_->FindByID(tradeID);
     if (!found) {
         if (found.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrTradeNotFound);
@@ -35,7 +40,7 @@ Result<Trade> TradeCommissionService::findCommissionableTrade(uint64_t tradeID) 
     return std::move(*found);
 }
 
-Result<std::vector<int64_t>> TradeCommissionService::presetValues(const CommissionPresetType& type) const {
+Result<std::vector<int64_t>> TradeCommissionService::PresetValues(const CommissionPresetType& type) const {
     auto presets = TL_TRY(presets_->ListByType(type));
     std::vector<int64_t> out;
     out.reserve(presets.size());
@@ -43,13 +48,19 @@ Result<std::vector<int64_t>> TradeCommissionService::presetValues(const Commissi
     return out;
 }
 
-Result<CommissionSettings> TradeCommissionService::Get(uint64_t tradeID) const {
-    CommissionSettings s;
-    s.Trade = TL_TRY(findCommissionableTrade(tradeID));
-    s.FixedAmountPresets = TL_TRY(presetValues(CommissionPresetType(CommissionPresetType::kFixed)));
-    s.RatioPresets = TL_TRY(presetValues(CommissionPresetType(CommissionPresetType::kRatio)));
-    s.Commission = s.Trade.Commission;
-    s.ActualAmount = model::ActualAmount(s.Trade);
+Result<TradeCommissionSettingsResponse> TradeCommissionService::Get(uint64_t tradeID) const {
+    const Trade trade = TL_TRY(FindCommissionableTrade(tradeID));
+    TradeCommissionSettingsResponse s;
+    s.TradeID = trade.ID;
+    s.Type = trade.Type;
+    s.MemberID = trade.MemberID;
+    s.MemberName = MemberNameOf(trade);
+    s.CreatedAt = trade.CreatedAt;
+    s.ActualAmount = model::ActualAmount(trade);
+    s.Employees = CommissionEmployeesOf(trade);
+    s.Commission = CommissionSummaryOf(trade);
+    s.FixedAmountPresets = TL_TRY(PresetValues(CommissionPresetType(CommissionPresetType::kFixed)));
+    s.RatioPresets = TL_TRY(PresetValues(CommissionPresetType(CommissionPresetType::kRatio)));
     return s;
 }
 
@@ -58,33 +69,33 @@ Result<commissionPlan> TradeCommissionService::Plan(const Trade& trade, const Co
     return PlanCommission(&trade, in, resolved);
 }
 
-Result<TradeCommissionService::Built> TradeCommissionService::build(const CommissionInput& in) const {
+Result<TradeCommissionService::Built> TradeCommissionService::Build(const CommissionInput& in) const {
     Built b;
-    b.trade = TL_TRY(findCommissionableTrade(in.TradeID));
+    b.trade = TL_TRY(FindCommissionableTrade(in.TradeID));
     b.plan = TL_TRY(Plan(b.trade, in));
     return b;
 }
 
-Result<CommissionPreview> TradeCommissionService::Preview(const CommissionInput& in) const {
-    auto b = TL_TRY(build(in));
+Result<TradeCommissionPreviewResponse> TradeCommissionService::Preview(const CommissionInput& in) const {
+    auto b = TL_TRY(Build(in));
     return PreviewOf(b.plan);
 }
 
-Result<CommissionPreview> TradeCommissionService::PreviewCheckout(const Trade& draft,
-                                                                  const CommissionInput& in) const {
+Result<TradeCommissionPreviewResponse> TradeCommissionService::PreviewCheckout(const Trade& draft,
+                                                                               const CommissionInput& in) const {
     auto p = TL_TRY(Plan(draft, in));
     return PreviewOf(p);
 }
 
 Status TradeCommissionService::Save(const CommissionInput& in, uint64_t operatorID) const {
-    auto b = TL_TRY(build(in));
+    auto b = TL_TRY(Build(in));
     // The store lists the trade's cancels and refunds itself, under the
     // trade's lock, and derives each of them again from these settings.
     return commissions_->Save(&b.trade, b.plan.commission, b.plan.employees, operatorID);
 }
 
 Status TradeCommissionService::Clear(uint64_t tradeID, uint64_t operatorID) const {
-    Trade trade = TL_TRY(findCommissionableTrade(tradeID));
+    Trade trade = TL_TRY(FindCommissionableTrade(tradeID));
     std::vector<model::TradeEmployee> rows;
     rows.reserve(trade.Employees.size());
     for (const auto& e : trade.Employees) {

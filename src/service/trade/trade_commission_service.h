@@ -13,29 +13,12 @@
 #include "repository/trade/trade_commission_repository.h"
 #include "repository/trade/trade_repository.h"
 #include "service/staff/commission_plan.h"
+#include "service/trade/trade_records.h"
 
 namespace tellam::service {
 
 inline const Error ErrReversalCommission = Error::New("冲正记录不能单独设置提成，请修改原交易");
 inline const Error ErrTradeTypeNoCommission = Error::New("该交易类型不支持设置提成");
-
-// What the commission window of a stored trade shows.
-struct CommissionSettings {
-    model::Trade Trade;  // with member, operator, rows by employee id and commission
-    std::optional<model::TradeCommission> Commission;
-    int64_t ActualAmount = 0;  // fen
-    std::vector<int64_t> FixedAmountPresets;  // fen, ascending
-    std::vector<int64_t> RatioPresets;        // bp, ascending
-};
-
-// The planned figures, nothing written. EmployeeIDs and EmployeeAmounts are
-// in the same order, that of the plan.
-struct CommissionPreview {
-    int64_t PerformanceAmount = 0;
-    int64_t CommissionAmount = 0;
-    std::vector<int64_t> EmployeeAmounts;
-    std::vector<uint64_t> EmployeeIDs;
-};
 
 // The commission of a stored trade, set after the sale: read, previewed,
 // saved and cleared. The saves go through the commission store, which
@@ -53,27 +36,27 @@ public:
           employees_(std::move(employees)),
           presets_(std::move(presets)) {}
 
-    [[nodiscard]] Result<CommissionSettings> Get(uint64_t tradeID) const;
-    [[nodiscard]] Result<CommissionPreview> Preview(const CommissionInput& in) const;
+    [[nodiscard]] Result<TradeCommissionSettingsResponse> Get(uint64_t tradeID) const;
+    [[nodiscard]] Result<TradeCommissionPreviewResponse> Preview(const CommissionInput& in) const;
     // Against a trade the caller is about to write; no trade is looked up.
-    [[nodiscard]] Result<CommissionPreview> PreviewCheckout(const model::Trade& draft,
-                                                            const CommissionInput& in) const;
+    [[nodiscard]] Result<TradeCommissionPreviewResponse> PreviewCheckout(const model::Trade& draft,
+                                                                         const CommissionInput& in) const;
     [[nodiscard]] Status Save(const CommissionInput& in, uint64_t operatorID) const;
     // Keeps the attributed employees at share 0 and removes the commission.
     [[nodiscard]] Status Clear(uint64_t tradeID, uint64_t operatorID) const;
 
     // The live trade when it may carry a commission of its own: refused in
     // this order when missing, a reversal, or of a type without commission.
-    [[nodiscard]] Result<model::Trade> findCommissionableTrade(uint64_t tradeID) const;
+    [[nodiscard]] Result<model::Trade> FindCommissionableTrade(uint64_t tradeID) const;
 
 private:
     struct Built {
         model::Trade trade;
         commissionPlan plan;
     };
-    [[nodiscard]] Result<Built> build(const CommissionInput& in) const;
+    [[nodiscard]] Result<Built> Build(const CommissionInput& in) const;
     [[nodiscard]] Result<commissionPlan> Plan(const model::Trade& trade, const CommissionInput& in) const;
-    [[nodiscard]] Result<std::vector<int64_t>> presetValues(const model::CommissionPresetType& type) const;
+    [[nodiscard]] Result<std::vector<int64_t>> PresetValues(const model::CommissionPresetType& type) const;
 
     std::shared_ptr<repository::TradeRepository> trades_;
     std::shared_ptr<repository::TradeCommissionRepository> commissions_;

@@ -81,7 +81,7 @@ TEST_P(TradeCommissionServiceTest, OnlyTradesOfTheirOwnMayCarryACommission) {
                           Case{TradeAction::kConsumeCancel, &ErrReversalCommission},
                           Case{TradeAction::kRechargeCancel, &ErrReversalCommission},
                           Case{TradeAction::kWithdrawal, &ErrTradeTypeNoCommission}}) {
-        auto found = svc_->findCommissionableTrade(AddTrade(c.type, 100));
+        auto found = svc_->FindCommissionableTrade(AddTrade(c.type, 100));
         if (c.refusal == nullptr) {
             EXPECT_TRUE(found) << c.type << ": " << found.error().Text();
         } else {
@@ -89,7 +89,7 @@ TEST_P(TradeCommissionServiceTest, OnlyTradesOfTheirOwnMayCarryACommission) {
             EXPECT_TRUE(found.error().SameIdentity(*c.refusal)) << c.type << ": " << found.error().Text();
         }
     }
-    auto missing = svc_->findCommissionableTrade(9999);
+    auto missing = svc_->FindCommissionableTrade(9999);
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().SameIdentity(ErrTradeNotFound));
 }
@@ -117,8 +117,9 @@ TEST_P(TradeCommissionServiceTest, APreviewWritesNothingAndACheckoutPreviewGoesB
     ASSERT_TRUE(p) << p.error().Text();
     EXPECT_EQ(p->PerformanceAmount, 10001);
     EXPECT_EQ(p->CommissionAmount, 1000);
-    EXPECT_EQ(p->EmployeeIDs, (std::vector<uint64_t>{a_, b_}));
-    EXPECT_EQ(p->EmployeeAmounts, (std::vector<int64_t>{600, 400}));
+    std::vector<std::pair<uint64_t, int64_t>> parts;
+    for (const auto& e : p->Employees) parts.emplace_back(e.EmployeeID, e.CommissionAmount);
+    EXPECT_EQ(parts, (std::vector<std::pair<uint64_t, int64_t>>{{a_, 600}, {b_, 400}}));
     EXPECT_TRUE(TradePartsOf(*tdb_.db, sale).empty());
     EXPECT_FALSE(testing::TradeCommissionOf(*tdb_.db, sale));
 

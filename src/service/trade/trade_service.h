@@ -7,22 +7,11 @@
 #include "base/error.h"
 #include "model/trade.h"
 #include "repository/trade/trade_repository.h"
+#include "service/trade/trade_records.h"
 
 namespace tellam::service {
 
 inline const Error ErrTradeNotFound = Error::New("交易记录不存在");
-
-// The trade list's filters, handed to the repository as they are.
-struct TradeListQuery {
-    int64_t Page = 1;
-    int64_t PageSize = 10;
-    std::string Type;
-    std::string PayChannel;
-    uint64_t MemberID = 0;
-    std::string Keyword;
-    std::string StartDate;  // "YYYY-MM-DD", both end days included
-    std::string EndDate;
-};
 
 // The trade ledger as the trade screens, the member screens, the dashboard
 // and the AI connector read it. It only reads: the ledger is written by the
@@ -31,9 +20,14 @@ class TradeService {
 public:
     explicit TradeService(std::shared_ptr<repository::TradeRepository> trades) : trades_(std::move(trades)) {}
 
-    [[nodiscard]] Result<repository::TradePage> List(const TradeListQuery& q) const;
+    // One page of the ledger, the filters handed to the repository as they
+    // are but the keyword, which is trimmed. A page of 0 is the first, a
+    // size of 0 is ten.
+    [[nodiscard]] Result<TradeListResponse> List(const TradeListRequest& q,
+                                                 CommissionView view = CommissionView::Hidden) const;
     // With its relations; ErrTradeNotFound when there is no live trade of that id.
     [[nodiscard]] Result<model::Trade> GetByID(uint64_t id) const;
+    [[nodiscard]] Result<TradeResponse> Get(uint64_t id, CommissionView view) const;
 
 private:
     std::shared_ptr<repository::TradeRepository> trades_;

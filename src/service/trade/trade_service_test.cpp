@@ -39,16 +39,16 @@ TEST_P(TradeServiceTest, ListHandsEveryFilterToTheLedger) {
     AddTrade("consume", 7, day + 9h);
     AddTrade("recharge", 7, day - 1h);
 
-    TradeListQuery q;
-    q.Type = "recharge";
-    q.PayChannel = "wechat";
+    TradeListRequest q;
+    q.Type = model::TradeAction("recharge");
+    q.PayChannel = model::PayChannel("wechat");
     q.MemberID = 7;
     q.StartDate = q.EndDate = "2026-03-05";
     auto page = trades_->List(q);
     ASSERT_TRUE(page) << page.error().Text();
     EXPECT_EQ(page->Total, 1);
-    ASSERT_EQ(page->Rows.size(), 1u);
-    EXPECT_EQ(page->Rows[0].ID, want);
+    ASSERT_EQ(page->List.size(), 1u);
+    EXPECT_EQ(page->List[0].ID, want);
 }
 
 TEST_P(TradeServiceTest, AMissingTradeIsReportedAsSuch) {

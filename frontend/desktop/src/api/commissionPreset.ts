@@ -5,8 +5,8 @@ import type {
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
+export type { CommissionPresetType } from "@tellam/api-types";
 export type CommissionPreset = CommissionPresetResponse;
-export type CommissionPresetType = "fixed" | "ratio";
 
 const S = "CommissionPreset";
 

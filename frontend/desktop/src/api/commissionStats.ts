@@ -5,12 +5,14 @@ import type {
   CommissionEmployeeWindowRequest,
   CommissionExcelExportRequest,
   CommissionPendingPageRequest,
+  CommissionEntryStatus,
   CommissionStatsRequest,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
 export type {
   CommissionEmployeeDetailResponse,
+  CommissionEntryStatus,
   CommissionPendingPageResponse,
   CommissionStatsSummaryResponse,
 } from "@tellam/api-types";
@@ -31,7 +33,7 @@ export const CommissionStats = {
 };
 
 // How far the commission of a trade has been entered.
-export const coverageLabels: Record<string, string> = {
+export const coverageLabels: Record<CommissionEntryStatus, string> = {
   unset: "未设置提成",
   none: "不计提成",
   set: "已设置提成",

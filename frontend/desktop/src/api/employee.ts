@@ -2,13 +2,13 @@ import type {
   EmployeeCreateRequest,
   EmployeeListRequest,
   EmployeeResponse,
+  EmployeeStatus,
   EmployeeUpdateRequest,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-export type { EmployeeCreateRequest, EmployeeListRequest, EmployeeUpdateRequest } from "@tellam/api-types";
+export type { EmployeeCreateRequest, EmployeeListRequest, EmployeeStatus, EmployeeUpdateRequest } from "@tellam/api-types";
 export type Employee = EmployeeResponse;
-export type EmployeeStatus = "active" | "inactive";
 
 export const statusLabels: Record<EmployeeStatus, string> = { active: "在职", inactive: "离职" };
 
@@ -18,7 +18,7 @@ export const Employees = {
   list: (r: EmployeeListRequest) => call(S, "List", r),
   // Every live employee of any level and status, as the picker reads them.
   all: () =>
-    call(S, "List", { page: 1, pageSize: 0, keyword: "", levelId: 0, status: "" }).then(
+    call(S, "List", { page: 1, pageSize: 0, keyword: "", levelId: 0 }).then(
       (r) => r?.list ?? [],
     ),
   create: (r: EmployeeCreateRequest) => call(S, "Create", r),

@@ -5,6 +5,7 @@ import type {
   TradeCommissionPreviewResponse,
   TradeCommissionSettingsResponse,
   TradeListRequest,
+  TradeAction,
   TradeResponse,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
@@ -21,15 +22,7 @@ export type CommissionPreview = TradeCommissionPreviewResponse;
 
 // Sent after a commission was saved or cleared.
 export const TRADE_COMMISSION_CHANGED = "trade-commission-changed";
-export type TradeType =
-  | "recharge"
-  | "recharge_cancel"
-  | "consume"
-  | "consume_cancel"
-  | "refund"
-  | "withdrawal"
-  | "times_card_open"
-  | "times_card_consume";
+export type TradeType = TradeAction;
 
 export const tradeTypeLabels: Record<TradeType, string> = {
   recharge: "充值",

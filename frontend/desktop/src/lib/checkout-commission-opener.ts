@@ -1,3 +1,4 @@
+import type { CheckoutCommissionScene } from "@tellam/api-types";
 import { computed, onUnmounted, ref, watch, type Ref } from "vue";
 import { Trades } from "../api/trade";
 import { emit, windowName } from "./bridge";
@@ -13,7 +14,7 @@ import { useEvent } from "./events";
 import { attempt } from "./form";
 import { formatFen } from "./money";
 
-export type CommissionScene = "checkout" | "recharge" | "times-card" | "times-card-consume";
+export type CommissionScene = CheckoutCommissionScene;
 
 // The side of a page entering a sale (the till, the recharge, the card
 // opening): it opens the commission window with the sale as it stands, takes

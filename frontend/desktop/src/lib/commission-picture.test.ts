@@ -1,7 +1,10 @@
 import { describe, expect, it } from "vitest";
+import type { CommissionEmployeeDetailResponse } from "../api/commissionStats";
 import { pictureTable } from "./commission-picture";
 
-const employee = {
+type Detail = CommissionEmployeeDetailResponse;
+
+const employee: Detail["employee"] = {
   employeeId: 7,
   employeeName: "张三",
   levelName: "",
@@ -15,11 +18,11 @@ const employee = {
   tradeCount: 2,
   setTradeCount: 1,
   reversalCount: 1,
-  lastTradeAt: "2026-01-02 10:00:00",
+  lastTradeAt: new Date(2026, 0, 2, 10, 0, 0).toISOString(),
 };
-const trade = {
+const trade: Detail["list"][number] = {
   tradeId: 11,
-  createdAt: "2026-01-02 10:00:00",
+  createdAt: new Date(2026, 0, 2, 10, 0, 5).toISOString(),
   type: "refund",
   memberId: 3,
   memberName: "李四",
@@ -38,7 +41,7 @@ describe("pictureTable", () => {
     expect(t.title).toBe("员工提成明细 · #7 张三（离职）");
     expect(t.period).toBe("统计区间：2026-01-01 至 2026-01-31");
     expect(t.figures[0]).toEqual(["净提成", "¥10.50"]);
-    expect(t.rows).toEqual([["2026-01-02 10:00:00", "退款", "李四（已删除）", "实收金额", "按比例", "33.33%", "-3.32", "-0.50"]]);
+    expect(t.rows).toEqual([["2026-01-02 10:00:05", "退款", "李四（已删除）", "实收金额", "按比例", "33.33%", "-3.32", "-0.50"]]);
     expect(t.note).toBe("共 1 笔");
   });
 

@@ -4,6 +4,7 @@
 import type { CommissionEmployeeDetailResponse } from "../api/commissionStats";
 import { tradeTypeLabel } from "../api/trade";
 import { commissionModeLabels, performanceModeLabels, type CommissionMode, type PerformanceMode } from "./commission";
+import { formatTimeSeconds } from "./format";
 import { formatFen } from "./money";
 
 type Detail = CommissionEmployeeDetailResponse;
@@ -53,7 +54,7 @@ export function pictureTable(d: Detail): PictureTable {
     ],
     header: pictureHeader,
     rows: d.list.map((t) => [
-      t.createdAt,
+      formatTimeSeconds(t.createdAt),
       tradeTypeLabel(t.type),
       memberText(t),
       performanceModeText(t.performanceMode),

@@ -2,10 +2,11 @@
 // Typed percent and yuan become basis points and fen digit by digit, never
 // through floating point ("12.34" % → 1234 bp); every amount shown comes
 // from the program's preview, never from the page.
+import type { CommissionMode, CommissionPerformanceMode } from "@tellam/api-types";
 import { formatFen, parseYuan } from "./money";
 
-export type CommissionMode = "ratio" | "fixed" | "none";
-export type PerformanceMode = "actual" | "specified";
+export type { CommissionMode } from "@tellam/api-types";
+export type PerformanceMode = CommissionPerformanceMode;
 
 export const commissionModeLabels: Record<CommissionMode, string> = {
   ratio: "按比例",

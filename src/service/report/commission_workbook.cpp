@@ -1,4 +1,4 @@
-#include "controller/report/commission_workbook.h"
+#include "service/report/commission_workbook.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "base/text.h"
 #include "platform/xlsx/xlsx_writer.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 namespace {
 
@@ -20,8 +20,8 @@ constexpr const char* kSheetName = "提成汇总";
 constexpr const char* kFont = "微软雅黑";
 constexpr std::uint32_t kBorderColour = 0xBFBFBF;
 constexpr const char* kMoneyFormat = "#,##0.00";
-constexpr lxw_col_t kLastColumn = 6;  // G
-constexpr lxw_row_t kHeaderRow = 4;   // row 5, counted from 0 as the library does
+constexpr std::uint16_t kLastColumn = 6;  // G
+constexpr std::uint32_t kHeaderRow = 4;   // row 5, counted from 0
 
 constexpr std::array<const char*, 7> kHeaders = {"序号", "员工号", "姓名", "职级", "净提成（元）", "分摊业绩（元）", "交易笔数"};
 constexpr std::array<double, 7> kWidths = {6, 10, 22, 14, 16, 16, 12};
@@ -36,28 +36,30 @@ bool HasText(std::string_view s) { return !base::TrimSpace(s).empty(); }
 
 double Yuan(int64_t fen) { return static_cast<double>(fen) / 100.0; }
 
+using platform::xlsx::Style;
+
 struct Styles {
-    lxw_format* title;
-    lxw_format* note;
-    lxw_format* header;
-    lxw_format* left;
-    lxw_format* centre;
-    lxw_format* money;
-    lxw_format* total;
-    lxw_format* totalMoney;
+    Style title;
+    Style note;
+    Style header;
+    Style left;
+    Style centre;
+    Style money;
+    Style total;
+    Style totalMoney;
 };
 
 Result<Styles> MakeStyles(platform::xlsx::WorkbookWriter& writer) {
-    using Style = platform::xlsx::CellStyle;
-    using Align = Style::Align;
+    using CellStyle = platform::xlsx::CellStyle;
+    using Align = CellStyle::Align;
     constexpr std::uint32_t kHeaderFill = 0xD9E1F2;
     constexpr std::uint32_t kTotalFill = 0xDDEBF7;
     // Every style in the sheet's font and size unless it says otherwise.
-    const auto style = [&](Style s) {
+    const auto style = [&](CellStyle s) {
         s.font = kFont;
         if (s.size == 0) s.size = 11;
         if (s.border) s.borderColour = kBorderColour;
-        return writer.AddStyle(s);
+        return writer.AddCellStyle(s);
     };
     Styles st{};
     st.title = TL_TRY(style({.size = 18, .bold = true}));
@@ -79,15 +81,14 @@ std::string TitleOf(std::string_view storeName) {
     return fmt::format("{} · 员工提成汇总表", storeName);
 }
 
-// The library streams rows as they are written, so each row's height is set
-// before its cells and the rows go strictly downwards. Failures of single
-// cells are of no consequence beyond the cell and are not reported.
-void WriteSheet(lxw_worksheet* sheet, const Styles& st, const service::CommissionStatsSummary& summary,
+// The writer streams rows as they are written, so each row's height is set
+// before its cells and the rows go strictly downwards.
+void WriteSheet(platform::xlsx::Worksheet& sheet, const Styles& st, const CommissionStatsSummary& summary,
                 std::string_view storeName, std::string_view exporter,
                 std::chrono::system_clock::time_point exportedAt) {
-    const auto mergedRow = [&](lxw_row_t row, double height, const std::string& text, lxw_format* style) {
-        worksheet_set_row(sheet, row, height, nullptr);
-        worksheet_merge_range(sheet, row, 0, row, kLastColumn, text.c_str(), style);
+    const auto mergedRow = [&](std::uint32_t row, double height, const std::string& text, Style style) {
+        sheet.SetRowHeight(row, height);
+        sheet.MergeText(row, 0, row, kLastColumn, text, style);
     };
     mergedRow(0, 32, TitleOf(storeName), st.title);
     mergedRow(1, 20, fmt::format("统计区间：{} 至 {}", summary.StartDate, summary.EndDate), st.note);
@@ -95,28 +96,28 @@ void WriteSheet(lxw_worksheet* sheet, const Styles& st, const service::Commissio
     if (who.empty()) who = "-";
     mergedRow(2, 20, fmt::format("导出时间：{}\u3000导出人：{}", base::FormatLocalMinute(exportedAt), who), st.note);
 
-    worksheet_set_row(sheet, kHeaderRow, 24, nullptr);
-    for (lxw_col_t c = 0; c <= kLastColumn; ++c) worksheet_write_string(sheet, kHeaderRow, c, kHeaders[c], st.header);
+    sheet.SetRowHeight(kHeaderRow, 24);
+    for (std::uint16_t c = 0; c <= kLastColumn; ++c) sheet.WriteText(kHeaderRow, c, kHeaders[c], st.header);
 
-    lxw_row_t row = kHeaderRow + 1;
+    std::uint32_t row = kHeaderRow + 1;
     int64_t number = 0;
     int64_t net = 0;
     int64_t performance = 0;
     int64_t trades = 0;
     for (const auto& e : summary.Employees) {
-        worksheet_set_row(sheet, row, 22, nullptr);
-        worksheet_write_number(sheet, row, 0, static_cast<double>(++number), st.centre);
-        worksheet_write_number(sheet, row, 1, static_cast<double>(e.EmployeeID), st.centre);
-        worksheet_write_string(sheet, row, 2, commissionEmployeeDisplayName(e).c_str(), st.left);
-        worksheet_write_string(sheet, row, 3, HasText(e.LevelName) ? e.LevelName.c_str() : "-", st.left);
+        sheet.SetRowHeight(row, 22);
+        sheet.WriteNumber(row, 0, static_cast<double>(++number), st.centre);
+        sheet.WriteNumber(row, 1, static_cast<double>(e.EmployeeID), st.centre);
+        sheet.WriteText(row, 2, CommissionEmployeeDisplayName(e), st.left);
+        sheet.WriteText(row, 3, HasText(e.LevelName) ? e.LevelName : "-", st.left);
         if (e.HasData) {
-            worksheet_write_number(sheet, row, 4, Yuan(e.NetCommission), st.money);
-            worksheet_write_number(sheet, row, 5, Yuan(e.AllocatedPerformance), st.money);
+            sheet.WriteNumber(row, 4, Yuan(e.NetCommission), st.money);
+            sheet.WriteNumber(row, 5, Yuan(e.AllocatedPerformance), st.money);
         } else {
-            worksheet_write_blank(sheet, row, 4, st.money);
-            worksheet_write_blank(sheet, row, 5, st.money);
+            sheet.WriteBlank(row, 4, st.money);
+            sheet.WriteBlank(row, 5, st.money);
         }
-        worksheet_write_number(sheet, row, 6, static_cast<double>(e.TradeCount), st.centre);
+        sheet.WriteNumber(row, 6, static_cast<double>(e.TradeCount), st.centre);
         // Summed in fen: adding yuan figures would carry the binary rounding
         // of each into the total.
         net += e.NetCommission;
@@ -124,45 +125,43 @@ void WriteSheet(lxw_worksheet* sheet, const Styles& st, const service::Commissio
         trades += e.TradeCount;
         ++row;
     }
-    const lxw_row_t totals = row;
-    worksheet_set_row(sheet, totals, 22, nullptr);
-    worksheet_merge_range(sheet, totals, 0, totals, 3, "合计", st.total);
-    worksheet_write_number(sheet, totals, 4, Yuan(net), st.totalMoney);
-    worksheet_write_number(sheet, totals, 5, Yuan(performance), st.totalMoney);
-    worksheet_write_number(sheet, totals, 6, static_cast<double>(trades), st.total);
+    const std::uint32_t totals = row;
+    sheet.SetRowHeight(totals, 22);
+    sheet.MergeText(totals, 0, totals, 3, "合计", st.total);
+    sheet.WriteNumber(totals, 4, Yuan(net), st.totalMoney);
+    sheet.WriteNumber(totals, 5, Yuan(performance), st.totalMoney);
+    sheet.WriteNumber(totals, 6, static_cast<double>(trades), st.total);
 
-    for (lxw_col_t c = 0; c <= kLastColumn; ++c) worksheet_set_column(sheet, c, c, kWidths[c], nullptr);
+    for (std::uint16_t c = 0; c <= kLastColumn; ++c) sheet.SetColumnWidth(c, kWidths[c]);
 
-    worksheet_set_paper(sheet, 9);
-    worksheet_set_portrait(sheet);
-    worksheet_fit_to_pages(sheet, 1, 0);
-    worksheet_set_margins(sheet, 0.5, 0.5, 0.6, 0.6);
-    // The header margin is the library's default of 0.3 inches already.
-    lxw_header_footer_options footer{};
-    footer.margin = 0.3;
-    worksheet_set_footer_opt(sheet, "&C第 &P 页 / 共 &N 页", &footer);
-    worksheet_center_horizontally(sheet);
-    worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
-    // The library keeps both as Excel's built-in names of this sheet
-    // ("_xlnm.Print_Area" and "_xlnm.Print_Titles" with the sheet's scope),
-    // the form Excel itself writes and reads for them.
-    worksheet_print_area(sheet, 0, 0, totals, kLastColumn);
-    worksheet_repeat_rows(sheet, kHeaderRow, kHeaderRow);
+    platform::xlsx::PrintSetup print;
+    print.paper = 9;  // A4
+    print.fitWidth = 1;
+    print.marginLeft = print.marginRight = 0.5;
+    print.marginTop = print.marginBottom = 0.6;
+    // The header margin is Excel's default of 0.3 inches already.
+    print.footer = "&C第 &P 页 / 共 &N 页";
+    print.footerMargin = 0.3;
+    print.centreHorizontally = true;
+    print.hideGridlines = true;
+    sheet.SetPrintSetup(print);
+    sheet.SetPrintArea(0, 0, totals, kLastColumn);
+    sheet.RepeatRows(kHeaderRow, kHeaderRow);
 }
 
 }  // namespace
 
-std::string commissionExcelFilename(std::string_view startDate, std::string_view endDate) {
+std::string CommissionExcelFilename(std::string_view startDate, std::string_view endDate) {
     return fmt::format("提成汇总_{}-{}.xlsx", WithoutDashes(startDate), WithoutDashes(endDate));
 }
 
-std::string commissionEmployeeDisplayName(const service::CommissionEmployeeStat& row) {
+std::string CommissionEmployeeDisplayName(const CommissionEmployeeStat& row) {
     std::string name = base::TrimSpace(row.EmployeeName);
     if (name.empty()) name = "未知员工";
     std::vector<std::string_view> tags;
     if (row.Deleted) {
         tags.push_back("已删除");
-    } else if (row.Status == "inactive") {
+    } else if (row.Status == model::EmployeeStatus::kInactive) {
         tags.push_back("离职");
     }
     if (!row.HasData) tags.push_back("本期无记录");
@@ -170,20 +169,17 @@ std::string commissionEmployeeDisplayName(const service::CommissionEmployeeStat&
     return fmt::format("{}（{}）", name, fmt::join(tags, "，"));
 }
 
-Status writeCommissionSummaryXLSX(const service::CommissionStatsSummary& summary, std::string_view storeName,
+Status WriteCommissionSummaryXLSX(const CommissionStatsSummary& summary, std::string_view storeName,
                                   std::string_view exporter, std::chrono::system_clock::time_point exportedAt,
                                   const std::string& path) {
     // The writer closes the workbook on every way out: a failure below
     // leaves nothing at `path` and nothing open.
     auto writer = TL_TRY(platform::xlsx::WorkbookWriter::Create(path));
-    lxw_worksheet* sheet = writer->AddSheet(kSheetName);
-    if (sheet == nullptr) {
-        return Fail(Error::Wrap("创建工作表失败", platform::xlsx::WriterError(LXW_ERROR_CREATING_TMPFILE)));
-    }
+    auto sheet = TL_TRY(writer->AddWorksheet(kSheetName));
     const auto styles = TL_TRY(MakeStyles(*writer));
     WriteSheet(sheet, styles, summary, storeName, exporter, exportedAt);
     if (auto st = writer->Save(); !st) return Fail(Error::Wrap("保存提成汇总表失败", st.error()));
     return Ok();
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

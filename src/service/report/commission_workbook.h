@@ -11,20 +11,20 @@
 #include "base/error.h"
 #include "service/report/commission_stats_records.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 // "提成汇总_<start>-<end>.xlsx" with the dates' dashes removed.
-std::string commissionExcelFilename(std::string_view startDate, std::string_view endDate);
+std::string CommissionExcelFilename(std::string_view startDate, std::string_view endDate);
 
 // Column C of an employee row: the name ("未知员工" when blank) with the tags
 // 已删除 or 离职, and 本期无记录, in full-width parentheses.
-std::string commissionEmployeeDisplayName(const service::CommissionEmployeeStat& row);
+std::string CommissionEmployeeDisplayName(const CommissionEmployeeStat& row);
 
 // Writes the workbook to `path`, replacing a file there only once the whole
 // workbook is written. A failed save is "保存提成汇总表失败: %w".
-[[nodiscard]] Status writeCommissionSummaryXLSX(const service::CommissionStatsSummary& summary,
-                                                std::string_view storeName, std::string_view exporter,
+[[nodiscard]] Status WriteCommissionSummaryXLSX(const CommissionStatsSummary& summary, std::string_view storeName,
+                                                std::string_view exporter,
                                                 std::chrono::system_clock::time_point exportedAt,
                                                 const std::string& path);
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -1,4 +1,4 @@
-#include "controller/report/commission_workbook.h"
+#include "service/report/commission_workbook.h"
 
 #include <map>
 
@@ -10,19 +10,19 @@
 #include "testing/temp_dir.h"
 #include "testing/xlsx_files.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 namespace {
 
 using namespace std::chrono_literals;
 using Cells = std::vector<std::string>;
 
-service::CommissionEmployeeStat Employee(uint64_t id, std::string name, std::string level, bool hasData,
+CommissionEmployeeStat Employee(uint64_t id, std::string name, std::string level, bool hasData,
                                          int64_t net, int64_t performance, int64_t trades) {
-    service::CommissionEmployeeStat e;
+    CommissionEmployeeStat e;
     e.EmployeeID = id;
     e.EmployeeName = std::move(name);
     e.LevelName = std::move(level);
-    e.Status = "active";
+    e.Status = model::EmployeeStatus(model::EmployeeStatus::kActive);
     e.HasData = hasData;
     e.NetCommission = net;
     e.AllocatedPerformance = performance;
@@ -30,8 +30,8 @@ service::CommissionEmployeeStat Employee(uint64_t id, std::string name, std::str
     return e;
 }
 
-service::CommissionStatsSummary Summary(std::vector<service::CommissionEmployeeStat> employees) {
-    service::CommissionStatsSummary s;
+CommissionStatsSummary Summary(std::vector<CommissionEmployeeStat> employees) {
+    CommissionStatsSummary s;
     s.StartDate = "2026-01-01";
     s.EndDate = "2026-01-31";
     s.Employees = std::move(employees);
@@ -127,7 +127,7 @@ TEST(CommissionWorkbookTest, ThreeEmployeesFillRowsSixToEightWithTheTotalsBelow)
     gone.Deleted = true;
     const auto summary = Summary({Employee(3, "张三", "店长", true, 1050, 20000, 2), gone,
                                   Employee(12, "王五", "  ", false, 0, 0, 0)});
-    ASSERT_TRUE(writeCommissionSummaryXLSX(summary, "小店 ", " 老板 ", kExportedAt, path.string()));
+    ASSERT_TRUE(WriteCommissionSummaryXLSX(summary, "小店 ", " 老板 ", kExportedAt, path.string()));
 
     const auto sheet = testing::ReadFirstSheet(path);
     EXPECT_EQ(sheet.Name(), "提成汇总");
@@ -207,7 +207,7 @@ TEST(CommissionWorkbookTest, ThreeEmployeesFillRowsSixToEightWithTheTotalsBelow)
 TEST(CommissionWorkbookTest, AnEmptyListPutsZeroTotalsInRowSix) {
     testing::TempDir dir;
     const auto path = dir.path() / "empty.xlsx";
-    ASSERT_TRUE(writeCommissionSummaryXLSX(Summary({}), "   ", "", kExportedAt, path.string()));
+    ASSERT_TRUE(WriteCommissionSummaryXLSX(Summary({}), "   ", "", kExportedAt, path.string()));
     const auto sheet = testing::ReadFirstSheet(path);
     EXPECT_EQ(sheet.At(1).Cell(0), "员工提成汇总表");
     EXPECT_EQ(sheet.At(3).Cell(0), "导出时间：2026-01-31 18:05\u3000导出人：-");
@@ -221,7 +221,7 @@ TEST(CommissionWorkbookTest, AnEmptyListPutsZeroTotalsInRowSix) {
 TEST(CommissionWorkbookTest, AFailedSaveIsReportedAndLeavesNoFile) {
     testing::TempDir dir;
     const auto path = dir.path() / "gone" / "summary.xlsx";
-    auto st = writeCommissionSummaryXLSX(Summary({}), "小店", "老板", kExportedAt, path.string());
+    auto st = WriteCommissionSummaryXLSX(Summary({}), "小店", "老板", kExportedAt, path.string());
     ASSERT_FALSE(st);
     EXPECT_TRUE(st.error().Text().starts_with("保存提成汇总表失败: ")) << st.error().Text();
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "gone"));
@@ -246,14 +246,14 @@ TEST(CommissionEmployeeDisplayNameTest, NameWithItsTags) {
     for (const auto& c : cases) {
         auto e = Employee(1, c.name, "", c.hasData, 0, 0, 0);
         e.Deleted = c.deleted;
-        e.Status = c.status;
-        EXPECT_EQ(commissionEmployeeDisplayName(e), c.want) << c.name << "/" << c.status;
+        e.Status = model::EmployeeStatus(c.status);
+        EXPECT_EQ(CommissionEmployeeDisplayName(e), c.want) << c.name << "/" << c.status;
     }
 }
 
 TEST(CommissionExcelFilenameTest, DatesWithoutDashes) {
-    EXPECT_EQ(commissionExcelFilename("2026-01-01", "2026-01-31"), "提成汇总_20260101-20260131.xlsx");
+    EXPECT_EQ(CommissionExcelFilename("2026-01-01", "2026-01-31"), "提成汇总_20260101-20260131.xlsx");
 }
 
 }  // namespace
-}  // namespace tellam::controller
+}  // namespace tellam::service

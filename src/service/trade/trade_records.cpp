@@ -1,8 +1,8 @@
-#include "controller/trade/trade_records.h"
+#include "service/trade/trade_records.h"
 
 #include "model/times_card_rules.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 std::vector<CommissionEmployeeResponse> CommissionEmployeesOf(const model::Trade& t) {
     std::vector<CommissionEmployeeResponse> out;
@@ -15,8 +15,8 @@ std::optional<TradeCommissionSummaryResponse> CommissionSummaryOf(const model::T
     if (!t.Commission) return std::nullopt;
     const model::TradeCommission& c = *t.Commission;
     TradeCommissionSummaryResponse r;
-    r.CommissionMode = c.CommissionMode.str();
-    r.PerformanceMode = c.PerformanceMode.str();
+    r.CommissionMode = c.CommissionMode;
+    r.PerformanceMode = c.PerformanceMode;
     r.PerformanceAmount = c.PerformanceAmount;
     r.CommissionRateBp = c.CommissionRateBp;
     r.CommissionAmount = c.CommissionAmount;
@@ -25,18 +25,18 @@ std::optional<TradeCommissionSummaryResponse> CommissionSummaryOf(const model::T
     return r;
 }
 
-TradeResponse TradeResponse::Of(const model::Trade& t, CommissionView view) {
+TradeResponse TradeResponseOf(const model::Trade& t, CommissionView view) {
     TradeResponse r;
     r.ID = t.ID;
     r.CreatedAt = t.CreatedAt;
-    r.Type = t.Type.str();
+    r.Type = t.Type;
     r.MemberID = t.MemberID;
     if (t.Member.ID != 0) r.Member = {t.Member.ID, t.Member.Nickname, t.Member.Phone};
     r.BalanceDelta = t.BalanceDelta;
     r.CashDelta = t.CashDelta;
     r.CardDelta = t.CardDelta;
     r.GiftDelta = t.GiftDelta;
-    r.PayChannel = t.PayChannel.str().empty() ? std::string(model::PayChannel::kCash) : t.PayChannel.str();
+    r.PayChannel = t.PayChannel.Normalize();
     r.PreBalance = t.PreBalance;
     r.PostBalance = t.PostBalance;
     r.BillID = t.BillID;
@@ -55,4 +55,4 @@ TradeResponse TradeResponse::Of(const model::Trade& t, CommissionView view) {
     return r;
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service
