@@ -531,11 +531,11 @@ TEST_F(ContainerTest, NamesWithoutPinyinKeysAreFilledAtTheNextStart) {
     }
     Container c(HeadlessOptions(runtime_.path()));
     ASSERT_TRUE(c.Build());
-    auto items = c.Area<CatalogueArea>().Service().value()->List({}).value().Rows;
+    auto items = c.Area<CatalogueArea>().Service().value()->List({}).value().List;
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].NamePinyin, "xijianchui");
     EXPECT_EQ(items[1].NameInitial, "tf");
-    auto packs = c.Area<StoredValueArea>().RechargePackService().value()->List({}).value().Rows;
+    auto packs = c.Area<StoredValueArea>().RechargePackService().value()->List({}).value().List;
     ASSERT_EQ(packs.size(), 1u);
     EXPECT_EQ(packs[0].NamePinyin, "chong100song10");
     c.Stop();

@@ -76,6 +76,7 @@ Result<std::shared_ptr<service::RechargeService>> StoredValueArea::RechargeServi
                               d.points = TL_TRY(c_.Area<PointsArea>().Registry());
                               d.gifts = TL_TRY(c_.Area<BillsArea>().GiftGrantService());
                               d.config = TL_TRY(c_.Area<CoreArea>().Config());
+                              d.log = TL_TRY(c_.Area<CoreArea>().Logger());
                               return service::NewRechargeService(std::move(d), c_.Clock());
                           });
 }

@@ -62,6 +62,8 @@ std::string PageTypes() {
     ts.Enum<model::WechatOpenTarget>("WechatOpenTarget");
     ts.Enum<model::PosLayout>("PosLayout");
     ts.Enum<model::PointType>("PointType");
+    ts.Enum<model::RechargeStatus>("RechargeStatus");
+    ts.Enum<model::Gender>("Gender");
 
     // The records, in the order the module lists them.
     AddAccountTypes(ts);

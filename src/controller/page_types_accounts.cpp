@@ -4,17 +4,17 @@
 #include "controller/page_types_parts.h"
 
 #include "controller/admin/admin_records.h"
-#include "controller/gift/gift_records.h"
 #include "controller/member/member_level_records.h"
 #include "controller/member/member_picker_records.h"
 #include "controller/member/member_records.h"
-#include "controller/member/member_workbook_records.h"
 #include "controller/mobile/mobile_access.h"
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
 #include "controller/store/store_records.h"
 #include "controller/wechat/wechat_records.h"
 #include "controller/window/window_records.h"
+#include "service/gift/gift_records.h"
+#include "service/member/member_records.h"
 #include "service/settings/settings_records.h"
 #include "infra/validator/typescript.h"
 
@@ -73,24 +73,24 @@ void AddAccountTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Answer<WechatOpenError>();
 
     // MemberLevel
-    ts.Answer<MemberLevelResponse>();
-    ts.Answer<MemberLevelSaveResponse>();
+    ts.Answer<service::MemberLevelResponse>();
+    ts.Answer<service::MemberLevelSaveResponse>();
     ts.Request<MemberLevelSaveRequest>();
 
     // Member
-    ts.Answer<MemberInfoResponse>();
-    ts.Answer<MemberListResponse>();
-    ts.Answer<MemberRecordCountsResponse>();
+    ts.Answer<service::MemberInfoResponse>();
+    ts.Answer<service::MemberListResponse>();
+    ts.Answer<service::MemberRecordCountsResponse>();
     ts.Request<MemberListRequest>();
     ts.Request<MemberCreateRequest>();
     ts.Request<MemberUpdateProfileRequest>();
     ts.Request<MemberUpdateRemarkRequest>();
     ts.Request<MemberUpdateLevelRequest>();
     ts.Request<MemberExportRequest>();
-    ts.Answer<MemberExportResponse>();
-    ts.Answer<MemberFileResult>();
-    ts.Answer<MemberImportFailure>();
-    ts.Answer<MemberImportResponse>();
+    ts.Answer<service::MemberExportResponse>();
+    ts.Answer<service::MemberFileResult>();
+    ts.Answer<service::MemberImportFailure>();
+    ts.Answer<service::MemberImportResponse>();
     // MemberPicker
     ts.Request<MemberPickerOpenRequest>();
 
@@ -113,8 +113,8 @@ void AddAccountTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<PointDeductRequest>();
 
     // Gift
-    ts.Answer<GiftAvailableResponse>();
-    ts.Answer<GiftGrantResponse>();
+    ts.Answer<service::GiftAvailableResponse>();
+    ts.Answer<service::GiftGrantResponse>();
 }
 
 }  // namespace tellam::controller

@@ -17,6 +17,10 @@
 #include "controller/trade/trade_records.h"
 #include "controller/withdrawal/withdrawal_records.h"
 #include "infra/validator/typescript.h"
+#include "service/recharge/recharge_records.h"
+#include "service/recharge/recharge_service.h"
+#include "service/withdrawal/withdrawal_records.h"
+#include "service/withdrawal/withdrawal_service.h"
 
 namespace tellam::controller {
 
@@ -73,16 +77,16 @@ void AddSalesTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<CommissionEmployeeImageExportRequest>();
     ts.Request<CommissionExcelExportRequest>();
     // Withdrawal
-    ts.Answer<WithdrawalResponse>();
-    ts.Answer<WithdrawalListResponse>();
+    ts.Answer<service::WithdrawalResponse>();
+    ts.Answer<service::WithdrawalListResponse>();
     ts.Request<WithdrawalCreateRequest>();
-    ts.Request<WithdrawalListRequest>();
+    ts.Request<service::WithdrawalListQuery>();
     // Recharge
-    ts.Answer<RechargeResponse>();
-    ts.Answer<RechargeListResponse>();
-    ts.Answer<RechargeCreateResponse>();
+    ts.Answer<service::RechargeResponse>();
+    ts.Answer<service::RechargeListResponse>();
+    ts.Answer<service::RechargeCreateResponse>();
     ts.Request<RechargeCreateRequest>();
-    ts.Request<RechargeListRequest>();
+    ts.Request<service::RechargeListQuery>();
     ts.Request<RechargeCancelRequest>();
 
     // ConsumeItem and ConsumeItemPicker
@@ -96,10 +100,10 @@ void AddSalesTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<ConsumeItemPickerOpenRequest>();
 
     // RechargePack
-    ts.Answer<RechargePackResponse>();
-    ts.Answer<RechargePackListResponse>();
-    ts.Request<RechargePackListRequest>();
-    ts.Request<RechargePackCreateRequest>();
+    ts.Answer<model::RechargePack>();
+    ts.Answer<service::RechargePackListResponse>();
+    ts.Request<service::RechargePackListQuery>();
+    ts.Request<service::RechargePackInput>();
     ts.Request<RechargePackUpdateRequest>();
     ts.Request<RechargePackReorderRequest>();
     ts.Request<RechargePackSetEnabledRequest>();

@@ -25,7 +25,4 @@ const RecordLayout<RechargePack>& RechargePack::Layout() {
     return layout;
 }
 
-void to_json(nlohmann::json& j, const RechargePack& r) { j = RechargePack::Layout().ToJson(r); }
-void from_json(const nlohmann::json& j, RechargePack& r) { RechargePack::Layout().FromJson(j, r); }
-
 }  // namespace tellam::model

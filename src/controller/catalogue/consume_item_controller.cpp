@@ -1,7 +1,6 @@
 #include "controller/catalogue/consume_item_controller.h"
 
 #include "base/text.h"
-#include "base/time_text.h"
 #include "controller/binding.h"
 
 namespace tellam::controller {
@@ -36,39 +35,17 @@ void ConsumeItemController::Changed() const {
     if (d_.events) d_.events->Emit(kChanged, true);
 }
 
-ConsumeItemResponse ConsumeItemController::toConsumeItemResponse(const model::ConsumeItem& item) {
-    ConsumeItemResponse r;
-    r.ID = item.ID;
-    r.CreatedAt = base::FormatTimeText(item.CreatedAt);
-    r.UpdatedAt = base::FormatTimeText(item.UpdatedAt);
-    r.Name = item.Name;
-    r.NormalPrice = item.NormalPrice;
-    r.MemberPrice = item.MemberPrice;
-    r.Sort = item.Sort;
-    r.Enabled = item.Enabled;
-    r.ColorKey = item.ColorKey;
-    r.Remark = item.Remark;
-    r.NamePinyin = item.NamePinyin;
-    r.NameInitial = item.NameInitial;
-    return r;
-}
-
 Result<ConsumeItemListResponse> ConsumeItemController::List(ConsumeItemListRequest req) const {
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));
-    auto page = TL_TRY(d_.items->List({req.Page, req.PageSize, req.Enabled}));
-    ConsumeItemListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& item : page.Rows) out.List.push_back(toConsumeItemResponse(item));
-    return out;
+    return d_.items->List({req.Page, req.PageSize, req.Enabled});
 }
 
 Result<ConsumeItemResponse> ConsumeItemController::Get(uint64_t id) const {
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(service::ErrConsumeItemIDRequired);
-    return toConsumeItemResponse(TL_TRY(d_.items->GetByID(id)));
+    return d_.items->GetByID(id);
 }
 
 Result<std::vector<uint64_t>> ConsumeItemController::OrderForMember(uint64_t memberID) const {

@@ -43,8 +43,6 @@ public:
     [[nodiscard]] Status SetEnabled(const ConsumeItemSetEnabledRequest& req) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
 
-    static ConsumeItemResponse toConsumeItemResponse(const model::ConsumeItem& item);
-
 private:
     void Changed() const;
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The requests and answers of the bound services "ConsumeItem" and
-// "ConsumeItemPicker", declared once.
+// The requests of the bound services "ConsumeItem" and "ConsumeItemPicker",
+// declared once; their answers are the catalogue service's
+// (service/catalogue/consume_item_records.h).
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "infra/validator/schema.h"
+#include "service/catalogue/consume_item_records.h"
 
 namespace tellam::controller {
 
@@ -94,46 +96,6 @@ struct ConsumeItemSetEnabledRequest {
     }
 };
 
-struct ConsumeItemResponse {
-    uint64_t ID = 0;
-    std::string CreatedAt;  // RFC 3339
-    std::string UpdatedAt;
-    std::string Name;
-    int64_t NormalPrice = 0;
-    int64_t MemberPrice = 0;
-    int64_t Sort = 0;
-    bool Enabled = true;
-    std::string ColorKey;
-    std::string Remark;
-    std::string NamePinyin;
-    std::string NameInitial;
-
-    static constexpr auto Schema() {
-        using R = ConsumeItemResponse;
-        namespace v = infra::validator;
-        return v::Record<R>(
-            "ConsumeItemResponse", v::Field("ID", &R::ID, "id"), v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
-            v::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"), v::Field("Name", &R::Name, "name"),
-            v::Field("NormalPrice", &R::NormalPrice, "normalPrice"),
-            v::Field("MemberPrice", &R::MemberPrice, "memberPrice"), v::Field("Sort", &R::Sort, "sort"),
-            v::Field("Enabled", &R::Enabled, "enabled"), v::Field("ColorKey", &R::ColorKey, "colorKey"),
-            v::Field("Remark", &R::Remark, "remark"), v::Field("NamePinyin", &R::NamePinyin, "namePinyin"),
-            v::Field("NameInitial", &R::NameInitial, "nameInitial"));
-    }
-};
-
-struct ConsumeItemListResponse {
-    int64_t Total = 0;
-    std::vector<ConsumeItemResponse> List;
-
-    static constexpr auto Schema() {
-        using R = ConsumeItemListResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("ConsumeItemListResponse", v::Field("Total", &R::Total, "total"),
-                            v::Field("List", &R::List, "list"));
-    }
-};
-
 struct ConsumeItemPickerOpenRequest {
     std::string RequestID;
     std::string Opener;
@@ -151,5 +113,8 @@ struct ConsumeItemPickerOpenRequest {
             v::Field("ItemIDs", &R::ItemIDs, "itemIds", "dive,min=1", "已选项目"));
     }
 };
+
+using service::ConsumeItemListResponse;
+using service::ConsumeItemResponse;
 
 }  // namespace tellam::controller

@@ -4,13 +4,9 @@
 
 namespace tellam::controller {
 
-Result<GiftAvailableResponse> GiftController::Available(uint64_t memberID) const {
+Result<service::GiftAvailableResponse> GiftController::Available(uint64_t memberID) const {
     TL_TRY(guard_->RequireLogin());
-    auto grants = TL_TRY(gifts_->Available(memberID));
-    GiftAvailableResponse out;
-    out.Items.reserve(grants.size());
-    for (const auto& g : grants) out.Items.push_back(GiftGrantResponse::Of(g));
-    return out;
+    return gifts_->Available(memberID);
 }
 
 std::shared_ptr<GiftController> NewGiftController(std::shared_ptr<service::GiftGrantService> gifts,

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "base/error.h"
-#include "controller/gift/gift_records.h"
 #include "controller/guard.h"
 #include "platform/shell/bound_service.h"
 #include "service/gift/gift_grant_service.h"
+#include "service/gift/gift_records.h"
 
 namespace tellam::controller {
 
@@ -18,7 +18,7 @@ public:
     GiftController(std::shared_ptr<service::GiftGrantService> gifts, std::shared_ptr<const Guard> guard)
         : gifts_(std::move(gifts)), guard_(std::move(guard)) {}
 
-    [[nodiscard]] Result<GiftAvailableResponse> Available(uint64_t memberID) const;
+    [[nodiscard]] Result<service::GiftAvailableResponse> Available(uint64_t memberID) const;
 
 private:
     std::shared_ptr<service::GiftGrantService> gifts_;

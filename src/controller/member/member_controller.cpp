@@ -5,34 +5,10 @@
 #include "base/text.h"
 #include "controller/binding.h"
 #include "controller/picker_query.h"
-#include "model/dates.h"
 
 namespace tellam::controller {
 
 using base::TrimSpace;
-
-MemberInfoResponse MemberInfoResponse::Of(const model::Member& m) {
-    MemberInfoResponse r;
-    r.ID = m.ID;
-    r.CreatedAt = m.CreatedAt;
-    r.UpdatedAt = m.UpdatedAt;
-    r.Nickname = m.Nickname;
-    r.Phone = m.Phone;
-    r.WechatID = m.WechatID;
-    r.Gender = m.Gender.str();
-    r.Birthday = m.Birthday ? model::FormatDate(*m.Birthday) : std::string();
-    r.LevelID = m.LevelID;
-    if (m.Level) r.Level = MemberLevelResponse::From(*m.Level);
-    r.Remark = m.Remark;
-    r.Balance = m.Balance;
-    r.TotalRecharge = m.TotalRecharge;
-    r.TotalGift = m.TotalGift;
-    r.Points = m.Points;
-    r.LastRechargeAt = m.LastRechargeAt;
-    r.LastConsumeAt = m.LastConsumeAt;
-    r.ConsumeCount = m.ConsumeCount;
-    return r;
-}
 
 std::string memberCreateRoute(const MemberCreatePrefill& p) {
     std::map<std::string, std::string> params;
@@ -111,36 +87,19 @@ Result<MemberListResponse> MemberController::List(MemberListRequest req) const {
     q.PageSize = req.PageSize;
     q.Keyword = TrimSpace(req.Keyword);
     q.LevelID = req.LevelID;
-    auto page = TL_TRY(members_->List(q));
-    MemberListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& m : page.Rows) out.List.push_back(MemberInfoResponse::Of(m));
-    return out;
+    return members_->List(q);
 }
 
 Result<MemberInfoResponse> MemberController::Get(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrMemberIDRequired);
-    return MemberInfoResponse::Of(TL_TRY(members_->GetByID(id)));
+    return members_->Info(id);
 }
 
 Result<MemberRecordCountsResponse> MemberController::RecordCounts(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrMemberIDRequired);
-    TL_TRY(members_->GetByID(id));
-    // A counter this build lacks counts nothing rather than failing the window.
-    auto count = [id](const MemberRecordCounters::Count& c) -> Result<int64_t> {
-        if (!c) return int64_t{0};
-        return c(id);
-    };
-    MemberRecordCountsResponse out;
-    out.Bills = TL_TRY(count(counters_.bills));
-    out.Recharges = TL_TRY(count(counters_.recharges));
-    out.Withdrawals = TL_TRY(count(counters_.withdrawals));
-    out.Trades = TL_TRY(count(counters_.trades));
-    out.Points = TL_TRY(count(counters_.points));
-    return out;
+    return members_->RecordCounts(id, counters_);
 }
 
 Result<MemberInfoResponse> MemberController::Create(const MemberCreateRequest& req) const {

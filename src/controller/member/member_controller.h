@@ -10,7 +10,6 @@
 #include "controller/file_prompt.h"
 #include "controller/guard.h"
 #include "controller/member/member_records.h"
-#include "controller/member/member_workbook_records.h"
 #include "controller/openers.h"
 #include "controller/request_errors.h"
 #include "controller/window/window_opener.h"
@@ -32,17 +31,7 @@ struct MemberCreatePrefill {
     std::string Prefill;
 };
 
-// How many records of each kind one member has; each counts for a member
-// id. The wiring gives them, so that the member screens need not hold the
-// five services.
-struct MemberRecordCounters {
-    using Count = std::function<Result<int64_t>(uint64_t memberID)>;
-    Count bills;
-    Count recharges;
-    Count withdrawals;
-    Count trades;
-    Count points;
-};
+using service::MemberRecordCounters;
 
 // What the member workbooks need beyond the rest of the service: the file
 // dialogs and the clock of their default file names.
@@ -81,7 +70,7 @@ public:
     [[nodiscard]] Status OpenEditWindow(uint64_t id) const;
     [[nodiscard]] Status OpenCardsWindow(uint64_t id) const;
 
-    // The member workbooks (member_export.cpp, member_import.cpp).
+    // The member workbooks (member_books.cpp).
     [[nodiscard]] Result<MemberExportResponse> ExportExcel(MemberExportRequest req) const;
     [[nodiscard]] Result<MemberFileResult> DownloadImportTemplate() const;
     [[nodiscard]] Result<MemberImportResponse> ImportMembers() const;

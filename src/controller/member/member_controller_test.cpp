@@ -76,7 +76,7 @@ TEST_P(MemberControllerTest, NothingWithoutALogin) {
         {"Get", AsStatus(ctl_->Get(id))},
         {"RecordCounts", AsStatus(ctl_->RecordCounts(id))},
         {"Create", AsStatus(ctl_->Create(NewMember("13800000002")))},
-        {"UpdateProfile", ctl_->UpdateProfile({id, "新名", "13800000001", "", "", ""})},
+        {"UpdateProfile", ctl_->UpdateProfile({id, "新名", "13800000001", "", model::Gender(""), ""})},
         {"UpdateRemark", ctl_->UpdateRemark({id, "备注"})},
         {"UpdateLevel", ctl_->UpdateLevel({id, level_})},
         {"Delete", ctl_->Delete(id)},
@@ -159,7 +159,7 @@ TEST_P(MemberControllerTest, CreateChecksWhatWasTypedThenTrims) {
     };
     const std::string phoneRule = "手机号格式不正确（必须为11位数字且以1开头）";
     const std::vector<Case> cases = {
-        {"unknown gender", with([](auto& r) { r.Gender = "other"; }), {{"gender", ""}}},
+        {"unknown gender", with([](auto& r) { r.Gender = model::Gender("other"); }), {{"gender", ""}}},
         {"no such day", with([](auto& r) { r.Birthday = "2024-02-30"; }), {{"birthday", ""}}},
         {"ten digits", with([](auto& r) { r.Phone = "1380000000"; }), {{"phone", phoneRule}}},
         {"begins with 2", with([](auto& r) { r.Phone = "23800000000"; }), {{"phone", phoneRule}}},
@@ -187,7 +187,7 @@ TEST_P(MemberControllerTest, CreateChecksWhatWasTypedThenTrims) {
         r.WechatID = " wx_zs\t";
         r.Remark = " 老顾客 ";
         r.Birthday = "1990-05-01";
-        r.Gender = "female";
+        r.Gender = model::Gender("female");
     }));
     ASSERT_TRUE(made) << made.error().Text();
     EXPECT_EQ(made->Nickname, "张三");
@@ -203,7 +203,7 @@ TEST_P(MemberControllerTest, CreateChecksWhatWasTypedThenTrims) {
 TEST_P(MemberControllerTest, ChangesTrimAndReachTheStoredMember) {
     s_.LogIn(1);
     const uint64_t id = Created(NewMember("13800000001"));
-    ASSERT_TRUE(ctl_->UpdateProfile({id, " 李四 ", "13800000009", " wx9 ", "male", "2000-01-31"}));
+    ASSERT_TRUE(ctl_->UpdateProfile({id, " 李四 ", "13800000009", " wx9 ", model::Gender("male"), "2000-01-31"}));
     ASSERT_TRUE(ctl_->UpdateRemark({id, "  常来  "}));
     auto levels = repository::NewMemberLevelRepository(s_.tdb.db, base::SystemClock())->List();
     ASSERT_TRUE(levels && !levels->empty());
@@ -217,7 +217,7 @@ TEST_P(MemberControllerTest, ChangesTrimAndReachTheStoredMember) {
     EXPECT_EQ(got->Remark, "常来");
     EXPECT_EQ(got->LevelID, levels->back().ID);
 
-    EXPECT_EQ(FieldErrors(ctl_->UpdateProfile({0, "", "13800000009", "", "", ""})), (Fields{{"id", "会员为必填字段"}}));
+    EXPECT_EQ(FieldErrors(ctl_->UpdateProfile({0, "", "13800000009", "", model::Gender(""), ""})), (Fields{{"id", "会员为必填字段"}}));
     EXPECT_EQ(FieldErrors(ctl_->UpdateRemark({id, std::string(256, 'r')})).at(0).Field, "remark");
     EXPECT_EQ(FieldErrors(ctl_->UpdateLevel({id, 0})).at(0).Field, "levelId");
     EXPECT_TRUE(ctl_->UpdateRemark({id + 100, "x"}).error().Is(service::ErrMemberNotFound));

@@ -7,7 +7,7 @@ namespace tellam::controller {
 
 using base::TrimSpace;
 
-Result<std::vector<service::MemberLevelInput>> MemberLevelController::ParseLevels(
+Result<std::vector<MemberLevelItem>> MemberLevelController::ParseLevels(
     const MemberLevelSaveRequest& req) const {
     TL_CHECK(validator_->Validate(req));
     std::vector<MemberLevelItem> items = req.Levels.value_or(std::vector<MemberLevelItem>{});
@@ -18,19 +18,12 @@ Result<std::vector<service::MemberLevelInput>> MemberLevelController::ParseLevel
     // Trimming only shortens, so the rules can now fail only on a name that
     // was nothing but blanks: the page hears of it at that row's name.
     TL_CHECK(validator_->Validate(MemberLevelSaveRequest{items}));
-    std::vector<service::MemberLevelInput> out;
-    out.reserve(items.size());
-    for (auto& item : items) out.push_back({item.ID, std::move(item.Name), item.Discount, std::move(item.Desc)});
-    return out;
+    return items;
 }
 
-Result<std::vector<MemberLevelResponse>> MemberLevelController::List() const {
+Result<std::vector<service::MemberLevelResponse>> MemberLevelController::List() const {
     TL_TRY(guard_->RequireLogin());
-    auto levels = TL_TRY(levels_->List());
-    std::vector<MemberLevelResponse> out;
-    out.reserve(levels.size());
-    for (const auto& l : levels) out.push_back(MemberLevelResponse::From(l));
-    return out;
+    return levels_->List();
 }
 
 Result<std::vector<std::string>> MemberLevelController::Check(const MemberLevelSaveRequest& req) const {
@@ -38,14 +31,9 @@ Result<std::vector<std::string>> MemberLevelController::Check(const MemberLevelS
     return levels_->Check(TL_TRY(ParseLevels(req)));
 }
 
-Result<MemberLevelSaveResponse> MemberLevelController::Save(const MemberLevelSaveRequest& req) const {
+Result<service::MemberLevelSaveResponse> MemberLevelController::Save(const MemberLevelSaveRequest& req) const {
     TL_TRY(guard_->RequireManager());
-    auto saved = TL_TRY(levels_->Save(TL_TRY(ParseLevels(req))));
-    MemberLevelSaveResponse out;
-    out.Levels.reserve(saved.Levels.size());
-    for (const auto& l : saved.Levels) out.Levels.push_back(MemberLevelResponse::From(l));
-    out.Warnings = std::move(saved.Warnings);
-    return out;
+    return levels_->Save(TL_TRY(ParseLevels(req)));
 }
 
 std::shared_ptr<MemberLevelController> NewMemberLevelController(

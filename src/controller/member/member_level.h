@@ -22,15 +22,15 @@ public:
                           std::shared_ptr<const infra::validator::Validator> validator)
         : levels_(std::move(levels)), guard_(std::move(guard)), validator_(std::move(validator)) {}
 
-    [[nodiscard]] Result<std::vector<MemberLevelResponse>> List() const;
+    [[nodiscard]] Result<std::vector<service::MemberLevelResponse>> List() const;
     // The warnings the list would get; nothing is written.
     [[nodiscard]] Result<std::vector<std::string>> Check(const MemberLevelSaveRequest& req) const;
-    [[nodiscard]] Result<MemberLevelSaveResponse> Save(const MemberLevelSaveRequest& req) const;
+    [[nodiscard]] Result<service::MemberLevelSaveResponse> Save(const MemberLevelSaveRequest& req) const;
 
     // The request's rules, then names and descriptions without surrounding
     // white space. A name that was only white space is refused as the empty
     // name it is.
-    [[nodiscard]] Result<std::vector<service::MemberLevelInput>> ParseLevels(const MemberLevelSaveRequest& req) const;
+    [[nodiscard]] Result<std::vector<MemberLevelItem>> ParseLevels(const MemberLevelSaveRequest& req) const;
 
 private:
     std::shared_ptr<service::MemberLevelService> levels_;

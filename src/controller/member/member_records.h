@@ -1,16 +1,14 @@
 #pragma once
 
-// The requests and answers of the bound service "Member", declared once.
+// The requests of the bound service "Member", declared once; its answers
+// are the member service's (service/member/member_records.h).
 
-#include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "controller/member/member_level_records.h"
 #include "infra/validator/schema.h"
-#include "model/member.h"
+#include "model/enums.h"
+#include "service/member/member_records.h"
 
 namespace tellam::controller {
 
@@ -34,7 +32,7 @@ struct MemberCreateRequest {
     std::string Nickname;
     std::string Phone;
     std::string WechatID;
-    std::string Gender;    // empty: "secret"
+    model::Gender Gender{""};  // empty: "secret"
     std::string Birthday;  // "YYYY-MM-DD" or empty
     uint64_t LevelID = 0;
     std::string Remark;
@@ -46,7 +44,7 @@ struct MemberCreateRequest {
             "MemberCreateRequest", v::Field("Nickname", &R::Nickname, "nickname", "omitempty,max=50", "昵称"),
             v::Field("Phone", &R::Phone, "phone", "required,phone", "手机号"),
             v::Field("WechatID", &R::WechatID, "wechatId", "omitempty,max=50", "微信"),
-            v::Field("Gender", &R::Gender, "gender", "omitempty,oneof=male female secret", "性别"),
+            v::Field("Gender", &R::Gender, "gender", "omitempty,oneof", "性别"),
             v::Field("Birthday", &R::Birthday, "birthday", "omitempty,datetime=YYYY-MM-DD", "生日"),
             v::Field("LevelID", &R::LevelID, "levelId", "required", "等级"),
             v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"));
@@ -59,7 +57,7 @@ struct MemberUpdateProfileRequest {
     std::string Nickname;
     std::string Phone;
     std::string WechatID;
-    std::string Gender;
+    model::Gender Gender{""};
     std::string Birthday;
 
     static constexpr auto Schema() {
@@ -70,7 +68,7 @@ struct MemberUpdateProfileRequest {
             v::Field("Nickname", &R::Nickname, "nickname", "omitempty,max=50", "昵称"),
             v::Field("Phone", &R::Phone, "phone", "required,phone", "手机号"),
             v::Field("WechatID", &R::WechatID, "wechatId", "omitempty,max=50", "微信"),
-            v::Field("Gender", &R::Gender, "gender", "omitempty,oneof=male female secret", "性别"),
+            v::Field("Gender", &R::Gender, "gender", "omitempty,oneof", "性别"),
             v::Field("Birthday", &R::Birthday, "birthday", "omitempty,datetime=YYYY-MM-DD", "生日"));
     }
 };
@@ -99,77 +97,25 @@ struct MemberUpdateLevelRequest {
     }
 };
 
-// A member as the pages show it. Contact data is sent in full; the pages
-// mask it for accounts that may not see it.
-struct MemberInfoResponse {
-    uint64_t ID = 0;
-    std::chrono::system_clock::time_point CreatedAt{};
-    std::chrono::system_clock::time_point UpdatedAt{};
-    std::string Nickname;
-    std::string Phone;
-    std::string WechatID;
-    std::string Gender;
-    std::string Birthday;  // "YYYY-MM-DD", or empty without one
-    uint64_t LevelID = 0;
-    MemberLevelResponse Level;  // all zero when the level is gone
-    std::string Remark;
-    int64_t Balance = 0;
-    int64_t TotalRecharge = 0;
-    int64_t TotalGift = 0;
-    int64_t Points = 0;
-    std::optional<std::chrono::system_clock::time_point> LastRechargeAt;
-    std::optional<std::chrono::system_clock::time_point> LastConsumeAt;
-    int64_t ConsumeCount = 0;  // filled by the list only
-
-    static MemberInfoResponse Of(const model::Member& m);
+struct MemberExportRequest {
+    std::string Keyword;
+    uint64_t LevelID = 0;  // 0: every level
 
     static constexpr auto Schema() {
-        using R = MemberInfoResponse;
+        using R = MemberExportRequest;
         namespace v = infra::validator;
-        return v::Record<R>(
-            "MemberInfoResponse", v::Field("ID", &R::ID, "id"), v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
-            v::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"), v::Field("Nickname", &R::Nickname, "nickname"),
-            v::Field("Phone", &R::Phone, "phone"), v::Field("WechatID", &R::WechatID, "wechatId"),
-            v::Field("Gender", &R::Gender, "gender"), v::Field("Birthday", &R::Birthday, "birthday"),
-            v::Field("LevelID", &R::LevelID, "levelId"), v::Field("Level", &R::Level, "level"),
-            v::Field("Remark", &R::Remark, "remark"), v::Field("Balance", &R::Balance, "balance"),
-            v::Field("TotalRecharge", &R::TotalRecharge, "totalRecharge"),
-            v::Field("TotalGift", &R::TotalGift, "totalGift"), v::Field("Points", &R::Points, "points"),
-            v::Field("LastRechargeAt", &R::LastRechargeAt, "lastRechargeAt"),
-            v::Field("LastConsumeAt", &R::LastConsumeAt, "lastConsumeAt"),
-            v::Field("ConsumeCount", &R::ConsumeCount, "consumeCount"));
+        return v::Record<R>("MemberExportRequest",
+                            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "搜索关键词"),
+                            v::Field("LevelID", &R::LevelID, "levelId", "omitempty,min=1", "等级"));
     }
 };
 
-struct MemberListResponse {
-    int64_t Total = 0;
-    std::vector<MemberInfoResponse> List;
-
-    static constexpr auto Schema() {
-        using R = MemberListResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("MemberListResponse", v::Field("Total", &R::Total, "total"),
-                            v::Field("List", &R::List, "list"));
-    }
-};
-
-struct MemberRecordCountsResponse {
-    int64_t Bills = 0;
-    int64_t Recharges = 0;
-    int64_t Withdrawals = 0;
-    int64_t Trades = 0;
-    int64_t Points = 0;
-
-    bool operator==(const MemberRecordCountsResponse&) const = default;
-
-    static constexpr auto Schema() {
-        using R = MemberRecordCountsResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("MemberRecordCountsResponse", v::Field("Bills", &R::Bills, "bills"),
-                            v::Field("Recharges", &R::Recharges, "recharges"),
-                            v::Field("Withdrawals", &R::Withdrawals, "withdrawals"),
-                            v::Field("Trades", &R::Trades, "trades"), v::Field("Points", &R::Points, "points"));
-    }
-};
+using service::MemberExportResponse;
+using service::MemberFileResult;
+using service::MemberImportFailure;
+using service::MemberImportResponse;
+using service::MemberInfoResponse;
+using service::MemberListResponse;
+using service::MemberRecordCountsResponse;
 
 }  // namespace tellam::controller

@@ -12,7 +12,7 @@
 
 #include "base/clock.h"
 #include "controller/member/member_controller.h"
-#include "controller/member/member_import.h"
+#include "service/member/member_import_book.h"
 #include "model/dates.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "repository/bill/bill_repository.h"
@@ -397,11 +397,11 @@ TEST_P(MemberWorkbookTest, AnUnreadableOrForeignWorkbookImportsNothing) {
              WriteImport(p, {{{T("手机号"), T("昵称"), T("性别"), T("生日"), T("会员等级"), T("备注")},
                               {T("13800000001"), T("甲")}}});
          },
-         ErrImportHeaders.Text()},
+         service::ErrImportHeaders.Text()},
         {"a header short of a column",
          [&](const auto& p) { WriteImport(p, {{{T("昵称"), T("手机号"), T("性别"), T("生日"), T("会员等级")}}}); },
-         ErrImportHeaders.Text()},
-        {"no row at all", [&](const auto& p) { WriteImport(p, {}); }, ErrImportEmpty.Text()},
+         service::ErrImportHeaders.Text()},
+        {"no row at all", [&](const auto& p) { WriteImport(p, {}); }, service::ErrImportEmpty.Text()},
         {"not a workbook", [](const auto& p) { std::ofstream(p) << "名单"; },
          "无法打开导入文件: 文件不是有效的 XLSX 工作簿"},
         {"a DOCTYPE",

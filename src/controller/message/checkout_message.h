@@ -9,11 +9,11 @@
 #include "base/clock.h"
 #include "controller/bill_response/bill_response.h"
 #include "controller/message/times_card_info.h"
-#include "controller/recharge_response/recharge_response.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
 #include "model/store.h"
 #include "platform/shell/clipboard.h"
+#include "service/recharge/recharge_records.h"
 
 namespace tellam::controller {
 
@@ -45,7 +45,7 @@ public:
     std::string BuildTimesCard(const BillResponse& bill) const;
     // The recharge text, from the recharge as read back with its member and
     // operator.
-    std::string BuildRecharge(const RechargeResponse& recharge) const;
+    std::string BuildRecharge(const service::RechargeResponse& recharge) const;
 
     // The WeChat ID (trimmed; skipped when empty) and, after the pause, the
     // message. True when the message is on the clipboard. The pause blocks

@@ -293,16 +293,16 @@ TEST(CheckoutMessageTest, CardFiguresWithoutACardOrASource) {
 
 
 // 小王 paid 200.00 by WeChat and got 20.00 on top of 50.00, recorded by 小李.
-RechargeResponse MemberRecharge() {
-    RechargeResponse r;
+service::RechargeResponse MemberRecharge() {
+    service::RechargeResponse r;
     r.ID = 41;
     r.CreatedAt = model::LocalMidnight(2024, 3, 7) + std::chrono::hours(18) + std::chrono::minutes(30);
-    r.Status = "normal";
+    r.Status = model::RechargeStatus(model::RechargeStatus::kNormal);
     r.MemberID = 12;
     r.Member = {12, "小王", "13800000000", "wx_abc"};
     r.RechargeAmt = 20000;
     r.GiftAmt = 2000;
-    r.PayChannel = "wechat";
+    r.PayChannel = model::PayChannel(model::PayChannel::kWechat);
     r.PreBalance = 5000;
     r.PostBalance = 27000;
     r.AdminID = 3;
@@ -318,7 +318,7 @@ TEST(CheckoutMessageTest, RechargeTexts) {
     struct Case {
         const char* name;
         std::string tpl;
-        std::function<void(RechargeResponse&)> edit;
+        std::function<void(service::RechargeResponse&)> edit;
         std::string want;
     } cases[] = {
         {"default template", "", [](auto&) {}, "会员小王 充值 200.00 元 余额 270.00 元"},
@@ -329,7 +329,7 @@ TEST(CheckoutMessageTest, RechargeTexts) {
          "cashier1"},
         {"cash is always named, a balance below zero keeps its sign", "{收款方式} {充值前余额}",
          [](auto& r) {
-             r.PayChannel = "cash";
+             r.PayChannel = model::PayChannel(model::PayChannel::kCash);
              r.PreBalance = -500;
          },
          "现金支付 -5.00"},
@@ -338,7 +338,7 @@ TEST(CheckoutMessageTest, RechargeTexts) {
     for (const auto& c : cases) {
         Fixture f;
         f.config.cfg->Set(keys::TemplateRecharge, c.tpl);
-        RechargeResponse r = MemberRecharge();
+        service::RechargeResponse r = MemberRecharge();
         c.edit(r);
         EXPECT_EQ(f.msg.BuildRecharge(r), c.want) << c.name;
         EXPECT_TRUE(testing::Warnings(*f.sink).empty()) << c.name;

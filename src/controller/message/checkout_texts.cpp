@@ -133,7 +133,7 @@ std::string CheckoutMessage::BuildTimesCard(const BillResponse& bill) const {
     return RenderMessage(TemplateText(keys::TemplateTimesCardCheckout, kDefaultTimesCardCheckout), values);
 }
 
-std::string CheckoutMessage::BuildRecharge(const RechargeResponse& r) const {
+std::string CheckoutMessage::BuildRecharge(const service::RechargeResponse& r) const {
     // The operator who recorded it, by nickname when the account has one.
     const std::string& operatorName = r.Admin.Nickname.empty() ? r.Admin.Username : r.Admin.Nickname;
     const Placeholders values = {
@@ -142,7 +142,7 @@ std::string CheckoutMessage::BuildRecharge(const RechargeResponse& r) const {
         {"{充值金额}", base::FormatYuan(r.RechargeAmt)},
         {"{赠送金额}", base::FormatYuan(r.GiftAmt)},
         {"{到账合计}", base::FormatYuan(r.RechargeAmt + r.GiftAmt)},
-        {"{收款方式}", model::PayChannel(r.PayChannel).PaymentLabel()},
+        {"{收款方式}", r.PayChannel.PaymentLabel()},
         {"{充值前余额}", base::FormatYuan(r.PreBalance)},
         {"{充值后余额}", base::FormatYuan(r.PostBalance)},
         {"{单号}", std::to_string(r.ID)},

@@ -9,25 +9,6 @@ namespace {
 
 constexpr const char* kChanged = "points-changed";
 
-PointRecordResponse ToResponse(const repository::PointLedgerRow& row) {
-    const auto& r = row.Record;
-    PointRecordResponse out;
-    out.ID = r.ID;
-    out.CreatedAt = r.CreatedAt;
-    out.MemberID = r.MemberID;
-    out.Type = r.Type;
-    out.Delta = r.Delta;
-    out.PointsPre = r.PointsPre;
-    out.PointsPost = r.PointsPost;
-    out.Rule = r.Rule;
-    out.BaseAmount = r.BaseAmount;
-    out.RechargeID = r.RechargeID;
-    out.Reason = r.Reason;
-    out.AdminID = r.AdminID;
-    if (row.Admin) out.Admin = {row.Admin->ID, row.Admin->Username, row.Admin->Nickname};
-    return out;
-}
-
 }  // namespace
 
 PointsController::PointsController(std::shared_ptr<service::PointsService> points, std::shared_ptr<Guard> guard,
@@ -44,13 +25,7 @@ Result<PointListResponse> PointsController::List(PointListRequest req) const {
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
     TL_CHECK(validator_->Validate(req));
-    auto page = TL_TRY(points_->List({req.Page, req.PageSize, req.MemberID, req.Type.str(), req.StartDate,
-                                      req.EndDate}));
-    PointListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& row : page.Rows) out.List.push_back(ToResponse(row));
-    return out;
+    return points_->List({req.Page, req.PageSize, req.MemberID, req.Type, req.StartDate, req.EndDate});
 }
 
 Result<PointAddResponse> PointsController::Add(PointAddRequest req) const {
@@ -59,7 +34,7 @@ Result<PointAddResponse> PointsController::Add(PointAddRequest req) const {
     TL_CHECK(validator_->Validate(req));
     auto r = TL_TRY(points_->Add({req.MemberID, req.Points, req.Reason, session.AdminID}));
     Changed();
-    return PointAddResponse{r.PointsPre, r.PointsPost};
+    return r;
 }
 
 Result<PointDeductResponse> PointsController::Deduct(PointDeductRequest req) const {
@@ -68,7 +43,7 @@ Result<PointDeductResponse> PointsController::Deduct(PointDeductRequest req) con
     TL_CHECK(validator_->Validate(req));
     auto r = TL_TRY(points_->Deduct({req.MemberID, req.Points, req.Reason, session.AdminID}));
     Changed();
-    return PointDeductResponse{r.PointsPre, r.PointsPost};
+    return r;
 }
 
 std::shared_ptr<PointsController> NewPointsController(std::shared_ptr<service::PointsService> points,

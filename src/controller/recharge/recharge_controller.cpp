@@ -26,7 +26,7 @@ RechargeController::RechargeController(std::shared_ptr<service::RechargeService>
       followUps_(std::move(followUps)),
       log_(log ? std::move(log) : infra::logger::NewDiscard()) {}
 
-Result<RechargeCreateResponse> RechargeController::Create(const RechargeCreateRequest& req) const {
+Result<service::RechargeCreateResponse> RechargeController::Create(const RechargeCreateRequest& req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
     // Staff may be named by anyone; what they are paid only by a manager.
@@ -44,15 +44,10 @@ Result<RechargeCreateResponse> RechargeController::Create(const RechargeCreateRe
     in.GiftItems = TL_TRY(toGiftItemInputs(req.GiftItems));
     auto result = TL_TRY(recharges_->Create(in));
     AfterRecharge(result);
-    RechargeCreateResponse out;
-    out.ID = result.Record.ID;
-    out.PointsAwarded = result.PointsAwarded;
-    out.GiftItems.reserve(result.GiftItems.size());
-    for (const auto& g : result.GiftItems) out.GiftItems.push_back(GiftGrantResponse::Of(g));
-    return out;
+    return std::move(result.Answer);
 }
 
-bool RechargeController::Copy(const RechargeResponse& recharge, const std::string& text) const {
+bool RechargeController::Copy(const service::RechargeResponse& recharge, const std::string& text) const {
     if (!followUps_.message) return false;
     // The WeChat link pastes through the same clipboard; one writer at a
     // time, or a member's message could land in another member's chat.
@@ -68,12 +63,11 @@ void RechargeController::AfterRecharge(const service::RechargeCreateResult& resu
         if (followUps_.message) {
             // The message reads the member's WeChat ID and the operator,
             // which only the stored recharge carries.
-            auto stored = recharges_->GetByID(id);
+            auto stored = recharges_->Get(id);
             if (!stored) {
                 log_->Warn("充值消息：回读充值记录失败，跳过自动复制", {{"rechargeId", id}, {"error", stored.error()}});
             } else {
-                const RechargeResponse r = toRechargeResponse(*stored);
-                Copy(r, followUps_.message->BuildRecharge(r));
+                Copy(*stored, followUps_.message->BuildRecharge(*stored));
             }
         }
         if (followUps_.receipts) {
@@ -88,49 +82,25 @@ void RechargeController::AfterRecharge(const service::RechargeCreateResult& resu
     }
 }
 
-Result<RechargeListResponse> RechargeController::List(RechargeListRequest req) const {
+Result<service::RechargeListResponse> RechargeController::List(service::RechargeListQuery req) const {
     TL_TRY(guard_->RequireLogin());
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
     TL_CHECK(validator_->Validate(req));
-    service::RechargeListQuery q;
-    q.Page = req.Page;
-    q.PageSize = req.PageSize;
-    q.MemberID = req.MemberID;
-    q.Status = req.Status;
-    q.Keyword = base::TrimSpace(req.Keyword);
-    q.StartDate = req.StartDate;
-    q.EndDate = req.EndDate;
-    auto page = TL_TRY(recharges_->List(q));
-    RechargeListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& r : page.Rows) out.List.push_back(toRechargeResponse(r));
-    return out;
+    req.Keyword = base::TrimSpace(req.Keyword);
+    return recharges_->List(req);
 }
 
-Result<RechargeResponse> RechargeController::Get(uint64_t id) const {
+Result<service::RechargeResponse> RechargeController::Get(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrRechargeIDRequired);
-    RechargeResponse out = toRechargeResponse(TL_TRY(recharges_->GetByID(id)));
-    // The grants are extra: a recharge whose grants cannot be read is still
-    // shown, with no list rather than an empty one.
-    if (auto grants = recharges_->GiftItems(id); grants) {
-        out.GiftItems.emplace();
-        if (*grants) {
-            out.GiftItems->reserve((*grants)->size());
-            for (const auto& g : **grants) out.GiftItems->push_back(GiftGrantResponse::Of(g));
-        }
-    } else {
-        log_->Warn("充值详情：读取赠送项目失败", {{"rechargeId", id}, {"error", grants.error()}});
-    }
-    return out;
+    return recharges_->Detail(id);
 }
 
 Result<std::string> RechargeController::CopyMessage(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrRechargeIDRequired);
-    RechargeResponse r = toRechargeResponse(TL_TRY(recharges_->GetByID(id)));
+    const service::RechargeResponse r = TL_TRY(recharges_->Get(id));
     if (r.Status == model::RechargeStatus::kCanceled) return Fail(ErrCanceledRechargeNoCopy);
     std::string text = followUps_.message ? followUps_.message->BuildRecharge(r) : std::string();
     if (!Copy(r, text)) return Fail(ErrClipboardWriteFailed);

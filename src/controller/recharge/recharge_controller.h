@@ -16,6 +16,7 @@
 #include "infra/validator/validator.h"
 #include "platform/shell/app.h"
 #include "platform/shell/bound_service.h"
+#include "service/recharge/recharge_records.h"
 #include "service/recharge/recharge_service.h"
 
 namespace tellam::controller {
@@ -49,11 +50,10 @@ public:
 
     // After the recharge: the message on the clipboard, the receipt and the
     // voice. None of these can fail or undo the recharge.
-    [[nodiscard]] Result<RechargeCreateResponse> Create(const RechargeCreateRequest& req) const;
-    [[nodiscard]] Result<RechargeListResponse> List(RechargeListRequest req) const;
-    // With its gift grants: an empty list while gifts are switched off, null
-    // when they cannot be read.
-    [[nodiscard]] Result<RechargeResponse> Get(uint64_t id) const;
+    [[nodiscard]] Result<service::RechargeCreateResponse> Create(const RechargeCreateRequest& req) const;
+    [[nodiscard]] Result<service::RechargeListResponse> List(service::RechargeListQuery req) const;
+    // With its gift grants (service::RechargeService::Detail).
+    [[nodiscard]] Result<service::RechargeResponse> Get(uint64_t id) const;
     // The recharge's message, put on the clipboard behind the member's WeChat ID.
     [[nodiscard]] Result<std::string> CopyMessage(uint64_t id) const;
     [[nodiscard]] Status Cancel(const RechargeCancelRequest& req) const;
@@ -70,7 +70,7 @@ private:
     void AfterRecharge(const service::RechargeCreateResult& result) const;
     // The clipboard copy under the WeChat paste lock; whether the message
     // reached the clipboard.
-    bool Copy(const RechargeResponse& recharge, const std::string& text) const;
+    bool Copy(const service::RechargeResponse& recharge, const std::string& text) const;
 
     std::shared_ptr<service::RechargeService> recharges_;
     std::shared_ptr<const Guard> guard_;

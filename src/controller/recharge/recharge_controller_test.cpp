@@ -141,7 +141,7 @@ TEST_P(RechargeControllerTest, RequestsAreCheckedWithTheirLabels) {
 
     RechargeCreateRequest bad = Custom(-5);
     bad.MemberID = 0;
-    bad.PayChannel = "paypal";
+    bad.PayChannel = model::PayChannel("paypal");
     bad.EmployeeIDs = {3, 3};
     bad.GiftItems = {{0, 1000, "2026-13-01"}};
     std::vector<std::string> paths;
@@ -151,9 +151,9 @@ TEST_P(RechargeControllerTest, RequestsAreCheckedWithTheirLabels) {
                                                "giftItems[0].expireDate"}));
     EXPECT_EQ(Recharges(), 0);
 
-    RechargeListRequest list;
+    service::RechargeListQuery list;
     list.PageSize = 101;
-    list.Status = "void";
+    list.Status = model::RechargeStatus("void");
     EXPECT_EQ(fieldsOf(c_->List(list)), (std::vector<FieldError>{{"pageSize", "每页条数必须小于或等于100"},
                                                                  {"status", "状态必须是[normal canceled]中的一个"}}));
     EXPECT_EQ(FieldErrors(c_->Cancel({0, std::string(256, 'x')})),
@@ -200,7 +200,7 @@ TEST_P(RechargeControllerTest, ACreatedRechargeIsCopiedBehindTheWechatIdAndEmits
     config_.cfg->Set(infra::config::keys::TemplateRecharge, "{会员} +{充值金额} 余额 {充值后余额} by {操作员}");
     RechargeCreateRequest r = Custom(20000, 2000);
     r.Remark = "  生日充值 ";
-    r.PayChannel = "wechat";
+    r.PayChannel = model::PayChannel(model::PayChannel::kWechat);
     auto done = c_->Create(r);
     ASSERT_TRUE(done) << done.error().Text();
     EXPECT_NE(done->ID, 0u);
@@ -229,7 +229,7 @@ TEST_P(RechargeControllerTest, ListPagesTenNewestFirstAndTrimsTheKeyword) {
     EXPECT_EQ(first->List[0].Member.Nickname, "小王");
     EXPECT_FALSE(first->List[0].GiftItems.has_value()) << "the list carries no grants";
 
-    RechargeListRequest byName;
+    service::RechargeListQuery byName;
     byName.Keyword = "  老李 ";
     auto found = c_->List(byName);
     ASSERT_TRUE(found) << found.error().Text();

@@ -22,44 +22,30 @@ Status TrimAndRecheck(R& req, const infra::validator::Validator& validator) {
     return validator.Validate(req);
 }
 
-template <class R>
-service::RechargePackInput InputOf(const R& req) {
-    return {req.Name, req.RechargeAmt, req.GiftAmt, req.Sort, req.Remark};
-}
-
 }  // namespace
 
 void RechargePackController::Changed() const {
     if (d_.events) d_.events->Emit(kChanged, true);
 }
 
-RechargePackResponse RechargePackController::toRechargePackResponse(const model::RechargePack& pack) {
-    return RechargePackResponse::Of(pack);
-}
-
-Result<RechargePackListResponse> RechargePackController::List(RechargePackListRequest req) const {
+Result<service::RechargePackListResponse> RechargePackController::List(service::RechargePackListQuery req) const {
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));
-    auto page = TL_TRY(d_.packs->List({req.Page, req.PageSize}));
-    RechargePackListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& pack : page.Rows) out.List.push_back(toRechargePackResponse(pack));
-    return out;
+    return d_.packs->List(req);
 }
 
-Result<RechargePackResponse> RechargePackController::Get(uint64_t id) const {
+Result<model::RechargePack> RechargePackController::Get(uint64_t id) const {
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(service::ErrRechargePackIDRequired);
-    return toRechargePackResponse(TL_TRY(d_.packs->GetByID(id)));
+    return d_.packs->GetByID(id);
 }
 
-Status RechargePackController::Create(RechargePackCreateRequest req) const {
+Status RechargePackController::Create(service::RechargePackInput req) const {
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(TrimAndRecheck(req, *d_.validator));
-    TL_CHECK(d_.packs->Create(InputOf(req)));
+    TL_CHECK(d_.packs->Create(req));
     Changed();
     return Ok();
 }
@@ -68,7 +54,7 @@ Status RechargePackController::Update(RechargePackUpdateRequest req) const {
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(TrimAndRecheck(req, *d_.validator));
-    TL_CHECK(d_.packs->Update(req.ID, InputOf(req)));
+    TL_CHECK(d_.packs->Update(req.ID, req));
     Changed();
     return Ok();
 }

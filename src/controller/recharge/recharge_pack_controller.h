@@ -11,6 +11,7 @@
 #include "model/recharge_pack.h"
 #include "platform/shell/bound_service.h"
 #include "service/recharge/recharge_pack_service.h"
+#include "service/recharge/recharge_records.h"
 
 namespace tellam::controller {
 
@@ -29,15 +30,13 @@ class RechargePackController {
 public:
     explicit RechargePackController(RechargePackDeps deps) : d_(std::move(deps)) {}
 
-    [[nodiscard]] Result<RechargePackListResponse> List(RechargePackListRequest req) const;
-    [[nodiscard]] Result<RechargePackResponse> Get(uint64_t id) const;
-    [[nodiscard]] Status Create(RechargePackCreateRequest req) const;
+    [[nodiscard]] Result<service::RechargePackListResponse> List(service::RechargePackListQuery req) const;
+    [[nodiscard]] Result<model::RechargePack> Get(uint64_t id) const;
+    [[nodiscard]] Status Create(service::RechargePackInput req) const;
     [[nodiscard]] Status Update(RechargePackUpdateRequest req) const;
     [[nodiscard]] Status Reorder(const RechargePackReorderRequest& req) const;
     [[nodiscard]] Status SetEnabled(const RechargePackSetEnabledRequest& req) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
-
-    static RechargePackResponse toRechargePackResponse(const model::RechargePack& pack);
 
 private:
     void Changed() const;

@@ -15,8 +15,8 @@ using base::FieldError;
 using testing::Engine;
 using testing::FieldErrors;
 
-RechargePackCreateRequest Pack(std::string name, int64_t recharge = 10000, int64_t gift = 1000) {
-    RechargePackCreateRequest r;
+service::RechargePackInput Pack(std::string name, int64_t recharge = 10000, int64_t gift = 1000) {
+    service::RechargePackInput r;
     r.Name = std::move(name);
     r.RechargeAmt = recharge;
     r.GiftAmt = gift;
@@ -43,7 +43,7 @@ protected:
         s_.LogIn(1);
     }
 
-    uint64_t Create(RechargePackCreateRequest req) {
+    uint64_t Create(service::RechargePackInput req) {
         const std::string name = base::TrimSpace(req.Name);
         auto st = ctl_->Create(std::move(req));
         EXPECT_TRUE(st) << st.error().Text();
@@ -92,7 +92,7 @@ TEST_P(RechargePackControllerTest, RequestsAreRefusedOnTheirFields) {
     longRemark.Remark = std::string(256, 'x');
     struct Case {
         const char* name;
-        RechargePackCreateRequest req;
+        service::RechargePackInput req;
         std::vector<FieldError> errors;
     };
     const std::vector<Case> cases{

@@ -1,68 +1,30 @@
 #pragma once
 
-// The requests and answers of the bound service "RechargePack", declared once.
-// Amounts are fen.
+// The requests of the bound service "RechargePack", declared once; amounts
+// are fen. Its answers are the service's (service/recharge/recharge_records.h),
+// and so are the list's page (service::RechargePackListQuery,
+// "RechargePackListRequest") and a new pack (service::RechargePackInput,
+// "RechargePackCreateRequest").
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "controller/recharge_response/recharge_pack_response.h"
 #include "infra/validator/schema.h"
+#include "service/recharge/recharge_pack_service.h"
 
 namespace tellam::controller {
 
-struct RechargePackListRequest {
-    int64_t Page = 0;      // 0 with a page size: the first page
-    int64_t PageSize = 0;  // 0: every pack
-
-    static constexpr auto Schema() {
-        using R = RechargePackListRequest;
-        namespace v = infra::validator;
-        return v::Record<R>("RechargePackListRequest",
-                            v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
-                            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"));
-    }
-};
-
-struct RechargePackCreateRequest {
-    std::string Name;
-    int64_t RechargeAmt = 0;
-    int64_t GiftAmt = 0;
-    int64_t Sort = 0;
-    std::string Remark;
-
-    static constexpr auto Schema() {
-        using R = RechargePackCreateRequest;
-        namespace v = infra::validator;
-        return v::Record<R>(
-            "RechargePackCreateRequest", v::Field("Name", &R::Name, "name", "required,max=100", "名称"),
-            v::Field("RechargeAmt", &R::RechargeAmt, "rechargeAmt", "required,min=1,max=10000000", "充值金额"),
-            v::Field("GiftAmt", &R::GiftAmt, "giftAmt", "omitempty,min=0,max=10000000", "赠送金额"),
-            v::Field("Sort", &R::Sort, "sort", "omitempty,min=0", "排序号"),
-            v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"));
-    }
-};
-
-struct RechargePackUpdateRequest {
+// An edit: the pack's id and the columns of a new pack.
+struct RechargePackUpdateRequest : service::RechargePackInput {
     uint64_t ID = 0;
-    std::string Name;
-    int64_t RechargeAmt = 0;
-    int64_t GiftAmt = 0;
-    int64_t Sort = 0;
-    std::string Remark;
 
     static constexpr auto Schema() {
         using R = RechargePackUpdateRequest;
         namespace v = infra::validator;
-        return v::Record<R>(
-            "RechargePackUpdateRequest", v::Field("ID", &R::ID, "id", "required", "充值套餐"),
-            v::Field("Name", &R::Name, "name", "required,max=100", "名称"),
-            v::Field("RechargeAmt", &R::RechargeAmt, "rechargeAmt", "required,min=1,max=10000000", "充值金额"),
-            v::Field("GiftAmt", &R::GiftAmt, "giftAmt", "omitempty,min=0,max=10000000", "赠送金额"),
-            v::Field("Sort", &R::Sort, "sort", "omitempty,min=0", "排序号"),
-            v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"));
+        return v::Record<R>("RechargePackUpdateRequest", v::Field("ID", &R::ID, "id", "required", "充值套餐"),
+                            v::Embed<service::RechargePackInput>("RechargePackInput"));
     }
 };
 
@@ -86,19 +48,6 @@ struct RechargePackSetEnabledRequest {
         namespace v = infra::validator;
         return v::Record<R>("RechargePackSetEnabledRequest", v::Field("ID", &R::ID, "id", "required", "充值套餐"),
                             v::Field("Enabled", &R::Enabled, "enabled", "", "是否启用"));
-    }
-};
-
-// Also the "pack" of a recharge in the recharge answers.
-struct RechargePackListResponse {
-    int64_t Total = 0;
-    std::vector<RechargePackResponse> List;
-
-    static constexpr auto Schema() {
-        using R = RechargePackListResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("RechargePackListResponse", v::Field("Total", &R::Total, "total"),
-                            v::Field("List", &R::List, "list"));
     }
 };
 

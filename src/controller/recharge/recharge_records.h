@@ -1,6 +1,8 @@
 #pragma once
 
-// The requests and answers of the bound service "Recharge", declared once.
+// The requests of the bound service "Recharge", declared once; its answers
+// are the service's (service/recharge/recharge_records.h), and so is the
+// list's filter (service::RechargeListQuery, "RechargeListRequest").
 
 #include <cstdint>
 #include <optional>
@@ -9,9 +11,8 @@
 
 #include "base/error.h"
 #include "controller/bill/bill_records.h"
-#include "controller/gift/gift_records.h"
-#include "controller/recharge_response/recharge_response.h"
 #include "infra/validator/schema.h"
+#include "model/enums.h"
 #include "service/gift/gift_grant_service.h"
 
 namespace tellam::controller {
@@ -42,7 +43,7 @@ struct RechargeCreateRequest {
     uint64_t PackID = 0;      // 0: a custom recharge
     int64_t RechargeAmt = 0;  // fen; ignored with a pack
     int64_t GiftAmt = 0;      // fen; ignored with a pack
-    std::string PayChannel;
+    model::PayChannel PayChannel{""};  // empty: cash
     std::string Remark;
     std::vector<uint64_t> EmployeeIDs;
     std::optional<PrepaidCommissionInput> Commission;
@@ -56,8 +57,7 @@ struct RechargeCreateRequest {
             v::Field("PackID", &R::PackID, "packId"),
             v::Field("RechargeAmt", &R::RechargeAmt, "rechargeAmt", "omitempty,min=1,max=10000000", "充值金额"),
             v::Field("GiftAmt", &R::GiftAmt, "giftAmt", "omitempty,min=0,max=10000000", "赠送金额"),
-            v::Field("PayChannel", &R::PayChannel, "payChannel", "omitempty,oneof=cash wechat alipay bank",
-                     "收款方式"),
+            v::Field("PayChannel", &R::PayChannel, "payChannel", "omitempty,oneof", "收款方式"),
             v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"),
             v::Field("EmployeeIDs", &R::EmployeeIDs, "employeeIds", "omitempty,max=20,unique,dive,min=1", "业绩归属"),
             v::Field("Commission", &R::Commission, "commission"),
@@ -69,55 +69,6 @@ struct RechargeCreateRequest {
 // day fails the whole request with "赠送到期日格式不正确".
 [[nodiscard]] Result<std::vector<service::GiftItemInput>> toGiftItemInputs(
     const std::vector<RechargeGiftItemInput>& lines);
-
-struct RechargeCreateResponse {
-    uint64_t ID = 0;
-    int64_t PointsAwarded = 0;
-    std::vector<GiftGrantResponse> GiftItems;  // empty when none
-
-    static constexpr auto Schema() {
-        using R = RechargeCreateResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("RechargeCreateResponse", v::Field("ID", &R::ID, "id"),
-                            v::Field("PointsAwarded", &R::PointsAwarded, "pointsAwarded"),
-                            v::Field("GiftItems", &R::GiftItems, "giftItems"));
-    }
-};
-
-struct RechargeListRequest {
-    int64_t Page = 0;      // 0: the first page
-    int64_t PageSize = 0;  // 0: ten
-    uint64_t MemberID = 0;
-    std::string Status;
-    std::string Keyword;    // a pattern on the member's nickname and phone
-    std::string StartDate;  // YYYY-MM-DD, both end days included
-    std::string EndDate;
-
-    static constexpr auto Schema() {
-        using R = RechargeListRequest;
-        namespace v = infra::validator;
-        return v::Record<R>(
-            "RechargeListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
-            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
-            v::Field("MemberID", &R::MemberID, "memberId", "omitempty,min=1", "会员"),
-            v::Field("Status", &R::Status, "status", "omitempty,oneof=normal canceled", "状态"),
-            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "搜索关键词"),
-            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
-            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"));
-    }
-};
-
-struct RechargeListResponse {
-    int64_t Total = 0;
-    std::vector<RechargeResponse> List;
-
-    static constexpr auto Schema() {
-        using R = RechargeListResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("RechargeListResponse", v::Field("Total", &R::Total, "total"),
-                            v::Field("List", &R::List, "list"));
-    }
-};
 
 struct RechargeCancelRequest {
     uint64_t ID = 0;

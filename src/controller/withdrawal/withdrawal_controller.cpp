@@ -66,30 +66,19 @@ Status WithdrawalController::Create(WithdrawalCreateRequest req) const {
     return withdrawals_->Create(in);
 }
 
-Result<WithdrawalListResponse> WithdrawalController::List(WithdrawalListRequest req) const {
+Result<service::WithdrawalListResponse> WithdrawalController::List(service::WithdrawalListQuery req) const {
     TL_TRY(guard_->RequireLogin());
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
     TL_CHECK(validator_->Validate(req));
-    service::WithdrawalListQuery q;
-    q.Page = req.Page;
-    q.PageSize = req.PageSize;
-    q.MemberID = req.MemberID;
-    q.Keyword = base::TrimSpace(req.Keyword);
-    q.StartDate = req.StartDate;
-    q.EndDate = req.EndDate;
-    auto page = TL_TRY(withdrawals_->List(q));
-    WithdrawalListResponse out;
-    out.Total = page.Total;
-    out.List.reserve(page.Rows.size());
-    for (const auto& w : page.Rows) out.List.push_back(WithdrawalResponse::Of(w));
-    return out;
+    req.Keyword = base::TrimSpace(req.Keyword);
+    return withdrawals_->List(req);
 }
 
-Result<WithdrawalResponse> WithdrawalController::Get(uint64_t id) const {
+Result<service::WithdrawalResponse> WithdrawalController::Get(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrWithdrawalIDRequired);
-    return WithdrawalResponse::Of(TL_TRY(withdrawals_->GetByID(id)));
+    return withdrawals_->Get(id);
 }
 
 Status WithdrawalController::OpenWithdrawalWindow(uint64_t memberID) const {
@@ -108,7 +97,7 @@ Status WithdrawalController::openWithdrawalWindow(uint64_t memberID, Present pre
 Status WithdrawalController::OpenDetailWindow(uint64_t id) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrWithdrawalIDRequired);
-    TL_TRY(withdrawals_->GetByID(id));
+    TL_TRY(withdrawals_->Get(id));
     if (!windows_ || !windows_->AppExists()) return Fail(ErrAppNotReady);
     windows_->Acquire(WithdrawalDetailWindow(id));
     return Ok();

@@ -9,6 +9,7 @@
 #include "controller/withdrawal/withdrawal_records.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
+#include "service/withdrawal/withdrawal_records.h"
 #include "service/withdrawal/withdrawal_service.h"
 
 namespace tellam::controller {
@@ -30,8 +31,8 @@ public:
                          std::shared_ptr<const infra::validator::Validator> validator);
 
     [[nodiscard]] Status Create(WithdrawalCreateRequest req) const;
-    [[nodiscard]] Result<WithdrawalListResponse> List(WithdrawalListRequest req) const;
-    [[nodiscard]] Result<WithdrawalResponse> Get(uint64_t id) const;
+    [[nodiscard]] Result<service::WithdrawalListResponse> List(service::WithdrawalListQuery req) const;
+    [[nodiscard]] Result<service::WithdrawalResponse> Get(uint64_t id) const;
     // The pages' opener: never brought to the front.
     [[nodiscard]] Status OpenWithdrawalWindow(uint64_t memberID) const;
     // Only for a withdrawal that exists.

@@ -40,15 +40,15 @@ protected:
     }
 
     WithdrawalCreateRequest Take(int64_t deduct, int64_t cash, std::string remark = "退卡") const {
-        return {member_, deduct, cash, "wechat", std::move(remark)};
+        return {member_, deduct, cash, model::PayChannel(model::PayChannel::kWechat), std::move(remark)};
     }
 
     // The only withdrawal there is, as the pages read it.
-    WithdrawalResponse Only() {
+    service::WithdrawalResponse Only() {
         auto page = ctl_->List({});
         EXPECT_TRUE(page) << page.error().Text();
         EXPECT_EQ(page ? page->Total : -1, 1);
-        return page && !page->List.empty() ? page->List.front() : WithdrawalResponse{};
+        return page && !page->List.empty() ? page->List.front() : service::WithdrawalResponse{};
     }
 
     testing::ControllerStack s_;
@@ -93,7 +93,7 @@ TEST_P(WithdrawalControllerTest, ACreateRequestIsCheckedBeforeAnythingMoves) {
         {"no member", with([](auto& r) { r.MemberID = 0; }), "memberId", ""},
         {"a negative deduction", with([](auto& r) { r.DeductAmt = -1; }), "deductAmt", ""},
         {"too much paid out", with([](auto& r) { r.CashAmt = 10'000'001; }), "cashAmt", ""},
-        {"an unknown channel", with([](auto& r) { r.PayChannel = "paypal"; }), "payChannel", ""},
+        {"an unknown channel", with([](auto& r) { r.PayChannel = model::PayChannel("paypal"); }), "payChannel", ""},
         {"a remark too long", with([](auto& r) { r.Remark = std::string(256, 'x'); }), "remark", ""},
         {"nothing moves", Take(0, 0), "deductAmt", "扣除余额与现金返还不能同时为 0"},
         {"a pay-out without a reason", Take(0, 500, "   "), "remark", "扣除余额为 0 时备注为必填"},
@@ -115,7 +115,7 @@ TEST_P(WithdrawalControllerTest, AWithdrawalIsTheLoggedInAccountsWithItsRemarkTr
     const uint64_t cashier = s_.AddAccount("cashier1", "cashier");
     s_.LogIn(cashier);
     ASSERT_TRUE(ctl_->Create(Take(0, 500, "  付给会员  ")));
-    WithdrawalResponse w = Only();
+    service::WithdrawalResponse w = Only();
     EXPECT_EQ(w.Remark, "付给会员");
     EXPECT_EQ(w.AdminID, cashier);
     EXPECT_EQ(w.Admin.Username, "cashier1");
@@ -144,13 +144,13 @@ TEST_P(WithdrawalControllerTest, TheListTakesItsDefaultsAndChecksItsFilters) {
     EXPECT_EQ(page->List.front().PostBalance, 10000 - 12);  // newest first
     EXPECT_EQ(page->List.back().PostBalance, 10000 - 3);
 
-    WithdrawalListRequest byKeyword;
+    service::WithdrawalListQuery byKeyword;
     byKeyword.Keyword = "  13800000001 ";
     auto found = ctl_->List(byKeyword);
     ASSERT_TRUE(found) << found.error().Text();
     EXPECT_EQ(found->Total, 12);
 
-    WithdrawalListRequest bad;
+    service::WithdrawalListQuery bad;
     bad.PageSize = 101;
     bad.StartDate = "2026/03/01";
     std::vector<std::string> fields;

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "model/dates.h"
 #include "model/record_store.h"
+#include "repository/alias_rows.h"
 #include "repository/dialect.h"
 #include "repository/in_list.h"
 #include "repository/list_query.h"
@@ -157,7 +158,7 @@ Status MemberRepository::UpdateProfile(uint64_t id, const MemberProfileUpdate& p
                                          {"nickname_initial", p.NicknameInitial},
                                          {"phone", p.Phone},
                                          {"wechat_id", p.WechatID},
-                                         {"gender", p.Gender},
+                                         {"gender", p.Gender.str()},
                                          {"birthday", p.Birthday}},
                                         clock_.Now()));
     return Ok();
@@ -233,8 +234,9 @@ Result<MemberStats> MemberRepository::Stats(model::TimePoint today, model::TimeP
         "SELECT `level_id` AS `level_id`, COUNT(*) AS `cnt`, COALESCE(SUM(`balance`), 0) AS `balance` FROM "
         "`members` WHERE " +
         live + " GROUP BY `level_id`"));
-    for (const auto& g : groups.rows)
-        s.ByLevel.push_back({g.Get<uint64_t>(0), g.Get<int64_t>(1), g.Get<int64_t>(2)});
+    s.ByLevel = TL_TRY(ReadByAlias<MemberLevelStat>(groups, Alias("level_id", &MemberLevelStat::LevelID),
+                                                    Alias("cnt", &MemberLevelStat::Cnt),
+                                                    Alias("balance", &MemberLevelStat::Balance)));
     return s;
 }
 

@@ -35,7 +35,7 @@ struct MemberProfileUpdate {
     std::string Nickname;
     std::string Phone;
     std::string WechatID;
-    std::string Gender;
+    model::Gender Gender;
     std::optional<model::TimePoint> Birthday;  // absent clears it
     std::string NicknamePinyin;
     std::string NicknameInitial;

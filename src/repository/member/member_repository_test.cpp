@@ -107,7 +107,7 @@ TEST_P(MemberRepositoryTest, BirthdayMonthFollowsTheLocalDate) {
     MemberProfileUpdate p;
     p.Nickname = "一号生日";
     p.Phone = "13800000001";
-    p.Gender = "secret";
+    p.Gender = model::Gender(model::Gender::kSecret);
     p.Birthday = model::LocalMidnight(1990, 5, 1);  // the evening of April 30 in UTC
     ASSERT_TRUE(repo_->UpdateProfile(first, p));
     p.Nickname = "月底生日";

@@ -43,7 +43,7 @@ Result<PointBalances> PointRepository::Deduct(const PointDeductTx& in) {
 Result<PointPage> PointRepository::List(const PointQuery& q) {
     Conditions c;
     if (q.MemberID != 0) c.Add("`member_id` = ?", {q.MemberID});
-    if (!q.Type.empty()) c.Add("`type` = ?", {q.Type});
+    if (!q.Type.empty()) c.Add("`type` = ?", {q.Type.str()});
     TL_CHECK(AddDayRange(c, "created_at", q.StartDate, q.EndDate));
 
     PointPage page;

@@ -43,7 +43,7 @@ struct PointQuery {
     int64_t Page = 1;
     int64_t PageSize = 10;
     uint64_t MemberID = 0;  // 0: every member
-    std::string Type;       // empty: every type
+    model::PointType Type;  // empty: every type
     std::string StartDate;  // "YYYY-MM-DD", from its local midnight; empty: open
     std::string EndDate;    // "YYYY-MM-DD", through its whole local day; empty: open
 };

@@ -196,17 +196,18 @@ TEST_P(PointRepositoryTest, ListsFilterByMemberTypeAndWholeLocalDaysNewestFirst)
         std::vector<uint64_t> ids;
         int64_t total;
     };
+    using T = model::PointType;
     const std::vector<Case> cases{
-        {"everything", {1, 10, 0, "", "", ""}, {may2, mayLast, twin2, twin1, aprilLast}, 5},
-        {"one member", {1, 10, a, "", "", ""}, {mayLast, twin1, aprilLast}, 3},
-        {"one type", {1, 10, 0, "deduct", "", ""}, {mayLast, twin2}, 2},
-        {"member and type", {1, 10, b, "manual_add", "", ""}, {may2}, 1},
-        {"one whole day", {1, 10, 0, "", "2024-05-01", "2024-05-01"}, {mayLast, twin2, twin1}, 3},
-        {"from a day on", {1, 10, 0, "", "2024-05-02", ""}, {may2}, 1},
-        {"up to a day", {1, 10, 0, "", "", "2024-04-30"}, {aprilLast}, 1},
-        {"second page", {2, 2, 0, "", "", ""}, {twin2, twin1}, 5},
-        {"past the end", {4, 2, 0, "", "", ""}, {}, 5},
-        {"offset too large to compute", {INT64_MAX, 100, 0, "", "", ""}, {}, 5},
+        {"everything", {1, 10, 0, T(""), "", ""}, {may2, mayLast, twin2, twin1, aprilLast}, 5},
+        {"one member", {1, 10, a, T(""), "", ""}, {mayLast, twin1, aprilLast}, 3},
+        {"one type", {1, 10, 0, T("deduct"), "", ""}, {mayLast, twin2}, 2},
+        {"member and type", {1, 10, b, T("manual_add"), "", ""}, {may2}, 1},
+        {"one whole day", {1, 10, 0, T(""), "2024-05-01", "2024-05-01"}, {mayLast, twin2, twin1}, 3},
+        {"from a day on", {1, 10, 0, T(""), "2024-05-02", ""}, {may2}, 1},
+        {"up to a day", {1, 10, 0, T(""), "", "2024-04-30"}, {aprilLast}, 1},
+        {"second page", {2, 2, 0, T(""), "", ""}, {twin2, twin1}, 5},
+        {"past the end", {4, 2, 0, T(""), "", ""}, {}, 5},
+        {"offset too large to compute", {INT64_MAX, 100, 0, T(""), "", ""}, {}, 5},
     };
     for (const auto& c : cases) {
         auto page = repo_->List(c.q);
@@ -217,7 +218,7 @@ TEST_P(PointRepositoryTest, ListsFilterByMemberTypeAndWholeLocalDaysNewestFirst)
         EXPECT_EQ(page->Total, c.total) << c.name;
     }
 
-    auto page = repo_->List({1, 10, a, "", "", ""}).value();
+    auto page = repo_->List({1, 10, a, T(""), "", ""}).value();
     ASSERT_EQ(page.Rows.size(), 3u);
     ASSERT_TRUE(page.Rows[0].Admin);
     EXPECT_EQ(page.Rows[0].Admin->Username, "admin");
@@ -225,8 +226,8 @@ TEST_P(PointRepositoryTest, ListsFilterByMemberTypeAndWholeLocalDaysNewestFirst)
     EXPECT_FALSE(page.Rows[1].Admin) << "a deleted account is not loaded";
 
     for (const char* bad : {"2024-5-1", "2024-02-30", "yesterday"}) {
-        EXPECT_FALSE(repo_->List({1, 10, 0, "", bad, ""})) << bad;
-        EXPECT_FALSE(repo_->List({1, 10, 0, "", "", bad})) << bad;
+        EXPECT_FALSE(repo_->List({1, 10, 0, T(""), bad, ""})) << bad;
+        EXPECT_FALSE(repo_->List({1, 10, 0, T(""), "", bad})) << bad;
     }
 }
 

@@ -11,7 +11,7 @@ using model::Recharge;
 Result<RechargePage> RechargeRepository::List(const RechargeQuery& q) const {
     Conditions c;
     if (q.MemberID != 0) c.Add("`member_id` = ?", {q.MemberID});
-    if (!q.Status.empty()) c.Add("`status` = ?", {q.Status});
+    if (!q.Status.empty()) c.Add("`status` = ?", {q.Status.str()});
     TL_CHECK(AddDayRange(c, "created_at", q.StartDate, q.EndDate));
     if (!q.Keyword.empty()) {
         // The keyword is a pattern on purpose: "%" and "_" typed by the

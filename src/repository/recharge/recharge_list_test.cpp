@@ -85,9 +85,9 @@ TEST_P(RechargeListTest, FiltersCombine) {
     q.StartDate = "2024-03-01";
     q.EndDate = "2024-03-31";
     EXPECT_EQ(IDs(q), (IDList{lastMinute, canceled, firstSecond}));
-    q.Status = "canceled";
+    q.Status = model::RechargeStatus(model::RechargeStatus::kCanceled);
     EXPECT_EQ(IDs(q), (IDList{canceled}));
-    q.Status = "normal";
+    q.Status = model::RechargeStatus(model::RechargeStatus::kNormal);
     EXPECT_EQ(IDs(q), (IDList{lastMinute, firstSecond}));
     EXPECT_EQ(repo_->List(q)->Total, 2);
 }

@@ -8,15 +8,25 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "infra/validator/schema.h"
 #include "model/recharge_pack.h"
 #include "platform/sql/db.h"
 
 namespace tellam::repository {
 
-// A page of packs; a page size of 0 or less means every pack.
+// A page of packs, as the pages ask for one; a page size of 0 or less means
+// every pack.
 struct RechargePackQuery {
-    int64_t Page = 0;
-    int64_t PageSize = 0;
+    int64_t Page = 0;      // 0 with a page size: the first page
+    int64_t PageSize = 0;  // 0: every pack
+
+    static constexpr auto Schema() {
+        using R = RechargePackQuery;
+        namespace v = infra::validator;
+        return v::Record<R>("RechargePackListRequest",
+                            v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+                            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"));
+    }
 };
 
 // The columns an edit of a pack writes; the enabled flag is not among them.

@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "infra/validator/schema.h"
 #include "model/enums.h"
 #include "model/recharge.h"
 #include "model/trade_commission.h"
@@ -42,16 +43,30 @@ struct RechargeCancelTx {
     uint64_t OperatorID = 0;
 };
 
-// The filters of the recharge list; every field left empty or 0 is no filter.
-// The dates are local "YYYY-MM-DD" days, the end day included.
+// The filters of the recharge list, as the pages send them; every field left
+// empty or 0 is no filter. The dates are local "YYYY-MM-DD" days, both end
+// days included.
 struct RechargeQuery {
-    int64_t Page = 0;
-    int64_t PageSize = 0;
+    int64_t Page = 0;      // 0: the first page
+    int64_t PageSize = 0;  // 0: ten
     uint64_t MemberID = 0;
-    std::string Status;
-    std::string Keyword;
+    model::RechargeStatus Status{""};
+    std::string Keyword;  // a pattern on the member's nickname and phone
     std::string StartDate;
     std::string EndDate;
+
+    static constexpr auto Schema() {
+        using R = RechargeQuery;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "RechargeListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
+            v::Field("MemberID", &R::MemberID, "memberId", "omitempty,min=1", "会员"),
+            v::Field("Status", &R::Status, "status", "omitempty,oneof", "状态"),
+            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "搜索关键词"),
+            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
+            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"));
+    }
 };
 
 struct RechargePage {

@@ -1,6 +1,7 @@
 // The recharge figures of the business summary.
 #include <string>
 
+#include "repository/alias_rows.h"
 #include "repository/recharge/recharge_repository.h"
 
 namespace tellam::repository {
@@ -19,9 +20,11 @@ Result<RechargeSumStat> RechargeRepository::SumBetween(model::TimePoint start, m
         sql += " AND `status` = ?";
         args.emplace_back(status);
     }
-    auto row = TL_TRY(db_->QueryRow(sql, args));
-    if (!row) return RechargeSumStat{};
-    return RechargeSumStat{row->Get<int64_t>(0), row->Get<int64_t>(1), row->Get<int64_t>(2)};
+    auto rows = TL_TRY(db_->Query(sql, args));
+    using R = RechargeSumStat;
+    auto out = TL_TRY(ReadByAlias<R>(rows, Alias("cnt", &R::Cnt), Alias("recharge_amt", &R::RechargeAmt),
+                                     Alias("gift_amt", &R::GiftAmt)));
+    return out.empty() ? R{} : out.front();
 }
 
 }  // namespace tellam::repository

@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "infra/validator/schema.h"
 #include "model/enums.h"
 #include "model/withdrawal.h"
 #include "platform/sql/db.h"
@@ -25,9 +26,10 @@ struct WithdrawalCreateTx {
     uint64_t AdminID = 0;
 };
 
-// The filters of the withdrawal list; every field left empty or 0 is no
-// filter. Page and PageSize are at least 1 (every caller sets them). The
-// dates are local "YYYY-MM-DD" days, the end day included.
+// The filters of the withdrawal list, as the pages send them; every field
+// left empty or 0 is no filter. Page and PageSize are at least 1 when the
+// list reads them (a page's 0 is made the first page of ten before). The
+// dates are local "YYYY-MM-DD" days, both end days included.
 struct WithdrawalQuery {
     int64_t Page = 1;
     int64_t PageSize = 10;
@@ -35,6 +37,18 @@ struct WithdrawalQuery {
     std::string Keyword;
     std::string StartDate;
     std::string EndDate;
+
+    static constexpr auto Schema() {
+        using R = WithdrawalQuery;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "WithdrawalListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
+            v::Field("MemberID", &R::MemberID, "memberId", "omitempty,min=1", "会员"),
+            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "搜索关键词"),
+            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "起始日期"),
+            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"));
+    }
 };
 
 struct WithdrawalPage {

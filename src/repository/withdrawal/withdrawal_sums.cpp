@@ -1,6 +1,7 @@
 // The withdrawal figures of the business summary.
 #include <string>
 
+#include "repository/alias_rows.h"
 #include "repository/withdrawal/withdrawal_repository.h"
 
 namespace tellam::repository {
@@ -15,9 +16,11 @@ Result<WithdrawalSumStat> WithdrawalRepository::SumBetween(model::TimePoint star
         sql += " AND `member_id` = ?";
         args.emplace_back(memberID);
     }
-    auto row = TL_TRY(db_->QueryRow(sql, args));
-    if (!row) return WithdrawalSumStat{};
-    return WithdrawalSumStat{row->Get<int64_t>(0), row->Get<int64_t>(1), row->Get<int64_t>(2)};
+    auto rows = TL_TRY(db_->Query(sql, args));
+    using R = WithdrawalSumStat;
+    auto out = TL_TRY(ReadByAlias<R>(rows, Alias("cnt", &R::Cnt), Alias("deduct_amt", &R::DeductAmt),
+                                     Alias("cash_amt", &R::CashAmt)));
+    return out.empty() ? R{} : out.front();
 }
 
 }  // namespace tellam::repository

@@ -423,7 +423,8 @@ protected:
         in.RechargeAmt = OneOf(std::vector<int64_t>{0, -100, kRechargeAmountMax + 1, Pick(1, 500) * 100,
                                                     Pick(1, 500) * 100 + Pick(0, 99)});
         in.GiftAmt = OneOf(std::vector<int64_t>{0, 0, -1, kRechargeAmountMax + 1, Pick(1, 50) * 100});
-        in.PayChannel = Chance(5) ? "card" : OneOf(std::vector<std::string>{"cash", "wechat", "alipay", "bank", ""});
+        in.PayChannel = model::PayChannel(
+            Chance(5) ? "card" : OneOf(std::vector<std::string>{"cash", "wechat", "alipay", "bank", ""}));
         if (Chance(25)) in.GiftItems = {{OneOf(items_).id, Pick(1, 3), Today() + std::chrono::days(Pick(0, 2))}};
         what_ = "recharge of member " + std::to_string(in.MemberID) + " (" +
                 (in.PackID != 0 ? "pack " + std::to_string(in.PackID)
@@ -454,9 +455,9 @@ protected:
         recharges_made_.push_back(out->Record.ID);
         EXPECT_EQ(out->Record.RechargeAmt, amount) << what_;
         EXPECT_EQ(out->Record.GiftAmt, gift) << what_;
-        EXPECT_EQ(out->PointsAwarded, amount / 100) << what_;
+        EXPECT_EQ(out->Answer.PointsAwarded, amount / 100) << what_;
         EXPECT_EQ(out->GiftItems.size(), in.GiftItems.size()) << what_;
-        const std::string channel = amount == 0 || in.PayChannel.empty() ? "cash" : in.PayChannel;
+        const std::string channel = amount == 0 || in.PayChannel.empty() ? "cash" : in.PayChannel.str();
         EXPECT_EQ(out->Record.PayChannel.str(), channel) << what_;
     }
 
@@ -485,7 +486,8 @@ protected:
         const int64_t most = balance > 0 ? balance : 0;
         in.DeductAmt = OneOf(std::vector<int64_t>{0, Pick(0, most), most, most + 1});
         in.CashAmt = in.DeductAmt == 0 || Chance(40) ? Pick(1, 300) * 100 : 0;
-        in.PayChannel = Chance(5) ? "card" : OneOf(std::vector<std::string>{"cash", "wechat", "alipay", "bank", ""});
+        in.PayChannel = model::PayChannel(
+            Chance(5) ? "card" : OneOf(std::vector<std::string>{"cash", "wechat", "alipay", "bank", ""}));
         in.Remark = "随机提现";
         what_ = "withdrawal of member " + std::to_string(in.MemberID) + " (" + std::to_string(in.DeductAmt) + " of " +
                 std::to_string(balance) + ", " + std::to_string(in.CashAmt) + " out)";

@@ -16,14 +16,33 @@ ConsumeItemService::ConsumeItemService(std::shared_ptr<repository::ConsumeItemRe
                                        std::shared_ptr<infra::config::Config> config)
     : items_(std::move(items)), bills_(std::move(bills)), config_(std::move(config)) {}
 
-Result<repository::ConsumeItemPage> ConsumeItemService::List(const ConsumeItemListQuery& q) const {
-    return items_->List({q.Page, q.PageSize, q.Enabled});
+ConsumeItemResponse ConsumeItemResponse::Of(const model::ConsumeItem& item) {
+    return {.ID = item.ID,
+            .CreatedAt = item.CreatedAt,
+            .UpdatedAt = item.UpdatedAt,
+            .Name = item.Name,
+            .NormalPrice = item.NormalPrice,
+            .MemberPrice = item.MemberPrice,
+            .Sort = item.Sort,
+            .Enabled = item.Enabled,
+            .ColorKey = item.ColorKey,
+            .Remark = item.Remark,
+            .NamePinyin = item.NamePinyin,
+            .NameInitial = item.NameInitial};
 }
 
-Result<ConsumeItem> ConsumeItemService::GetByID(uint64_t id) const {
+Result<ConsumeItemListResponse> ConsumeItemService::List(const ConsumeItemListQuery& q) const {
+    auto page = TL_TRY(items_->List(q));
+    ConsumeItemListResponse out{page.Total, {}};
+    out.List.reserve(page.Rows.size());
+    for (const auto& item : page.Rows) out.List.push_back(ConsumeItemResponse::Of(item));
+    return out;
+}
+
+Result<ConsumeItemResponse> ConsumeItemService::GetByID(uint64_t id) const {
     auto found = TL_TRY(items_->FindByID(id));
     if (!found) return Fail(ErrConsumeItemNotFound);
-    return std::move(*found);
+    return ConsumeItemResponse::Of(*found);
 }
 
 Status ConsumeItemService::RequireFreeName(const std::string& name) const {

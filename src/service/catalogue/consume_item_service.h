@@ -11,6 +11,7 @@
 #include "model/consume_item.h"
 #include "repository/bill/bill_repository.h"
 #include "repository/catalogue/consume_item_repository.h"
+#include "service/catalogue/consume_item_records.h"
 #include "service/pinyin_backfill.h"
 #include "service/timed/reorder_check.h"
 
@@ -23,11 +24,7 @@ inline const Error ErrConsumeItemNameTaken = Error::New("已存在同名消费�
 inline const Error ErrConsumeItemIDRequired = Error::New("消费项目ID不能为空");
 inline const Error ErrConsumeItemIDRepeated = Error::New("消费项目ID重复");
 
-struct ConsumeItemListQuery {
-    int64_t Page = 0;
-    int64_t PageSize = 0;  // 0 or less: every row
-    std::optional<bool> Enabled;
-};
+using ConsumeItemListQuery = repository::ConsumeItemQuery;
 
 // What an operator gives for a new or edited item.
 struct ConsumeItemInput {
@@ -48,8 +45,8 @@ public:
                        std::shared_ptr<repository::BillRepository> bills,
                        std::shared_ptr<infra::config::Config> config);
 
-    [[nodiscard]] Result<repository::ConsumeItemPage> List(const ConsumeItemListQuery& q) const;
-    [[nodiscard]] Result<model::ConsumeItem> GetByID(uint64_t id) const;
+    [[nodiscard]] Result<ConsumeItemListResponse> List(const ConsumeItemListQuery& q) const;
+    [[nodiscard]] Result<ConsumeItemResponse> GetByID(uint64_t id) const;
     [[nodiscard]] Status Create(const ConsumeItemInput& in) const;
     [[nodiscard]] Status Update(uint64_t id, const ConsumeItemInput& in) const;
     [[nodiscard]] Status Reorder(const std::vector<uint64_t>& ids) const;

@@ -29,7 +29,7 @@ protected:
         return found && *found ? (*found)->ID : 0;
     }
 
-    ConsumeItem Get(uint64_t id) { return items_->GetByID(id).value(); }
+    ConsumeItemResponse Get(uint64_t id) { return items_->GetByID(id).value(); }
 
     base::FakeClock clock_{std::chrono::system_clock::time_point(std::chrono::seconds(1714528800))};
     testing::TempConfig config_;

@@ -18,8 +18,12 @@ Result<std::vector<model::GiftGrant>> GiftGrantService::AvailableForMember(uint6
     return grants_->ListByMember(memberID, true);
 }
 
-Result<std::vector<model::GiftGrant>> GiftGrantService::Available(uint64_t memberID) const {
-    return AvailableForMember(memberID);
+Result<GiftAvailableResponse> GiftGrantService::Available(uint64_t memberID) const {
+    const auto grants = TL_TRY(AvailableForMember(memberID));
+    GiftAvailableResponse out;
+    out.Items.reserve(grants.size());
+    for (const auto& g : grants) out.Items.push_back(GiftGrantResponse::Of(g));
+    return out;
 }
 
 Result<std::vector<model::GiftGrant>> GiftGrantService::ListByRechargeID(uint64_t rechargeID) const {

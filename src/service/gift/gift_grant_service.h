@@ -11,6 +11,7 @@
 #include "model/gift_grant.h"
 #include "repository/catalogue/consume_item_repository.h"
 #include "repository/gift/gift_grant_repository.h"
+#include "service/gift/gift_records.h"
 #include "service/member/member_service.h"
 
 namespace tellam::service {
@@ -45,8 +46,8 @@ public:
     // The member's usable grants, first expiry first out; none with the
     // switch off or for a walk-in customer (member id 0).
     [[nodiscard]] Result<std::vector<model::GiftGrant>> AvailableForMember(uint64_t memberID) const;
-    // The same, for the pages.
-    [[nodiscard]] Result<std::vector<model::GiftGrant>> Available(uint64_t memberID) const;
+    // The same, as the pages read it.
+    [[nodiscard]] Result<GiftAvailableResponse> Available(uint64_t memberID) const;
     // Every grant of the recharge; none for id 0.
     [[nodiscard]] Result<std::vector<model::GiftGrant>> ListByRechargeID(uint64_t rechargeID) const;
 

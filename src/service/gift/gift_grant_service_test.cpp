@@ -48,14 +48,14 @@ TEST_P(GiftGrantServiceTest, TheSwitchIsReadAtEveryCallAndAWalkInHasNoGrants) {
     Enable(false);
     auto off = gifts_->Available(member_);
     ASSERT_TRUE(off);
-    EXPECT_TRUE(off->empty());
+    EXPECT_TRUE(off->Items.empty());
 
     Enable(true);
     auto on = gifts_->Available(member_);
     ASSERT_TRUE(on);
-    ASSERT_EQ(on->size(), 2u);
-    EXPECT_EQ((*on)[0].ID, dated);
-    EXPECT_EQ((*on)[1].ID, permanent);
+    ASSERT_EQ(on->Items.size(), 2u);
+    EXPECT_EQ(on->Items[0].GrantID, dated);
+    EXPECT_EQ(on->Items[1].GrantID, permanent);
 
     auto walkIn = gifts_->AvailableForMember(0);
     ASSERT_TRUE(walkIn);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "model/enums.h"
 
 namespace tellam::service {
 
@@ -14,7 +15,7 @@ struct MemberImportRow {
     int64_t RowNo = 0;  // the sheet row number, from 2
     std::string Nickname;
     std::string Phone;
-    std::string Gender;  // "male", "female", "secret" or empty (secret)
+    model::Gender Gender{""};  // empty: secret
     std::string Birthday;  // "YYYY-MM-DD" or empty
     std::string LevelName;  // empty: the lowest level
     std::string Remark;

@@ -21,7 +21,7 @@ MemberImportRow Row(int64_t no, std::string phone, std::string level = {}, std::
     r.Phone = std::move(phone);
     r.LevelName = std::move(level);
     r.Birthday = std::move(birthday);
-    r.Gender = std::move(gender);
+    r.Gender = model::Gender(gender);
     r.Remark = "备注" + std::to_string(no);
     return r;
 }

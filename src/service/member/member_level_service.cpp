@@ -18,7 +18,7 @@ std::string DiscountText(int64_t bp) {
     return text + "折";
 }
 
-Result<std::vector<std::string>> ValidateLevels(const std::vector<MemberLevelInput>& inputs) {
+Result<std::vector<std::string>> ValidateLevels(const std::vector<MemberLevelItem>& inputs) {
     if (inputs.empty()) return Fail(ErrNoMemberLevel);
     if (inputs.size() > kMaxMemberLevels) return Fail(fmt::format("会员等级最多 {} 个", kMaxMemberLevels));
     std::set<std::string> seen;
@@ -31,7 +31,7 @@ Result<std::vector<std::string>> ValidateLevels(const std::vector<MemberLevelInp
     // A higher level is expected to give at least the discount of every level
     // below it; the reference is the lowest-reducing level seen so far.
     std::vector<std::string> warnings;
-    const MemberLevelInput* ref = &inputs.front();
+    const MemberLevelItem* ref = &inputs.front();
     for (size_t i = 1; i < inputs.size(); ++i) {
         const auto& in = inputs[i];
         if (in.Discount > ref->Discount) {
@@ -45,7 +45,7 @@ Result<std::vector<std::string>> ValidateLevels(const std::vector<MemberLevelInp
 }
 
 repository::MemberLevelChanges DiffLevels(const std::vector<MemberLevel>& stored,
-                                          const std::vector<MemberLevelInput>& inputs) {
+                                          const std::vector<MemberLevelItem>& inputs) {
     repository::MemberLevelChanges c;
     std::set<uint64_t> kept;
     for (size_t j = 0; j < inputs.size(); ++j) {
@@ -72,7 +72,18 @@ repository::MemberLevelChanges DiffLevels(const std::vector<MemberLevel>& stored
     return c;
 }
 
-Result<std::vector<MemberLevel>> MemberLevelService::List() const { return repo_->List(); }
+namespace {
+
+std::vector<MemberLevelResponse> Answers(const std::vector<MemberLevel>& levels) {
+    std::vector<MemberLevelResponse> out;
+    out.reserve(levels.size());
+    for (const auto& l : levels) out.push_back(MemberLevelResponse::Of(l));
+    return out;
+}
+
+}  // namespace
+
+Result<std::vector<MemberLevelResponse>> MemberLevelService::List() const { return Answers(TL_TRY(repo_->List())); }
 
 Status MemberLevelService::EnsureDeletable(const std::vector<MemberLevel>& stored,
                                            const std::vector<uint64_t>& deleteIDs) const {
@@ -89,7 +100,7 @@ Status MemberLevelService::EnsureDeletable(const std::vector<MemberLevel>& store
     return Ok();
 }
 
-Result<MemberLevelPlan> MemberLevelService::PlanChanges(const std::vector<MemberLevelInput>& inputs) const {
+Result<MemberLevelPlan> MemberLevelService::PlanChanges(const std::vector<MemberLevelItem>& inputs) const {
     MemberLevelPlan plan;
     plan.Warnings = TL_TRY(ValidateLevels(inputs));
     auto stored = TL_TRY(repo_->List());
@@ -98,17 +109,14 @@ Result<MemberLevelPlan> MemberLevelService::PlanChanges(const std::vector<Member
     return plan;
 }
 
-Result<std::vector<std::string>> MemberLevelService::Check(const std::vector<MemberLevelInput>& inputs) const {
+Result<std::vector<std::string>> MemberLevelService::Check(const std::vector<MemberLevelItem>& inputs) const {
     return TL_TRY(PlanChanges(inputs)).Warnings;
 }
 
-Result<MemberLevelSaveResult> MemberLevelService::Save(const std::vector<MemberLevelInput>& inputs) const {
+Result<MemberLevelSaveResponse> MemberLevelService::Save(const std::vector<MemberLevelItem>& inputs) const {
     auto plan = TL_TRY(PlanChanges(inputs));
     TL_CHECK(repo_->ReplaceAll(plan.Changes));
-    MemberLevelSaveResult out;
-    out.Levels = TL_TRY(repo_->List());
-    out.Warnings = std::move(plan.Warnings);
-    return out;
+    return MemberLevelSaveResponse{Answers(TL_TRY(repo_->List())), std::move(plan.Warnings)};
 }
 
 std::shared_ptr<MemberLevelService> NewMemberLevelService(std::shared_ptr<repository::MemberLevelRepository> repo) {

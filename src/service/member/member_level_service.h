@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "model/member_level.h"
 #include "repository/member/member_level_repository.h"
+#include "service/member/member_records.h"
 
 namespace tellam::service {
 
@@ -16,21 +17,8 @@ inline const Error ErrMemberLevelInUse = Error::New("仍有会员在使用该等
 
 inline constexpr size_t kMaxMemberLevels = 20;
 
-// One level as the editor sends it; id 0 for a new one.
-struct MemberLevelInput {
-    uint64_t ID = 0;
-    std::string Name;
-    int64_t Discount = 0;
-    std::string Desc;
-};
-
 struct MemberLevelPlan {
     repository::MemberLevelChanges Changes;
-    std::vector<std::string> Warnings;
-};
-
-struct MemberLevelSaveResult {
-    std::vector<model::MemberLevel> Levels;
     std::vector<std::string> Warnings;
 };
 
@@ -40,26 +28,26 @@ std::string DiscountText(int64_t basisPoints);
 
 // The rules of the list as a whole, then the warnings about discounts that
 // do not grow with the level.
-[[nodiscard]] Result<std::vector<std::string>> ValidateLevels(const std::vector<MemberLevelInput>& inputs);
+[[nodiscard]] Result<std::vector<std::string>> ValidateLevels(const std::vector<MemberLevelItem>& inputs);
 
 // What to create, update and delete to turn `stored` into `inputs`.
 repository::MemberLevelChanges DiffLevels(const std::vector<model::MemberLevel>& stored,
-                                          const std::vector<MemberLevelInput>& inputs);
+                                          const std::vector<MemberLevelItem>& inputs);
 
 // The ordered member levels, edited as one list.
 class MemberLevelService {
 public:
     explicit MemberLevelService(std::shared_ptr<repository::MemberLevelRepository> repo) : repo_(std::move(repo)) {}
 
-    [[nodiscard]] Result<std::vector<model::MemberLevel>> List() const;
+    [[nodiscard]] Result<std::vector<MemberLevelResponse>> List() const;
     // The warnings of the list, writing nothing.
-    [[nodiscard]] Result<std::vector<std::string>> Check(const std::vector<MemberLevelInput>& inputs) const;
+    [[nodiscard]] Result<std::vector<std::string>> Check(const std::vector<MemberLevelItem>& inputs) const;
     // Replaces the stored list; the stored list read back, with the warnings.
-    [[nodiscard]] Result<MemberLevelSaveResult> Save(const std::vector<MemberLevelInput>& inputs) const;
+    [[nodiscard]] Result<MemberLevelSaveResponse> Save(const std::vector<MemberLevelItem>& inputs) const;
 
     // Validates, reads the stored list, diffs, and refuses to delete a level
     // that live members still use.
-    [[nodiscard]] Result<MemberLevelPlan> PlanChanges(const std::vector<MemberLevelInput>& inputs) const;
+    [[nodiscard]] Result<MemberLevelPlan> PlanChanges(const std::vector<MemberLevelItem>& inputs) const;
 
 private:
     [[nodiscard]] Status EnsureDeletable(const std::vector<model::MemberLevel>& stored,

@@ -10,7 +10,7 @@
 namespace tellam::service {
 namespace {
 
-using Inputs = std::vector<MemberLevelInput>;
+using Inputs = std::vector<MemberLevelItem>;
 using Texts = std::vector<std::string>;
 
 TEST(DiscountTextTest, ShortestExactDecimal) {
@@ -46,7 +46,7 @@ TEST(ValidateLevelsTest, ListRulesInOrder) {
         Inputs in;
         std::string want;
     };
-    Inputs many(21, MemberLevelInput{0, "", 9000, ""});
+    Inputs many(21, MemberLevelItem{0, "", 9000, ""});
     for (size_t i = 0; i < many.size(); ++i) many[i].Name = "L" + std::to_string(i);
     const std::vector<Case> cases = {
         {{}, "至少需要保留一个会员等级"},
@@ -92,11 +92,11 @@ protected:
         return m.ID;
     }
 
-    MemberLevelInput Keep(size_t i) const { return {levels_[i].ID, levels_[i].Name, levels_[i].Discount, ""}; }
+    MemberLevelItem Keep(size_t i) const { return {levels_[i].ID, levels_[i].Name, levels_[i].Discount, ""}; }
 
     std::shared_ptr<repository::MemberLevelRepository> repo_;
     std::shared_ptr<MemberLevelService> svc_;
-    std::vector<model::MemberLevel> levels_;
+    std::vector<MemberLevelResponse> levels_;
 };
 
 TEST_P(MemberLevelServiceTest, RemovingALevelInUseFailsAndChangesNothing) {
@@ -118,7 +118,7 @@ TEST_P(MemberLevelServiceTest, ALevelUsedOnlyByDeletedMembersMayGo) {
 }
 
 TEST_P(MemberLevelServiceTest, SwapsRenamesReordersAndStaleIdsInOneSave) {
-    MemberLevelInput gold = Keep(2), plain = Keep(0);
+    MemberLevelItem gold = Keep(2), plain = Keep(0);
     gold.Name = "普通";
     plain.Name = "金卡";
     // Silver is removed and a new level takes its name; a stale id is a new level.
@@ -130,13 +130,19 @@ TEST_P(MemberLevelServiceTest, SwapsRenamesReordersAndStaleIdsInOneSave) {
     EXPECT_EQ(got->Levels[0].Desc, "");
     EXPECT_EQ(got->Levels[2].ID, levels_[0].ID);
     EXPECT_NE(got->Levels[3].ID, 99999u);
-    for (size_t i = 0; i < got->Levels.size(); ++i) EXPECT_EQ(got->Levels[i].Sort, static_cast<int64_t>(i));
+    auto stored = repo_->List();
+    ASSERT_TRUE(stored) << stored.error().Text();
+    ASSERT_EQ(stored->size(), got->Levels.size());
+    for (size_t i = 0; i < stored->size(); ++i) {
+        EXPECT_EQ((*stored)[i].ID, got->Levels[i].ID);
+        EXPECT_EQ((*stored)[i].Sort, static_cast<int64_t>(i));
+    }
     EXPECT_EQ(got->Warnings.size(), 2u);
     EXPECT_FALSE(repo_->FindByID(levels_[1].ID)->has_value());
 }
 
 TEST_P(MemberLevelServiceTest, OneIdSentTwiceKeepsBothLevels) {
-    MemberLevelInput again = Keep(0);
+    MemberLevelItem again = Keep(0);
     again.Name = "普通二";
     auto got = svc_->Save({Keep(0), again, Keep(1), Keep(2)});
     ASSERT_TRUE(got) << got.error().Text();

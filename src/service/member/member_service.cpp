@@ -20,9 +20,36 @@ Result<std::optional<model::TimePoint>> ReadBirthday(const std::string& text) {
     return std::optional<model::TimePoint>(*t);
 }
 
-std::string GenderOrSecret(const std::string& g) { return g.empty() ? std::string(model::Gender::kSecret) : g; }
+model::Gender GenderOrSecret(const model::Gender& g) { return g.empty() ? model::Gender(model::Gender::kSecret) : g; }
 
 }  // namespace
+
+MemberLevelResponse MemberLevelResponse::Of(const model::MemberLevel& l) {
+    return {l.ID, l.CreatedAt, l.UpdatedAt, l.Name, l.Discount, l.Desc};
+}
+
+MemberInfoResponse MemberInfoResponse::Of(const model::Member& m) {
+    return {
+        .ID = m.ID,
+        .CreatedAt = m.CreatedAt,
+        .UpdatedAt = m.UpdatedAt,
+        .Nickname = m.Nickname,
+        .Phone = m.Phone,
+        .WechatID = m.WechatID,
+        .Gender = m.Gender,
+        .Birthday = m.Birthday ? model::FormatDate(*m.Birthday) : std::string(),
+        .LevelID = m.LevelID,
+        .Level = m.Level ? MemberLevelResponse::Of(*m.Level) : MemberLevelResponse{},
+        .Remark = m.Remark,
+        .Balance = m.Balance,
+        .TotalRecharge = m.TotalRecharge,
+        .TotalGift = m.TotalGift,
+        .Points = m.Points,
+        .LastRechargeAt = m.LastRechargeAt,
+        .LastConsumeAt = m.LastConsumeAt,
+        .ConsumeCount = m.ConsumeCount,
+    };
+}
 
 Status MemberService::RequireLevel(uint64_t levelID) const {
     auto level = TL_TRY(levels_->FindByID(levelID));
@@ -45,7 +72,7 @@ Result<Member> MemberService::Create(const MemberCreateInput& in) const {
     m.LevelID = in.LevelID;
     m.Remark = in.Remark;
     m.AdminID = in.OperatorID;
-    m.Gender = model::Gender(GenderOrSecret(in.Gender));
+    m.Gender = GenderOrSecret(in.Gender);
     m.Birthday = TL_TRY(ReadBirthday(in.Birthday));
     TL_CHECK(members_->Create(m));
     m.Level = std::move(*level);
@@ -56,6 +83,26 @@ Result<Member> MemberService::GetByID(uint64_t id) const {
     auto m = TL_TRY(members_->FindByID(id));
     if (!m) return Fail(ErrMemberNotFound);
     return std::move(*m);
+}
+
+Result<MemberInfoResponse> MemberService::Info(uint64_t id) const {
+    return MemberInfoResponse::Of(TL_TRY(GetByID(id)));
+}
+
+Result<MemberRecordCountsResponse> MemberService::RecordCounts(uint64_t id,
+                                                               const MemberRecordCounters& counters) const {
+    TL_TRY(GetByID(id));
+    auto count = [id](const MemberRecordCounters::Count& c) -> Result<int64_t> {
+        if (!c) return int64_t{0};
+        return c(id);
+    };
+    return MemberRecordCountsResponse{
+        .Bills = TL_TRY(count(counters.bills)),
+        .Recharges = TL_TRY(count(counters.recharges)),
+        .Withdrawals = TL_TRY(count(counters.withdrawals)),
+        .Trades = TL_TRY(count(counters.trades)),
+        .Points = TL_TRY(count(counters.points)),
+    };
 }
 
 Result<std::vector<Member>> MemberService::FindByNickname(std::string_view nickname) const {
@@ -97,21 +144,24 @@ Status MemberService::Delete(uint64_t id) const {
     return Ok();
 }
 
-Result<repository::MemberPage> MemberService::List(const MemberListQuery& q) const {
+Result<MemberListResponse> MemberService::List(const MemberListQuery& q) const {
     auto page = TL_TRY(members_->List(q));
-    if (page.Rows.empty()) return page;
+    MemberListResponse out{page.Total, {}};
+    if (page.Rows.empty()) return out;
     std::vector<uint64_t> ids;
     ids.reserve(page.Rows.size());
     for (const auto& m : page.Rows) ids.push_back(m.ID);
     auto counts = bills_->CountNormalByMemberIDs(ids);
     Ignore(counts, "账单笔数只是列表的附加信息，查不到时各会员显示 0 笔，名单照常返回");
-    if (counts) {
-        for (auto& m : page.Rows) {
+    out.List.reserve(page.Rows.size());
+    for (auto& m : page.Rows) {
+        if (counts) {
             auto it = counts->find(m.ID);
             m.ConsumeCount = it == counts->end() ? 0 : it->second;
         }
+        out.List.push_back(MemberInfoResponse::Of(m));
     }
-    return page;
+    return out;
 }
 
 Result<std::vector<Member>> MemberService::ListAll(const MemberListQuery& q) const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +12,8 @@
 #include "base/error.h"
 #include "model/member.h"
 #include "service/member/member_import.h"
+#include "service/member/member_import_book.h"
+#include "service/member/member_records.h"
 #include "repository/bill/bill_repository.h"
 #include "repository/member/member_level_repository.h"
 #include "repository/member/member_repository.h"
@@ -28,8 +32,8 @@ struct MemberCreateInput {
     std::string Nickname;
     std::string Phone;
     std::string WechatID;
-    std::string Gender;    // empty: "secret"
-    std::string Birthday;  // "YYYY-MM-DD" or empty
+    model::Gender Gender{""};  // empty: "secret"
+    std::string Birthday;      // "YYYY-MM-DD" or empty
     uint64_t LevelID = 0;
     std::string Remark;
     uint64_t OperatorID = 0;
@@ -39,11 +43,23 @@ struct MemberUpdateInput {
     std::string Nickname;
     std::string Phone;
     std::string WechatID;
-    std::string Gender;
+    model::Gender Gender{""};  // empty: "secret"
     std::string Birthday;
 };
 
 using MemberListQuery = repository::MemberQuery;
+
+// How many records of each kind one member has; each counts for a member
+// id. The wiring gives them, so that the member screens need not hold the
+// five services.
+struct MemberRecordCounters {
+    using Count = std::function<Result<int64_t>(uint64_t memberID)>;
+    Count bills;
+    Count recharges;
+    Count withdrawals;
+    Count trades;
+    Count points;
+};
 
 struct MemberStatLevel {
     uint64_t LevelID = 0;
@@ -75,6 +91,13 @@ public:
     // The level is checked before the phone.
     [[nodiscard]] Result<model::Member> Create(const MemberCreateInput& in) const;
     [[nodiscard]] Result<model::Member> GetByID(uint64_t id) const;
+    // The member as the pages show it.
+    [[nodiscard]] Result<MemberInfoResponse> Info(uint64_t id) const;
+    // Bills, recharges, withdrawals, trades and point records of a member
+    // that exists, in that order; the first failure is the answer, and a
+    // counter the build lacks counts nothing.
+    [[nodiscard]] Result<MemberRecordCountsResponse> RecordCounts(uint64_t id,
+                                                                  const MemberRecordCounters& counters) const;
     [[nodiscard]] Result<std::vector<model::Member>> FindByNickname(std::string_view nickname) const;
     [[nodiscard]] Status UpdateRemark(uint64_t id, std::string_view remark) const;
     [[nodiscard]] Status UpdateProfile(uint64_t id, const MemberUpdateInput& in) const;
@@ -83,7 +106,7 @@ public:
     [[nodiscard]] Status Delete(uint64_t id) const;
     // The page with each member's count of normal bills. A failed count is
     // no reason to withhold the page: it comes back with counts of 0.
-    [[nodiscard]] Result<repository::MemberPage> List(const MemberListQuery& q) const;
+    [[nodiscard]] Result<MemberListResponse> List(const MemberListQuery& q) const;
     // Every member of the keyword and level, newest first (for the export).
     [[nodiscard]] Result<std::vector<model::Member>> ListAll(const MemberListQuery& q) const;
     // Today and the window of today and the 30 days before it, from the local
@@ -96,6 +119,12 @@ public:
     // fails the whole import (before any member is created).
     [[nodiscard]] Result<std::vector<MemberImportResult>> Import(const std::vector<MemberImportRow>& rows,
                                                                  uint64_t operatorID) const;
+    // The workbook at `path` read and checked whole (a file that cannot be
+    // read fails before any member is created), then its good rows imported
+    // as Import does.
+    [[nodiscard]] Result<MemberImportRun> ImportWorkbook(const std::filesystem::path& path,
+                                                         const infra::validator::Validator& validator,
+                                                         uint64_t operatorID) const;
 
 private:
     [[nodiscard]] Status RequireLevel(uint64_t levelID) const;

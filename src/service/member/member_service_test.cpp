@@ -121,7 +121,7 @@ TEST_P(MemberServiceTest, APhoneFreedByDeleteCanBeUsedAgain) {
 TEST_P(MemberServiceTest, ProfileUpdateLooksUpOnlyAChangedPhone) {
     Member a = Create("13800000001");
     Member b = Create("13800000002", "李四");
-    MemberUpdateInput in{"", "13800000001", "wx", "", ""};
+    MemberUpdateInput in{"", "13800000001", "wx", model::Gender(""), ""};
     ASSERT_TRUE(svc_->UpdateProfile(a.ID, in));
     auto got = *svc_->GetByID(a.ID);
     EXPECT_EQ(got.NicknamePinyin, "");
@@ -132,9 +132,9 @@ TEST_P(MemberServiceTest, ProfileUpdateLooksUpOnlyAChangedPhone) {
     EXPECT_TRUE(svc_->UpdateProfile(b.ID, in).error().Is(ErrMemberPhoneTaken));
 
     // A birthday given and then left empty is cleared.
-    ASSERT_TRUE(svc_->UpdateProfile(b.ID, {"李四", "13800000002", "", "male", "2000-01-01"}));
+    ASSERT_TRUE(svc_->UpdateProfile(b.ID, {"李四", "13800000002", "", model::Gender("male"), "2000-01-01"}));
     EXPECT_TRUE(svc_->GetByID(b.ID)->Birthday);
-    ASSERT_TRUE(svc_->UpdateProfile(b.ID, {"李四", "13800000002", "", "male", ""}));
+    ASSERT_TRUE(svc_->UpdateProfile(b.ID, {"李四", "13800000002", "", model::Gender("male"), ""}));
     EXPECT_FALSE(svc_->GetByID(b.ID)->Birthday);
 }
 
@@ -177,17 +177,17 @@ TEST_P(MemberServiceTest, ListCountsNormalBillsAndSurvivesAFailedCount) {
 
     auto page = svc_->List(FirstPage());
     ASSERT_TRUE(page) << page.error().Text();
-    ASSERT_EQ(page->Rows.size(), 2u);
-    EXPECT_EQ(page->Rows[0].ID, b.ID);
-    EXPECT_EQ(page->Rows[0].ConsumeCount, 0);
-    EXPECT_EQ(page->Rows[1].ConsumeCount, 2);
-    EXPECT_TRUE(page->Rows[1].Level);
+    ASSERT_EQ(page->List.size(), 2u);
+    EXPECT_EQ(page->List[0].ID, b.ID);
+    EXPECT_EQ(page->List[0].ConsumeCount, 0);
+    EXPECT_EQ(page->List[1].ConsumeCount, 2);
+    EXPECT_NE(page->List[1].Level.ID, 0u);
 
     ASSERT_TRUE(tdb_.db->Exec("DROP TABLE `bills`"));
     page = svc_->List(FirstPage());
     ASSERT_TRUE(page) << page.error().Text();
-    EXPECT_EQ(page->Rows.size(), 2u);
-    EXPECT_EQ(page->Rows[1].ConsumeCount, 0);
+    EXPECT_EQ(page->List.size(), 2u);
+    EXPECT_EQ(page->List[1].ConsumeCount, 0);
 }
 
 TEST_P(MemberServiceTest, ListAllAppliesOnlyKeywordAndLevel) {

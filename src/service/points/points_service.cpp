@@ -27,20 +27,44 @@ Result<std::string> validateManualChange(int64_t points, std::string_view reason
     return trimmed;
 }
 
-Result<PointAddResult> PointsService::Add(const PointAddInput& in) {
+Result<PointAddResponse> PointsService::Add(const PointAddInput& in) {
     auto reason = TL_TRY(validateManualChange(in.Points, in.Reason));
-    return MemberFound(repo_->Add({in.MemberID, in.Points, std::move(reason), in.OperatorID}));
+    auto b = TL_TRY(MemberFound(repo_->Add({in.MemberID, in.Points, std::move(reason), in.AdminID})));
+    return PointAddResponse{.PointsPre = b.PointsPre, .PointsPost = b.PointsPost};
 }
 
-Result<PointDeductResult> PointsService::Deduct(const PointDeductInput& in) {
+Result<PointDeductResponse> PointsService::Deduct(const PointDeductInput& in) {
     auto reason = TL_TRY(validateManualChange(in.Points, in.Reason));
-    return MemberFound(repo_->Deduct({in.MemberID, in.Points, std::move(reason), in.OperatorID}));
+    auto b = TL_TRY(MemberFound(repo_->Deduct({in.MemberID, in.Points, std::move(reason), in.AdminID})));
+    return PointDeductResponse{.PointsPre = b.PointsPre, .PointsPost = b.PointsPost};
 }
 
-Result<repository::PointPage> PointsService::List(PointListQuery q) {
-    q.Type = base::TrimSpace(q.Type);
-    return repo_->List({q.Page, q.PageSize, q.MemberID, std::move(q.Type), std::move(q.StartDate),
-                        std::move(q.EndDate)});
+Result<PointListResponse> PointsService::List(PointListQuery q) {
+    q.Type = model::PointType(base::TrimSpace(q.Type.str()));
+    auto page = TL_TRY(repo_->List(q));
+    PointListResponse out{page.Total, {}};
+    out.List.reserve(page.Rows.size());
+    for (const auto& row : page.Rows) {
+        const auto& r = row.Record;
+        const auto& a = row.Admin;
+        out.List.push_back({
+            .ID = r.ID,
+            .CreatedAt = r.CreatedAt,
+            .MemberID = r.MemberID,
+            .Type = r.Type,
+            .Delta = r.Delta,
+            .PointsPre = r.PointsPre,
+            .PointsPost = r.PointsPost,
+            .Rule = r.Rule,
+            .BaseAmount = r.BaseAmount,
+            .RechargeID = r.RechargeID,
+            .Reason = r.Reason,
+            .AdminID = r.AdminID,
+            .Admin = a ? PointAdminResponse{.ID = a->ID, .Username = a->Username, .Nickname = a->Nickname}
+                       : PointAdminResponse{},
+        });
+    }
+    return out;
 }
 
 std::shared_ptr<PointsService> NewPointsService(std::shared_ptr<repository::PointRepository> repo) {

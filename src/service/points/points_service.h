@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "repository/points/point_repository.h"
+#include "service/points/points_records.h"
 
 namespace tellam::service {
 
@@ -16,31 +17,10 @@ inline const Error ErrPointsReasonTooLong = Error::New("原因不能超过 255 �
 
 inline constexpr std::size_t kPointsReasonMaxChars = 255;
 
-struct PointAddInput {
-    uint64_t MemberID = 0;
-    int64_t Points = 0;
-    std::string Reason;
-    uint64_t OperatorID = 0;
-};
-
-struct PointDeductInput {
-    uint64_t MemberID = 0;
-    int64_t Points = 0;
-    std::string Reason;
-    uint64_t OperatorID = 0;
-};
-
-using PointAddResult = repository::PointBalances;
-using PointDeductResult = repository::PointBalances;
-
-struct PointListQuery {
-    int64_t Page = 1;
-    int64_t PageSize = 10;
-    uint64_t MemberID = 0;
-    std::string Type;
-    std::string StartDate;
-    std::string EndDate;
-};
+// A manual change as the ledger takes it; the account is the operator's.
+using PointAddInput = repository::PointAddTx;
+using PointDeductInput = repository::PointDeductTx;
+using PointListQuery = repository::PointQuery;
 
 // The rules of a manual change: points above 0 and a reason of at most 255
 // characters once trimmed. The trimmed reason, or the failing rule's error.
@@ -53,9 +33,10 @@ class PointsService {
 public:
     explicit PointsService(std::shared_ptr<repository::PointRepository> repo) : repo_(std::move(repo)) {}
 
-    [[nodiscard]] Result<PointAddResult> Add(const PointAddInput& in);
-    [[nodiscard]] Result<PointDeductResult> Deduct(const PointDeductInput& in);
-    [[nodiscard]] Result<repository::PointPage> List(PointListQuery q);
+    [[nodiscard]] Result<PointAddResponse> Add(const PointAddInput& in);
+    [[nodiscard]] Result<PointDeductResponse> Deduct(const PointDeductInput& in);
+    // The page of the ledger, each row with the account that made it.
+    [[nodiscard]] Result<PointListResponse> List(PointListQuery q);
 
 private:
     std::shared_ptr<repository::PointRepository> repo_;

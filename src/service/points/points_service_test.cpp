@@ -60,10 +60,10 @@ protected:
 
 TEST_P(PointsServiceTest, ChangesStoreTheTrimmedReasonAndAGoneMemberIsNotFound) {
     const uint64_t m = testing::InsertMember(*tdb_.db, "13800000011", 20);
-    EXPECT_EQ(points_->Deduct({m, 50, "  兑换礼品 ", 1}).value(), (PointDeductResult{20, -30}));
-    auto page = points_->List({1, 10, m, " deduct ", "", ""}).value();
+    EXPECT_EQ(points_->Deduct({m, 50, "  兑换礼品 ", 1}).value(), (PointDeductResponse{20, -30}));
+    auto page = points_->List({1, 10, m, model::PointType(" deduct "), "", ""}).value();
     ASSERT_EQ(page.Total, 1);
-    EXPECT_EQ(page.Rows.at(0).Record.Reason, "兑换礼品");
+    EXPECT_EQ(page.List.at(0).Reason, "兑换礼品");
 
     testing::DeleteMember(*tdb_.db, m);
     auto added = points_->Add({m, 10, "补录", 1});

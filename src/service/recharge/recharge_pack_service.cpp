@@ -18,8 +18,9 @@ Status NameClash(Status st) {
 
 }  // namespace
 
-Result<repository::RechargePackPage> RechargePackService::List(const RechargePackListQuery& q) const {
-    return packs_->List({q.Page, q.PageSize});
+Result<RechargePackListResponse> RechargePackService::List(const RechargePackListQuery& q) const {
+    auto page = TL_TRY(packs_->List(q));
+    return RechargePackListResponse{page.Total, std::move(page.Rows)};
 }
 
 Result<RechargePack> RechargePackService::GetByID(uint64_t id) const {

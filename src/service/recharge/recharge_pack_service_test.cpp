@@ -43,9 +43,9 @@ TEST_P(RechargePackServiceTest, ANewPackIsOnWithItsKeysAndListedAfterSmallerSort
     EXPECT_EQ(pack.RechargeAmt, 10000);
     EXPECT_EQ(pack.GiftAmt, 1000);
     auto page = packs_->List({}).value();
-    ASSERT_EQ(page.Rows.size(), 2u);
-    EXPECT_EQ(page.Rows[0].ID, id) << "sort 0 before sort 2";
-    EXPECT_EQ(page.Rows[1].Remark, "大额");
+    ASSERT_EQ(page.List.size(), 2u);
+    EXPECT_EQ(page.List[0].ID, id) << "sort 0 before sort 2";
+    EXPECT_EQ(page.List[1].Remark, "大额");
 }
 
 TEST_P(RechargePackServiceTest, ANameIsHeldByLivePacksEnabledOrNotAndFreedByDelete) {

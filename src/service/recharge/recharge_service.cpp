@@ -44,6 +44,10 @@ std::vector<repository::PointAwardInput> PointAwards(const pointrule::Registry* 
 
 }  // namespace
 
+RechargeService::RechargeService(Deps deps, const base::Clock& clock) : d_(std::move(deps)), clock_(clock) {
+    if (!d_.log) d_.log = infra::logger::NewDiscard();
+}
+
 Result<RechargeCreateResult> RechargeService::Create(const RechargeCreateInput& in) const {
     const auto member = TL_TRY(d_.members->FindByID(in.MemberID));
     if (!member) return Fail(repository::ErrMemberNotFound);
@@ -65,7 +69,7 @@ Result<RechargeCreateResult> RechargeService::Create(const RechargeCreateInput& 
 
     auto gifts = TL_TRY(d_.gifts->resolveRechargeGifts(member->ID, in.GiftItems));
 
-    model::PayChannel channel = model::PayChannel(in.PayChannel).Normalize();
+    model::PayChannel channel = in.PayChannel.Normalize();
     if (!channel.Valid()) return Fail(model::ErrPayChannelInvalid);
     // Only money that came in has a channel.
     if (amounts.recharge == 0) channel = model::PayChannel(model::PayChannel::kCash);
@@ -98,7 +102,6 @@ Result<RechargeCreateResult> RechargeService::Create(const RechargeCreateInput& 
     }
 
     RechargeCreateResult out;
-    out.PointsAwarded = awarded;
     out.Record = std::move(*record);
     out.MemberNickname = member->Nickname;
     out.MemberPhone = member->Phone;
@@ -106,6 +109,9 @@ Result<RechargeCreateResult> RechargeService::Create(const RechargeCreateInput& 
         // The recharge stands; a failed read only leaves the grants unshown.
         if (auto list = d_.gifts->ListByRechargeID(out.Record.ID)) out.GiftItems = std::move(*list);
     }
+    out.Answer.ID = out.Record.ID;
+    out.Answer.PointsAwarded = awarded;
+    out.Answer.GiftItems = GiftGrantResponses(out.GiftItems);
     return out;
 }
 

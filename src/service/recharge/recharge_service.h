@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "infra/config/config.h"
+#include "infra/logger/logger.h"
 #include "model/enums.h"
 #include "model/gift_grant.h"
 #include "model/pay_channel_error.h"
@@ -20,6 +21,7 @@
 #include "repository/staff/employee_repository.h"
 #include "service/gift/gift_grant_service.h"
 #include "service/pointrule/registry.h"
+#include "service/recharge/recharge_records.h"
 #include "service/staff/commission_plan.h"
 
 namespace tellam::service {
@@ -43,7 +45,7 @@ struct RechargeCreateInput {
     uint64_t PackID = 0;      // 0: a custom recharge with the amounts below
     int64_t RechargeAmt = 0;  // fen; ignored with a pack
     int64_t GiftAmt = 0;      // fen; ignored with a pack
-    std::string PayChannel;   // empty: "cash"
+    model::PayChannel PayChannel{""};  // empty: "cash"
     std::string Remark;
     uint64_t OperatorID = 0;
     std::vector<uint64_t> EmployeeIDs;
@@ -51,8 +53,9 @@ struct RechargeCreateInput {
     std::vector<GiftItemInput> GiftItems;
 };
 
+// The page's answer, and what the receipt of the recharge is printed from.
 struct RechargeCreateResult {
-    int64_t PointsAwarded = 0;
+    RechargeCreateResponse Answer;
     model::Recharge Record;  // as written, without relations
     std::string MemberNickname;
     std::string MemberPhone;
@@ -78,17 +81,23 @@ public:
         std::shared_ptr<const pointrule::Registry> points;
         std::shared_ptr<GiftGrantService> gifts;
         std::shared_ptr<infra::config::Config> config;
+        std::shared_ptr<infra::logger::Logger> log;  // null: nothing is logged
     };
     // `clock` decides "now" for the point rules and the cancel window and
     // must outlive the service.
-    RechargeService(Deps deps, const base::Clock& clock) : d_(std::move(deps)), clock_(clock) {}
+    RechargeService(Deps deps, const base::Clock& clock);
 
     [[nodiscard]] Result<RechargeCreateResult> Create(const RechargeCreateInput& in) const;
     // ErrRechargeNotFound when there is none.
     [[nodiscard]] Result<model::Recharge> GetByID(uint64_t id) const;
+    // The recharge as the pages read it, without its grants.
+    [[nodiscard]] Result<RechargeResponse> Get(uint64_t id) const;
+    // With its gift grants: an empty list while gifts are switched off, null
+    // (logged) when they cannot be read.
+    [[nodiscard]] Result<RechargeResponse> Detail(uint64_t id) const;
     [[nodiscard]] Status Cancel(const RechargeCancelInput& in) const;
 
-    [[nodiscard]] Result<repository::RechargePage> List(const RechargeListQuery& q) const;
+    [[nodiscard]] Result<RechargeListResponse> List(const RechargeListQuery& q) const;
     // The recharge's grants; none (no list) when the gift switch is off,
     // an empty list for id 0.
     [[nodiscard]] Result<std::optional<std::vector<model::GiftGrant>>> GiftItems(uint64_t rechargeID) const;

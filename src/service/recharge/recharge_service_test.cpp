@@ -82,7 +82,7 @@ TEST_P(RechargeServiceTest, ACustomRechargeAwardsPointsAndAnswersWhatItWrote) {
     RechargeCreateInput in = Custom(12345, 500);
     in.Remark = "  老客户 ";
     const RechargeCreateResult out = Create(in);
-    EXPECT_EQ(out.PointsAwarded, 123) << "one point a yuan, the gift earns none";
+    EXPECT_EQ(out.Answer.PointsAwarded, 123) << "one point a yuan, the gift earns none";
     EXPECT_EQ(out.MemberNickname, "小李");
     EXPECT_EQ(out.MemberPhone, "13800000001");
     EXPECT_TRUE(out.GiftItems.empty());
@@ -111,13 +111,13 @@ TEST_P(RechargeServiceTest, APackRechargeKeepsThePackAmountsWhateverTheRequestSa
     const uint64_t pack = testing::InsertPack(db(), "充200送30", 20000, 3000);
     RechargeCreateInput in = Custom(1, 999999);
     in.PackID = pack;
-    in.PayChannel = "alipay";
+    in.PayChannel = model::PayChannel(model::PayChannel::kAlipay);
     const RechargeCreateResult out = Create(in);
     EXPECT_EQ(out.Record.PackID, pack);
     EXPECT_EQ(out.Record.RechargeAmt, 20000);
     EXPECT_EQ(out.Record.GiftAmt, 3000);
     EXPECT_EQ(out.Record.PayChannel, "alipay");
-    EXPECT_EQ(out.PointsAwarded, 200);
+    EXPECT_EQ(out.Answer.PointsAwarded, 200);
 
     ASSERT_TRUE(db().Exec("UPDATE `recharge_packs` SET `recharge_amt` = 1 WHERE `id` = ?", {pack}));
     EXPECT_EQ(svc_->GetByID(out.Record.ID).value().RechargeAmt, 20000) << "a later change of the pack";
@@ -127,7 +127,7 @@ TEST_P(RechargeServiceTest, APackRechargeKeepsThePackAmountsWhateverTheRequestSa
     in.PackID = giftOnly;
     const RechargeCreateResult gift = Create(in);
     EXPECT_EQ(gift.Record.PayChannel, "cash");
-    EXPECT_EQ(gift.PointsAwarded, 0);
+    EXPECT_EQ(gift.Answer.PointsAwarded, 0);
 }
 
 TEST_P(RechargeServiceTest, GiftLinesStaffAndCommissionGoWithTheRecharge) {
@@ -137,7 +137,7 @@ TEST_P(RechargeServiceTest, GiftLinesStaffAndCommissionGoWithTheRecharge) {
     e.Name = "小王";
     ASSERT_TRUE(model::Insert(db(), e, base::SystemClock().Now()));
     RechargeCreateInput in = Custom(50000);
-    in.PayChannel = "bank";
+    in.PayChannel = model::PayChannel(model::PayChannel::kBank);
     in.GiftItems = {{item, 3, std::nullopt}, {item, 2, std::nullopt}};
     in.EmployeeIDs = {e.ID};
     PrepaidCommissionInput draft;
@@ -202,8 +202,8 @@ TEST_P(RechargeServiceTest, ARefusedRechargeWritesNothing) {
         {"gift too large", with([](auto& in) { in.GiftAmt = kRechargeAmountMax + 1; }), ErrRechargeGiftTooLarge},
         {"gift lines with the switch off", with([&](auto& in) { in.GiftItems = {{item, 1, std::nullopt}}; }),
          ErrGiftFeatureOff},
-        {"channel in capitals", with([](auto& in) { in.PayChannel = "WECHAT"; }), model::ErrPayChannelInvalid},
-        {"unknown channel", with([](auto& in) { in.PayChannel = "card"; }), model::ErrPayChannelInvalid},
+        {"channel in capitals", with([](auto& in) { in.PayChannel = model::PayChannel("WECHAT"); }), model::ErrPayChannelInvalid},
+        {"unknown channel", with([](auto& in) { in.PayChannel = model::PayChannel("card"); }), model::ErrPayChannelInvalid},
         {"unknown employee", with([](auto& in) { in.EmployeeIDs = {999}; }), ErrTradeEmployeeMissing},
     };
     const int64_t balance = Member(member_).Balance;
@@ -220,7 +220,7 @@ TEST_P(RechargeServiceTest, TheLargestCustomAmountsPass) {
     const RechargeCreateResult out = Create(Custom(kRechargeAmountMax, kRechargeAmountMax));
     EXPECT_EQ(Member(member_).Balance, 2 * kRechargeAmountMax);
     EXPECT_EQ(Create(Custom(1, 0)).Record.GiftAmt, 0) << "a gift of 0 is valid";
-    EXPECT_EQ(out.PointsAwarded, kRechargeAmountMax / 100);
+    EXPECT_EQ(out.Answer.PointsAwarded, kRechargeAmountMax / 100);
 }
 
 TEST_P(RechargeServiceTest, AMemberDeletedBeforeTheTransactionIsNotFound) {

@@ -6,14 +6,19 @@
 
 namespace tellam::service {
 
-Result<repository::WithdrawalPage> WithdrawalService::List(const WithdrawalListQuery& q) const {
-    return withdrawals_->List(q);
+Result<WithdrawalListResponse> WithdrawalService::List(const WithdrawalListQuery& q) const {
+    auto page = TL_TRY(withdrawals_->List(q));
+    WithdrawalListResponse out;
+    out.Total = page.Total;
+    out.List.reserve(page.Rows.size());
+    for (const auto& w : page.Rows) out.List.push_back(ToWithdrawalResponse(w));
+    return out;
 }
 
-Result<model::Withdrawal> WithdrawalService::GetByID(uint64_t id) const {
+Result<WithdrawalResponse> WithdrawalService::Get(uint64_t id) const {
     auto w = withdrawals_->FindByID(id);
-    if (!w && w.error().Is(platform::sql::ErrRecordNotFound)) return Fail(ErrWithdrawalNotFound);
-    return w;
+    if (!w) return Fail(w.error().Is(platform::sql::ErrRecordNotFound) ? ErrWithdrawalNotFound : w.error());
+    return ToWithdrawalResponse(*w);
 }
 
 Status WithdrawalService::Create(const WithdrawalCreateInput& in) const {
@@ -22,7 +27,7 @@ Status WithdrawalService::Create(const WithdrawalCreateInput& in) const {
     auto member = TL_TRY(members_->FindByID(in.MemberID));
     if (!member) return Fail(repository::ErrMemberNotFound);
 
-    model::PayChannel channel = model::PayChannel(in.PayChannel).Normalize();
+    model::PayChannel channel = in.PayChannel.Normalize();
     if (!channel.Valid()) return Fail(model::ErrPayChannelInvalid);
     // Only money that goes out has a channel.
     if (in.CashAmt == 0) channel = model::PayChannel(model::PayChannel::kCash);

@@ -10,6 +10,7 @@
 #include "repository/member/member_repository.h"
 #include "repository/record_errors.h"
 #include "repository/withdrawal/withdrawal_repository.h"
+#include "service/withdrawal/withdrawal_records.h"
 
 namespace tellam::service {
 
@@ -21,7 +22,7 @@ struct WithdrawalCreateInput {
     uint64_t MemberID = 0;
     int64_t DeductAmt = 0;   // fen taken from the balance
     int64_t CashAmt = 0;     // fen paid back to the member
-    std::string PayChannel;  // empty: "cash"
+    model::PayChannel PayChannel{""};  // empty: "cash"
     std::string Remark;      // trimmed
     uint64_t OperatorID = 0;
 };
@@ -37,9 +38,9 @@ public:
         : withdrawals_(std::move(withdrawals)), members_(std::move(members)) {}
 
     // The query goes to the repository as it is: Page and PageSize at least 1.
-    [[nodiscard]] Result<repository::WithdrawalPage> List(const WithdrawalListQuery& q) const;
+    [[nodiscard]] Result<WithdrawalListResponse> List(const WithdrawalListQuery& q) const;
     // ErrWithdrawalNotFound when there is none.
-    [[nodiscard]] Result<model::Withdrawal> GetByID(uint64_t id) const;
+    [[nodiscard]] Result<WithdrawalResponse> Get(uint64_t id) const;
     // The channel counts only for money paid out: with no cash it is "cash".
     // A balance below the deduction (or already negative) refuses it with
     // ErrWithdrawalBalanceShort.

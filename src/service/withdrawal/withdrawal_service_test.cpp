@@ -24,7 +24,7 @@ protected:
     }
 
     static WithdrawalCreateInput Take(uint64_t member, int64_t deduct, int64_t cash, std::string channel) {
-        return {member, deduct, cash, std::move(channel), "退卡", 1};
+        return {member, deduct, cash, model::PayChannel(channel), "退卡", 1};
     }
 
     base::FakeClock clock_{model::LocalMidnight(2026, 3, 10) + 15h};
@@ -79,10 +79,10 @@ TEST_P(WithdrawalServiceTest, TheChannelIsKeptOnlyForMoneyPaidOut) {
         ASSERT_TRUE(svc_->Create(Take(member, c.deduct, c.cash, c.channel)));
         auto page = svc_->List({1, 10, member, "", "", ""});
         ASSERT_TRUE(page) << page.error().Text();
-        ASSERT_EQ(page->Rows.size(), 1u);
-        EXPECT_EQ(page->Rows[0].PayChannel, c.stored);
-        EXPECT_EQ(page->Rows[0].PostBalance, 1000 - c.deduct);
-        auto trades = model::Select<model::Trade>(*tdb_.db, "`withdrawal_id` = ?", {page->Rows[0].ID});
+        ASSERT_EQ(page->List.size(), 1u);
+        EXPECT_EQ(page->List[0].PayChannel, c.stored);
+        EXPECT_EQ(page->List[0].PostBalance, 1000 - c.deduct);
+        auto trades = model::Select<model::Trade>(*tdb_.db, "`withdrawal_id` = ?", {page->List[0].ID});
         ASSERT_TRUE(trades && trades->size() == 1u);
         EXPECT_EQ(trades->front().PayChannel, c.stored);
         EXPECT_EQ(testing::StoredMember(*tdb_.db, member).Balance, 1000 - c.deduct);
@@ -90,7 +90,7 @@ TEST_P(WithdrawalServiceTest, TheChannelIsKeptOnlyForMoneyPaidOut) {
 }
 
 TEST_P(WithdrawalServiceTest, AMissingWithdrawalHasItsOwnMessage) {
-    auto w = svc_->GetByID(42);
+    auto w = svc_->Get(42);
     ASSERT_FALSE(w);
     EXPECT_TRUE(w.error().Is(ErrWithdrawalNotFound));
     EXPECT_EQ(w.error().Text(), "提现记录不存在");

@@ -1,7 +1,7 @@
 import type {
+  Gender,
   MemberCreateRequest,
   MemberExportRequest,
-  
   MemberImportResponse,
   MemberInfoResponse,
   MemberListRequest,
@@ -13,6 +13,7 @@ import type {
 import { call } from "../lib/bridge";
 
 export type {
+  Gender,
   MemberCreateRequest,
   MemberListRequest,
   MemberUpdateProfileRequest,
@@ -20,9 +21,10 @@ export type {
 export type MemberInfo = MemberInfoResponse;
 export type MemberImportResult = MemberImportResponse;
 export type MemberRecordCounts = MemberRecordCountsResponse;
-export type Gender = "male" | "female" | "secret";
-
 export const genderLabels: Record<Gender, string> = { male: "男", female: "女", secret: "保密" };
+
+// Whether a text from outside (a route, a stored row) is one of the genders.
+export const isGender = (text: string): text is Gender => Object.hasOwn(genderLabels, text);
 
 // The events the member pages raise: a new member, and a member changed or
 // deleted. Member lists reload on both.

@@ -4,13 +4,13 @@ import type {
   RechargeCreateResponse,
   RechargeListRequest,
   RechargeResponse,
+  RechargeStatus,
 } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
-export type { RechargeCreateRequest, RechargeListRequest } from "@tellam/api-types";
+export type { RechargeCreateRequest, RechargeListRequest, RechargeStatus } from "@tellam/api-types";
 export type Recharge = RechargeResponse;
 export type RechargeCreated = RechargeCreateResponse;
-export type RechargeStatus = "normal" | "canceled";
 
 export const rechargeStatusLabels: Record<RechargeStatus, string> = { normal: "正常", canceled: "已撤销" };
 

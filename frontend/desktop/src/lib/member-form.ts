@@ -1,11 +1,13 @@
 // The rules of the member forms that live in the page: what the new-member
 // window takes from its route, and which groups the edit window saves.
 
+import { isGender, type Gender } from "../api/member";
+
 export interface MemberDraft {
   phone: string;
   nickname: string;
   wechatId: string;
-  gender: string;
+  gender: Gender;
   birthday: string;
   levelId: number;
   remark: string;
@@ -50,7 +52,7 @@ export function draftFromQuery(q: Query): Partial<MemberDraft> {
     else out.nickname = prefill;
   }
   const gender = one(q, "gender");
-  if (gender === "male" || gender === "female" || gender === "secret") out.gender = gender;
+  if (isGender(gender)) out.gender = gender;
   const birthday = one(q, "birthday");
   if (isDate(birthday)) out.birthday = birthday;
   const level = one(q, "levelId");

@@ -1,7 +1,8 @@
 #pragma once
 
-// The answers of the bound service "Gift", declared once. The grant shape is
-// also the one of the grants in recharge results and details.
+// The answers of the bound service "Gift", declared once: the gift service
+// returns them. The grant shape is also the one of the grants in recharge
+// results and details.
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include "model/enums.h"
 #include "model/gift_grant.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 struct GiftGrantResponse {
     uint64_t GrantID = 0;
@@ -30,8 +31,18 @@ struct GiftGrantResponse {
     std::chrono::system_clock::time_point CreatedAt{};
 
     static GiftGrantResponse Of(const model::GiftGrant& g) {
-        return {g.ID,           g.RechargeID,    g.ConsumeItemID, g.ItemName,   g.TotalTimes, g.UsedTimes,
-                g.RemainingTimes, g.ItemAvailable, g.ExpireDate,    g.Expired, g.Status,     g.CreatedAt};
+        return {.GrantID = g.ID,
+                .RechargeID = g.RechargeID,
+                .ItemID = g.ConsumeItemID,
+                .ItemName = g.ItemName,
+                .TotalTimes = g.TotalTimes,
+                .UsedTimes = g.UsedTimes,
+                .RemainingTimes = g.RemainingTimes,
+                .ItemAvailable = g.ItemAvailable,
+                .ExpireDate = g.ExpireDate,
+                .Expired = g.Expired,
+                .Status = g.Status,
+                .CreatedAt = g.CreatedAt};
     }
 
     static constexpr auto Schema() {
@@ -61,4 +72,4 @@ struct GiftAvailableResponse {
     }
 };
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -1,16 +1,13 @@
-#include "controller/member/member_export.h"
+#include "service/member/member_export.h"
 
 #include <array>
 
-#include "base/assert.h"
 #include "base/display_text.h"
-#include "base/text.h"
-#include "controller/member/member_controller.h"
-#include "controller/member/member_workbook.h"
+#include "service/member/member_workbook.h"
 #include "infra/masking/masking.h"
 #include "model/dates.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 namespace {
 
@@ -40,13 +37,6 @@ std::string OptionalTime(const std::optional<model::TimePoint>& t) {
 
 }  // namespace
 
-std::string GenderLabel(std::string_view gender) {
-    if (gender == model::Gender::kMale) return "男";
-    if (gender == model::Gender::kFemale) return "女";
-    if (gender == model::Gender::kSecret) return "保密";
-    return {};
-}
-
 std::vector<ExportCell> memberExportRow(const model::Member& m, ContactView contacts) {
     const bool full = contacts == ContactView::Full;
     return {
@@ -54,7 +44,7 @@ std::vector<ExportCell> memberExportRow(const model::Member& m, ContactView cont
         m.Nickname,
         full ? m.Phone : infra::masking::Phone(m.Phone),
         full ? m.WechatID : infra::masking::Wechat(m.WechatID),
-        GenderLabel(m.Gender.str()),
+        std::string(m.Gender.Name()),
         m.Level ? m.Level->Name : std::string(),
         m.Birthday ? model::FormatDate(*m.Birthday) : std::string(),
         Yuan(m.Balance),
@@ -89,41 +79,10 @@ Status writeMembersXLSX(const std::vector<model::Member>& members, const std::st
     return Ok();
 }
 
-Result<infra::session::Session> MemberController::RequireFileDialogs() const {
-    auto session = TL_TRY(guard_->RequireLogin());
-    if (!windows_ || !windows_->AppExists() || !files_.dialogs) return Fail(ErrAppNotReady);
-    return session;
+Result<MemberExportResponse> ExportMembers(const std::vector<model::Member>& members, const std::string& path,
+                                           ContactView contacts) {
+    TL_CHECK(writeMembersXLSX(members, path, contacts));
+    return MemberExportResponse{.Count = static_cast<int64_t>(members.size()), .Path = path};
 }
 
-base::Clock::TimePoint MemberController::Now() const {
-    TL_ASSERT(files_.clock != nullptr);
-    return files_.clock->Now();
-}
-
-Result<MemberExportResponse> MemberController::ExportExcel(MemberExportRequest req) const {
-    TL_TRY(guard_->RequireLogin());
-    TL_CHECK(validator_->Validate(req));
-    service::MemberListQuery q;
-    q.Keyword = base::TrimSpace(req.Keyword);
-    q.LevelID = req.LevelID;
-    auto members = TL_TRY(members_->ListAll(q));
-    MemberExportResponse out;
-    if (members.empty()) return out;
-    TL_TRY(RequireFileDialogs());
-    // Contact data leaves the program only in full for an account that may
-    // see it, as stored now: a cashier's export is masked as the pages are.
-    const auto account = TL_TRY(guard_->CurrentAccount());
-    const ContactView contacts = account.CanViewMemberContact ? ContactView::Full : ContactView::Masked;
-    auto choice = TL_TRY(ChooseSaveFile(*files_.dialogs, "选择会员导出文件保存位置",
-                                        "会员导出_" + FileTimeStamp(Now()) + ".xlsx"));
-    if (choice.Cancelled) {
-        out.Canceled = true;
-        return out;
-    }
-    TL_CHECK(writeMembersXLSX(members, choice.Path, contacts));
-    out.Count = static_cast<int64_t>(members.size());
-    out.Path = choice.Path;
-    return out;
-}
-
-}  // namespace tellam::controller
+}  // namespace tellam::service

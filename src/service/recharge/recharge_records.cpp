@@ -1,6 +1,6 @@
-#include "controller/recharge_response/recharge_response.h"
+#include "service/recharge/recharge_records.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 namespace {
 
@@ -8,18 +8,18 @@ RechargeAdminResponse AdminOf(const model::Admin& a) { return {a.ID, a.Username,
 
 }  // namespace
 
-RechargeResponse toRechargeResponse(const model::Recharge& r) {
+RechargeResponse ToRechargeResponse(const model::Recharge& r) {
     RechargeResponse out;
     out.ID = r.ID;
     out.CreatedAt = r.CreatedAt;
-    out.Status = r.Status.str();
+    out.Status = r.Status;
     out.MemberID = r.MemberID;
     if (r.Member.ID != 0) out.Member = {r.Member.ID, r.Member.Nickname, r.Member.Phone, r.Member.WechatID};
     out.PackID = r.PackID;
-    if (r.Pack) out.Pack = RechargePackResponse::Of(*r.Pack);
+    out.Pack = r.Pack;
     out.RechargeAmt = r.RechargeAmt;
     out.GiftAmt = r.GiftAmt;
-    out.PayChannel = r.PayChannel.str().empty() ? std::string(model::PayChannel::kCash) : r.PayChannel.str();
+    out.PayChannel = r.PayChannel.Normalize();
     out.PreBalance = r.PreBalance;
     out.PostBalance = r.PostBalance;
     out.Remark = r.Remark;
@@ -30,4 +30,11 @@ RechargeResponse toRechargeResponse(const model::Recharge& r) {
     return out;
 }
 
-}  // namespace tellam::controller
+std::vector<GiftGrantResponse> GiftGrantResponses(const std::vector<model::GiftGrant>& grants) {
+    std::vector<GiftGrantResponse> out;
+    out.reserve(grants.size());
+    for (const auto& g : grants) out.push_back(GiftGrantResponse::Of(g));
+    return out;
+}
+
+}  // namespace tellam::service

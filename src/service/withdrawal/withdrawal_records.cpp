@@ -1,8 +1,8 @@
-#include "controller/withdrawal/withdrawal_records.h"
+#include "service/withdrawal/withdrawal_records.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
-WithdrawalResponse WithdrawalResponse::Of(const model::Withdrawal& w) {
+WithdrawalResponse ToWithdrawalResponse(const model::Withdrawal& w) {
     WithdrawalResponse r;
     r.ID = w.ID;
     r.CreatedAt = w.CreatedAt;
@@ -10,7 +10,7 @@ WithdrawalResponse WithdrawalResponse::Of(const model::Withdrawal& w) {
     if (w.Member.ID != 0) r.Member = {w.Member.ID, w.Member.Nickname, w.Member.Phone};
     r.DeductAmt = w.DeductAmt;
     r.CashAmt = w.CashAmt;
-    r.PayChannel = std::string(w.PayChannel.Normalize().ToString());
+    r.PayChannel = w.PayChannel.Normalize();
     r.PreBalance = w.PreBalance;
     r.PostBalance = w.PostBalance;
     r.Remark = w.Remark;
@@ -19,4 +19,4 @@ WithdrawalResponse WithdrawalResponse::Of(const model::Withdrawal& w) {
     return r;
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

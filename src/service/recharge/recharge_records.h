@@ -1,8 +1,8 @@
 #pragma once
 
-// The shape of a recharge as every page, the receipt printer and the message
-// texts read it, declared once. Kept apart from the bound service "Recharge"
-// so that the recharge message can read it without depending on it.
+// The answers about recharges and recharge packs, declared once: every page,
+// the receipt printer and the message texts read these. A pack is answered
+// as the model's record itself (model::RechargePack, "RechargePackResponse").
 
 #include <chrono>
 #include <cstdint>
@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "controller/gift/gift_records.h"
-#include "controller/recharge_response/recharge_pack_response.h"
 #include "infra/validator/schema.h"
+#include "model/enums.h"
 #include "model/recharge.h"
+#include "model/recharge_pack.h"
+#include "service/gift/gift_records.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 struct RechargeMemberResponse {
     uint64_t ID = 0;
@@ -52,14 +53,14 @@ struct RechargeAdminResponse {
 struct RechargeResponse {
     uint64_t ID = 0;
     std::chrono::system_clock::time_point CreatedAt{};
-    std::string Status;
+    model::RechargeStatus Status;
     uint64_t MemberID = 0;
     RechargeMemberResponse Member;
     uint64_t PackID = 0;
-    std::optional<RechargePackResponse> Pack;  // null: a custom recharge, or the pack is gone
+    std::optional<model::RechargePack> Pack;  // null: a custom recharge, or the pack is gone
     int64_t RechargeAmt = 0;
     int64_t GiftAmt = 0;
-    std::string PayChannel;
+    model::PayChannel PayChannel;
     int64_t PreBalance = 0;
     int64_t PostBalance = 0;
     std::string Remark;
@@ -87,6 +88,46 @@ struct RechargeResponse {
 };
 
 // From a recharge with its relations loaded; "giftItems" stays null.
-RechargeResponse toRechargeResponse(const model::Recharge& r);
+RechargeResponse ToRechargeResponse(const model::Recharge& r);
+// The grants of one recharge as its answers list them.
+std::vector<GiftGrantResponse> GiftGrantResponses(const std::vector<model::GiftGrant>& grants);
 
-}  // namespace tellam::controller
+struct RechargeCreateResponse {
+    uint64_t ID = 0;
+    int64_t PointsAwarded = 0;
+    std::vector<GiftGrantResponse> GiftItems;  // empty when none
+
+    static constexpr auto Schema() {
+        using R = RechargeCreateResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("RechargeCreateResponse", v::Field("ID", &R::ID, "id"),
+                            v::Field("PointsAwarded", &R::PointsAwarded, "pointsAwarded"),
+                            v::Field("GiftItems", &R::GiftItems, "giftItems"));
+    }
+};
+
+struct RechargeListResponse {
+    int64_t Total = 0;
+    std::vector<RechargeResponse> List;
+
+    static constexpr auto Schema() {
+        using R = RechargeListResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("RechargeListResponse", v::Field("Total", &R::Total, "total"),
+                            v::Field("List", &R::List, "list"));
+    }
+};
+
+struct RechargePackListResponse {
+    int64_t Total = 0;
+    std::vector<model::RechargePack> List;
+
+    static constexpr auto Schema() {
+        using R = RechargePackListResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("RechargePackListResponse", v::Field("Total", &R::Total, "total"),
+                            v::Field("List", &R::List, "list"));
+    }
+};
+
+}  // namespace tellam::service

@@ -1,14 +1,13 @@
-#include "controller/member/member_import.h"
+#include "service/member/member_import_book.h"
 
 #include <fmt/format.h>
 
 #include "base/text.h"
 #include "base/validation_error.h"
-#include "controller/member/member_controller.h"
-#include "controller/member/member_export.h"
-#include "controller/member/member_workbook.h"
+#include "service/member/member_service.h"
+#include "service/member/member_workbook.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 namespace {
 
@@ -68,11 +67,13 @@ constexpr std::array<std::string_view, 12> kInstructions = {
 };
 
 // "male" for "男" or "male", and so on; empty for anything else.
-std::string GenderOf(std::string_view text) {
-    if (text == "男" || text == "male") return "male";
-    if (text == "女" || text == "female") return "female";
-    if (text == "保密" || text == "secret") return "secret";
-    return {};
+model::Gender GenderOf(std::string_view text) {
+    for (size_t i = 0; i < model::Gender::kValues.size(); ++i) {
+        if (text == model::Gender::kNames[i] || text == model::Gender::kValues[i]) {
+            return model::Gender(model::Gender::kValues[i]);
+        }
+    }
+    return model::Gender("");
 }
 
 }  // namespace
@@ -179,47 +180,28 @@ Status writeImportReportXLSX(const std::string& path, const std::vector<ImportRe
     return Ok();
 }
 
-Result<MemberFileResult> MemberController::DownloadImportTemplate() const {
-    TL_TRY(RequireFileDialogs());
-    MemberFileResult out;
-    auto choice = TL_TRY(ChooseSaveFile(*files_.dialogs, "选择导入模板保存位置", "会员导入模板.xlsx"));
-    if (choice.Cancelled) {
-        out.Canceled = true;
-        return out;
-    }
-    TL_CHECK(writeImportTemplateXLSX(choice.Path));
-    out.Path = choice.Path;
-    return out;
+Result<MemberFileResult> SaveImportTemplate(const std::string& path) {
+    TL_CHECK(writeImportTemplateXLSX(path));
+    return MemberFileResult{.Path = path};
 }
 
-Result<MemberImportResponse> MemberController::ImportMembers() const {
-    auto session = TL_TRY(RequireFileDialogs());
-    MemberImportResponse out;
-    OpenFileOptions open;
-    open.Title = "选择要导入的会员文件";
-    open.Filters = {ExcelFilter()};
-    open.CanChooseFiles = true;
-    open.CanChooseDirectories = false;
-    open.CanCreateDirectories = true;
-    auto prompt = files_.dialogs->OpenFile(open);
-    auto choice = TL_TRY(PromptSingleFile(*prompt));
-    if (choice.Cancelled) {
-        out.Canceled = true;
-        return out;
-    }
+Result<MemberImportRun> MemberService::ImportWorkbook(const std::filesystem::path& path,
+                                                      const infra::validator::Validator& validator,
+                                                      uint64_t operatorID) const {
     // Every row is read and checked before the first member is created.
-    const auto drafts = TL_TRY(readMemberImport(choice.Path, *validator_));
+    const auto drafts = TL_TRY(readMemberImport(path, validator));
 
-    std::vector<ImportReportLine> lines;
+    MemberImportRun run;
+    auto& lines = run.lines;
     std::vector<size_t> importedLine;  // the line of each row handed to the import
-    std::vector<service::MemberImportRow> rows;
+    std::vector<MemberImportRow> rows;
     lines.reserve(drafts.size());
     for (const auto& d : drafts) {
         ImportReportLine l;
         l.rowNo = d.row.RowNo;
         l.nickname = d.row.Nickname;
         l.phone = d.row.Phone;
-        l.gender = GenderLabel(d.row.Gender);
+        l.gender = d.row.Gender.Name();
         l.birthday = d.row.Birthday;
         l.levelName = d.row.LevelName;
         l.remark = d.row.Remark;
@@ -231,11 +213,12 @@ Result<MemberImportResponse> MemberController::ImportMembers() const {
         }
         lines.push_back(std::move(l));
     }
-    const auto results = TL_TRY(members_->Import(rows, session.AdminID));
+    const auto results = TL_TRY(Import(rows, operatorID));
     for (size_t i = 0; i < results.size() && i < importedLine.size(); ++i) {
         lines[importedLine[i]].success = results[i].Success;
         lines[importedLine[i]].reason = results[i].Reason;
     }
+    auto& out = run.answer;
     out.Total = static_cast<int64_t>(lines.size());
     for (const auto& l : lines) {
         if (l.success) {
@@ -245,18 +228,17 @@ Result<MemberImportResponse> MemberController::ImportMembers() const {
             out.Failures.push_back({l.rowNo, l.phone, l.reason});
         }
     }
-    if (out.Failed == 0) return out;
-    // The members of the good rows are created by now; a failure from here
-    // on is still the method's error, and the page reloads its list on it.
-    auto report = TL_TRY(ChooseSaveFile(*files_.dialogs, "导入存在失败行，请保存结果报告",
-                                        "会员导入结果_" + FileTimeStamp(Now()) + ".xlsx"));
-    if (report.Cancelled) {
-        out.ReportCanceled = true;
-        return out;
-    }
-    TL_CHECK(writeImportReportXLSX(report.Path, lines));
-    out.ReportPath = report.Path;
-    return out;
+    return run;
 }
 
-}  // namespace tellam::controller
+Result<MemberImportResponse> SaveImportReport(MemberImportRun run, const std::optional<std::string>& path) {
+    if (!path) {
+        run.answer.ReportCanceled = true;
+        return std::move(run.answer);
+    }
+    TL_CHECK(writeImportReportXLSX(*path, run.lines));
+    run.answer.ReportPath = *path;
+    return std::move(run.answer);
+}
+
+}  // namespace tellam::service

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,9 +11,11 @@
 #include "base/error.h"
 #include "infra/validator/validator.h"
 #include "platform/xlsx/xlsx_reader.h"
+#include "model/enums.h"
 #include "service/member/member_import.h"
+#include "service/member/member_records.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 // The six import columns, in their order.
 inline constexpr std::array<std::string_view, 6> kImportHeaders = {"昵称", "手机号", "性别", "生日", "会员等级", "备注"};
@@ -24,7 +27,7 @@ inline const Error ErrImportHeaders =
 // One row as read: the row, and the reason it cannot be imported (empty
 // when it may be).
 struct ImportRowDraft {
-    service::MemberImportRow row;
+    MemberImportRow row;
     std::string preErr;
 };
 
@@ -59,4 +62,19 @@ std::pair<bool, ImportRowDraft> normalizeImportRow(const std::vector<std::string
 [[nodiscard]] Status writeImportTemplateXLSX(const std::string& path);
 [[nodiscard]] Status writeImportReportXLSX(const std::string& path, const std::vector<ImportReportLine>& lines);
 
-}  // namespace tellam::controller
+// The template written to `path`.
+[[nodiscard]] Result<MemberFileResult> SaveImportTemplate(const std::string& path);
+
+// An import as far as its answer: the counts and failures, and the report's
+// lines, one per row read.
+struct MemberImportRun {
+    MemberImportResponse answer;
+    std::vector<ImportReportLine> lines;
+};
+
+// The answer with the report written to `path`, or with the report
+// declined when there is no path.
+[[nodiscard]] Result<MemberImportResponse> SaveImportReport(MemberImportRun run,
+                                                            const std::optional<std::string>& path);
+
+}  // namespace tellam::service

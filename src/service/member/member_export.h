@@ -6,17 +6,15 @@
 
 #include "base/error.h"
 #include "model/member.h"
+#include "service/member/member_records.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 // Whether an export shows members' phones and WeChat ids in full or masked.
 enum class ContactView { Full, Masked };
 
 // A cell of the export: a text, or a number (ids, yuan, points).
 using ExportCell = std::variant<std::string, double>;
-
-// "男", "女", "保密" for the three genders; empty for anything else.
-std::string GenderLabel(std::string_view gender);
 
 // The 15 cells of one member's row.
 std::vector<ExportCell> memberExportRow(const model::Member& m, ContactView contacts);
@@ -26,4 +24,8 @@ std::vector<ExportCell> memberExportRow(const model::Member& m, ContactView cont
 [[nodiscard]] Status writeMembersXLSX(const std::vector<model::Member>& members, const std::string& path,
                                       ContactView contacts);
 
-}  // namespace tellam::controller
+// The export written to `path`, with its count and path.
+[[nodiscard]] Result<MemberExportResponse> ExportMembers(const std::vector<model::Member>& members,
+                                                         const std::string& path, ContactView contacts);
+
+}  // namespace tellam::service
