@@ -5,6 +5,7 @@
 #include "app/wire_print.h"
 #include "app/wire_reminder.h"
 #include "app/wire_stored_value.h"
+#include "app/wire_updater.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -179,6 +180,7 @@ const std::vector<std::string> kBuildOrder = {
     "build NewUpdateNotificationProducer",
     "call 13 SetPreInstallBackup",
     "call 14 BindUpdater",
+    "register stop updater tasks",
     "call 15 database.Migrate",
     "call 16 ConsumeItemService.BackfillPinyin",
     "call 17 RechargePackService.BackfillPinyin",
@@ -201,6 +203,7 @@ const std::vector<std::string> kBuildOrder = {
 const std::vector<std::string> kStopOrder = {
     "stop auto-backup task",
     "stop reminder task",
+    "stop updater tasks",
     "stop connector server",
     "stop phone web server",
     "stop phone sessions",
@@ -477,6 +480,23 @@ TEST_F(ContainerTest, AStartRemindsOfACardExpiringTomorrowOnce) {
 
 namespace tellam::app {
 namespace {
+
+// The updater's schedule is waiting for its first check when the program
+// ends: once the stop steps ran, no task of the updater is left to reach the
+// host and the database.
+TEST_F(ContainerTest, TheStopStepsEndTheUpdaterTasks) {
+    std::shared_ptr<infra::updater::Manager> manager;
+    {
+        Container c(HeadlessOptions(runtime_.path(), 1));
+        ASSERT_TRUE(c.Build());
+        manager = c.Area<UpdaterArea>().Manager().value();
+        ASSERT_TRUE(WaitFor([&] { return manager->ScheduleTarget().has_value(); })) << "the schedule never waited";
+        c.Stop();
+        EXPECT_FALSE(manager->ScheduleTarget());
+    }
+    EXPECT_FALSE(manager->ScheduleTarget());
+    EXPECT_FALSE(manager->Download()) << "nothing starts a task again";
+}
 
 TEST(StopList, RunsOnceLastRegisteredFirstAndAThrowingStepStopsNoOther) {
     testing::ScopedDataDir data;  // the crash log's records stay in a temporary folder

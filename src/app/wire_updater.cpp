@@ -90,6 +90,9 @@ Status UpdaterArea::SetUpdateNotifier() {
 
 Status UpdaterArea::BindUpdater() {
     auto manager = TL_TRY(Manager());
+    // Before the database closes and the host goes: an automatic check or a
+    // download reaches both.
+    c_.RegisterStop("updater tasks", [manager] { manager->Stop(); });
     HostArea& host = c_.Area<HostArea>();
     auto app = TL_TRY(host.Application());
     infra::updater::Binding b;

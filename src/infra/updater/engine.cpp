@@ -196,6 +196,7 @@ Result<std::optional<EngineRelease>> FeedEngine::Check(std::chrono::milliseconds
     FetchOptions f;
     f.accept = "application/json";
     f.timeout = timeout;
+    f.stop = opts_.stop;
     f.onHead = [](int, int64_t length) -> Status {
         if (length > kMaxManifestBytes) return Fail(ErrManifestTooLarge);
         return Ok();
@@ -244,6 +245,7 @@ Status FeedEngine::Download(const Artifact& a, const fs::path& to, const Progres
     FetchOptions f;
     f.accept = "application/octet-stream";
     f.stallWindow = opts_.stallWindow;
+    f.stop = opts_.stop;
     f.onHead = [&](int status, int64_t length) -> Status {
         if (status < 200 || status > 299) return Fail("下载更新包失败：服务器返回状态 " + std::to_string(status));
         if (length > cap) return Fail(ErrPayloadTooLarge);

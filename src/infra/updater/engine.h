@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ struct FeedEngineOptions {
     // Asks the program to quit as the operator would; the relaunch follows
     // the stop steps.
     std::function<void()> quit;
+    // The owner's stop: a check or download under way ends soon after it.
+    std::stop_token stop;
 };
 
 // $XDG_CACHE_HOME/tellam/update (default ~/.cache/tellam/update); empty when

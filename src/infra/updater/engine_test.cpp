@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "infra/updater/fetch.h"
@@ -42,7 +45,8 @@ protected:
     }
     static std::string Read(const fs::path& p) { return platform::fs::ReadFile(p).value_or("<missing>"); }
 
-    std::unique_ptr<FeedEngine> Engine(std::string feedPath = "/stable.json", fs::path program = {}) {
+    std::unique_ptr<FeedEngine> Engine(std::string feedPath = "/stable.json", fs::path program = {},
+                                       const std::function<void(FeedEngineOptions&)>& adjust = {}) {
         FeedEngineOptions o;
         o.feedURL = feed_.URL(feedPath);
         o.version = "1.5.36";
@@ -51,6 +55,7 @@ protected:
         o.stagingDir = stagingDir();
         o.stallWindow = std::chrono::seconds(2);
         o.quit = [this] { ++quits_; };
+        if (adjust) adjust(o);
         return std::make_unique<FeedEngine>(std::move(o));
     }
 
@@ -325,6 +330,45 @@ TEST_F(EngineTest, AFeedThatStallsEndsTheDownload) {
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().Text(), "下载更新失败：长时间没有收到数据");
     EXPECT_FALSE(Staged());
+}
+
+// The program's exit must not wait for a slow feed: a stop ends the check or
+// download under way, also while bytes keep trickling in.
+TEST_F(EngineTest, AStopEndsTheCheckAndTheDownloadUnderWay) {
+    const std::string pkg = testing::GoodPackage();
+    feed_.Serve("/tellam.tar.gz", [pkg](const platform::http::Request&, platform::http::Response& r) {
+        r.stream = [pkg](const platform::http::BodyWriter& write) {
+            // Ends when the client goes; the cap only bounds a broken test.
+            for (int i = 0; i < 1200; ++i) {
+                if (!write(std::string_view(pkg.data() + i % pkg.size(), 1))) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        };
+    });
+    feed_.ServeManifest(feed_.ManifestFor("2.3.2", pkg));
+    std::stop_source stop;
+    auto engine = Engine("/stable.json", {}, [&stop](FeedEngineOptions& o) {
+        o.stop = stop.get_token();
+        o.stallWindow = std::chrono::seconds(60);
+    });
+    ASSERT_TRUE(engine->Check(std::chrono::seconds(10)));
+
+    std::promise<void> firstByte;
+    std::once_flag once;
+    auto download = std::async(std::launch::async, [&] {
+        return engine->DownloadAndStage([&](const EngineProgress&) { std::call_once(once, [&] { firstByte.set_value(); }); });
+    });
+    firstByte.get_future().get();
+    stop.request_stop();
+    Status st = download.get();
+    ASSERT_FALSE(st);
+    EXPECT_TRUE(st.error().Is(ErrFetchStopped)) << st.error().Text();
+    EXPECT_FALSE(Staged());
+    EXPECT_FALSE(fs::exists(stagingDir() / "download.part"));
+
+    auto again = engine->Check(std::chrono::seconds(10));
+    ASSERT_FALSE(again);
+    EXPECT_TRUE(again.error().Is(ErrFetchStopped)) << again.error().Text();
 }
 
 TEST_F(EngineTest, InstallingReplacesEachFileAndKeepsThePreviousOne) {

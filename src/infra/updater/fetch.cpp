@@ -45,6 +45,14 @@ struct Transfer {
     std::optional<Error> failure;
 };
 
+// libcurl calls this at least once a second during a transfer, data or not.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (!t->opts->stop.stop_requested()) return 0;
+    t->failure = ErrFetchStopped;
+    return 1;
+}
+
 size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
@@ -140,6 +148,12 @@ Result<FetchResult> Fetch(const std::string& url, const FetchOptions& opts) {
         }
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+        if (opts.stop.stop_possible()) {
+            if (opts.stop.stop_requested()) return Fail(ErrFetchStopped);
+            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+            curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+            curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        }
         CURLcode rc = curl_easy_perform(c);
         if (t.failure) return Fail(*t.failure);
         if (rc == CURLE_OPERATION_TIMEDOUT) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@ namespace tellam::infra::updater {
 inline const Error ErrFeedTooManyRedirects = Error::New("更新源重定向次数过多");
 inline const Error ErrDownloadStalled = Error::New("下载更新失败：长时间没有收到数据");
 inline const Error ErrFeedTimeout = Error::New("连接更新源超时");
+inline const Error ErrFetchStopped = Error::New("程序正在退出，已中断与更新源的连接");
 
 // Whether the program may fetch from `url`: HTTPS anywhere, plain HTTP only
 // on this machine (127.0.0.1, ::1, localhost). Fails with the Chinese reason.
@@ -33,6 +35,9 @@ struct FetchOptions {
     // ErrDownloadStalled; zero: not watched.
     std::chrono::seconds stallWindow{0};
     int maxRedirects = 5;
+    // Ends the transfer with ErrFetchStopped within about a second of a
+    // stop request, also while the connection is silent.
+    std::stop_token stop;
     // Told the final answer's status and its Content-Length (-1: unknown)
     // before the first byte of its body; an error stops the transfer.
     std::function<Status(int status, int64_t contentLength)> onHead;

@@ -60,7 +60,10 @@ void Manager::SetPreInstallBackup(PreInstallBackup hook) {
 }
 
 Status Manager::Bind(Binding binding) {
-    emit_ = std::move(binding.emit);
+    {
+        std::lock_guard lock(mu_);
+        emit_ = std::move(binding.emit);
+    }
     std::string url = base::TrimSpace(cfg_->Get(config::keys::UpdaterURL));
     if (url.empty()) {
         {
@@ -80,6 +83,7 @@ Status Manager::Bind(Binding binding) {
         o.install = CurrentInstallation();
         o.stagingDir = DefaultStagingDir();
         o.quit = std::move(binding.quit);
+        o.stop = life_.get_token();
         RemovePreviousFiles(o.install.program.parent_path());
         engine_ = std::make_shared<FeedEngine>(std::move(o));
     }
@@ -115,6 +119,7 @@ State Manager::GetState() const {
 
 void Manager::emit() {
     State s;
+    EmitFn send;
     {
         std::lock_guard lock(mu_);
         s = stateLocked();
@@ -125,8 +130,18 @@ void Manager::emit() {
         lastEmitPhase_ = s.Phase;
         lastPercent_ = s.Progress.Percent;
         lastEmitAt_ = now;
+        send = emit_;
     }
-    if (emit_) emit_("updater-state-changed", validator::Encode(s));
+    if (send) send("updater-state-changed", validator::Encode(s));
+}
+
+void Manager::emitEvent(const std::string& name, const nlohmann::json& payload) {
+    EmitFn send;
+    {
+        std::lock_guard lock(mu_);
+        send = emit_;
+    }
+    if (send) send(name, payload);
 }
 
 Result<std::optional<Release>> Manager::CheckManual() {
@@ -225,7 +240,7 @@ void Manager::notifyUpdateAvailable(const std::shared_ptr<UpdateNotifier>& notif
             log_->Warn("写入新版本站内消息失败", {{"version", version}, {"error", created.error()}});
             return;
         }
-        if (*created && emit_) emit_("notification-changed", true);
+        if (*created) emitEvent("notification-changed", true);
     });
 }
 
@@ -234,6 +249,7 @@ Result<bool> Manager::Download() {
     std::string version;
     {
         std::lock_guard lock(mu_);
+        if (life_.stop_requested()) return Fail(ErrFetchStopped);
         if (phase_ == Phase::kDownloading) return true;
         if (!((phase_ == Phase::kAvailable || phase_ == Phase::kError) && release_ && release_->Available)) {
             return Fail(ErrNothingToDownload);
@@ -340,7 +356,7 @@ void Manager::ApplySchedule(bool on) {
         log_->Info("自动检查更新已停止");
         return;
     }
-    if (schedCancel_) return;
+    if (schedCancel_ || life_.stop_requested()) return;
     if (!enabled_) {
         log_->Info("自动检查更新未启用：未配置更新源");
         return;
@@ -428,12 +444,23 @@ void Manager::ClockMoved() {
 void Manager::Stop() {
     {
         std::lock_guard sched(schedMu_);
+        std::lock_guard lock(mu_);
+        life_.request_stop();
         if (schedCancel_) schedCancel_->request_stop();
         schedCancel_.reset();
     }
-    std::unique_lock wait(waitMu_);
-    waitCv_.notify_all();
-    waitCv_.wait_for(wait, std::chrono::seconds(5), [this] { return tasks_ == 0; });
+    // No time limit: a task let go of here would go on using what its owner
+    // is about to destroy. Both end promptly: the schedule's wait wakes at
+    // once and the engine's transfers end with the stop.
+    {
+        std::unique_lock wait(waitMu_);
+        waitCv_.notify_all();
+        waitCv_.wait(wait, [this] { return tasks_ == 0; });
+    }
+    std::unique_lock lock(mu_);
+    downloadCv_.wait(lock, [this] { return !downloading_; });
+    emit_ = nullptr;
+    notifier_.reset();
 }
 
 }  // namespace tellam::infra::updater

@@ -87,13 +87,16 @@ public:
     void ClockMoved();
     bool WaitDownloadEnded(std::chrono::milliseconds patience);
     Store& GetStore() { return *store_; }
-    // Stops the schedule task and waits for it; for the end of a test.
+    // Ends the schedule and a download under way, waits for both, and lets go
+    // of the emitter and the notifier: after it the manager reaches nothing
+    // outside itself. Registered as a stop step; nothing restarts the tasks.
     void Stop();
 
 private:
     [[nodiscard]] Result<std::optional<Release>> doCheck(bool manual);
     void onProgress(const EngineProgress& p);
     void emit();
+    void emitEvent(const std::string& name, const nlohmann::json& payload);
     void runSchedule(std::stop_token stop);
     bool waitUntil(std::stop_token stop, base::Clock::TimePoint target);
     void notifyUpdateAvailable(const std::shared_ptr<UpdateNotifier>& notifier, const std::string& version,
@@ -105,6 +108,9 @@ private:
     const base::Clock& clock_;
     const Timing timing_;
     std::shared_ptr<Store> store_;
+    // Requested by Stop; also the engine's, so that a check or download under
+    // way ends with it.
+    std::stop_source life_;
 
     EmitFn emit_;
     std::shared_ptr<Engine> engine_;

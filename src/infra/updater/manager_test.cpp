@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <thread>
 
 #include "infra/config/keys.h"
+#include "infra/updater/fetch.h"
 #include "infra/updater/version.h"
 #include "platform/fs/atomic_file.h"
 #include "testing/temp_config.h"
@@ -315,6 +317,35 @@ TEST_F(UpdateManagerTest, ADownloadRunsOnceAndARestartWaitsForTheBackup) {
     ASSERT_TRUE(m->Restart());
     EXPECT_EQ(backups, 2);
     EXPECT_EQ(engine_->restarts, 1);
+}
+
+// The stop step: once it returns, no task of the manager is running and
+// nothing reaches the program around it, whatever is asked of it later.
+TEST_F(UpdateManagerTest, StopEndsTheScheduleAndTheDownloadAndLeavesTheProgramAlone) {
+    auto m = Bound(std::nullopt, true);
+    Target(*m);
+    engine_->release = EngineRelease{"1.5.38", "", "", std::nullopt};
+    ASSERT_TRUE(m->CheckManual());
+    engine_->releaseDownload = false;
+    ASSERT_TRUE(m->Download());
+
+    auto stopped = std::async(std::launch::async, [&m] { m->Stop(); });
+    EXPECT_EQ(stopped.wait_for(50ms), std::future_status::timeout) << "the stop waits for the download";
+    engine_->Finish();
+    stopped.get();
+    EXPECT_TRUE(m->WaitDownloadEnded(0ms));
+    EXPECT_FALSE(m->ScheduleTarget());
+
+    const int told = StateEvents();
+    m->ApplySchedule(true);
+    EXPECT_FALSE(m->ScheduleTarget()) << "the schedule stays stopped";
+    auto download = m->Download();
+    ASSERT_FALSE(download);
+    EXPECT_TRUE(download.error().Is(ErrFetchStopped));
+    Ignore(m->CheckManual(), "only what it tells matters here");
+    m->ConsumeUpdateNotice();
+    EXPECT_EQ(StateEvents(), told);
+    m->Stop();  // a second stop returns at once
 }
 
 TEST_F(UpdateManagerTest, RepeatsOfOnePercentAreSentAtMostEvery150Milliseconds) {
