@@ -192,7 +192,7 @@ service::BillCheckoutInput Cart(std::mt19937& rng) {
     in.Items = {{1 + rng() % kItems, 1 + static_cast<int64_t>(rng() % 3), std::nullopt},
                 {1 + rng() % kItems, 1, std::nullopt}};
     in.CashPay = 100;
-    in.PayChannel = "wechat";
+    in.PayChannel = model::PayChannel(model::PayChannel::kWechat);
     in.OperatorID = 1;
     return in;
 }

@@ -9,41 +9,41 @@
 
 #include <nlohmann/json.hpp>
 
-#include "controller/bill/bill_records.h"
+#include "service/bill/bill_records.h"
 
 namespace {
 
 using namespace tellam;
 
-controller::BillListResponse Bills(int n) {
-    controller::BillListResponse out;
+service::BillListResponse Bills(int n) {
+    service::BillListResponse out;
     out.Total = n;
     for (int i = 0; i < n; ++i) {
-        controller::BillResponse b;
+        service::BillResponse b;
         b.ID = static_cast<uint64_t>(i + 1);
         b.CreatedAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'760'000'000 + i * 60));
-        b.Status = "paid";
+        b.Status = model::BillStatus(model::BillStatus::kNormal);
         b.MemberID = 7;
         b.Member = {7, "张三", "138****0000", ""};
         b.TotalAmount = 12'800;
         b.PaidAmount = 11'520;
         b.DiscountRate = 9000;
         b.DiscountAmt = 1280;
-        b.RoundingType = "none";
+        b.RoundingType = model::RoundingType(model::RoundingType::kFen);
         b.BalancePay = 11'520;
-        b.PayChannel = "cash";
+        b.PayChannel = model::PayChannel(model::PayChannel::kCash);
         b.PreBalance = 50'000;
         b.PostBalance = 38'480;
         b.AdminID = 1;
         b.Admin = {1, "admin", "管理员"};
         for (int k = 0; k < 3; ++k) {
-            controller::BillItemResponse item;
+            service::BillItemResponse item;
             item.ID = static_cast<uint64_t>(i * 3 + k + 1);
             item.ItemName = "洗剪吹";
             item.UnitPrice = 4'200 + k;
-            item.PriceType = "member";
+            item.PriceType = model::PriceType(model::PriceType::kMember);
             item.Quantity = 1;
-            item.SourceType = "item";
+            item.SourceType = model::BillItemSource(model::BillItemSource::kOrdinary);
             item.SourceID = static_cast<uint64_t>(k + 1);
             b.Items.push_back(std::move(item));
         }
@@ -53,7 +53,7 @@ controller::BillListResponse Bills(int n) {
 }
 
 void BM_EncodeBillList(benchmark::State& state) {
-    const controller::BillListResponse list = Bills(static_cast<int>(state.range(0)));
+    const service::BillListResponse list = Bills(static_cast<int>(state.range(0)));
     std::size_t bytes = 0;
     for (auto _ : state) {
         std::string text = infra::validator::Encode(list).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

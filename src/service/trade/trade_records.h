@@ -12,7 +12,6 @@
 #include "infra/validator/schema.h"
 #include "model/enums.h"
 #include "model/trade.h"
-#include "service/trade/trade_records.h"
 
 namespace tellam::service {
 
@@ -42,7 +41,18 @@ struct TradeListRequest {
     }
 };
 
-using service::TradeMemberResponse;
+struct TradeMemberResponse {
+    uint64_t ID = 0;
+    std::string Nickname;
+    std::string Phone;
+
+    static constexpr auto Schema() {
+        using R = TradeMemberResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("TradeMemberResponse", v::Field("ID", &R::ID, "id"),
+                            v::Field("Nickname", &R::Nickname, "nickname"), v::Field("Phone", &R::Phone, "phone"));
+    }
+};
 
 struct TradeAdminResponse {
     uint64_t ID = 0;
