@@ -336,6 +336,9 @@ TEST_F(EngineTest, AFeedThatStallsEndsTheDownload) {
 // download under way, also while bytes keep trickling in.
 TEST_F(EngineTest, AStopEndsTheCheckAndTheDownloadUnderWay) {
     const std::string pkg = testing::GoodPackage();
+    // The manifest first: making it serves the whole package at once, which
+    // the trickling route below replaces.
+    json m = feed_.ManifestFor("2.3.2", pkg);
     feed_.Serve("/tellam.tar.gz", [pkg](const platform::http::Request&, platform::http::Response& r) {
         r.stream = [pkg](const platform::http::BodyWriter& write) {
             // Ends when the client goes; the cap only bounds a broken test.
@@ -345,7 +348,7 @@ TEST_F(EngineTest, AStopEndsTheCheckAndTheDownloadUnderWay) {
             }
         };
     });
-    feed_.ServeManifest(feed_.ManifestFor("2.3.2", pkg));
+    feed_.ServeManifest(m);
     std::stop_source stop;
     auto engine = Engine("/stable.json", {}, [&stop](FeedEngineOptions& o) {
         o.stop = stop.get_token();
