@@ -560,6 +560,16 @@ void Server::StopDraining(std::chrono::milliseconds deadline) {
     // backlog until the answers under way are done.
     d.reactor.join();
     d.listener.Reset();
+    // A kept-alive connection a worker handed back just before the drain
+    // began never reached the reactor again: close it now, or its peer would
+    // wait for an answer until the whole drain is over. Workers see
+    // `draining` under the lock, so none hands one back after this.
+    decltype(d.returning) handedBack;
+    {
+        std::lock_guard lock(d.mu);
+        handedBack.swap(d.returning);
+    }
+    for (auto& c : handedBack) d.Release(c);
     {
         std::unique_lock lock(d.mu);
         d.idle.wait_for(lock, deadline, [&] { return d.jobs.empty() && d.answering.empty(); });
