@@ -1,8 +1,17 @@
 #include "app/wire_connector.h"
 
 #include "app/wire_admin.h"
+#include "app/wire_bills.h"
+#include "app/wire_catalogue.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
+#include "app/wire_members.h"
+#include "app/wire_points.h"
+#include "app/wire_reports.h"
+#include "app/wire_stored_value.h"
+#include "app/wire_timed.h"
+#include "app/wire_timed_tables.h"
+#include "app/wire_times_cards.h"
 #include "controller/connector/connector_access.h"
 #include "infra/config/keys.h"
 
@@ -24,15 +33,39 @@ Result<std::shared_ptr<connector::Manager>> ConnectorArea::Manager() {
     });
 }
 
+Result<std::shared_ptr<service::ConnectorReader>> ConnectorArea::Reader() {
+    return reader_.Get(c_.TraceLog(), "NewConnectorReader", [this]() -> Result<std::shared_ptr<service::ConnectorReader>> {
+        auto& members = c_.Area<MembersArea>();
+        auto& stored = c_.Area<StoredValueArea>();
+        auto& bills = c_.Area<BillsArea>();
+        auto& cards = c_.Area<TimesCardsArea>();
+        auto& tables = c_.Area<TimedTablesArea>();
+        service::ConnectorServices s;
+        s.members = TL_TRY(members.MemberService());
+        s.levels = TL_TRY(members.MemberLevelService());
+        s.store = TL_TRY(c_.Area<AdminArea>().StoreService());
+        s.bills = TL_TRY(bills.BillService());
+        s.recharges = TL_TRY(stored.RechargeService());
+        s.trades = TL_TRY(bills.TradeService());
+        s.points = TL_TRY(c_.Area<PointsArea>().Service());
+        s.times = TL_TRY(cards.CardService());
+        s.withdrawals = TL_TRY(stored.WithdrawalService());
+        s.summary = TL_TRY(c_.Area<ReportsArea>().BusinessSummaryService());
+        s.consumeItems = TL_TRY(c_.Area<CatalogueArea>().Service());
+        s.rechargePacks = TL_TRY(stored.RechargePackService());
+        s.timesTemplates = TL_TRY(cards.TemplateService());
+        s.timedServices = TL_TRY(c_.Area<TimedArea>().Service());
+        s.timedTables = TL_TRY(tables.TableService());
+        return service::NewConnectorReader(std::move(s));
+    });
+}
+
 Status ConnectorArea::Bind() {
     auto manager = TL_TRY(Manager());
     // The window tools' main-page opener goes through the application.
     TL_CHECK(Need(c_.Area<HostArea>().Application()));
-    // FIXME: the connector reader and the connector actions are not in this
-    // build. Until the reader comes with the query tools, the endpoint gets
-    // the reader of this build's catalogue, which has no queries.
-    c_.Absent("NewConnectorReader");
-    manager->SetReader(std::make_shared<connector::Reader>());
+    manager->SetReader(TL_TRY(Reader()));
+    // FIXME: the window tools' opener comes with the window tools.
     c_.Absent("NewConnectorActions");
     manager->SetAccess(controller::NewConnectorAccess(TL_TRY(c_.Area<AdminArea>().Guard())));
 

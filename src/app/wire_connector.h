@@ -6,6 +6,7 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "infra/connector/manager.h"
+#include "service/connector/connector_reader.h"
 
 namespace tellam::app {
 
@@ -16,6 +17,7 @@ public:
     explicit ConnectorArea(Container& c) : c_(c) {}
 
     [[nodiscard]] Result<std::shared_ptr<infra::connector::Manager>> Manager();
+    [[nodiscard]] Result<std::shared_ptr<service::ConnectorReader>> Reader();
 
     // Start-up call "BindConnector": the hooks installed, then the saved
     // settings applied, so an enabled endpoint runs before anybody logs in
@@ -25,6 +27,7 @@ public:
 private:
     Container& c_;
     Lazy<infra::connector::Manager> manager_;
+    Lazy<service::ConnectorReader> reader_;
 };
 
 }  // namespace tellam::app

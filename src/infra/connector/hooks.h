@@ -9,9 +9,14 @@
 // the Manager; the endpoint only sees these interfaces.
 namespace tellam::infra::connector {
 
+// A reader that does not answer a query, or none installed.
+inline const Error ErrNoReader = Error::New("AI 连接器数据源尚未就绪");
+
 // The queries of the read tools. The connector reader of the service layer
 // implements it; every query takes the call's context first and only reads,
-// so calls may run concurrently. The queries come with their tools.
+// so calls may run concurrently. The queries come with their tools, one
+// block per group of tools. A query a reader does not override answers
+// ErrNoReader, so a test's reader implements only what it is about.
 class Reader {
 public:
     virtual ~Reader() = default;

@@ -16,7 +16,6 @@ namespace tellam::infra::connector {
 // The connector's own refusals, in the order a call meets them.
 inline const Error ErrNotServing = Error::New("AI 连接器未启用，请在「右上角设置图标 → AI 连接器」中检查");
 inline const Error ErrNoAccessCheck = Error::New("AI 连接器尚未就绪，请重启应用后再试");
-inline const Error ErrNoReader = Error::New("AI 连接器数据源尚未就绪");
 inline const Error ErrNoOpener = Error::New("AI 连接器开窗能力尚未就绪，请重启应用后再试");
 inline const Error ErrDatabaseBusy = Error::New("数据库忙，请稍后重试");
 

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/error.h"
+#include "infra/connector/hooks.h"
+
+namespace tellam::service {
+
+class MemberService;
+class MemberLevelService;
+class StoreService;
+class BillService;
+class RechargeService;
+class TradeService;
+class PointsService;
+class TimesCardService;
+class WithdrawalService;
+class BusinessSummaryService;
+class ConsumeItemService;
+class RechargePackService;
+class TimesCardTemplateService;
+class TimedServiceService;
+class TimedServiceTableService;
+
+// The services the connector's tools read through, in the order the reader
+// takes them.
+struct ConnectorServices {
+    std::shared_ptr<MemberService> members;
+    std::shared_ptr<MemberLevelService> levels;
+    std::shared_ptr<StoreService> store;
+    std::shared_ptr<BillService> bills;
+    std::shared_ptr<RechargeService> recharges;
+    std::shared_ptr<TradeService> trades;
+    std::shared_ptr<PointsService> points;
+    std::shared_ptr<TimesCardService> times;
+    std::shared_ptr<WithdrawalService> withdrawals;
+    std::shared_ptr<BusinessSummaryService> summary;
+    std::shared_ptr<ConsumeItemService> consumeItems;
+    std::shared_ptr<RechargePackService> rechargePacks;
+    std::shared_ptr<TimesCardTemplateService> timesTemplates;
+    std::shared_ptr<TimedServiceService> timedServices;
+    std::shared_ptr<TimedServiceTableService> timedTables;
+};
+
+// The connector's queries, answered through the business services. It only
+// reads: no transaction of its own, none of the repositories' write locks,
+// no state besides the services, so the endpoint's request threads share
+// one reader. Each method's reads are separate statements; a count and its
+// page may straddle a write the desktop makes meanwhile.
+//
+// The queries are declared with their tools, one block per group; each
+// group's bodies live in their own connector_reader_<group>.cpp.
+class ConnectorReader final : public infra::connector::Reader {
+public:
+    explicit ConnectorReader(ConnectorServices s);
+
+    // The member check the member-scoped tools share: id 0 fails without a
+    // read; a member the member service cannot find (never created, or
+    // deleted) is the connector's member-not-found; any other failure of the
+    // lookup is passed on as it is.
+    [[nodiscard]] Status EnsureMember(uint64_t id) const;
+
+private:
+    ConnectorServices s_;
+};
+
+std::shared_ptr<ConnectorReader> NewConnectorReader(ConnectorServices s);
+
+}  // namespace tellam::service
