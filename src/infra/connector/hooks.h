@@ -2,7 +2,9 @@
 
 #include <functional>
 
+#include "base/context.h"
 #include "base/error.h"
+#include "infra/connector/member_records.h"
 
 // What the tools reach the rest of the program through: queries, windows and
 // the desktop login. The higher layers implement them and install them in
@@ -20,6 +22,13 @@ inline const Error ErrNoReader = Error::New("AI 连接器数据源尚未就绪")
 class Reader {
 public:
     virtual ~Reader() = default;
+
+    // Members: one member by id (with its level), the statistics of now,
+    // the levels in tier order with their statistics, and the search.
+    virtual Result<MemberOutput> GetMember(const base::Context&, uint64_t) { return Fail(ErrNoReader); }
+    virtual Result<MemberStatsOutput> GetMemberStats(const base::Context&) { return Fail(ErrNoReader); }
+    virtual Result<std::vector<LevelOutput>> ListMemberLevels(const base::Context&) { return Fail(ErrNoReader); }
+    virtual Result<MemberPage> SearchMembers(const base::Context&, const MemberQuery&) { return Fail(ErrNoReader); }
 };
 
 // Opens desktop windows for the window tools; the desktop host's window work

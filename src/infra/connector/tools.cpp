@@ -1,11 +1,18 @@
 #include "infra/connector/tools.h"
 
+#include "infra/connector/member_tools.h"
+
 namespace tellam::infra::connector {
 
 std::vector<Tool> Tools() {
     // FIXME: the query and window tools are not in this build yet; each
     // joins here as one declaration (tool.h).
-    return {};
+    return {
+        SearchMembersTool(),     // 2
+        GetMemberTool(),         // 3
+        ListMemberLevelsTool(),  // 4
+        GetMemberStatsTool(),    // 11
+    };
 }
 
 }  // namespace tellam::infra::connector

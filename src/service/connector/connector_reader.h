@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/error.h"
 #include "infra/connector/hooks.h"
@@ -61,6 +62,14 @@ public:
     // deleted) is the connector's member-not-found; any other failure of the
     // lookup is passed on as it is.
     [[nodiscard]] Status EnsureMember(uint64_t id) const;
+
+    // Members: the member service's lookups, search and statistics, the
+    // levels through the level service; contacts in full.
+    Result<infra::connector::MemberOutput> GetMember(const base::Context& ctx, uint64_t id) override;
+    Result<infra::connector::MemberStatsOutput> GetMemberStats(const base::Context& ctx) override;
+    Result<std::vector<infra::connector::LevelOutput>> ListMemberLevels(const base::Context& ctx) override;
+    Result<infra::connector::MemberPage> SearchMembers(const base::Context& ctx,
+                                                       const infra::connector::MemberQuery& q) override;
 
 private:
     ConnectorServices s_;
