@@ -2,7 +2,9 @@
 
 #include <functional>
 
+#include "base/context.h"
 #include "base/error.h"
+#include "infra/connector/ledger_records.h"
 
 // What the tools reach the rest of the program through: queries, windows and
 // the desktop login. The higher layers implement them and install them in
@@ -20,6 +22,29 @@ inline const Error ErrNoReader = Error::New("AI 连接器数据源尚未就绪")
 class Reader {
 public:
     virtual ~Reader() = default;
+
+    // Ledger: bills, recharges, trades and withdrawals, a page at a time.
+    [[nodiscard]] virtual Result<BillPage> ListBills(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<BillPage> ListMemberBills(const base::Context&, const RecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<RechargePage> ListMemberRecharges(const base::Context&, const RecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<TradePage> ListMemberTrades(const base::Context&, const RecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<RechargePage> ListRecharges(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<TradePage> ListTrades(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<WithdrawalPage> ListWithdrawals(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
 };
 
 // Opens desktop windows for the window tools; the desktop host's window work
