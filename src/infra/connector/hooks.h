@@ -4,6 +4,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "infra/connector/ledger_records.h"
 #include "infra/connector/member_records.h"
 
 // What the tools reach the rest of the program through: queries, windows and
@@ -29,6 +30,29 @@ public:
     virtual Result<MemberStatsOutput> GetMemberStats(const base::Context&) { return Fail(ErrNoReader); }
     virtual Result<std::vector<LevelOutput>> ListMemberLevels(const base::Context&) { return Fail(ErrNoReader); }
     virtual Result<MemberPage> SearchMembers(const base::Context&, const MemberQuery&) { return Fail(ErrNoReader); }
+
+    // Ledger: bills, recharges, trades and withdrawals, a page at a time.
+    [[nodiscard]] virtual Result<BillPage> ListBills(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<BillPage> ListMemberBills(const base::Context&, const RecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<RechargePage> ListMemberRecharges(const base::Context&, const RecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<TradePage> ListMemberTrades(const base::Context&, const RecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<RechargePage> ListRecharges(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<TradePage> ListTrades(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<WithdrawalPage> ListWithdrawals(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
 };
 
 // Opens desktop windows for the window tools; the desktop host's window work
