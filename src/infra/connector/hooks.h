@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
+#include "base/context.h"
 #include "base/error.h"
+#include "infra/connector/cards_records.h"
 
 // What the tools reach the rest of the program through: queries, windows and
 // the desktop login. The higher layers implement them and install them in
@@ -20,6 +24,23 @@ inline const Error ErrNoReader = Error::New("AI 连接器数据源尚未就绪")
 class Reader {
 public:
     virtual ~Reader() = default;
+
+    // Count cards and their templates.
+    [[nodiscard]] virtual Result<CardTemplatesOutput> ListCardTemplates(const base::Context&, const std::string& /*kind*/,
+                                                                        bool /*enabledOnly*/) const {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<CardReminderPage> ListExpiringCards(const base::Context&,
+                                                                     const ExpiringCardsQuery&) const {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<CardReminderPage> ListLowRemainingTimesCards(const base::Context&,
+                                                                              const LowRemainingCardsQuery&) const {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<MemberCardsOutput> ListMemberCards(const base::Context&, uint64_t /*memberID*/) const {
+        return Fail(ErrNoReader);
+    }
 };
 
 // Opens desktop windows for the window tools; the desktop host's window work

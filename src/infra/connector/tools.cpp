@@ -1,11 +1,18 @@
 #include "infra/connector/tools.h"
 
+#include "infra/connector/cards_tools.h"
+
 namespace tellam::infra::connector {
 
 std::vector<Tool> Tools() {
     // FIXME: the query and window tools are not in this build yet; each
     // joins here as one declaration (tool.h).
-    return {};
+    return {
+        ListMemberCardsTool(),             // 6
+        ListExpiringCardsTool(),           // 12
+        ListLowRemainingTimesCardsTool(),  // 13
+        ListCardTemplatesTool(),           // 23
+    };
 }
 
 }  // namespace tellam::infra::connector

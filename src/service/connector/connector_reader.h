@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/error.h"
 #include "infra/connector/hooks.h"
@@ -61,6 +62,18 @@ public:
     // deleted) is the connector's member-not-found; any other failure of the
     // lookup is passed on as it is.
     [[nodiscard]] Status EnsureMember(uint64_t id) const;
+
+    // Count cards and their templates. Each answer counts its cards' uses in
+    // one grouped read and judges them on the card service's today.
+    [[nodiscard]] Result<infra::connector::CardTemplatesOutput> ListCardTemplates(const base::Context& ctx,
+                                                                                  const std::string& kind,
+                                                                                  bool enabledOnly) const override;
+    [[nodiscard]] Result<infra::connector::CardReminderPage> ListExpiringCards(
+        const base::Context& ctx, const infra::connector::ExpiringCardsQuery& q) const override;
+    [[nodiscard]] Result<infra::connector::CardReminderPage> ListLowRemainingTimesCards(
+        const base::Context& ctx, const infra::connector::LowRemainingCardsQuery& q) const override;
+    [[nodiscard]] Result<infra::connector::MemberCardsOutput> ListMemberCards(const base::Context& ctx,
+                                                                              uint64_t memberID) const override;
 
 private:
     ConnectorServices s_;
