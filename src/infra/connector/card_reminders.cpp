@@ -19,7 +19,8 @@ CardReminderPage PaginateReminders(std::vector<ReminderItem> items, int64_t page
     const Paging p = NormalizePaging(page, pageSize);
     const auto count = static_cast<int64_t>(items.size());
     // Compared before multiplying: a client may ask for any page number.
-    const int64_t start = p.page - 1 >= count / p.pageSize + 1 ? count : std::min(count, p.pageSize * (p.page - 1));
+    const int64_t start =
+        p.page - 1 >= count / p.pageSize + 1 ? count : std::min(count, p.pageSize * (p.page - 1));
     const int64_t end = std::min(count, start + p.pageSize);
     CardReminderPage out;
     out.Total = count;

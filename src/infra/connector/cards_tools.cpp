@@ -21,7 +21,9 @@ constexpr std::string_view kExpiringFailure = "查询临期卡失败，请稍后
 constexpr std::string_view kLowRemainingFailure = "查询快用完的计次卡失败，请稍后重试";
 constexpr std::string_view kTemplatesFailure = "读取卡种失败，请稍后重试";
 
-bool KnownKind(std::string_view kind) { return kind.empty() || kind == kCardKindAll || kind == kCardKindTimesCard; }
+bool KnownKind(std::string_view kind) {
+    return kind.empty() || kind == kCardKindAll || kind == kCardKindTimesCard;
+}
 
 std::string KindOrAll(std::string kind) { return kind.empty() ? std::string(kCardKindAll) : kind; }
 
@@ -34,9 +36,11 @@ CardRemindersOutput RemindersOf(CardReminderPage page, const Paging& p) {
 Tool ListMemberCardsTool() {
     static constexpr std::string_view name = "list_member_cards";
     return ReadTool<ListMemberCardsInput, MemberCardsOutput>(
-        {name, "读取会员卡", "读取某会员名下的计次卡（只读）：状态、有效期、剩余次数、每日上限、今日已用与可用项目范围。",
+        {name, "读取会员卡",
+         "读取某会员名下的计次卡（只读）：状态、有效期、剩余次数、每日上限、今日已用与可用项目范围。",
          kMemberCardsFailure},
-        [](Toolset& ts, const base::Context& ctx, const ListMemberCardsInput& in) -> Result<MemberCardsOutput> {
+        [](Toolset& ts, const base::Context& ctx,
+           const ListMemberCardsInput& in) -> Result<MemberCardsOutput> {
             if (in.MemberID == 0) return Fail(std::string(kMemberIDRequired));
             return ts.Read(name, kMemberCardsFailure, Failure::NotFoundOrRead,
                            [&](Reader& r) { return r.ListMemberCards(ctx, in.MemberID); });
@@ -47,9 +51,11 @@ Tool ListExpiringCardsTool() {
     static constexpr std::string_view name = "list_expiring_cards";
     return ReadTool<ListExpiringCardsInput, CardRemindersOutput>(
         {name, "查询临期会员卡",
-         "查询临近到期的会员卡（只读，跨会员）：指定天数内到期的计次卡，返回持卡会员、到期日与剩余天数。适合生成续卡提醒名单。",
+         "查询临近到期的会员卡（只读，跨会员）：指定天数内到期的计次卡，返回持卡会员、到期日与剩余天数。适合"
+         "生成续卡提醒名单。",
          kExpiringFailure},
-        [](Toolset& ts, const base::Context& ctx, const ListExpiringCardsInput& in) -> Result<CardRemindersOutput> {
+        [](Toolset& ts, const base::Context& ctx,
+           const ListExpiringCardsInput& in) -> Result<CardRemindersOutput> {
             const int64_t days = in.Days <= 0 ? kDefaultExpiringDays : in.Days;
             if (days > kMaxExpiringDays) return Fail(std::string(kExpiringDaysTooMany));
             // Compared as sent: " all" is no kind.
@@ -66,7 +72,8 @@ Tool ListLowRemainingTimesCardsTool() {
     static constexpr std::string_view name = "list_low_remaining_times_cards";
     return ReadTool<ListLowRemainingTimesCardsInput, CardRemindersOutput>(
         {name, "查询快用完的计次卡",
-         "查询快用完的计次卡（只读，跨会员）：剩余次数不超过指定值的生效中计次卡，返回持卡会员与剩余次数。适合提醒会员尽快使用。",
+         "查询快用完的计次卡（只读，跨会员）：剩余次数不超过指定值的生效中计次卡，返回持卡会员与剩余次数。适"
+         "合提醒会员尽快使用。",
          kLowRemainingFailure},
         [](Toolset& ts, const base::Context& ctx,
            const ListLowRemainingTimesCardsInput& in) -> Result<CardRemindersOutput> {
@@ -84,10 +91,12 @@ Tool ListCardTemplatesTool() {
     static constexpr std::string_view name = "list_card_templates";
     return ReadTool<ListCardTemplatesInput, CardTemplatesOutput>(
         {name, "读取会员卡卡种",
-         "读取计次卡卡种（只读，开卡预设）：名称、开卡金额、有效期、次数与每日上限、可用项目、是否启用，以及该卡种当前是否仍可用于开卡。"
+         "读取计次卡卡种（只读，开卡预设）：名称、开卡金额、有效期、次数与每日上限、可用项目、是否启用，以及"
+         "该卡种当前是否仍可用于开卡。"
          "回答「你们有哪些卡、多少钱一张」时用本工具。",
          kTemplatesFailure},
-        [](Toolset& ts, const base::Context& ctx, const ListCardTemplatesInput& in) -> Result<CardTemplatesOutput> {
+        [](Toolset& ts, const base::Context& ctx,
+           const ListCardTemplatesInput& in) -> Result<CardTemplatesOutput> {
             // Unlike the reminder lists, blanks around the kind are forgiven here.
             std::string kind = base::TrimSpace(in.Kind);
             if (!KnownKind(kind)) return Fail(std::string(kTemplateKindUnsupported));

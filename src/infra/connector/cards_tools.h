@@ -12,7 +12,8 @@ Tool ListLowRemainingTimesCardsTool();
 Tool ListCardTemplatesTool();
 
 // The argument messages.
-inline constexpr std::string_view kMemberIDRequired = "会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得";
+inline constexpr std::string_view kMemberIDRequired =
+    "会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得";
 inline constexpr std::string_view kExpiringDaysTooMany = "天数不能超过 365";
 inline constexpr std::string_view kCardKindUnsupported = "卡类型不支持：可用 all、timesCard";
 inline constexpr std::string_view kMaxRemainingTooMany = "剩余次数上限不能超过 100";

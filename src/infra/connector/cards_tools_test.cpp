@@ -3,16 +3,15 @@
 // mapping of its failures, and answers that fit their published schemas.
 #include "infra/connector/cards_tools.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "infra/connector/card_reminders.h"
 #include "infra/connector/json_schema.h"
@@ -28,11 +27,11 @@ using json = nlohmann::json;
 // Remembers what each query was asked and answers with `failure`, when set,
 // or with the samples below.
 struct CardsReader : testing::ProbeReader {
-    mutable std::mutex mu;
-    mutable std::vector<std::string> asked;  // one line per query, in call order
+    std::mutex mu;
+    std::vector<std::string> asked;  // one line per query, in call order
     std::optional<Error> failure;
 
-    void Note(std::string line) const {
+    void Note(std::string line) {
         std::lock_guard lock(mu);
         asked.push_back(std::move(line));
     }
@@ -40,13 +39,13 @@ struct CardsReader : testing::ProbeReader {
         std::lock_guard lock(mu);
         asked.clear();
     }
-    std::vector<std::string> Asked() const {
+    std::vector<std::string> Asked() {
         std::lock_guard lock(mu);
         return asked;
     }
 
     Result<CardTemplatesOutput> ListCardTemplates(const base::Context&, const std::string& kind,
-                                                  bool enabledOnly) const override {
+                                                  bool enabledOnly) override {
         Note("templates " + kind + (enabledOnly ? " enabled" : " every"));
         if (failure) return Fail(*failure);
         TimesCardTemplateOutput t;
@@ -58,18 +57,18 @@ struct CardsReader : testing::ProbeReader {
         t.AllItems = true;
         return CardTemplatesOutput{{t}};
     }
-    Result<CardReminderPage> ListExpiringCards(const base::Context&, const ExpiringCardsQuery& q) const override {
+    Result<CardReminderPage> ListExpiringCards(const base::Context&, const ExpiringCardsQuery& q) override {
         Note(fmt::format("expiring {} {} {} {}", q.Days, q.Kind, q.Page, q.PageSize));
         if (failure) return Fail(*failure);
         return Reminders();
     }
     Result<CardReminderPage> ListLowRemainingTimesCards(const base::Context&,
-                                                        const LowRemainingCardsQuery& q) const override {
+                                                        const LowRemainingCardsQuery& q) override {
         Note(fmt::format("low {} {} {}", q.MaxRemaining, q.Page, q.PageSize));
         if (failure) return Fail(*failure);
         return Reminders();
     }
-    Result<MemberCardsOutput> ListMemberCards(const base::Context&, uint64_t memberID) const override {
+    Result<MemberCardsOutput> ListMemberCards(const base::Context&, uint64_t memberID) override {
         Note(fmt::format("member {}", memberID));
         if (failure) return Fail(*failure);
         TimesCardOutput dated;
@@ -89,10 +88,12 @@ struct CardsReader : testing::ProbeReader {
 
     // A dated card and a permanent one, the permanent one's expiry as "".
     static CardReminderPage Reminders() {
-        CardReminderOutput dated{"timesCard", 3, 7, "张三", "13912345678", "洗车卡 #3", "active", "2026-03-01",
-                                 "2026-03-10", 1, 4};
-        CardReminderOutput permanent{"timesCard", 5, 8, "李四", "13900000000", "计次卡 #5", "active", "2026-01-01",
-                                     "", std::nullopt, 2};
+        CardReminderOutput dated{"timesCard",   3,           7,        "张三",
+                                 "13912345678", "洗车卡 #3", "active", "2026-03-01",
+                                 "2026-03-10",  1,           4};
+        CardReminderOutput permanent{
+            "timesCard",  5, 8, "李四", "13900000000", "计次卡 #5", "active", "2026-01-01", "",
+            std::nullopt, 2};
         return {9, {dated, permanent}};
     }
 };
@@ -105,8 +106,8 @@ protected:
     static ManagerOptions Options() {
         ManagerOptions o;
         o.tools = [] {
-            return std::vector<Tool>{ListMemberCardsTool(), ListExpiringCardsTool(), ListLowRemainingTimesCardsTool(),
-                                     ListCardTemplatesTool()};
+            return std::vector<Tool>{ListMemberCardsTool(), ListExpiringCardsTool(),
+                                     ListLowRemainingTimesCardsTool(), ListCardTemplatesTool()};
         };
         return o;
     }
@@ -145,7 +146,8 @@ TEST_F(CardsToolsTest, ArgumentsAreCheckedInOrderAndDefaultedBeforeTheReader) {
         {"list_expiring_cards", json::object(), "expiring 30 all 1 20"},
         {"list_expiring_cards", {{"days", 0}}, "expiring 30 all 1 20"},
         {"list_expiring_cards", {{"days", -4}, {"kind", "timesCard"}}, "expiring 30 timesCard 1 20"},
-        {"list_expiring_cards", {{"days", 365}, {"kind", "all"}, {"page", 0}, {"pageSize", 500}},
+        {"list_expiring_cards",
+         {{"days", 365}, {"kind", "all"}, {"page", 0}, {"pageSize", 500}},
          "expiring 365 all 1 50"},
         {"list_expiring_cards", {{"days", 366}}, std::string(kExpiringDaysTooMany), true},
         {"list_expiring_cards", {{"days", 366}, {"kind", "x"}}, std::string(kExpiringDaysTooMany), true},
@@ -159,7 +161,9 @@ TEST_F(CardsToolsTest, ArgumentsAreCheckedInOrderAndDefaultedBeforeTheReader) {
 
         {"list_card_templates", json::object(), "templates all every"},
         {"list_card_templates", {{"kind", "  all  "}}, "templates all every"},
-        {"list_card_templates", {{"kind", "\ttimesCard "}, {"enabledOnly", true}}, "templates timesCard enabled"},
+        {"list_card_templates",
+         {{"kind", "\ttimesCard "}, {"enabledOnly", true}},
+         "templates timesCard enabled"},
         {"list_card_templates", {{"kind", "cards"}}, std::string(kTemplateKindUnsupported), true},
     };
     for (const Case& c : cases) {
@@ -176,7 +180,8 @@ TEST_F(CardsToolsTest, ArgumentsAreCheckedInOrderAndDefaultedBeforeTheReader) {
 }
 
 TEST_F(CardsToolsTest, ArgumentsOutsideTheSchemaAreRefusedBeforeTheTool) {
-    EXPECT_FALSE(client_.CallToolError("list_member_cards", json::object()).empty()) << "memberId is required";
+    EXPECT_FALSE(client_.CallToolError("list_member_cards", json::object()).empty())
+        << "memberId is required";
     EXPECT_FALSE(client_.CallToolError("list_member_cards", {{"memberId", -3}}).empty());
     EXPECT_FALSE(client_.CallToolError("list_expiring_cards", {{"days", "7"}}).empty());
     EXPECT_FALSE(client_.CallToolError("list_card_templates", {{"enabledOnly", "yes"}}).empty());
@@ -220,7 +225,8 @@ TEST_F(CardsToolsTest, AReadFailureReachesTheClientInTheToolsWords) {
         {"list_expiring_cards", json::object(), internal, "查询临期卡失败，请稍后重试"},
         {"list_expiring_cards", json::object(), busy, "数据库忙，请稍后重试"},
         {"list_low_remaining_times_cards", json::object(), internal, "查询快用完的计次卡失败，请稍后重试"},
-        {"list_low_remaining_times_cards", json::object(), ErrMemberNotFound, "查询快用完的计次卡失败，请稍后重试"},
+        {"list_low_remaining_times_cards", json::object(), ErrMemberNotFound,
+         "查询快用完的计次卡失败，请稍后重试"},
         {"list_card_templates", json::object(), internal, "读取卡种失败，请稍后重试"},
         {"list_card_templates", json::object(), platform::sql::ErrPoolTimeout, "数据库忙，请稍后重试"},
     };
@@ -267,8 +273,8 @@ TEST(CardReminders, SortExpiringFirstByDayThenTypeThenCardIDAndPermanentLast) {
     using std::chrono::hours;
     const auto day = std::chrono::system_clock::time_point{} + hours(24 * 20000);
     std::vector<ReminderItem> items = {
-        {Row(1), std::nullopt},        {Row(9), day + hours(24)}, {Row(8), day},
-        {Row(2), day},                 {Row(3, "a"), day},        {Row(0), std::nullopt},
+        {Row(1), std::nullopt}, {Row(9), day + hours(24)}, {Row(8), day},
+        {Row(2), day},          {Row(3, "a"), day},        {Row(0), std::nullopt},
     };
     SortReminders(items);
     std::vector<std::pair<std::string, uint64_t>> got;
@@ -285,8 +291,13 @@ TEST(CardReminders, PagesCountEveryItemAndStayInRange) {
         std::vector<uint64_t> want;
     };
     const std::vector<Case> cases = {
-        {1, 2, {1, 2}},  {2, 2, {3, 4}},  {3, 2, {5}},       {4, 2, {}},
-        {0, 2, {1, 2}},  {-1, 0, {1, 2, 3, 4, 5}},           {1, 500, {1, 2, 3, 4, 5}},
+        {1, 2, {1, 2}},
+        {2, 2, {3, 4}},
+        {3, 2, {5}},
+        {4, 2, {}},
+        {0, 2, {1, 2}},
+        {-1, 0, {1, 2, 3, 4, 5}},
+        {1, 500, {1, 2, 3, 4, 5}},
         {INT64_MAX, 50, {}},
     };
     for (const Case& c : cases) {

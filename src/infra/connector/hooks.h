@@ -7,6 +7,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "infra/connector/cards_records.h"
+#include "infra/connector/member_records.h"
 
 // What the tools reach the rest of the program through: queries, windows and
 // the desktop login. The higher layers implement them and install them in
@@ -25,20 +26,26 @@ class Reader {
 public:
     virtual ~Reader() = default;
 
+    // Members: one member by id (with its level), the statistics of now,
+    // the levels in tier order with their statistics, and the search.
+    virtual Result<MemberOutput> GetMember(const base::Context&, uint64_t) { return Fail(ErrNoReader); }
+    virtual Result<MemberStatsOutput> GetMemberStats(const base::Context&) { return Fail(ErrNoReader); }
+    virtual Result<std::vector<LevelOutput>> ListMemberLevels(const base::Context&) { return Fail(ErrNoReader); }
+    virtual Result<MemberPage> SearchMembers(const base::Context&, const MemberQuery&) { return Fail(ErrNoReader); }
+
     // Count cards and their templates.
-    [[nodiscard]] virtual Result<CardTemplatesOutput> ListCardTemplates(const base::Context&, const std::string& /*kind*/,
-                                                                        bool /*enabledOnly*/) const {
+    virtual Result<CardTemplatesOutput> ListCardTemplates(const base::Context&, const std::string& /*kind*/,
+                                                          bool /*enabledOnly*/) {
         return Fail(ErrNoReader);
     }
-    [[nodiscard]] virtual Result<CardReminderPage> ListExpiringCards(const base::Context&,
-                                                                     const ExpiringCardsQuery&) const {
+    virtual Result<CardReminderPage> ListExpiringCards(const base::Context&, const ExpiringCardsQuery&) {
         return Fail(ErrNoReader);
     }
-    [[nodiscard]] virtual Result<CardReminderPage> ListLowRemainingTimesCards(const base::Context&,
-                                                                              const LowRemainingCardsQuery&) const {
+    virtual Result<CardReminderPage> ListLowRemainingTimesCards(const base::Context&,
+                                                                const LowRemainingCardsQuery&) {
         return Fail(ErrNoReader);
     }
-    [[nodiscard]] virtual Result<MemberCardsOutput> ListMemberCards(const base::Context&, uint64_t /*memberID*/) const {
+    virtual Result<MemberCardsOutput> ListMemberCards(const base::Context&, uint64_t /*memberID*/) {
         return Fail(ErrNoReader);
     }
 };

@@ -1,6 +1,7 @@
 #include "infra/connector/tools.h"
 
 #include "infra/connector/cards_tools.h"
+#include "infra/connector/member_tools.h"
 
 namespace tellam::infra::connector {
 
@@ -8,7 +9,11 @@ std::vector<Tool> Tools() {
     // FIXME: the query and window tools are not in this build yet; each
     // joins here as one declaration (tool.h).
     return {
+        SearchMembersTool(),               // 2
+        GetMemberTool(),                   // 3
+        ListMemberLevelsTool(),            // 4
         ListMemberCardsTool(),             // 6
+        GetMemberStatsTool(),              // 11
         ListExpiringCardsTool(),           // 12
         ListLowRemainingTimesCardsTool(),  // 13
         ListCardTemplatesTool(),           // 23

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "infra/connector/hooks.h"
@@ -63,17 +64,25 @@ public:
     // lookup is passed on as it is.
     [[nodiscard]] Status EnsureMember(uint64_t id) const;
 
+    // Members: the member service's lookups, search and statistics, the
+    // levels through the level service; contacts in full.
+    Result<infra::connector::MemberOutput> GetMember(const base::Context& ctx, uint64_t id) override;
+    Result<infra::connector::MemberStatsOutput> GetMemberStats(const base::Context& ctx) override;
+    Result<std::vector<infra::connector::LevelOutput>> ListMemberLevels(const base::Context& ctx) override;
+    Result<infra::connector::MemberPage> SearchMembers(const base::Context& ctx,
+                                                       const infra::connector::MemberQuery& q) override;
+
     // Count cards and their templates. Each answer counts its cards' uses in
     // one grouped read and judges them on the card service's today.
-    [[nodiscard]] Result<infra::connector::CardTemplatesOutput> ListCardTemplates(const base::Context& ctx,
-                                                                                  const std::string& kind,
-                                                                                  bool enabledOnly) const override;
-    [[nodiscard]] Result<infra::connector::CardReminderPage> ListExpiringCards(
-        const base::Context& ctx, const infra::connector::ExpiringCardsQuery& q) const override;
-    [[nodiscard]] Result<infra::connector::CardReminderPage> ListLowRemainingTimesCards(
-        const base::Context& ctx, const infra::connector::LowRemainingCardsQuery& q) const override;
-    [[nodiscard]] Result<infra::connector::MemberCardsOutput> ListMemberCards(const base::Context& ctx,
-                                                                              uint64_t memberID) const override;
+    Result<infra::connector::CardTemplatesOutput> ListCardTemplates(const base::Context& ctx,
+                                                                    const std::string& kind,
+                                                                    bool enabledOnly) override;
+    Result<infra::connector::CardReminderPage> ListExpiringCards(
+        const base::Context& ctx, const infra::connector::ExpiringCardsQuery& q) override;
+    Result<infra::connector::CardReminderPage> ListLowRemainingTimesCards(
+        const base::Context& ctx, const infra::connector::LowRemainingCardsQuery& q) override;
+    Result<infra::connector::MemberCardsOutput> ListMemberCards(const base::Context& ctx,
+                                                                uint64_t memberID) override;
 
 private:
     ConnectorServices s_;

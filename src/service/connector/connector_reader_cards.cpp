@@ -21,7 +21,9 @@ using model::TimePoint;
 
 namespace {
 
-bool ReadsTimesCards(std::string_view kind) { return kind.empty() || kind == c::kCardKindAll || kind == c::kCardKindTimesCard; }
+bool ReadsTimesCards(std::string_view kind) {
+    return kind.empty() || kind == c::kCardKindAll || kind == c::kCardKindTimesCard;
+}
 
 std::string DurationLabel(const model::TimesCardDuration& duration, int64_t customDays) {
     model::TimesCard terms;
@@ -126,7 +128,7 @@ Result<c::CardReminderPage> RemindersOf(const TimesCardService& times, std::vect
 
 }  // namespace
 
-Result<c::MemberCardsOutput> ConnectorReader::ListMemberCards(const base::Context&, uint64_t memberID) const {
+Result<c::MemberCardsOutput> ConnectorReader::ListMemberCards(const base::Context&, uint64_t memberID) {
     TL_CHECK(EnsureMember(memberID));
     TimesCardListQuery q;
     q.MemberID = memberID;
@@ -140,20 +142,20 @@ Result<c::MemberCardsOutput> ConnectorReader::ListMemberCards(const base::Contex
 }
 
 Result<c::CardReminderPage> ConnectorReader::ListExpiringCards(const base::Context&,
-                                                               const c::ExpiringCardsQuery& q) const {
+                                                               const c::ExpiringCardsQuery& q) {
     if (!ReadsTimesCards(q.Kind)) return c::CardReminderPage{};
     auto cards = TL_TRY(s_.times->ListExpiring(q.Days));
     return RemindersOf(*s_.times, std::move(cards), q.Page, q.PageSize);
 }
 
 Result<c::CardReminderPage> ConnectorReader::ListLowRemainingTimesCards(const base::Context&,
-                                                                        const c::LowRemainingCardsQuery& q) const {
+                                                                        const c::LowRemainingCardsQuery& q) {
     auto cards = TL_TRY(s_.times->ListLowRemaining(q.MaxRemaining));
     return RemindersOf(*s_.times, std::move(cards), q.Page, q.PageSize);
 }
 
-Result<c::CardTemplatesOutput> ConnectorReader::ListCardTemplates(const base::Context&, const std::string& kind,
-                                                                  bool enabledOnly) const {
+Result<c::CardTemplatesOutput> ConnectorReader::ListCardTemplates(const base::Context&,
+                                                                  const std::string& kind, bool enabledOnly) {
     c::CardTemplatesOutput out;
     if (!ReadsTimesCards(kind)) return out;
     TimesCardTemplateListRequest q;

@@ -49,7 +49,8 @@ protected:
         d.employees = repository::NewEmployeeRepository(db, clock_);
         templates_ = d.templates;
         ConnectorServices s;
-        s.members = NewMemberService(d.members, repository::NewMemberLevelRepository(db, clock_), d.bills, clock_);
+        s.members =
+            NewMemberService(d.members, repository::NewMemberLevelRepository(db, clock_), d.bills, clock_);
         s.timesTemplates = NewTimesCardTemplateService(d.templates, d.items);
         s.times = NewTimesCardService(std::move(d), clock_);
         reader_ = NewConnectorReader(std::move(s));
@@ -115,7 +116,8 @@ TEST_P(ConnectorReaderCardsTest, AMembersCardsComeNewestFirstAsTheyStandToday) {
     EXPECT_EQ(d.Duration, "custom");
     EXPECT_EQ(d.DurationLabel, "自定义30天");
     EXPECT_EQ(d.Name, "洗车卡");
-    EXPECT_EQ(d.Items, std::vector<std::string>{"项目 " + std::to_string(wash)}) << "the names stored on the card";
+    EXPECT_EQ(d.Items, std::vector<std::string>{"项目 " + std::to_string(wash)})
+        << "the names stored on the card";
     EXPECT_FALSE(d.AllItems);
 
     const c::TimesCardOutput& p = out->TimesCards[2];
@@ -182,10 +184,8 @@ TEST_P(ConnectorReaderCardsTest, ExpiringCardsAreSoonestFirstWithoutDeletedHolde
         int64_t total;
     };
     const std::vector<Case> cases = {
-        {{30, "timesCard", 2, 3}, {sameDayB}, 4},
-        {{30, "all", 3, 3}, {}, 4},
-        {{1, "all", 1, 20}, {today, tomorrow}, 2},
-        {{31, "all", 1, 1}, {today}, 5},
+        {{30, "timesCard", 2, 3}, {sameDayB}, 4},  {{30, "all", 3, 3}, {}, 4},
+        {{1, "all", 1, 20}, {today, tomorrow}, 2}, {{31, "all", 1, 1}, {today}, 5},
         {{30, "storedValue", 1, 20}, {}, 0},
     };
     for (const Case& c : cases) {

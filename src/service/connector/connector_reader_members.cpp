@@ -1,0 +1,102 @@
+#include <map>
+#include <utility>
+
+#include "infra/connector/args.h"
+#include "service/connector/connector_reader.h"
+#include "service/member/member_level_service.h"
+#include "service/member/member_service.h"
+
+namespace tellam::service {
+
+namespace connector = infra::connector;
+
+namespace {
+
+// The member as the connector shows it. Contacts stay in full: the
+// connector answers only while a manager is logged in on the desktop. The
+// level carries no statistics here; they belong to the level list.
+connector::MemberOutput ToConnectorMember(MemberInfoResponse m) {
+    return {
+        .ID = m.ID,
+        .Nickname = std::move(m.Nickname),
+        .Phone = std::move(m.Phone),
+        .WechatID = std::move(m.WechatID),
+        .Gender = m.Gender.str(),
+        .Birthday = std::move(m.Birthday),
+        .LevelID = m.LevelID,
+        .Level = {.ID = m.Level.ID,
+                  .Name = std::move(m.Level.Name),
+                  .DiscountBasisPoints = m.Level.Discount,
+                  .Desc = std::move(m.Level.Desc)},
+        .Remark = std::move(m.Remark),
+        .BalanceCents = m.Balance,
+        .TotalRechargeCents = m.TotalRecharge,
+        .TotalGiftCents = m.TotalGift,
+        .Points = m.Points,
+        .LastRechargeAt = m.LastRechargeAt,
+        .LastConsumeAt = m.LastConsumeAt,
+        .CreatedAt = m.CreatedAt,
+    };
+}
+
+}  // namespace
+
+Result<connector::MemberOutput> ConnectorReader::GetMember(const base::Context&, uint64_t id) {
+    auto m = s_.members->GetByID(id);
+    if (!m) {
+        if (m.error().Is(ErrMemberNotFound)) return Fail(connector::ErrMemberNotFound);
+        return Fail(std::move(m).error());
+    }
+    return ToConnectorMember(MemberInfoResponse::Of(*m));
+}
+
+Result<connector::MemberStatsOutput> ConnectorReader::GetMemberStats(const base::Context&) {
+    MemberStats s = TL_TRY(s_.members->Stats());
+    connector::MemberStatsOutput out{s.Total, s.NewToday, s.NewLast30Days, s.ActiveLast30Days, s.TotalBalance, {}};
+    out.ByLevel.reserve(s.ByLevel.size());
+    for (MemberStatLevel& l : s.ByLevel) {
+        out.ByLevel.push_back({l.LevelID, std::move(l.Name), l.DiscountBasisPoints, l.Count, l.Balance});
+    }
+    return out;
+}
+
+Result<std::vector<connector::LevelOutput>> ConnectorReader::ListMemberLevels(const base::Context&) {
+    auto levels = TL_TRY(s_.levels->List());
+    const MemberStats stats = TL_TRY(s_.members->Stats());
+    std::map<uint64_t, const MemberStatLevel*> byID;
+    for (const MemberStatLevel& l : stats.ByLevel) byID[l.LevelID] = &l;
+    std::vector<connector::LevelOutput> out;
+    out.reserve(levels.size());
+    for (MemberLevelResponse& l : levels) {
+        connector::LevelOutput row{l.ID, std::move(l.Name), l.Discount, std::move(l.Desc), 0, 0};
+        // The unassigned row of the statistics has id 0, which no level has.
+        if (auto it = byID.find(row.ID); it != byID.end()) {
+            row.MemberCount = it->second->Count;
+            row.BalanceCents = it->second->Balance;
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+Result<connector::MemberPage> ConnectorReader::SearchMembers(const base::Context&, const connector::MemberQuery& q) {
+    const connector::Paging p = connector::NormalizePaging(q.Page, q.PageSize);
+    MemberListQuery lq;
+    lq.Page = p.page;
+    lq.PageSize = p.pageSize;
+    lq.Keyword = q.Keyword;
+    lq.LevelID = q.LevelID;
+    lq.LastConsumeBefore = q.LastConsumeBefore;
+    lq.BirthdayMonth = q.BirthdayMonth;
+    lq.BalanceMin = q.BalanceMinCents;
+    lq.BalanceMax = q.BalanceMaxCents;
+    lq.SortBy = q.SortBy;
+    lq.SortOrder = q.SortOrder;
+    MemberListResponse found = TL_TRY(s_.members->List(lq));
+    connector::MemberPage page{found.Total, p.page, p.pageSize, {}};
+    page.Items.reserve(found.List.size());
+    for (MemberInfoResponse& m : found.List) page.Items.push_back(ToConnectorMember(std::move(m)));
+    return page;
+}
+
+}  // namespace tellam::service
