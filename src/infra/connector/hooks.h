@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "base/context.h"
 #include "base/error.h"
+#include "infra/connector/cards_records.h"
 #include "infra/connector/ledger_records.h"
 #include "infra/connector/member_records.h"
 
@@ -51,6 +54,22 @@ public:
         return Fail(ErrNoReader);
     }
     [[nodiscard]] virtual Result<WithdrawalPage> ListWithdrawals(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+
+    // Count cards and their templates.
+    virtual Result<CardTemplatesOutput> ListCardTemplates(const base::Context&, const std::string& /*kind*/,
+                                                          bool /*enabledOnly*/) {
+        return Fail(ErrNoReader);
+    }
+    virtual Result<CardReminderPage> ListExpiringCards(const base::Context&, const ExpiringCardsQuery&) {
+        return Fail(ErrNoReader);
+    }
+    virtual Result<CardReminderPage> ListLowRemainingTimesCards(const base::Context&,
+                                                                const LowRemainingCardsQuery&) {
+        return Fail(ErrNoReader);
+    }
+    virtual Result<MemberCardsOutput> ListMemberCards(const base::Context&, uint64_t /*memberID*/) {
         return Fail(ErrNoReader);
     }
 };

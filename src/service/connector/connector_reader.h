@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
@@ -92,6 +93,18 @@ public:
                                                    const infra::connector::GlobalRecordQuery& q) override;
     Result<infra::connector::WithdrawalPage> ListWithdrawals(const base::Context& ctx,
                                                              const infra::connector::GlobalRecordQuery& q) override;
+
+    // Count cards and their templates. Each answer counts its cards' uses in
+    // one grouped read and judges them on the card service's today.
+    Result<infra::connector::CardTemplatesOutput> ListCardTemplates(const base::Context& ctx,
+                                                                    const std::string& kind,
+                                                                    bool enabledOnly) override;
+    Result<infra::connector::CardReminderPage> ListExpiringCards(
+        const base::Context& ctx, const infra::connector::ExpiringCardsQuery& q) override;
+    Result<infra::connector::CardReminderPage> ListLowRemainingTimesCards(
+        const base::Context& ctx, const infra::connector::LowRemainingCardsQuery& q) override;
+    Result<infra::connector::MemberCardsOutput> ListMemberCards(const base::Context& ctx,
+                                                                uint64_t memberID) override;
 
 private:
     // Ledger: one page of the list service, the member already checked.
