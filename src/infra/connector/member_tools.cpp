@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "infra/connector/args.h"
+#include "infra/connector/ledger_records.h"
 #include "infra/connector/toolset.h"
 
 namespace tellam::infra::connector {
@@ -15,6 +16,7 @@ namespace {
 constexpr std::array<std::string_view, 4> kMemberSortFields = {"createdAt", "lastConsumeAt", "lastRechargeAt",
                                                                 "balance"};
 constexpr std::array<std::string_view, 2> kMemberSortOrders = {"desc", "asc"};
+constexpr std::array<std::string_view, 4> kPointTypes = {"award", "award_revoke", "deduct", "manual_add"};
 
 bool Listed(std::string_view value, const auto& allowed) {
     return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
@@ -75,6 +77,29 @@ constexpr ToolText kGetMemberStats{
     "会员数与余额。",
     "读取会员统计失败，请稍后重试"};
 
+// The ledger query of one member. The type is compared as sent: a client
+// that writes "Award" learns the names instead of reading every type.
+Result<RecordQuery> CheckMemberPoints(const ListMemberPointsInput& in) {
+    if (in.MemberID == 0) return Fail(std::string(kMemberIDZero));
+    if (!in.Type.empty() && !Listed(in.Type, kPointTypes)) return Fail(ErrPointTypeUnsupported);
+    TL_CHECK(ValidateDateRange(in.StartDate, in.EndDate));
+    const Paging p = NormalizePaging(in.Page, in.PageSize);
+    RecordQuery q;
+    q.MemberID = in.MemberID;
+    q.Page = p.page;
+    q.PageSize = p.pageSize;
+    q.Type = in.Type;
+    q.StartDate = base::TrimSpace(in.StartDate);
+    q.EndDate = base::TrimSpace(in.EndDate);
+    return q;
+}
+
+constexpr ToolText kListMemberPoints{
+    "list_member_points", "读取会员积分流水",
+    "读取某会员的积分流水（只读，分页）：发放、撤销发放、手动添加与扣除，含变动前后积分、原因与关联充值。可按日期与类型"
+    "过滤。",
+    "读取积分流水失败，请稍后重试"};
+
 }  // namespace
 
 Tool SearchMembersTool() {
@@ -91,7 +116,7 @@ Tool SearchMembersTool() {
 Tool GetMemberTool() {
     return ReadTool<GetMemberInput, GetMemberOutput>(
         kGetMember, [](Toolset& ts, const base::Context& ctx, const GetMemberInput& in) -> Result<GetMemberOutput> {
-            if (in.ID == 0) return Fail(ErrMemberIDMissingSearchFirst);
+            if (in.ID == 0) return Fail(std::string(kMemberIDZeroSearchFirst));
             MemberOutput m = TL_TRY(ts.Read(kGetMember.name, kGetMember.failure, Failure::NotFoundOrRead,
                                             [&](Reader& r) { return r.GetMember(ctx, in.ID); }));
             return GetMemberOutput{std::move(m)};
@@ -114,6 +139,18 @@ Tool GetMemberStatsTool() {
         [](Toolset& ts, const base::Context& ctx, const GetMemberStatsInput&) -> Result<MemberStatsOutput> {
             return ts.Read(kGetMemberStats.name, kGetMemberStats.failure, Failure::Read,
                            [&](Reader& r) { return r.GetMemberStats(ctx); });
+        });
+}
+
+Tool ListMemberPointsTool() {
+    return ReadTool<ListMemberPointsInput, MemberPointsOutput>(
+        kListMemberPoints,
+        [](Toolset& ts, const base::Context& ctx, const ListMemberPointsInput& in) -> Result<MemberPointsOutput> {
+            const RecordQuery q = TL_TRY(CheckMemberPoints(in));
+            PointPage page = TL_TRY(ts.Read(kListMemberPoints.name, kListMemberPoints.failure,
+                                            Failure::NotFoundOrRead,
+                                            [&](Reader& r) { return r.ListMemberPoints(ctx, q); }));
+            return MemberPointsOutput{page.Total, q.Page, q.PageSize, std::move(page.Items)};
         });
 }
 

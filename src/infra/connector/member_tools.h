@@ -19,10 +19,6 @@ inline const Error ErrMemberSortField =
 inline const Error ErrMemberSortOrder = Error::New("排序方向不支持：可用 desc、asc");
 inline const Error ErrMemberSearchUnbounded = Error::New(
     "请提供关键词或至少一个筛选条件（等级、最后消费日期、生日月份、余额区间）；连接器不提供导出全部会员的入口");
-// The tools that name one member and are usually reached from the search.
-inline const Error ErrMemberIDMissingSearchFirst =
-    Error::New("会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得");
-inline const Error ErrPointsMemberIDMissing = Error::New("会员 ID 必须大于 0");
 inline const Error ErrPointTypeUnsupported =
     Error::New("积分类型不支持：可用 award、award_revoke、deduct、manual_add");
 
@@ -32,5 +28,6 @@ Tool SearchMembersTool();
 Tool GetMemberTool();
 Tool ListMemberLevelsTool();
 Tool GetMemberStatsTool();
+Tool ListMemberPointsTool();
 
 }  // namespace tellam::infra::connector

@@ -47,6 +47,8 @@ struct MemberReader : testing::ProbeReader {
     std::mutex mu;
     std::vector<MemberQuery> searches;
     std::vector<uint64_t> lookups;
+    std::vector<RecordQuery> pointQueries;
+    std::vector<PointRecordOutput> points;
     std::optional<Error> failure;
     int64_t total = 0;
     std::vector<MemberOutput> found;
@@ -74,10 +76,16 @@ struct MemberReader : testing::ProbeReader {
     }
     Result<std::vector<LevelOutput>> ListMemberLevels(const base::Context&) override { return Answer(levels); }
     Result<MemberStatsOutput> GetMemberStats(const base::Context&) override { return Answer(stats); }
+    Result<PointPage> ListMemberPoints(const base::Context&, const RecordQuery& q) override {
+        std::lock_guard lock(mu);
+        pointQueries.push_back(q);
+        return Answer(PointPage{total, points});
+    }
 };
 
 std::vector<Tool> MemberToolList() {
-    return {SearchMembersTool(), GetMemberTool(), ListMemberLevelsTool(), GetMemberStatsTool()};
+    return {SearchMembersTool(), GetMemberTool(), ListMemberLevelsTool(), ListMemberPointsTool(),
+            GetMemberStatsTool()};
 }
 
 ManagerOptions WithMemberTools() {
@@ -206,7 +214,7 @@ TEST_F(MemberToolsTest, MembersComeBackWholeWithNullsForWhatNeverHappened) {
 }
 
 TEST_F(MemberToolsTest, GetMemberNeedsAnIdAboveZeroBeforeAnyRead) {
-    EXPECT_EQ(client_.CallToolError("get_member", {{"id", 0}}), ErrMemberIDMissingSearchFirst.Text());
+    EXPECT_EQ(client_.CallToolError("get_member", {{"id", 0}}), "会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得");
     EXPECT_EQ(client_.CallToolError("get_member", json::object()), "缺少必填参数 id");
     EXPECT_EQ(client_.CallToolError("get_member", {{"id", -4}}), "参数 id 不能小于 0");
     EXPECT_EQ(reader_->calls, 0);
@@ -236,6 +244,56 @@ TEST_F(MemberToolsTest, LevelsAndStatisticsPassThroughWithEmptyListsAsArrays) {
     EXPECT_EQ(client_.CallToolError("get_member_stats", {{"x", 1}}), "不支持参数 x");
 }
 
+TEST_F(MemberToolsTest, PointsRefuseAMissingMemberAnUnknownTypeAndBadDatesInThatOrder) {
+    struct Case {
+        json args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{{"memberId", 0}, {"type", "Award"}}, "会员 ID 必须大于 0"},
+        {json::object(), "缺少必填参数 memberId"},
+        {{{"memberId", 5}, {"type", "Award"}, {"startDate", "bad"}}, ErrPointTypeUnsupported.Text()},
+        {{{"memberId", 5}, {"type", " award"}}, ErrPointTypeUnsupported.Text()},
+        {{{"memberId", 5}, {"startDate", "2024-02-30"}}, "开始日期格式不正确，应为 YYYY-MM-DD"},
+        {{{"memberId", 5}, {"endDate", "2024-1-31"}}, "结束日期格式不正确，应为 YYYY-MM-DD"},
+        {{{"memberId", 5}, {"startDate", "2024-02-01"}, {"endDate", "2024-01-31"}}, "开始日期不能晚于结束日期"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(client_.CallToolError("list_member_points", c.args), c.message) << c.args;
+    }
+    EXPECT_EQ(reader_->calls, 0);
+}
+
+TEST_F(MemberToolsTest, PointsAskForTheTrimmedDaysAndAnswerWithThePageServed) {
+    reader_->total = 9;
+    PointRecordOutput manual{.ID = 4, .CreatedAt = At("2024-01-31T23:59:59+08:00"), .Type = "manual_add",
+                             .Delta = 5, .PointsPre = -2, .PointsPost = 3, .Rule = "", .BaseAmountCents = 0,
+                             .Reason = "补录", .RechargeID = std::nullopt};
+    reader_->points = {manual};
+    const json out = Call("list_member_points", {{"memberId", 5},
+                                                 {"type", "manual_add"},
+                                                 {"startDate", " 2024-01-01 "},
+                                                 {"endDate", "2024-01-31 "},
+                                                 {"page", 0},
+                                                 {"pageSize", 80}});
+    EXPECT_EQ(out["total"], 9);
+    EXPECT_EQ(out["page"], 1);
+    EXPECT_EQ(out["pageSize"], 50);
+    ASSERT_EQ(out["items"].size(), 1u);
+    EXPECT_TRUE(out["items"][0]["rechargeId"].is_null());
+    EXPECT_EQ(out["items"][0]["pointsPre"], -2);
+    std::lock_guard lock(reader_->mu);
+    ASSERT_EQ(reader_->pointQueries.size(), 1u);
+    const RecordQuery& q = reader_->pointQueries[0];
+    EXPECT_EQ(q.MemberID, 5u);
+    EXPECT_EQ(q.Page, 1);
+    EXPECT_EQ(q.PageSize, 50);
+    EXPECT_EQ(q.Status, "");
+    EXPECT_EQ(q.Type, "manual_add");
+    EXPECT_EQ(q.StartDate, "2024-01-01");
+    EXPECT_EQ(q.EndDate, "2024-01-31");
+}
+
 TEST(MemberToolsFailures, AReadFailureReadsAsTheToolsOwnTextAndAMissingMemberPassesWhereOneIsNamed) {
     const Error internal = Error::WithDetail("数据库操作失败", "no such column: secret_internal");
     const Error busy = platform::sql::EngineFailure(platform::sql::ErrBusy, "database is locked");
@@ -253,6 +311,8 @@ TEST(MemberToolsFailures, AReadFailureReadsAsTheToolsOwnTextAndAMissingMemberPas
         {"get_member", {{"id", 5}}, ErrMemberNotFound, "会员不存在（可能已被删除）"},
         {"get_member", {{"id", 5}}, busy, "数据库忙，请稍后重试"},
         {"list_member_levels", json::object(), internal, "读取会员等级失败，请稍后重试"},
+        {"list_member_points", {{"memberId", 5}}, internal, "读取积分流水失败，请稍后重试"},
+        {"list_member_points", {{"memberId", 5}}, ErrMemberNotFound, "会员不存在（可能已被删除）"},
         {"get_member_stats", json::object(), internal, "读取会员统计失败，请稍后重试"},
         {"get_member_stats", json::object(), busy, "数据库忙，请稍后重试"},
     };
@@ -277,6 +337,7 @@ TEST(MemberToolsCatalogue, OnlyTheIdsOfOneMemberAreRequired) {
         {SearchMembersTool(), nullptr},
         {GetMemberTool(), json::array({"id"})},
         {ListMemberLevelsTool(), nullptr},
+        {ListMemberPointsTool(), json::array({"memberId"})},
         {GetMemberStatsTool(), nullptr},
     };
     for (const Case& c : cases) {

@@ -17,6 +17,7 @@ std::vector<Tool> Tools() {
         ListMemberBillsTool(),             // 7
         ListMemberRechargesTool(),         // 8
         ListMemberTradesTool(),            // 9
+        ListMemberPointsTool(),            // 10
         GetMemberStatsTool(),              // 11
         ListExpiringCardsTool(),           // 12
         ListLowRemainingTimesCardsTool(),  // 13

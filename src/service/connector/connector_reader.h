@@ -74,6 +74,8 @@ public:
     Result<infra::connector::MemberOutput> GetMember(const base::Context& ctx, uint64_t id) override;
     Result<infra::connector::MemberStatsOutput> GetMemberStats(const base::Context& ctx) override;
     Result<std::vector<infra::connector::LevelOutput>> ListMemberLevels(const base::Context& ctx) override;
+    Result<infra::connector::PointPage> ListMemberPoints(const base::Context& ctx,
+                                                         const infra::connector::RecordQuery& q) override;
     Result<infra::connector::MemberPage> SearchMembers(const base::Context& ctx,
                                                        const infra::connector::MemberQuery& q) override;
 

@@ -5,6 +5,7 @@
 #include "service/connector/connector_reader.h"
 #include "service/member/member_level_service.h"
 #include "service/member/member_service.h"
+#include "service/points/points_service.h"
 
 namespace tellam::service {
 
@@ -37,6 +38,28 @@ connector::MemberOutput ToConnectorMember(MemberInfoResponse m) {
         .LastConsumeAt = m.LastConsumeAt,
         .CreatedAt = m.CreatedAt,
     };
+}
+
+connector::PointRecordOutput ToConnectorPoint(PointRecordResponse r) {
+    return {
+        .ID = r.ID,
+        .CreatedAt = r.CreatedAt,
+        .Type = r.Type.str(),
+        .Delta = r.Delta,
+        .PointsPre = r.PointsPre,
+        .PointsPost = r.PointsPost,
+        .Rule = std::move(r.Rule),
+        .BaseAmountCents = r.BaseAmount,
+        .Reason = std::move(r.Reason),
+        .RechargeID = r.RechargeID,
+    };
+}
+
+std::vector<connector::PointRecordOutput> ToConnectorPoints(std::vector<PointRecordResponse> rows) {
+    std::vector<connector::PointRecordOutput> out;
+    out.reserve(rows.size());
+    for (PointRecordResponse& r : rows) out.push_back(ToConnectorPoint(std::move(r)));
+    return out;
 }
 
 }  // namespace
@@ -77,6 +100,21 @@ Result<std::vector<connector::LevelOutput>> ConnectorReader::ListMemberLevels(co
         out.push_back(std::move(row));
     }
     return out;
+}
+
+Result<connector::PointPage> ConnectorReader::ListMemberPoints(const base::Context&,
+                                                              const connector::RecordQuery& q) {
+    TL_CHECK(EnsureMember(q.MemberID));
+    const connector::Paging p = connector::NormalizePaging(q.Page, q.PageSize);
+    PointListQuery pq;
+    pq.Page = p.page;
+    pq.PageSize = p.pageSize;
+    pq.MemberID = q.MemberID;
+    pq.Type = model::PointType(q.Type);
+    pq.StartDate = q.StartDate;
+    pq.EndDate = q.EndDate;
+    PointListResponse found = TL_TRY(s_.points->List(pq));
+    return connector::PointPage{found.Total, ToConnectorPoints(std::move(found.List))};
 }
 
 Result<connector::MemberPage> ConnectorReader::SearchMembers(const base::Context&, const connector::MemberQuery& q) {

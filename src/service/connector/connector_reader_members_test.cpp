@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/time_text.h"
+#include "model/point_record.h"
+#include "model/record_store.h"
 #include "service/connector/connector_reader.h"
 #include "service/member/member_level_service.h"
 #include "service/member/member_service.h"
+#include "service/points/points_service.h"
 #include "testing/migrated_database.h"
 
 namespace tellam::service {
@@ -30,6 +34,7 @@ protected:
         ConnectorServices s;
         s.members = members_;
         s.levels = levels_;
+        s.points = NewPointsService(repository::NewPointRepository(tdb_.db, base::SystemClock()));
         reader_ = NewConnectorReader(std::move(s));
 
         auto seeded = levels_->List();
@@ -63,6 +68,23 @@ protected:
         if (!m) return 0;
         EXPECT_TRUE(tdb_.db->Exec("UPDATE `members` SET `balance` = ? WHERE `id` = ?", {balance, m->ID}));
         return m->ID;
+    }
+
+    // A point record of the member made at `at`; its id.
+    uint64_t AddPoints(uint64_t member, std::string_view type, int64_t delta, std::string_view at,
+                       std::optional<uint64_t> recharge = std::nullopt) {
+        model::PointRecord r;
+        r.MemberID = member;
+        r.Type = model::PointType(type);
+        r.Delta = delta;
+        r.PointsPost = delta;
+        r.Rule = recharge ? "recharge" : "";
+        r.BaseAmount = recharge ? 10000 : 0;
+        r.RechargeID = recharge;
+        r.Reason = recharge ? "" : "补录";
+        r.AdminID = 1;
+        EXPECT_TRUE(model::Insert(*tdb_.db, r, *base::ParseTimeText(at)));
+        return r.ID;
     }
 
     std::shared_ptr<MemberLevelService> levels_;
@@ -181,6 +203,65 @@ TEST_P(ConnectorReaderMembersTest, LevelsCarryTheirFiguresAndStatisticsAddTheUna
     ASSERT_TRUE(assigned);
     ASSERT_EQ(assigned->ByLevel.size(), 3u) << "every member has a level: no unassigned row";
     EXPECT_EQ(assigned->ByLevel.back(), (connector::LevelStatsOutput{diamond_, "钻石", 8800, 1, 700}));
+}
+
+TEST_P(ConnectorReaderMembersTest, PointsOfOneMemberByTypeAndWholeDaysNewestFirst) {
+    if (!Ready()) return;
+    const uint64_t award = AddPoints(linDa_, "award", 100, "2024-01-01T00:00:00+08:00", 77);
+    const uint64_t added = AddPoints(linDa_, "manual_add", 5, "2024-01-31T23:59:59+08:00");
+    const uint64_t deducted = AddPoints(linDa_, "deduct", -3, "2024-02-01T00:00:00+08:00");
+    AddPoints(lin_, "award", 50, "2024-01-15T12:00:00+08:00", 78);
+    using Ids = std::vector<uint64_t>;
+    auto query = [](uint64_t member, std::string type = "", std::string start = "", std::string end = "",
+                    int64_t page = 0, int64_t size = 0) {
+        connector::RecordQuery q;
+        q.MemberID = member;
+        q.Page = page;
+        q.PageSize = size;
+        q.Type = std::move(type);
+        q.StartDate = std::move(start);
+        q.EndDate = std::move(end);
+        return q;
+    };
+    struct Case {
+        connector::RecordQuery q;
+        Ids want;
+        int64_t total;
+    };
+    const std::vector<Case> cases = {
+        {query(linDa_), {deducted, added, award}, 3},
+        {query(linDa_, "award"), {award}, 1},
+        {query(linDa_, "", "2024-01-01", "2024-01-31"), {added, award}, 2},
+        {query(linDa_, "", "2024-02-01"), {deducted}, 1},
+        {query(linDa_, "", "", "2023-12-31"), {}, 0},
+        {query(linDa_, "", "", "", 2, 2), {award}, 3},
+        {query(zhang_), {}, 0},
+    };
+    for (const Case& c : cases) {
+        auto page = reader_->ListMemberPoints(ctx_, c.q);
+        ASSERT_TRUE(page) << page.error().Text();
+        Ids got;
+        for (const auto& r : page->Items) got.push_back(r.ID);
+        EXPECT_EQ(got, c.want) << c.q.Type << " " << c.q.StartDate << ".." << c.q.EndDate << " p" << c.q.Page;
+        EXPECT_EQ(page->Total, c.total);
+    }
+
+    auto one = reader_->ListMemberPoints(ctx_, query(linDa_, "", "2024-01-01", "2024-01-01"));
+    ASSERT_TRUE(one && one->Items.size() == 1);
+    const connector::PointRecordOutput& r = one->Items[0];
+    EXPECT_EQ(r.Type, "award");
+    EXPECT_EQ(r.Delta, 100);
+    EXPECT_EQ(r.Rule, "recharge");
+    EXPECT_EQ(r.BaseAmountCents, 10000);
+    EXPECT_EQ(r.RechargeID, std::optional<uint64_t>(77));
+    EXPECT_EQ(r.CreatedAt, *base::ParseTimeText("2024-01-01T00:00:00+08:00"));
+
+    ASSERT_TRUE(members_->Delete(pack_));
+    for (uint64_t id : {uint64_t{0}, pack_}) {
+        auto gone = reader_->ListMemberPoints(ctx_, query(id));
+        ASSERT_FALSE(gone) << id;
+        EXPECT_TRUE(gone.error().Is(connector::ErrMemberNotFound)) << gone.error().Text();
+    }
 }
 
 TL_INSTANTIATE_FOR_ENGINES(ConnectorReaderMembersTest);
