@@ -27,10 +27,13 @@ class Reader {
 public:
     virtual ~Reader() = default;
 
-    // Members: one member by id (with its level), the statistics of now,
-    // the levels in tier order with their statistics, a member's points
-    // ledger, and the search.
+    // Members: one member by id (with its level), one member's overview,
+    // the statistics of now, the levels in tier order with their
+    // statistics, a member's points ledger, and the search.
     virtual Result<MemberOutput> GetMember(const base::Context&, uint64_t) { return Fail(ErrNoReader); }
+    virtual Result<MemberOverviewOutput> GetMemberOverview(const base::Context&, uint64_t) {
+        return Fail(ErrNoReader);
+    }
     virtual Result<MemberStatsOutput> GetMemberStats(const base::Context&) { return Fail(ErrNoReader); }
     virtual Result<std::vector<LevelOutput>> ListMemberLevels(const base::Context&) { return Fail(ErrNoReader); }
     virtual Result<PointPage> ListMemberPoints(const base::Context&, const RecordQuery&) { return Fail(ErrNoReader); }

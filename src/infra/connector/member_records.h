@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "infra/connector/cards_records.h"
+#include "infra/connector/ledger_records.h"
 #include "infra/validator/schema.h"
 
 namespace tellam::infra::connector {
@@ -269,6 +271,30 @@ struct RecordCountsOutput {
                             v::Field("Recharges", &R::Recharges, "recharges", "", "充值记录总数"),
                             v::Field("Trades", &R::Trades, "trades", "", "交易流水总数（提现也记在这里）"),
                             v::Field("Points", &R::Points, "points", "", "积分流水总数"));
+    }
+};
+
+struct MemberOverviewOutput {
+    MemberOutput Member;
+    std::vector<TimesCardOutput> TimesCards;
+    RecordCountsOutput Counts;
+    std::vector<BillOutput> RecentBills;
+    std::vector<RechargeOutput> RecentRecharges;
+    std::vector<TradeOutput> RecentTrades;
+    std::vector<PointRecordOutput> RecentPoints;
+
+    static constexpr auto Schema() {
+        using R = MemberOverviewOutput;
+        namespace v = validator;
+        return v::Record<R>(
+            "MemberOverviewOutput", v::Field("Member", &R::Member, "member", "", "会员档案与资产"),
+            v::Field("TimesCards", &R::TimesCards, "timesCards", "", "名下计次卡；无卡时为空数组"),
+            v::Field("Counts", &R::Counts, "counts", "", "各类流水的总条数"),
+            v::Field("RecentBills", &R::RecentBills, "recentBills", "", "最近消费账单（最多 5 条，新单在前）"),
+            v::Field("RecentRecharges", &R::RecentRecharges, "recentRecharges", "",
+                     "最近充值记录（最多 5 条，新单在前）"),
+            v::Field("RecentTrades", &R::RecentTrades, "recentTrades", "", "最近交易流水（最多 5 条，新单在前）"),
+            v::Field("RecentPoints", &R::RecentPoints, "recentPoints", "", "最近积分流水（最多 5 条，新单在前）"));
     }
 };
 

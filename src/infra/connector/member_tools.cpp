@@ -94,6 +94,12 @@ Result<RecordQuery> CheckMemberPoints(const ListMemberPointsInput& in) {
     return q;
 }
 
+constexpr ToolText kGetMemberOverview{
+    "get_member_overview", "读取会员概览",
+    "读取某会员的整体情况（只读）：档案与资产、名下的计次卡、各类流水总条数，以及最近 5 "
+    "条消费账单/充值/交易/积分流水。适合先回答「这个人现在什么情况」；需要翻历史时再调用对应的明细工具。",
+    "读取会员概览失败，请稍后重试"};
+
 constexpr ToolText kListMemberPoints{
     "list_member_points", "读取会员积分流水",
     "读取某会员的积分流水（只读，分页）：发放、撤销发放、手动添加与扣除，含变动前后积分、原因与关联充值。可按日期与类型"
@@ -120,6 +126,16 @@ Tool GetMemberTool() {
             MemberOutput m = TL_TRY(ts.Read(kGetMember.name, kGetMember.failure, Failure::NotFoundOrRead,
                                             [&](Reader& r) { return r.GetMember(ctx, in.ID); }));
             return GetMemberOutput{std::move(m)};
+        });
+}
+
+Tool GetMemberOverviewTool() {
+    return ReadTool<GetMemberOverviewInput, MemberOverviewOutput>(
+        kGetMemberOverview,
+        [](Toolset& ts, const base::Context& ctx, const GetMemberOverviewInput& in) -> Result<MemberOverviewOutput> {
+            if (in.MemberID == 0) return Fail(std::string(kMemberIDZeroSearchFirst));
+            return ts.Read(kGetMemberOverview.name, kGetMemberOverview.failure, Failure::NotFoundOrRead,
+                           [&](Reader& r) { return r.GetMemberOverview(ctx, in.MemberID); });
         });
 }
 

@@ -26,6 +26,7 @@ inline constexpr std::string_view kLastConsumeBeforeLabel = "最后消费日期"
 
 Tool SearchMembersTool();
 Tool GetMemberTool();
+Tool GetMemberOverviewTool();
 Tool ListMemberLevelsTool();
 Tool GetMemberStatsTool();
 Tool ListMemberPointsTool();

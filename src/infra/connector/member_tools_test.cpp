@@ -74,6 +74,14 @@ struct MemberReader : testing::ProbeReader {
         m.ID = id;
         return Answer(m);
     }
+    Result<MemberOverviewOutput> GetMemberOverview(const base::Context&, uint64_t id) override {
+        std::lock_guard lock(mu);
+        lookups.push_back(id);
+        MemberOverviewOutput o;
+        o.Member = SampleMember();
+        o.Counts = {7, 2, 9, 0};
+        return Answer(o);
+    }
     Result<std::vector<LevelOutput>> ListMemberLevels(const base::Context&) override { return Answer(levels); }
     Result<MemberStatsOutput> GetMemberStats(const base::Context&) override { return Answer(stats); }
     Result<PointPage> ListMemberPoints(const base::Context&, const RecordQuery& q) override {
@@ -84,8 +92,8 @@ struct MemberReader : testing::ProbeReader {
 };
 
 std::vector<Tool> MemberToolList() {
-    return {SearchMembersTool(), GetMemberTool(), ListMemberLevelsTool(), ListMemberPointsTool(),
-            GetMemberStatsTool()};
+    return {SearchMembersTool(),    GetMemberTool(),        ListMemberLevelsTool(),
+            GetMemberOverviewTool(), ListMemberPointsTool(), GetMemberStatsTool()};
 }
 
 ManagerOptions WithMemberTools() {
@@ -213,11 +221,33 @@ TEST_F(MemberToolsTest, MembersComeBackWholeWithNullsForWhatNeverHappened) {
     EXPECT_EQ(reader_->lookups, std::vector<uint64_t>{12});
 }
 
-TEST_F(MemberToolsTest, GetMemberNeedsAnIdAboveZeroBeforeAnyRead) {
-    EXPECT_EQ(client_.CallToolError("get_member", {{"id", 0}}), "会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得");
-    EXPECT_EQ(client_.CallToolError("get_member", json::object()), "缺少必填参数 id");
-    EXPECT_EQ(client_.CallToolError("get_member", {{"id", -4}}), "参数 id 不能小于 0");
+TEST_F(MemberToolsTest, TheToolsOfOneMemberNeedAnIdAboveZeroBeforeAnyRead) {
+    const std::string searchFirst = "会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得";
+    struct Case {
+        std::string tool;
+        json args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"get_member", {{"id", 0}}, searchFirst},
+        {"get_member", json::object(), "缺少必填参数 id"},
+        {"get_member", {{"id", -4}}, "参数 id 不能小于 0"},
+        {"get_member_overview", {{"memberId", 0}}, searchFirst},
+        {"get_member_overview", {{"id", 3}}, "缺少必填参数 memberId"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(client_.CallToolError(c.tool, c.args), c.message) << c.tool << c.args;
     EXPECT_EQ(reader_->calls, 0);
+}
+
+TEST_F(MemberToolsTest, AnOverviewWithoutRecordsSendsEveryListAsAnEmptyArray) {
+    const json out = Call("get_member_overview", {{"memberId", 12}});
+    EXPECT_EQ(out["member"]["id"], 12);
+    EXPECT_EQ(out["counts"], json({{"bills", 7}, {"recharges", 2}, {"trades", 9}, {"points", 0}}));
+    for (const char* key : {"timesCards", "recentBills", "recentRecharges", "recentTrades", "recentPoints"}) {
+        EXPECT_EQ(out[key], json::array()) << key;
+    }
+    std::lock_guard lock(reader_->mu);
+    EXPECT_EQ(reader_->lookups, std::vector<uint64_t>{12});
 }
 
 TEST_F(MemberToolsTest, LevelsAndStatisticsPassThroughWithEmptyListsAsArrays) {
@@ -310,6 +340,9 @@ TEST(MemberToolsFailures, AReadFailureReadsAsTheToolsOwnTextAndAMissingMemberPas
         {"get_member", {{"id", 5}}, internal, "读取会员资料失败，请稍后重试"},
         {"get_member", {{"id", 5}}, ErrMemberNotFound, "会员不存在（可能已被删除）"},
         {"get_member", {{"id", 5}}, busy, "数据库忙，请稍后重试"},
+        {"get_member_overview", {{"memberId", 5}}, internal, "读取会员概览失败，请稍后重试"},
+        {"get_member_overview", {{"memberId", 5}}, ErrMemberNotFound, "会员不存在（可能已被删除）"},
+        {"get_member_overview", {{"memberId", 5}}, busy, "数据库忙，请稍后重试"},
         {"list_member_levels", json::object(), internal, "读取会员等级失败，请稍后重试"},
         {"list_member_points", {{"memberId", 5}}, internal, "读取积分流水失败，请稍后重试"},
         {"list_member_points", {{"memberId", 5}}, ErrMemberNotFound, "会员不存在（可能已被删除）"},
@@ -337,6 +370,7 @@ TEST(MemberToolsCatalogue, OnlyTheIdsOfOneMemberAreRequired) {
         {SearchMembersTool(), nullptr},
         {GetMemberTool(), json::array({"id"})},
         {ListMemberLevelsTool(), nullptr},
+        {GetMemberOverviewTool(), json::array({"memberId"})},
         {ListMemberPointsTool(), json::array({"memberId"})},
         {GetMemberStatsTool(), nullptr},
     };

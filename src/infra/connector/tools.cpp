@@ -13,6 +13,7 @@ std::vector<Tool> Tools() {
         SearchMembersTool(),               // 2
         GetMemberTool(),                   // 3
         ListMemberLevelsTool(),            // 4
+        GetMemberOverviewTool(),           // 5
         ListMemberCardsTool(),             // 6
         ListMemberBillsTool(),             // 7
         ListMemberRechargesTool(),         // 8

@@ -72,6 +72,10 @@ public:
     // Members: the member service's lookups, search and statistics, the
     // levels through the level service; contacts in full.
     Result<infra::connector::MemberOutput> GetMember(const base::Context& ctx, uint64_t id) override;
+    // The member, its cards, then page 1 of five of each of its ledgers
+    // with their totals, one read after another; the first failure is the
+    // answer, so there is never a partial overview.
+    Result<infra::connector::MemberOverviewOutput> GetMemberOverview(const base::Context& ctx, uint64_t id) override;
     Result<infra::connector::MemberStatsOutput> GetMemberStats(const base::Context& ctx) override;
     Result<std::vector<infra::connector::LevelOutput>> ListMemberLevels(const base::Context& ctx) override;
     Result<infra::connector::PointPage> ListMemberPoints(const base::Context& ctx,

@@ -3,9 +3,12 @@
 
 #include "infra/connector/args.h"
 #include "service/connector/connector_reader.h"
+#include "service/bill/bill_service.h"
 #include "service/member/member_level_service.h"
 #include "service/member/member_service.h"
 #include "service/points/points_service.h"
+#include "service/recharge/recharge_service.h"
+#include "service/trade/trade_service.h"
 
 namespace tellam::service {
 
@@ -71,6 +74,48 @@ Result<connector::MemberOutput> ConnectorReader::GetMember(const base::Context&,
         return Fail(std::move(m).error());
     }
     return ToConnectorMember(MemberInfoResponse::Of(*m));
+}
+
+Result<connector::MemberOverviewOutput> ConnectorReader::GetMemberOverview(const base::Context& ctx, uint64_t id) {
+    // The overview's recent rows: the first page of this many of each ledger.
+    constexpr int64_t kRecent = 5;
+    connector::MemberOverviewOutput out;
+    out.Member = TL_TRY(GetMember(ctx, id));
+    out.TimesCards = TL_TRY(ListMemberCards(ctx, id)).TimesCards;
+
+    BillListRequest bills;
+    bills.Page = 1;
+    bills.PageSize = kRecent;
+    bills.MemberID = id;
+    const BillListResponse billPage = TL_TRY(s_.bills->List(bills));
+    out.Counts.Bills = billPage.Total;
+    out.RecentBills = ToConnectorBills(billPage.List);
+
+    RechargeListQuery recharges;
+    recharges.Page = 1;
+    recharges.PageSize = kRecent;
+    recharges.MemberID = id;
+    const RechargeListResponse rechargePage = TL_TRY(s_.recharges->List(recharges));
+    out.Counts.Recharges = rechargePage.Total;
+    out.RecentRecharges = ToConnectorRecharges(rechargePage.List);
+
+    // Withdrawals are trades as well, so they count and show here.
+    TradeListRequest trades;
+    trades.Page = 1;
+    trades.PageSize = kRecent;
+    trades.MemberID = id;
+    const TradeListResponse tradePage = TL_TRY(s_.trades->List(trades));
+    out.Counts.Trades = tradePage.Total;
+    out.RecentTrades = ToConnectorTrades(tradePage.List);
+
+    PointListQuery points;
+    points.Page = 1;
+    points.PageSize = kRecent;
+    points.MemberID = id;
+    PointListResponse pointPage = TL_TRY(s_.points->List(points));
+    out.Counts.Points = pointPage.Total;
+    out.RecentPoints = ToConnectorPoints(std::move(pointPage.List));
+    return out;
 }
 
 Result<connector::MemberStatsOutput> ConnectorReader::GetMemberStats(const base::Context&) {

@@ -8,6 +8,8 @@
 
 #include "base/clock.h"
 #include "base/time_text.h"
+#include "infra/connector/json_schema.h"
+#include "infra/connector/member_tools.h"
 #include "model/point_record.h"
 #include "model/record_store.h"
 #include "service/connector/connector_reader.h"
@@ -21,6 +23,13 @@ namespace {
 
 namespace connector = infra::connector;
 using Names = std::vector<std::string>;
+
+// The tool's answer made of the reader's, checked against what the tool publishes.
+template <class Out>
+void ExpectFits(const infra::connector::Tool& tool, const Out& out) {
+    const auto bad = connector::SchemaViolation(tool.outputSchema, nlohmann::json(infra::validator::Encode(out)));
+    EXPECT_FALSE(bad) << tool.name << ": " << *bad;
+}
 
 class ConnectorReaderMembersTest : public testing::MigratedDatabaseTest {
 protected:
@@ -126,6 +135,8 @@ TEST_P(ConnectorReaderMembersTest, SearchMatchesLiterallyAndFiltersAndSortsAsAsk
         EXPECT_EQ(page->Total, static_cast<int64_t>(c.want.size())) << c.q.Keyword;
         EXPECT_EQ(page->Page, 1);
         EXPECT_EQ(page->PageSize, 20);
+        ExpectFits(connector::SearchMembersTool(),
+                   connector::SearchMembersOutput{page->Total, page->Page, page->PageSize, page->Items});
     }
 }
 
@@ -159,8 +170,11 @@ TEST_P(ConnectorReaderMembersTest, GetMemberGivesTheWholeRecordWithALevelWithout
     EXPECT_EQ(m->Level, (connector::LevelOutput{gold_, "金卡", 9500, "九五折", 0, 0}))
         << "the level's figures belong to the level list";
 
+    ExpectFits(connector::GetMemberTool(), connector::GetMemberOutput{*m});
+
     auto unassigned = reader_->GetMember(ctx_, zhang_);
     ASSERT_TRUE(unassigned) << unassigned.error().Text();
+    ExpectFits(connector::GetMemberTool(), connector::GetMemberOutput{*unassigned});
     EXPECT_EQ(unassigned->LevelID, 0u);
     EXPECT_EQ(unassigned->Level, connector::LevelOutput{});
     EXPECT_EQ(unassigned->Birthday, "");
@@ -185,6 +199,7 @@ TEST_P(ConnectorReaderMembersTest, LevelsCarryTheirFiguresAndStatisticsAddTheUna
                                                             {gold_, "金卡", 9500, "九五折", 1, 20000},
                                                             {diamond_, "钻石", 8800, "", 0, 0}}))
         << "tier order, a level without members at 0 and 0, no unassigned row";
+    ExpectFits(connector::ListMemberLevelsTool(), connector::ListMemberLevelsOutput{*levels});
 
     auto stats = reader_->GetMemberStats(ctx_);
     ASSERT_TRUE(stats) << stats.error().Text();
@@ -197,6 +212,7 @@ TEST_P(ConnectorReaderMembersTest, LevelsCarryTheirFiguresAndStatisticsAddTheUna
                                                                         {gold_, "金卡", 9500, 1, 20000},
                                                                         {diamond_, "钻石", 8800, 0, 0},
                                                                         {0, "未分配等级", 0, 1, 700}}));
+    ExpectFits(connector::GetMemberStatsTool(), *stats);
 
     ASSERT_TRUE(members_->UpdateLevel(zhang_, diamond_));
     auto assigned = reader_->GetMemberStats(ctx_);
@@ -244,6 +260,8 @@ TEST_P(ConnectorReaderMembersTest, PointsOfOneMemberByTypeAndWholeDaysNewestFirs
         for (const auto& r : page->Items) got.push_back(r.ID);
         EXPECT_EQ(got, c.want) << c.q.Type << " " << c.q.StartDate << ".." << c.q.EndDate << " p" << c.q.Page;
         EXPECT_EQ(page->Total, c.total);
+        ExpectFits(connector::ListMemberPointsTool(),
+                   connector::MemberPointsOutput{page->Total, 1, 20, page->Items});
     }
 
     auto one = reader_->ListMemberPoints(ctx_, query(linDa_, "", "2024-01-01", "2024-01-01"));
