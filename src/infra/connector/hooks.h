@@ -7,6 +7,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "infra/connector/cards_records.h"
+#include "infra/connector/ledger_records.h"
 #include "infra/connector/member_records.h"
 
 // What the tools reach the rest of the program through: queries, windows and
@@ -32,6 +33,29 @@ public:
     virtual Result<MemberStatsOutput> GetMemberStats(const base::Context&) { return Fail(ErrNoReader); }
     virtual Result<std::vector<LevelOutput>> ListMemberLevels(const base::Context&) { return Fail(ErrNoReader); }
     virtual Result<MemberPage> SearchMembers(const base::Context&, const MemberQuery&) { return Fail(ErrNoReader); }
+
+    // Ledger: bills, recharges, trades and withdrawals, a page at a time.
+    [[nodiscard]] virtual Result<BillPage> ListBills(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<BillPage> ListMemberBills(const base::Context&, const RecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<RechargePage> ListMemberRecharges(const base::Context&, const RecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<TradePage> ListMemberTrades(const base::Context&, const RecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<RechargePage> ListRecharges(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<TradePage> ListTrades(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<WithdrawalPage> ListWithdrawals(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
 
     // Count cards and their templates.
     virtual Result<CardTemplatesOutput> ListCardTemplates(const base::Context&, const std::string& /*kind*/,

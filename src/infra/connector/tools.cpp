@@ -1,6 +1,7 @@
 #include "infra/connector/tools.h"
 
 #include "infra/connector/cards_tools.h"
+#include "infra/connector/ledger_tools.h"
 #include "infra/connector/member_tools.h"
 
 namespace tellam::infra::connector {
@@ -13,9 +14,16 @@ std::vector<Tool> Tools() {
         GetMemberTool(),                   // 3
         ListMemberLevelsTool(),            // 4
         ListMemberCardsTool(),             // 6
+        ListMemberBillsTool(),             // 7
+        ListMemberRechargesTool(),         // 8
+        ListMemberTradesTool(),            // 9
         GetMemberStatsTool(),              // 11
         ListExpiringCardsTool(),           // 12
         ListLowRemainingTimesCardsTool(),  // 13
+        ListBillsTool(),                   // 17
+        ListRechargesTool(),               // 18
+        ListTradesTool(),                  // 19
+        ListWithdrawalsTool(),             // 20
         ListCardTemplatesTool(),           // 23
     };
 }

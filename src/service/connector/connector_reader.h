@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "infra/connector/hooks.h"
+#include "infra/connector/ledger_records.h"
 
 namespace tellam::service {
 
@@ -25,6 +26,10 @@ class RechargePackService;
 class TimesCardTemplateService;
 class TimedServiceService;
 class TimedServiceTableService;
+struct BillResponse;
+struct RechargeResponse;
+struct TradeResponse;
+struct WithdrawalResponse;
 
 // The services the connector's tools read through, in the order the reader
 // takes them.
@@ -72,6 +77,23 @@ public:
     Result<infra::connector::MemberPage> SearchMembers(const base::Context& ctx,
                                                        const infra::connector::MemberQuery& q) override;
 
+    // Ledger. The member-scoped lists check their member first; the
+    // whole-shop lists only when they are given one.
+    Result<infra::connector::BillPage> ListBills(const base::Context& ctx,
+                                                 const infra::connector::GlobalRecordQuery& q) override;
+    Result<infra::connector::BillPage> ListMemberBills(const base::Context& ctx,
+                                                       const infra::connector::RecordQuery& q) override;
+    Result<infra::connector::RechargePage> ListMemberRecharges(const base::Context& ctx,
+                                                               const infra::connector::RecordQuery& q) override;
+    Result<infra::connector::TradePage> ListMemberTrades(const base::Context& ctx,
+                                                         const infra::connector::RecordQuery& q) override;
+    Result<infra::connector::RechargePage> ListRecharges(const base::Context& ctx,
+                                                         const infra::connector::GlobalRecordQuery& q) override;
+    Result<infra::connector::TradePage> ListTrades(const base::Context& ctx,
+                                                   const infra::connector::GlobalRecordQuery& q) override;
+    Result<infra::connector::WithdrawalPage> ListWithdrawals(const base::Context& ctx,
+                                                             const infra::connector::GlobalRecordQuery& q) override;
+
     // Count cards and their templates. Each answer counts its cards' uses in
     // one grouped read and judges them on the card service's today.
     Result<infra::connector::CardTemplatesOutput> ListCardTemplates(const base::Context& ctx,
@@ -85,8 +107,24 @@ public:
                                                                 uint64_t memberID) override;
 
 private:
+    // Ledger: one page of the list service, the member already checked.
+    Result<infra::connector::BillPage> billPage(const infra::connector::GlobalRecordQuery& q) const;
+    Result<infra::connector::RechargePage> rechargePage(const infra::connector::GlobalRecordQuery& q) const;
+    Result<infra::connector::TradePage> tradePage(const infra::connector::GlobalRecordQuery& q) const;
+
     ConnectorServices s_;
 };
+
+// Ledger: the list services' rows as the tools answer them (also the recent
+// rows of the member overview). Each keeps the order of its input; nothing
+// here reads the database.
+infra::connector::BillOutput ToConnectorBill(const BillResponse& b);
+std::vector<infra::connector::BillOutput> ToConnectorBills(const std::vector<BillResponse>& bills);
+infra::connector::RechargeOutput ToConnectorRecharge(const RechargeResponse& r);
+std::vector<infra::connector::RechargeOutput> ToConnectorRecharges(const std::vector<RechargeResponse>& recharges);
+std::vector<infra::connector::TradeOutput> ToConnectorTrades(const std::vector<TradeResponse>& trades);
+std::vector<infra::connector::WithdrawalOutput> ToConnectorWithdrawals(
+    const std::vector<WithdrawalResponse>& withdrawals);
 
 std::shared_ptr<ConnectorReader> NewConnectorReader(ConnectorServices s);
 
