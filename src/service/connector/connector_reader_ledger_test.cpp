@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -336,6 +337,11 @@ TEST_P(ConnectorReaderLedgerTest, PagingHoldsToItsBoundsAndAPagePastTheLastIsEmp
     ASSERT_TRUE(past);
     EXPECT_EQ(past->Total, 4);
     EXPECT_TRUE(past->Items.empty());
+    q.Page = INT64_MAX;  // an offset past any number: still past the end, never back at the start
+    auto far = reader_->ListTrades(kCtx, {0, "", q.Page, 50, "", "", "", ""});
+    ASSERT_TRUE(far) << far.error().Text();
+    EXPECT_GT(far->Total, 0);
+    EXPECT_TRUE(far->Items.empty());
     q.Page = -1;
     q.PageSize = 0;  // the first page of 20
     auto defaults = reader_->ListBills(kCtx, q);
