@@ -94,6 +94,26 @@ TEST_P(ProgramConnectorLedger, ADemotedManagerLosesTheLedgerAtTheNextCallWithout
     const uint64_t manager = LogIn(p_, "manager1", "secret1")["id"];
 
     testing::McpClient client(port_, key_);
+    // The ledger tools are listed as read tools.
+    const json listed = client.ListTools();
+    int ledgerTools = 0;
+    for (const json& t : listed["tools"]) {
+        const std::string name = t["name"];
+        if (!(name.ends_with("_bills") || name.ends_with("_recharges") || name.ends_with("_trades") ||
+              name == "list_withdrawals")) {
+            continue;
+        }
+        ++ledgerTools;
+        EXPECT_EQ(t["annotations"], json({{"title", t["title"]},
+                                          {"readOnlyHint", true},
+                                          {"destructiveHint", false},
+                                          {"idempotentHint", true},
+                                          {"openWorldHint", false}}))
+            << name;
+        EXPECT_EQ(t["outputSchema"]["$schema"], "https://json-schema.org/draft/2020-12/schema") << name;
+    }
+    EXPECT_EQ(ledgerTools, 7);
+
     const json args = {{"memberId", member}};
     const json trades = client.CallTool("list_member_trades", args)["structuredContent"];
     EXPECT_EQ(trades["total"], 1);
