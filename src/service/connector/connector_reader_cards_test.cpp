@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "service/member/member_service.h"
 #include "service/timescard/times_card_service.h"
 #include "service/timescard/times_card_template_service.h"
+#include "testing/counting_db.h"
 #include "testing/gift_rows.h"
 #include "testing/member_rows.h"
 #include "testing/migrated_database.h"
@@ -39,7 +41,9 @@ protected:
         MigratedDatabaseTest::SetUp();
         if (!Ready()) return;
         clock_.Set(kToday + 15h);
-        auto& db = tdb_.db;
+        // The services read through the counter; the fixtures write around it.
+        counted_ = std::make_shared<testing::CountingDB>(tdb_.db);
+        std::shared_ptr<platform::sql::DB> db = counted_;
         TimesCardService::Deps d;
         d.cards = repository::NewTimesCardRepository(db, clock_);
         d.templates = repository::NewTimesCardTemplateRepository(db, clock_);
@@ -54,8 +58,8 @@ protected:
         s.timesTemplates = NewTimesCardTemplateService(d.templates, d.items);
         s.times = NewTimesCardService(std::move(d), clock_);
         reader_ = NewConnectorReader(std::move(s));
-        ann_ = testing::InsertMember(*db, "13900000001", 0, "安");
-        bo_ = testing::InsertMember(*db, "13900000002", 0, "博");
+        ann_ = testing::InsertMember(*tdb_.db, "13900000001", 0, "安");
+        bo_ = testing::InsertMember(*tdb_.db, "13900000002", 0, "博");
     }
 
     uint64_t Card(uint64_t member, int64_t uses, int64_t startDay, std::optional<int64_t> lastDay,
@@ -76,6 +80,7 @@ protected:
     }
 
     base::FakeClock clock_;
+    std::shared_ptr<testing::CountingDB> counted_;
     std::shared_ptr<repository::TimesCardTemplateRepository> templates_;
     std::shared_ptr<ConnectorReader> reader_;
     uint64_t ann_ = 0;
@@ -294,6 +299,44 @@ TEST_P(ConnectorReaderCardsTest, TemplatesSayWhetherACardCanStillBeOpenedFromThe
     auto other = reader_->ListCardTemplates(ctx_, "storedValue", false);
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->TimesCards.empty());
+}
+
+TEST_P(ConnectorReaderCardsTest, AnAnswerReadsAsManyStatementsForManyCardsAsForOne) {
+    if (!Ready()) return;
+    using Query = std::function<bool()>;
+    const std::vector<std::pair<std::string, Query>> queries = {
+        {"member cards", [&] { return reader_->ListMemberCards(ctx_, ann_).has_value(); }},
+        {"expiring",
+         [&] {
+             return reader_->ListExpiringCards(ctx_, {30, "all", 1, 20}).has_value();
+         }},
+        {"low remaining",
+         [&] {
+             return reader_->ListLowRemainingTimesCards(ctx_, {3, 1, 20}).has_value();
+         }},
+    };
+    auto statements = [&] {
+        std::vector<int64_t> out;
+        for (const auto& [name, run] : queries) {
+            counted_->Reset();
+            EXPECT_TRUE(run()) << name;
+            out.push_back(counted_->Statements());
+        }
+        return out;
+    };
+    int items = 0;
+    auto addCard = [&](uint64_t member) {
+        const uint64_t item = testing::InsertItem(*tdb_.db, "项目" + std::to_string(++items), 1000, 900);
+        const uint64_t card = Card(member, 3, -5, 6, {item});
+        Use(member, card, 1, kToday + 9h);
+    };
+    addCard(ann_);
+    const std::vector<int64_t> one = statements();
+    for (int i = 0; i < 3; ++i) {
+        addCard(ann_);
+        addCard(bo_);
+    }
+    EXPECT_EQ(statements(), one) << "uses, holders and items are read once per answer, not once per card";
 }
 
 TEST_P(ConnectorReaderCardsTest, AFailedReadIsPassedOn) {
