@@ -3,10 +3,11 @@
 // and the reader over the shop of shop_seed.h (100,000 members, 1,000,000
 // trades) on the encrypted SQLite file. Four client threads call at once,
 // each on a kept-alive connection of its own: `get_member` of a random
-// member, `list_trades` and `list_bills` of a random page of 50. The p50 and
+// member, `search_members` by the last four digits of a random member's
+// phone, `list_trades` and `list_bills` of a random page of 50. The p50 and
 // p99 of each are printed beside their goals (p99 at most 5 ms for
-// `get_member`, 20 ms for the lists). A tool not in this build is named and
-// left out.
+// `get_member`, 10 ms for the search, 20 ms for the lists). A tool not in
+// this build is named and left out.
 //
 // TELLAM_BENCH_SHOP="members,trades" seeds a smaller shop (in a folder of its
 // own) for a quick try; the default is the full one, shared with
@@ -217,6 +218,12 @@ std::vector<Call> Calls() {
         {"get_member", 5.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
              return json{{"id", 1 + rng() % static_cast<uint32_t>(shop.members)}};
+         }},
+        // The last four digits of a phone: the search a counter makes most.
+        {"search_members", 10.0,
+         [](std::mt19937& rng, const bench::ShopSize& shop) {
+             const uint32_t member = 1 + rng() % static_cast<uint32_t>(shop.members);
+             return json{{"keyword", fmt::format("{:04d}", member % 10000)}};
          }},
         {"list_trades", 20.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
