@@ -5,20 +5,19 @@
 
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "infra/connector/json_schema.h"
 #include "tellam/seed_config.h"
 #include "testing/free_port.h"
-#include "testing/test_database.h"
 #include "testing/mcp_client.h"
 #include "testing/mysql_test_db.h"
 #include "testing/program_mysql.h"
 #include "testing/program_process.h"
 #include "testing/temp_dir.h"
+#include "testing/test_database.h"
 
 namespace tellam::app {
 namespace {
@@ -54,7 +53,8 @@ protected:
         EXPECT_FALSE(r.value("isError", true)) << tool << ": " << r.dump();
         const json out = r.value("structuredContent", json());
         EXPECT_TRUE(schemas_.count(tool)) << tool << " is not listed";
-        if (auto bad = infra::connector::SchemaViolation(schemas_[tool], out)) ADD_FAILURE() << tool << ": " << *bad;
+        if (auto bad = infra::connector::SchemaViolation(schemas_[tool], out))
+            ADD_FAILURE() << tool << ": " << *bad;
         return out;
     }
 

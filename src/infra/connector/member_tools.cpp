@@ -14,7 +14,7 @@ namespace tellam::infra::connector {
 namespace {
 
 constexpr std::array<std::string_view, 4> kMemberSortFields = {"createdAt", "lastConsumeAt", "lastRechargeAt",
-                                                                "balance"};
+                                                               "balance"};
 constexpr std::array<std::string_view, 2> kMemberSortOrders = {"desc", "asc"};
 constexpr std::array<std::string_view, 4> kPointTypes = {"award", "award_revoke", "deduct", "manual_add"};
 
@@ -55,11 +55,12 @@ Result<MemberQuery> CheckMemberSearch(const SearchMembersInput& in) {
     return q;
 }
 
-constexpr ToolText kSearchMembers{
-    "search_members", "搜索会员",
-    "搜索会员（只读）。关键词支持会员号（#12）、完整手机号、手机号后四位、昵称或拼音首字母；也可只用筛选条件（等级、"
-    "最后消费日期、生日月份、余额区间）查找，并可按建档时间、最后消费、最后充值或余额排序。返回分页会员摘要。",
-    "查询会员失败，请稍后重试"};
+constexpr ToolText kSearchMembers{"search_members", "搜索会员",
+                                  "搜索会员（只读）。关键词支持会员号（#"
+                                  "12）、完整手机号、手机号后四位、昵称或拼音首字母；也可只用筛选条件（等级、"
+                                  "最后消费日期、生日月份、余额区间）查找，并可按建档时间、最后消费、最后充值"
+                                  "或余额排序。返回分页会员摘要。",
+                                  "查询会员失败，请稍后重试"};
 
 constexpr ToolText kGetMember{
     "get_member", "读取会员资料",
@@ -71,11 +72,11 @@ constexpr ToolText kListMemberLevels{
     "读取全部会员等级（只读），按档位从低到高返回名称、折扣、说明，以及各等级的会员人数与余额合计。",
     "读取会员等级失败，请稍后重试"};
 
-constexpr ToolText kGetMemberStats{
-    "get_member_stats", "读取会员与等级统计",
-    "读取会员与等级统计（只读）：在册会员总数、今日与最近 30 天新增、最近 30 天有消费的会员数、余额合计，以及各等级的"
-    "会员数与余额。",
-    "读取会员统计失败，请稍后重试"};
+constexpr ToolText kGetMemberStats{"get_member_stats", "读取会员与等级统计",
+                                   "读取会员与等级统计（只读）：在册会员总数、今日与最近 30 天新增、最近 30 "
+                                   "天有消费的会员数、余额合计，以及各等级的"
+                                   "会员数与余额。",
+                                   "读取会员统计失败，请稍后重试"};
 
 // The ledger query of one member. The type is compared as sent: a client
 // that writes "Award" learns the names instead of reading every type.
@@ -100,18 +101,19 @@ constexpr ToolText kGetMemberOverview{
     "条消费账单/充值/交易/积分流水。适合先回答「这个人现在什么情况」；需要翻历史时再调用对应的明细工具。",
     "读取会员概览失败，请稍后重试"};
 
-constexpr ToolText kListMemberPoints{
-    "list_member_points", "读取会员积分流水",
-    "读取某会员的积分流水（只读，分页）：发放、撤销发放、手动添加与扣除，含变动前后积分、原因与关联充值。可按日期与类型"
-    "过滤。",
-    "读取积分流水失败，请稍后重试"};
+constexpr ToolText kListMemberPoints{"list_member_points", "读取会员积分流水",
+                                     "读取某会员的积分流水（只读，分页）：发放、撤销发放、手动添加与扣除，含"
+                                     "变动前后积分、原因与关联充值。可按日期与类型"
+                                     "过滤。",
+                                     "读取积分流水失败，请稍后重试"};
 
 }  // namespace
 
 Tool SearchMembersTool() {
     return ReadTool<SearchMembersInput, SearchMembersOutput>(
         kSearchMembers,
-        [](Toolset& ts, const base::Context& ctx, const SearchMembersInput& in) -> Result<SearchMembersOutput> {
+        [](Toolset& ts, const base::Context& ctx,
+           const SearchMembersInput& in) -> Result<SearchMembersOutput> {
             const MemberQuery q = TL_TRY(CheckMemberSearch(in));
             MemberPage page = TL_TRY(ts.Read(kSearchMembers.name, kSearchMembers.failure, Failure::Read,
                                              [&](Reader& r) { return r.SearchMembers(ctx, q); }));
@@ -121,7 +123,8 @@ Tool SearchMembersTool() {
 
 Tool GetMemberTool() {
     return ReadTool<GetMemberInput, GetMemberOutput>(
-        kGetMember, [](Toolset& ts, const base::Context& ctx, const GetMemberInput& in) -> Result<GetMemberOutput> {
+        kGetMember,
+        [](Toolset& ts, const base::Context& ctx, const GetMemberInput& in) -> Result<GetMemberOutput> {
             if (in.ID == 0) return Fail(std::string(kMemberIDZeroSearchFirst));
             MemberOutput m = TL_TRY(ts.Read(kGetMember.name, kGetMember.failure, Failure::NotFoundOrRead,
                                             [&](Reader& r) { return r.GetMember(ctx, in.ID); }));
@@ -132,7 +135,8 @@ Tool GetMemberTool() {
 Tool GetMemberOverviewTool() {
     return ReadTool<GetMemberOverviewInput, MemberOverviewOutput>(
         kGetMemberOverview,
-        [](Toolset& ts, const base::Context& ctx, const GetMemberOverviewInput& in) -> Result<MemberOverviewOutput> {
+        [](Toolset& ts, const base::Context& ctx,
+           const GetMemberOverviewInput& in) -> Result<MemberOverviewOutput> {
             if (in.MemberID == 0) return Fail(std::string(kMemberIDZeroSearchFirst));
             return ts.Read(kGetMemberOverview.name, kGetMemberOverview.failure, Failure::NotFoundOrRead,
                            [&](Reader& r) { return r.GetMemberOverview(ctx, in.MemberID); });
@@ -142,7 +146,8 @@ Tool GetMemberOverviewTool() {
 Tool ListMemberLevelsTool() {
     return ReadTool<ListMemberLevelsInput, ListMemberLevelsOutput>(
         kListMemberLevels,
-        [](Toolset& ts, const base::Context& ctx, const ListMemberLevelsInput&) -> Result<ListMemberLevelsOutput> {
+        [](Toolset& ts, const base::Context& ctx,
+           const ListMemberLevelsInput&) -> Result<ListMemberLevelsOutput> {
             auto levels = TL_TRY(ts.Read(kListMemberLevels.name, kListMemberLevels.failure, Failure::Read,
                                          [&](Reader& r) { return r.ListMemberLevels(ctx); }));
             return ListMemberLevelsOutput{std::move(levels)};
@@ -161,11 +166,12 @@ Tool GetMemberStatsTool() {
 Tool ListMemberPointsTool() {
     return ReadTool<ListMemberPointsInput, MemberPointsOutput>(
         kListMemberPoints,
-        [](Toolset& ts, const base::Context& ctx, const ListMemberPointsInput& in) -> Result<MemberPointsOutput> {
+        [](Toolset& ts, const base::Context& ctx,
+           const ListMemberPointsInput& in) -> Result<MemberPointsOutput> {
             const RecordQuery q = TL_TRY(CheckMemberPoints(in));
-            PointPage page = TL_TRY(ts.Read(kListMemberPoints.name, kListMemberPoints.failure,
-                                            Failure::NotFoundOrRead,
-                                            [&](Reader& r) { return r.ListMemberPoints(ctx, q); }));
+            PointPage page =
+                TL_TRY(ts.Read(kListMemberPoints.name, kListMemberPoints.failure, Failure::NotFoundOrRead,
+                               [&](Reader& r) { return r.ListMemberPoints(ctx, q); }));
             return MemberPointsOutput{page.Total, q.Page, q.PageSize, std::move(page.Items)};
         });
 }

@@ -18,7 +18,8 @@ inline const Error ErrMemberSortField =
     Error::New("排序字段不支持：可用 createdAt、lastConsumeAt、lastRechargeAt、balance");
 inline const Error ErrMemberSortOrder = Error::New("排序方向不支持：可用 desc、asc");
 inline const Error ErrMemberSearchUnbounded = Error::New(
-    "请提供关键词或至少一个筛选条件（等级、最后消费日期、生日月份、余额区间）；连接器不提供导出全部会员的入口");
+    "请提供关键词或至少一个筛选条件（等级、最后消费日期、生日月份、余额区间）；连接器不提供导出全部会员的入"
+    "口");
 inline const Error ErrPointTypeUnsupported =
     Error::New("积分类型不支持：可用 award、award_revoke、deduct、manual_add");
 

@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/time_text.h"
 #include "platform/sql/errors.h"
@@ -82,7 +81,9 @@ struct MemberReader : testing::ProbeReader {
         o.Counts = {7, 2, 9, 0};
         return Answer(o);
     }
-    Result<std::vector<LevelOutput>> ListMemberLevels(const base::Context&) override { return Answer(levels); }
+    Result<std::vector<LevelOutput>> ListMemberLevels(const base::Context&) override {
+        return Answer(levels);
+    }
     Result<MemberStatsOutput> GetMemberStats(const base::Context&) override { return Answer(stats); }
     Result<PointPage> ListMemberPoints(const base::Context&, const RecordQuery& q) override {
         std::lock_guard lock(mu);
@@ -92,7 +93,7 @@ struct MemberReader : testing::ProbeReader {
 };
 
 std::vector<Tool> MemberToolList() {
-    return {SearchMembersTool(),    GetMemberTool(),        ListMemberLevelsTool(),
+    return {SearchMembersTool(),     GetMemberTool(),        ListMemberLevelsTool(),
             GetMemberOverviewTool(), ListMemberPointsTool(), GetMemberStatsTool()};
 }
 
@@ -145,7 +146,8 @@ TEST_F(MemberToolsTest, SearchRefusesBadArgumentsInTheirOrderBeforeAnyRead) {
         {{{"balanceMinCents", 50000}, {"balanceMaxCents", 10000}}, "余额下限不能大于上限"},
         {{{"keyword", "a"}, {"sortBy", "Balance"}, {"sortOrder", "up"}}, ErrMemberSortField.Text()},
         {{{"keyword", "a"}, {"sortBy", "created_at"}}, ErrMemberSortField.Text()},
-        {{{"keyword", "a"}, {"sortOrder", "DESC"}, {"lastConsumeBefore", "x"}}, "排序方向不支持：可用 desc、asc"},
+        {{{"keyword", "a"}, {"sortOrder", "DESC"}, {"lastConsumeBefore", "x"}},
+         "排序方向不支持：可用 desc、asc"},
         {{{"lastConsumeBefore", "2024-02-30"}}, "最后消费日期格式不正确，应为 YYYY-MM-DD"},
         {{{"keyword", "a"}, {"lastConsumeBefore", "2024/03/01"}}, "最后消费日期格式不正确，应为 YYYY-MM-DD"},
         {{{"levelId", -1}}, "参数 levelId 不能小于 0"},
@@ -235,7 +237,8 @@ TEST_F(MemberToolsTest, TheToolsOfOneMemberNeedAnIdAboveZeroBeforeAnyRead) {
         {"get_member_overview", {{"memberId", 0}}, searchFirst},
         {"get_member_overview", {{"id", 3}}, "缺少必填参数 memberId"},
     };
-    for (const Case& c : cases) EXPECT_EQ(client_.CallToolError(c.tool, c.args), c.message) << c.tool << c.args;
+    for (const Case& c : cases)
+        EXPECT_EQ(client_.CallToolError(c.tool, c.args), c.message) << c.tool << c.args;
     EXPECT_EQ(reader_->calls, 0);
 }
 
@@ -267,9 +270,15 @@ TEST_F(MemberToolsTest, LevelsAndStatisticsPassThroughWithEmptyListsAsArrays) {
                            {"activeLast30Days", 2},
                            {"totalBalanceCents", 900},
                            {"byLevel",
-                            {{{"levelId", 1}, {"name", "普通"}, {"discountBasisPoints", 10000}, {"memberCount", 4},
+                            {{{"levelId", 1},
+                              {"name", "普通"},
+                              {"discountBasisPoints", 10000},
+                              {"memberCount", 4},
                               {"balanceCents", 900}},
-                             {{"levelId", 0}, {"name", "未分配等级"}, {"discountBasisPoints", 0}, {"memberCount", 3},
+                             {{"levelId", 0},
+                              {"name", "未分配等级"},
+                              {"discountBasisPoints", 0},
+                              {"memberCount", 3},
                               {"balanceCents", 0}}}}}));
     EXPECT_EQ(client_.CallToolError("get_member_stats", {{"x", 1}}), "不支持参数 x");
 }
@@ -286,7 +295,8 @@ TEST_F(MemberToolsTest, PointsRefuseAMissingMemberAnUnknownTypeAndBadDatesInThat
         {{{"memberId", 5}, {"type", " award"}}, ErrPointTypeUnsupported.Text()},
         {{{"memberId", 5}, {"startDate", "2024-02-30"}}, "开始日期格式不正确，应为 YYYY-MM-DD"},
         {{{"memberId", 5}, {"endDate", "2024-1-31"}}, "结束日期格式不正确，应为 YYYY-MM-DD"},
-        {{{"memberId", 5}, {"startDate", "2024-02-01"}, {"endDate", "2024-01-31"}}, "开始日期不能晚于结束日期"},
+        {{{"memberId", 5}, {"startDate", "2024-02-01"}, {"endDate", "2024-01-31"}},
+         "开始日期不能晚于结束日期"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(client_.CallToolError("list_member_points", c.args), c.message) << c.args;
@@ -296,9 +306,16 @@ TEST_F(MemberToolsTest, PointsRefuseAMissingMemberAnUnknownTypeAndBadDatesInThat
 
 TEST_F(MemberToolsTest, PointsAskForTheTrimmedDaysAndAnswerWithThePageServed) {
     reader_->total = 9;
-    PointRecordOutput manual{.ID = 4, .CreatedAt = At("2024-01-31T23:59:59+08:00"), .Type = "manual_add",
-                             .Delta = 5, .PointsPre = -2, .PointsPost = 3, .Rule = "", .BaseAmountCents = 0,
-                             .Reason = "补录", .RechargeID = std::nullopt};
+    PointRecordOutput manual{.ID = 4,
+                             .CreatedAt = At("2024-01-31T23:59:59+08:00"),
+                             .Type = "manual_add",
+                             .Delta = 5,
+                             .PointsPre = -2,
+                             .PointsPost = 3,
+                             .Rule = "",
+                             .BaseAmountCents = 0,
+                             .Reason = "补录",
+                             .RechargeID = std::nullopt};
     reader_->points = {manual};
     const json out = Call("list_member_points", {{"memberId", 5},
                                                  {"type", "manual_add"},

@@ -2,8 +2,8 @@
 #include <utility>
 
 #include "infra/connector/args.h"
-#include "service/connector/connector_reader.h"
 #include "service/bill/bill_service.h"
+#include "service/connector/connector_reader.h"
 #include "service/member/member_level_service.h"
 #include "service/member/member_service.h"
 #include "service/points/points_service.h"
@@ -76,7 +76,8 @@ Result<connector::MemberOutput> ConnectorReader::GetMember(const base::Context&,
     return ToConnectorMember(MemberInfoResponse::Of(*m));
 }
 
-Result<connector::MemberOverviewOutput> ConnectorReader::GetMemberOverview(const base::Context& ctx, uint64_t id) {
+Result<connector::MemberOverviewOutput> ConnectorReader::GetMemberOverview(const base::Context& ctx,
+                                                                           uint64_t id) {
     // The overview's recent rows: the first page of this many of each ledger.
     constexpr int64_t kRecent = 5;
     connector::MemberOverviewOutput out;
@@ -120,7 +121,8 @@ Result<connector::MemberOverviewOutput> ConnectorReader::GetMemberOverview(const
 
 Result<connector::MemberStatsOutput> ConnectorReader::GetMemberStats(const base::Context&) {
     MemberStats s = TL_TRY(s_.members->Stats());
-    connector::MemberStatsOutput out{s.Total, s.NewToday, s.NewLast30Days, s.ActiveLast30Days, s.TotalBalance, {}};
+    connector::MemberStatsOutput out{s.Total,        s.NewToday, s.NewLast30Days, s.ActiveLast30Days,
+                                     s.TotalBalance, {}};
     out.ByLevel.reserve(s.ByLevel.size());
     for (MemberStatLevel& l : s.ByLevel) {
         out.ByLevel.push_back({l.LevelID, std::move(l.Name), l.DiscountBasisPoints, l.Count, l.Balance});
@@ -148,7 +150,7 @@ Result<std::vector<connector::LevelOutput>> ConnectorReader::ListMemberLevels(co
 }
 
 Result<connector::PointPage> ConnectorReader::ListMemberPoints(const base::Context&,
-                                                              const connector::RecordQuery& q) {
+                                                               const connector::RecordQuery& q) {
     TL_CHECK(EnsureMember(q.MemberID));
     const connector::Paging p = connector::NormalizePaging(q.Page, q.PageSize);
     PointListQuery pq;
@@ -162,7 +164,8 @@ Result<connector::PointPage> ConnectorReader::ListMemberPoints(const base::Conte
     return connector::PointPage{found.Total, ToConnectorPoints(std::move(found.List))};
 }
 
-Result<connector::MemberPage> ConnectorReader::SearchMembers(const base::Context&, const connector::MemberQuery& q) {
+Result<connector::MemberPage> ConnectorReader::SearchMembers(const base::Context&,
+                                                             const connector::MemberQuery& q) {
     const connector::Paging p = connector::NormalizePaging(q.Page, q.PageSize);
     MemberListQuery lq;
     lq.Page = p.page;

@@ -27,7 +27,8 @@ using Names = std::vector<std::string>;
 // The tool's answer made of the reader's, checked against what the tool publishes.
 template <class Out>
 void ExpectFits(const infra::connector::Tool& tool, const Out& out) {
-    const auto bad = connector::SchemaViolation(tool.outputSchema, nlohmann::json(infra::validator::Encode(out)));
+    const auto bad =
+        connector::SchemaViolation(tool.outputSchema, nlohmann::json(infra::validator::Encode(out)));
     EXPECT_FALSE(bad) << tool.name << ": " << *bad;
 }
 
@@ -39,7 +40,8 @@ protected:
         auto levelRepo = repository::NewMemberLevelRepository(tdb_.db, base::SystemClock());
         levels_ = NewMemberLevelService(levelRepo);
         members_ = NewMemberService(repository::NewMemberRepository(tdb_.db, base::SystemClock()), levelRepo,
-                                    repository::NewBillRepository(tdb_.db, base::SystemClock()), base::SystemClock());
+                                    repository::NewBillRepository(tdb_.db, base::SystemClock()),
+                                    base::SystemClock());
         ConnectorServices s;
         s.members = members_;
         s.levels = levels_;
@@ -48,8 +50,8 @@ protected:
 
         auto seeded = levels_->List();
         ASSERT_TRUE(seeded && seeded->size() == 1);
-        auto saved = levels_->Save({{seeded->front().ID, "普通", 10000, ""}, {0, "金卡", 9500, "九五折"},
-                                    {0, "钻石", 8800, ""}});
+        auto saved = levels_->Save(
+            {{seeded->front().ID, "普通", 10000, ""}, {0, "金卡", 9500, "九五折"}, {0, "钻石", 8800, ""}});
         ASSERT_TRUE(saved) << saved.error().Text();
         ASSERT_EQ(saved->Levels.size(), 3u);
         plain_ = saved->Levels[0].ID;
@@ -63,7 +65,8 @@ protected:
         ASSERT_TRUE(tdb_.db->Exec("UPDATE `members` SET `level_id` = 0 WHERE `id` = ?", {zhang_}));
     }
 
-    uint64_t Add(std::string nickname, std::string phone, uint64_t level, int64_t balance, std::string birthday) {
+    uint64_t Add(std::string nickname, std::string phone, uint64_t level, int64_t balance,
+                 std::string birthday) {
         MemberCreateInput in;
         in.Nickname = std::move(nickname);
         in.Phone = std::move(phone);

@@ -57,7 +57,8 @@ protected:
         d.members = repository::NewMemberRepository(db, clock);
         d.employees = repository::NewEmployeeRepository(db, clock);
         ConnectorServices s;
-        s.members = NewMemberService(d.members, repository::NewMemberLevelRepository(db, clock), d.bills, clock);
+        s.members =
+            NewMemberService(d.members, repository::NewMemberLevelRepository(db, clock), d.bills, clock);
         s.bills = NewBillService(d.bills, d.members, nullptr, nullptr, nullptr, nullptr, nullptr, clock);
         s.trades = NewTradeService(repository::NewTradeRepository(db));
         RechargeService::Deps rd;
@@ -75,7 +76,8 @@ protected:
         auto& db = *tdb_.db;
         wang_ = testing::InsertMember(db, "13900000001", 0, "王五");
         zhao_ = testing::InsertMember(db, "13900000002", 0, "赵六");
-        for (int day = 1; day <= 6; ++day) bills_.push_back(testing::InsertPaidBill(db, wang_, 1000, 1000, March(day)).ID);
+        for (int day = 1; day <= 6; ++day)
+            bills_.push_back(testing::InsertPaidBill(db, wang_, 1000, 1000, March(day)).ID);
         recharge_ = testing::InsertRecharge(db, wang_, 50000, March(7));
         for (int day = 1; day <= 6; ++day) {
             model::PointRecord r;
@@ -113,7 +115,8 @@ TEST_P(ConnectorReaderOverviewTest, GivesTheMemberItsCardsAllCountsAndTheFiveNew
     EXPECT_EQ(o->Member.Nickname, "王五");
     EXPECT_EQ(o->Member.BalanceCents, 50000);
     EXPECT_EQ(IdsOf(o->TimesCards), Ids{card_});
-    EXPECT_EQ(o->Counts, (connector::RecordCountsOutput{6, 1, 7, 6})) << "every bill and the recharge are trades too";
+    EXPECT_EQ(o->Counts, (connector::RecordCountsOutput{6, 1, 7, 6}))
+        << "every bill and the recharge are trades too";
     EXPECT_EQ(IdsOf(o->RecentBills), (Ids{bills_[5], bills_[4], bills_[3], bills_[2], bills_[1]}));
     ASSERT_EQ(o->RecentRecharges.size(), 1u);
     EXPECT_EQ(o->RecentRecharges[0].ID, recharge_);
