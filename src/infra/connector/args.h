@@ -57,4 +57,8 @@ struct Paging {
 };
 Paging NormalizePaging(int64_t page, int64_t pageSize);
 
+// The same for a list that a page size of 0 gives whole: a page below 1 is
+// 1; a page size below 0 is 0, above 50 is 50.
+Paging NormalizeWholeOrPage(int64_t page, int64_t pageSize);
+
 }  // namespace tellam::infra::connector

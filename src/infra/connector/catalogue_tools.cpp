@@ -67,8 +67,9 @@ Tool ListTimedServiceTablesTool() {
             q.Keyword = TL_TRY(NormalizeKeyword(in.Keyword));
             // Unlike the other lists, no page size means every table: a shop
             // has a few dozen at most, and "is a table free" needs them all.
-            q.Page = in.Page <= 0 ? 1 : in.Page;
-            q.PageSize = std::clamp<int64_t>(in.PageSize, 0, kMaxPageSize);
+            const Paging p = NormalizeWholeOrPage(in.Page, in.PageSize);
+            q.Page = p.page;
+            q.PageSize = p.pageSize;
             auto page = TL_TRY(ts.Read(text.name, text.failure, Failure::Read,
                                        [&](Reader& r) { return r.ListTimedServiceTables(ctx, q); }));
             return TimedServiceTablesOutput{page.Total, std::move(page.Items)};

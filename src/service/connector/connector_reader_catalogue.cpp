@@ -2,7 +2,6 @@
 // the recharge packs, the tables with their occupancy and the timed services
 // priced at the moment of the call.
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -99,9 +98,10 @@ Result<std::vector<connector::RechargePackOutput>> ConnectorReader::ListRecharge
 
 Result<connector::TimedServiceTablePage> ConnectorReader::ListTimedServiceTables(
     const base::Context&, const connector::TimedServiceTableQuery& q) const {
+    const connector::Paging paging = connector::NormalizeWholeOrPage(q.Page, q.PageSize);
     TimedServiceTableListQuery lq;
-    lq.Page = q.Page <= 0 ? 1 : q.Page;
-    lq.PageSize = std::clamp<int64_t>(q.PageSize, 0, connector::kMaxPageSize);
+    lq.Page = paging.page;
+    lq.PageSize = paging.pageSize;
     lq.Keyword = q.Keyword;
     auto list = TL_TRY(s_.timedTables->List(lq));
     connector::TimedServiceTablePage page;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 
 #include "base/clock.h"
 #include "infra/connector/catalogue_tools.h"
@@ -58,6 +59,7 @@ protected:
             repository::NewTimedServiceTableRepository(tdb_.db, clock_),
             [timedRepo](const std::vector<uint64_t>& ids) { return timedRepo->FindActiveByTableIDs(ids); });
         timed_ = s.timedServices;
+        services_ = s;
         reader_ = NewConnectorReader(std::move(s), clock_);
         member_ = testing::InsertMember(*tdb_.db, "13912345678", 0, "张三");
     }
@@ -91,6 +93,7 @@ protected:
     testing::TempConfig config_;
     base::FakeClock clock_;
     std::shared_ptr<TimedServiceService> timed_;
+    ConnectorServices services_;
     std::shared_ptr<ConnectorReader> reader_;
     uint64_t member_ = 0;
     const model::TimePoint t0_ = model::LocalMidnight(2024, 6, 12) + 9h;
@@ -215,6 +218,33 @@ TEST_P(ConnectorReaderCatalogueTest, ARunningServicesAmountRisesWithTheClockWhil
     EXPECT_EQ(later[running]["currentAmountCents"], 2500);
     EXPECT_EQ(later[paused], at90[paused]);
     EXPECT_EQ(later[ended], at90[ended]);
+}
+
+// A clock that moves a minute on every reading.
+class TickingClock final : public base::Clock {
+public:
+    explicit TickingClock(TimePoint start) : now_(start) {}
+    TimePoint Now() const override {
+        std::lock_guard lock(mu_);
+        now_ += 1min;
+        return now_;
+    }
+
+private:
+    mutable std::mutex mu_;
+    mutable TimePoint now_;
+};
+
+TEST_P(ConnectorReaderCatalogueTest, EveryServiceOfAPageIsPricedAtTheSameInstant) {
+    if (!Ready()) return;
+    Open("台球");
+    Open("麻将");
+    TickingClock ticking(t0_ + 2h);
+    auto page = NewConnectorReader(services_, ticking)->ListTimedServices(ctx_, {});
+    ASSERT_TRUE(page) << page.error().Text();
+    ASSERT_EQ(page->Items.size(), 2u);
+    EXPECT_EQ(page->Items[0].EffectiveSeconds, page->Items[1].EffectiveSeconds);
+    EXPECT_EQ(page->Items[0].CurrentAmountCents, page->Items[1].CurrentAmountCents);
 }
 
 TEST_P(ConnectorReaderCatalogueTest, ServicesFilterByMemberDayAndLikePatternAndNewestComeFirst) {
