@@ -1,11 +1,23 @@
 #include "infra/connector/tools.h"
 
+#include "infra/connector/catalogue_tools.h"
+#include "infra/connector/figures_tools.h"
+
 namespace tellam::infra::connector {
 
 std::vector<Tool> Tools() {
-    // FIXME: the query and window tools are not in this build yet; each
-    // joins here as one declaration (tool.h).
-    return {};
+    // FIXME: the member, ledger, count card and window tools are not in this
+    // build yet; each joins here at its number as one declaration (tool.h).
+    return {
+        GetSystemInfoTool(),           // 1
+        GetBusinessSummaryTool(),      // 14
+        GetItemSalesStatsTool(),       // 15
+        GetMemberPeriodSummaryTool(),  // 16
+        ListConsumeItemsTool(),        // 21
+        ListRechargePacksTool(),       // 22
+        ListTimedServiceTablesTool(),  // 24
+        ListTimedServicesTool(),       // 25
+    };
 }
 
 }  // namespace tellam::infra::connector
