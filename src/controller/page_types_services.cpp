@@ -14,6 +14,7 @@
 #include "controller/timescard/times_card_template_records.h"
 #include "infra/updater/state.h"
 #include "infra/validator/typescript.h"
+#include "service/receipt/receipt_events.h"
 #include "service/timed/timed_tables_records.h"
 #include "service/timescard/times_card_records.h"
 #include "service/timescard/times_card_template_records.h"
@@ -77,8 +78,8 @@ void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Answer<PrinterInfo>();
     ts.Request<PrintTestRequest>();
     ts.Request<ResolveOfflinePrintRequest>();
-    ts.Answer<ReceiptPrintOffline>();
-    ts.Answer<ReceiptPrintFailed>();
+    ts.Answer<service::ReceiptPrintOffline>();
+    ts.Answer<service::ReceiptPrintFailed>();
     // Speech
     ts.Answer<SpeechSettings>();
     ts.Answer<SpeechState>();
