@@ -185,5 +185,28 @@ TEST_F(ProgramPhone, ATicketFromTheDesktopLogsOnePhoneInOnce) {
     EXPECT_EQ(json::parse(off->body)["errorMessage"], "账号已停用，请联系店长");
 }
 
+TEST_F(ProgramPhone, TheContactRightGrantedAtTheDesktopUnmasksTheNextRequest) {
+    const json level = p_.Ok("MemberLevel", "List")[0];
+    const json member = p_.Ok("Member", "Create",
+                              json::array({{{"nickname", "老王"}, {"phone", "13912345678"}, {"levelId", level["id"]}}}));
+    auto in = Send(Post("/api/mobile/auth/login", Host(), {{"username", "counter2"}, {"password", "secret12"}}));
+    ASSERT_TRUE(in);
+    ASSERT_EQ(in->status, 200) << in->body;
+    const std::string detail = "GET /api/mobile/members/" + to_string(member["id"]) + " HTTP/1.1\r\nHost: " + Host() +
+                               "\r\nCookie: tl_mobile_sid=" + CookieOf(*in) + "\r\n\r\n";
+    auto masked = Send(detail);
+    ASSERT_TRUE(masked);
+    ASSERT_EQ(masked->status, 200) << masked->body;
+    EXPECT_EQ(json::parse(masked->body)["data"]["phone"], "139****5678");
+    EXPECT_EQ(json::parse(masked->body)["data"]["contactMasked"], true);
+
+    p_.Ok("Admin", "UpdateContactPermission",
+          json::array({{{"adminId", counter2_}, {"canViewMemberContact", true}}}));
+    auto full = Send(detail);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(json::parse(full->body)["data"]["phone"], "13912345678");
+    EXPECT_EQ(json::parse(full->body)["data"]["contactMasked"], false);
+}
+
 }  // namespace
 }  // namespace tellam::app
