@@ -110,9 +110,14 @@ struct Phone {
 
     explicit Phone(int port) : client("127.0.0.1", port) {
         client.set_keep_alive(true);
+        // One after another: logins at once from one address and name are
+        // held to the limiter's five.
+        static std::mutex loginMu;
+        std::lock_guard lock(loginMu);
         auto r = client.Post("/api/mobile/auth/login", json{{"username", kUser}, {"password", kPassword}}.dump(),
                              "application/json");
-        if (!r || r->status != 200) Check(Fail("phone login failed"));
+        if (!r) Check(Fail("phone login: " + httplib::to_string(r.error())));
+        if (r->status != 200) Check(Fail(fmt::format("phone login: {} {}", r->status, r->body)));
         const std::string c = r->get_header_value("Set-Cookie");
         headers = {{"Cookie", c.substr(0, c.find(';'))}};
     }

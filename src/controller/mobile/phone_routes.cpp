@@ -6,7 +6,6 @@
 #include <charconv>
 #include <expected>
 #include <functional>
-#include <initializer_list>
 
 #include "base/text.h"
 #include "controller/mobile/mobile_api.h"
