@@ -110,6 +110,10 @@ struct Phone {
 
     explicit Phone(int port) : client("127.0.0.1", port) {
         client.set_keep_alive(true);
+        // The client writes a request's head and body apart; with Nagle's
+        // rule the body would wait for the server's delayed ack (40 ms),
+        // which a phone's browser, sending both at once, never waits for.
+        client.set_tcp_nodelay(true);
         // One after another: logins at once from one address and name are
         // held to the limiter's five.
         static std::mutex loginMu;
