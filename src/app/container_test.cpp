@@ -78,7 +78,6 @@ const std::vector<std::string> kBuildOrder = {
     "build BillService",
     "build validator",
     "build mobile.NewTicketStore",
-    "absent phone API routes",
     "call 4 BindConnector",
     "register stop connector server",
     "build connector.New",
