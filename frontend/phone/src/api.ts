@@ -1,16 +1,16 @@
 import type { MobileAuthResponse, MobileMeResponse } from "@tellam/api-types";
 import type {
-  ConsumeItemsResponse,
-  HomeResponse,
-  MemberDetail,
-  MemberListResponse,
-  MobileBillCalculateRequest,
+  MobileConsumeItemsResponse,
+  MobileHomeResponse,
+  MobileMemberDetail,
+  MobileMemberListResponse,
+  CalculateBody,
   MobileBillCalculateResponse,
-  MobileBillCheckoutRequest,
+  CheckoutBody,
   MobileBillCheckoutResponse,
-  MobileRechargeRequest,
+  RechargeBody,
   MobileRechargeResponse,
-  RechargePacksResponse,
+  MobileRechargePacksResponse,
 } from "./types";
 
 export type { MobileAuthResponse, MobileMeResponse } from "@tellam/api-types";
@@ -85,24 +85,24 @@ export const Phone = {
   redeem: (ticket: string) => request<MobileAuthResponse>("POST", "/api/mobile/auth/ticket", { ticket }),
   logout: () => request<Record<string, never>>("POST", "/api/mobile/auth/logout"),
   me: () => request<MobileMeResponse>("GET", "/api/mobile/me"),
-  home: () => request<HomeResponse>("GET", "/api/mobile/home"),
+  home: () => request<MobileHomeResponse>("GET", "/api/mobile/home"),
   members: (keyword: string, page: number, pageSize: number) =>
-    request<MemberListResponse>(
+    request<MobileMemberListResponse>(
       "GET",
       `/api/mobile/members?${new URLSearchParams({ keyword, page: String(page), pageSize: String(pageSize) })}`,
     ),
-  member: (id: number) => request<MemberDetail>("GET", `/api/mobile/members/${id}`),
-  packs: () => request<RechargePacksResponse>("GET", "/api/mobile/recharge-packs"),
+  member: (id: number) => request<MobileMemberDetail>("GET", `/api/mobile/members/${id}`),
+  packs: () => request<MobileRechargePacksResponse>("GET", "/api/mobile/recharge-packs"),
   // The money actions carry the key of the operator's confirmation, so that
   // pressing again after a lost answer does not book twice.
-  recharge: (memberId: number, body: MobileRechargeRequest, key: string) =>
+  recharge: (memberId: number, body: RechargeBody, key: string) =>
     request<MobileRechargeResponse>("POST", `/api/mobile/members/${memberId}/recharge`, body, {
       "Idempotency-Key": key,
     }),
-  items: () => request<ConsumeItemsResponse>("GET", "/api/mobile/consume-items"),
-  calculate: (body: MobileBillCalculateRequest) =>
+  items: () => request<MobileConsumeItemsResponse>("GET", "/api/mobile/consume-items"),
+  calculate: (body: CalculateBody) =>
     request<MobileBillCalculateResponse>("POST", "/api/mobile/bills/calculate", body),
-  checkout: (body: MobileBillCheckoutRequest, key: string) =>
+  checkout: (body: CheckoutBody, key: string) =>
     request<MobileBillCheckoutResponse>("POST", "/api/mobile/bills/checkout", body, { "Idempotency-Key": key }),
 };
 

@@ -3,9 +3,9 @@
 // rule), and its requests in the phone API's form.
 import { hasContent, isAmountSale, type PosCart } from "../../../desktop/src/lib/pos-cart";
 import type {
-  MobileBillCalculateRequest,
+  CalculateBody,
   MobileBillCalculateResponse,
-  MobileBillCheckoutRequest,
+  CheckoutBody,
   PayChannel,
 } from "../types";
 
@@ -20,7 +20,7 @@ export {
 } from "../../../desktop/src/lib/pos-cart";
 
 // What to price; null for a cart with nothing in it.
-export function calculateRequest(memberId: number, cart: PosCart): MobileBillCalculateRequest | null {
+export function calculateRequest(memberId: number, cart: PosCart): CalculateBody | null {
   if (!hasContent(cart)) return null;
   return {
     memberId,
@@ -34,10 +34,10 @@ export function calculateRequest(memberId: number, cart: PosCart): MobileBillCal
 // The checkout of the priced cart: the outside part is the one the program
 // priced, so that what the phone shows is what is booked.
 export function checkoutRequest(
-  priced: MobileBillCalculateRequest,
+  priced: CalculateBody,
   pricing: MobileBillCalculateResponse,
   payChannel: PayChannel,
-): MobileBillCheckoutRequest {
+): CheckoutBody {
   return { ...priced, cashPay: pricing.cashPay, payChannel };
 }
 

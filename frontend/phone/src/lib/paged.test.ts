@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { PagedMembers } from "./paged";
-import type { MemberListResponse, MemberSummary } from "../types";
+import type { MobileMemberListResponse, MobileMemberSummary } from "../types";
 
-const member = (id: number) => ({ id, nickname: `m${id}` }) as MemberSummary;
+const member = (id: number) => ({ id, nickname: `m${id}` }) as MobileMemberSummary;
 const ids = (p: PagedMembers) => p.list.map((m) => m.id);
 
 // Answers from a fixed shop of `count` members, pages of `size`; `hold`
@@ -11,7 +11,7 @@ function shop(count: number) {
   const asked: [string, number][] = [];
   const held: (() => void)[] = [];
   let hold = false;
-  const fetch = (keyword: string, page: number, size: number): Promise<MemberListResponse> => {
+  const fetch = (keyword: string, page: number, size: number): Promise<MobileMemberListResponse> => {
     asked.push([keyword, page]);
     const list = Array.from({ length: count }, (_, i) => member(i + 1)).slice((page - 1) * size, page * size);
     const answer = { total: count, page, pageSize: size, list };
@@ -61,7 +61,7 @@ describe("the paged member list", () => {
   });
 
   it("shows a member once when the pages shift, and an empty page ends the list", async () => {
-    const pages: MemberSummary[][] = [[member(1), member(2)], [member(2), member(3)], []];
+    const pages: MobileMemberSummary[][] = [[member(1), member(2)], [member(2), member(3)], []];
     const p = new PagedMembers(async (_k, page) => ({ total: 9, page, pageSize: 2, list: pages[page - 1] }), 2);
     await p.search("");
     await p.more();

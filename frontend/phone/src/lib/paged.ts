@@ -1,19 +1,19 @@
 // A member list that grows page by page as the phone scrolls: one page
 // asked at a time, and a new search drops whatever an older one still
 // answers.
-import type { MemberListResponse, MemberSummary } from "../types";
+import type { MobileMemberListResponse, MobileMemberSummary } from "../types";
 
 export const PAGE_SIZE = 20;
 
 export class PagedMembers {
-  list: MemberSummary[] = [];
+  list: MobileMemberSummary[] = [];
   total = 0;
   loading = false;
   private page = 0;
   private generation = 0;
 
   constructor(
-    private readonly fetch: (keyword: string, page: number, size: number) => Promise<MemberListResponse>,
+    private readonly fetch: (keyword: string, page: number, size: number) => Promise<MobileMemberListResponse>,
     private readonly size = PAGE_SIZE,
   ) {}
 

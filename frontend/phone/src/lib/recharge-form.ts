@@ -3,7 +3,7 @@
 // the fen without floating point.
 import { parseYuan } from "../../../desktop/src/lib/money";
 import type { FieldError } from "../api";
-import type { MobileRechargeRequest, PayChannel } from "../types";
+import type { RechargeBody, PayChannel } from "../types";
 
 export interface RechargeForm {
   packId: number; // 0: an amount of the operator's own
@@ -16,7 +16,7 @@ export interface RechargeForm {
 // The program's own limit of one recharge.
 export const MAX_RECHARGE_FEN = 10_000_000;
 
-export function rechargeRequest(form: RechargeForm): { body: MobileRechargeRequest } | { errors: FieldError[] } {
+export function rechargeRequest(form: RechargeForm): { body: RechargeBody } | { errors: FieldError[] } {
   const base = { payChannel: form.payChannel, remark: form.remark.trim() };
   if (form.packId > 0) return { body: { packId: form.packId, rechargeAmt: 0, giftAmt: 0, ...base } };
   const errors: FieldError[] = [];

@@ -2,7 +2,7 @@
 // zero line, money out below it, all to one scale. Only the drawing's
 // geometry is computed from the amounts; the labels are the exact yuan.
 import { formatFen } from "../../../desktop/src/lib/money";
-import type { TrendPoint } from "../types";
+import type { MobileTrendPoint } from "../types";
 
 export interface TrendBar {
   label: string; // "MM-DD"
@@ -13,7 +13,7 @@ export interface TrendBar {
 }
 
 // Bars in a box `height` high; `zero` is where the zero line falls.
-export function trendBars(points: readonly TrendPoint[], height: number): { zero: number; bars: TrendBar[] } {
+export function trendBars(points: readonly MobileTrendPoint[], height: number): { zero: number; bars: TrendBar[] } {
   const up = Math.max(0, ...points.map((p) => p.cashDelta));
   const down = Math.max(0, ...points.map((p) => -p.cashDelta));
   const span = up + down;
