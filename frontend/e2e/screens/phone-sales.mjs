@@ -163,16 +163,35 @@ export default async function phoneSales(s) {
       assert.equal(fen(await p.locator(".checkout-balance-pay").innerText()), paid, "all of it from the balance");
       assert.equal(await p.locator(".checkout-cash-pay").count(), 0);
       await p.screenshot({ path: shot("phone-checkout-cart.png"), fullPage: true });
-      await p.locator(".checkout-submit").tap();
+      // The first answer is lost on the way back, after the program booked
+      // the bill; pressing again sends the same key and books nothing more.
+      const keys = [];
+      await p.route("**/api/mobile/bills/checkout", async (route) => {
+        keys.push(route.request().headers()["idempotency-key"]);
+        if (keys.length > 1) return route.continue();
+        await route.fetch();
+        await route.abort("connectionreset");
+      });
       const confirm = p.locator(".checkout-confirm");
-      await confirm.getByRole("button", { name: "确认结账" }).tap();
-      await confirm.waitFor({ state: "hidden" });
+      const press = async () => {
+        await p.locator(".checkout-submit").tap();
+        await confirm.getByRole("button", { name: "确认结账" }).tap();
+        await confirm.waitFor({ state: "hidden" });
+      };
+      await press();
+      await assertText(p.locator(".phone-failure"), "连接不上收银电脑");
+      await press();
+      assert.equal(keys.length, 2);
+      assert.match(keys[0], /^[0-9a-f]{32}$/);
+      assert.equal(keys[1], keys[0], "the retry sends the key of the first press");
       const after = balance - paid;
       await assertText(p.locator(".checkout-done-balance"), `¥${shown(balance)} → ¥${shown(after)}`);
       balance = after;
       await p.screenshot({ path: shot("phone-checkout-saved.png"), fullPage: true });
       await p.locator(".checkout-next").getByRole("button", { name: "返回" }).tap();
       await assertText(p.locator(".member-balance"), `¥${shown(balance)}`);
+      const { total } = await desk.call("Bill", "List", { page: 1, pageSize: 10, memberId });
+      assert.equal(total, 1, "one bill for the two presses");
     });
 
     await step("the desktop's event stream heard nothing of the phone's sales", async () => {
