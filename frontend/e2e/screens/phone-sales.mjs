@@ -194,6 +194,29 @@ export default async function phoneSales(s) {
       assert.equal(total, 1, "one bill for the two presses");
     });
 
+    await step("a checkout from the home page picks its member and takes the rest by WeChat", async () => {
+      await p.goto(`${base}/#/home`);
+      await p.locator(".home-checkout").tap();
+      await assertText(p.locator(".checkout-member-name"), "散客");
+      await p.locator(".checkout-pick").tap();
+      await p.locator("input[name=pickKeyword]").fill("0001");
+      await p.locator(".checkout-picker").getByRole("button", { name: "搜索" }).tap();
+      await assertText(p.locator(".checkout-picker-total"), "共 1 位");
+      await p.locator(".checkout-picker-row", { hasText: "顾客01" }).tap();
+      await assertText(p.locator(".checkout-member-name"), "顾客01");
+      await p.locator(".checkout-item", { hasText: "洗剪吹" }).tap();
+      await p.locator(".checkout-cash-pay").waitFor();
+      const paid = await p.locator(".checkout-paid-amount").innerText();
+      assert.equal(await p.locator(".checkout-cash-pay").innerText(), paid, "a member without balance pays it all outside");
+      await p.locator(".checkout-channel-wechat").tap();
+      await p.screenshot({ path: shot("phone-checkout-picked.png"), fullPage: true });
+      await p.locator(".checkout-submit").tap();
+      const confirm = p.locator(".checkout-confirm");
+      await assertText(confirm, "微信收款");
+      await confirm.getByRole("button", { name: "确认结账" }).tap();
+      await assertText(p.locator(".checkout-done"), "外部收款（微信）");
+    });
+
     await step("the desktop's event stream heard nothing of the phone's sales", async () => {
       assert.deepEqual(events.names, []);
       // A recharge cancelled at the desktop is heard: the stream was
