@@ -9,6 +9,7 @@ export class PagedMembers {
   list: MobileMemberSummary[] = [];
   total = 0;
   loading = false;
+  private keyword = "";
   private page = 0;
   private generation = 0;
 
@@ -52,6 +53,4 @@ export class PagedMembers {
       if (generation === this.generation) this.loading = false;
     }
   }
-
-  private keyword = "";
 }
