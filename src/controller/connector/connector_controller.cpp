@@ -90,6 +90,21 @@ ConnectorSettings ConnectorController::settings() const {
     return out;
 }
 
+Status ConnectorController::write(const std::vector<infra::config::Config::Assignment>& values) const {
+    const bool enabled = d_.config->Get(keys::ConnectorEnabled);
+    const int64_t port = d_.config->Get(keys::ConnectorPort);
+    const std::string token = d_.config->Get(keys::ConnectorToken);
+    auto st = d_.config->SaveGroup(values);
+    if (st) return Ok();
+    // The store keeps what it could not write; the section would then show
+    // a key and a switch the endpoint was never brought to.
+    d_.config->Set(keys::ConnectorEnabled, enabled);
+    d_.config->Set(keys::ConnectorPort, port);
+    d_.config->Set(keys::ConnectorToken, token);
+    d_.log->Error("保存连接器设置失败", {{"error", st.error()}});
+    return Fail(st.error());
+}
+
 Result<ConnectorSettings> ConnectorController::GetConnectorSettings(std::stop_token stop) const {
     TL_CHECK(ensureManager());
     TL_CHECK(Cancelled(stop));
@@ -104,8 +119,7 @@ Result<ConnectorSettings> ConnectorController::SaveConnectorSettings(std::stop_t
     std::lock_guard lock(applyMu_);
     std::string token = base::TrimSpace(d_.config->Get(keys::ConnectorToken));
     if (token.empty()) token = TL_TRY(d_.generateToken());
-    TL_CHECK(d_.config->SaveGroup(
-        {{keys::ConnectorEnabled, req.Enabled}, {keys::ConnectorPort, req.Port}, {keys::ConnectorToken, token}}));
+    TL_CHECK(write({{keys::ConnectorEnabled, req.Enabled}, {keys::ConnectorPort, req.Port}, {keys::ConnectorToken, token}}));
     // Whether the endpoint came up is the answer's to tell, not a failure.
     d_.manager->Apply({req.Enabled, static_cast<int>(req.Port), token});
     return settings();
@@ -116,7 +130,7 @@ Result<ConnectorSettings> ConnectorController::RegenerateConnectorToken(std::sto
     TL_CHECK(Cancelled(stop));
     std::lock_guard lock(applyMu_);
     const std::string token = TL_TRY(d_.generateToken());
-    TL_CHECK(d_.config->SaveGroup({{keys::ConnectorToken, token}}));
+    TL_CHECK(write({{keys::ConnectorToken, token}}));
     d_.manager->Apply({d_.config->Get(keys::ConnectorEnabled), configuredPort(), token});
     d_.log->Info("连接器密钥已重新生成");
     return settings();

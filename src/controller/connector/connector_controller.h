@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "controller/connector/connector_records.h"
@@ -60,6 +61,9 @@ private:
     [[nodiscard]] Status ensureManager() const;
     int configuredPort() const;
     ConnectorSettings settings() const;
+    // Writes the configuration; a failed write leaves the three settings as
+    // they were before it, in memory too.
+    [[nodiscard]] Status write(const std::vector<infra::config::Config::Assignment>& values) const;
 
     Deps d_;
     // A save and a renewal each write the key and then apply it; one at a
