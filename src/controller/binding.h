@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "infra/validator/decode.h"
 #include "infra/validator/typescript.h"
@@ -112,6 +113,12 @@ void BindMethod(platform::shell::BoundService& svc, std::string method, std::sha
                  return binding_detail::Answer(((*obj).*fn)(std::move(*arg)));
              },
              binding_detail::TypesOf<T, A>()});
+}
+
+// base::ErrCanceled once the call that `stop` belongs to was cancelled.
+[[nodiscard]] inline Status Cancelled(std::stop_token stop) {
+    if (stop.stop_requested()) return Fail(base::ErrCanceled);
+    return Ok();
 }
 
 // A method that follows the call's cancellation, with no argument: `fn` gets

@@ -25,11 +25,6 @@ namespace connector = infra::connector;
 
 namespace {
 
-Status Cancelled(std::stop_token stop) {
-    if (stop.stop_requested()) return Fail(base::ErrCanceled);
-    return Ok();
-}
-
 bool ValidPort(int64_t port) { return port >= 1024 && port <= 65535; }
 
 bool EndsWithZip(std::string_view path) {

@@ -17,11 +17,6 @@ namespace {
 
 std::vector<FileFilter> DatabaseFilters() { return {{"SQLite 数据库 (*.db)", "*.db"}, {"所有文件", "*.*"}}; }
 
-Status Cancelled(std::stop_token stop) {
-    if (stop.stop_requested()) return Fail(base::ErrCanceled);
-    return Ok();
-}
-
 }  // namespace
 
 DatabaseController::DatabaseController(Deps deps) : d_(std::move(deps)) {
