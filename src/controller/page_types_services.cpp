@@ -1,9 +1,11 @@
 // The pages' types of the timed services, the times cards, the reseller, the
-// updater, printing, the voice and the database (controller::PageTypes).
+// updater, printing, the voice, the database and the AI connector
+// (controller::PageTypes).
 
 #include "controller/page_types_parts.h"
 
 #include "controller/about/about_records.h"
+#include "controller/connector/connector_records.h"
 #include "controller/database/database_records.h"
 #include "controller/distribution/distribution_records.h"
 #include "controller/print/print_records.h"
@@ -89,6 +91,10 @@ void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Answer<DatabaseRestoreResult>();
     ts.Request<AutoBackupSaveRequest>();
     ts.Answer<AutoBackupSettings>();
+    // Connector: the AI connector's settings and its skill.
+    ts.Answer<ConnectorSettings>();
+    ts.Request<SaveConnectorSettingsRequest>();
+    ts.Answer<ConnectorSkillResult>();
 }
 
 }  // namespace tellam::controller
