@@ -17,6 +17,7 @@
 #include "infra/updater/state.h"
 #include "infra/validator/typescript.h"
 #include "service/receipt/receipt_events.h"
+#include "service/timed/timed_service_records.h"
 #include "service/timed/timed_tables_records.h"
 #include "service/timescard/times_card_records.h"
 #include "service/timescard/times_card_template_records.h"
@@ -25,13 +26,13 @@ namespace tellam::controller {
 
 void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
     // TimedService
-    ts.Answer<TimedServiceResponse>();
-    ts.Answer<TimedServiceListResponse>();
-    ts.Answer<TimedServiceSettlementListResponse>();
-    ts.Answer<TimedServiceIntervalResponse>();
-    ts.Answer<TimedServiceDetailResponse>();
+    ts.Answer<service::TimedServiceResponse>();
+    ts.Answer<service::TimedServiceListResponse>();
+    ts.Answer<service::TimedServiceSettlementListResponse>();
+    ts.Answer<service::TimedServiceIntervalResponse>();
+    ts.Answer<service::TimedServiceDetailResponse>();
     ts.Request<TimedServiceListRequest>();
-    ts.Request<TimedServiceOpenRequest>();
+    ts.Request<service::TimedServiceOpenRequest>();
     ts.Request<TimedServiceVoidRequest>();
 
     // TimedServiceTable and TimedServiceTemplate

@@ -9,7 +9,7 @@
 #include "base/context.h"
 #include "base/text.h"
 #include "controller/binding.h"
-#include "controller/message/checkout_message.h"
+#include "service/message/checkout_message.h"
 #include "embedded/skill.h"
 #include "infra/config/keys.h"
 #include "infra/connector/skill_zip.h"
@@ -158,7 +158,7 @@ Result<void> ConnectorController::CopyText(std::string text) const {
     if (cb == nullptr) return Fail(service::ErrAppNotReady);
     if (auto st = cb->SetText(text); !st) {
         d_.log->Warn("写入剪贴板失败", {{"error", st.error()}});
-        return Fail(ErrClipboardWriteFailed);
+        return Fail(service::ErrClipboardWriteFailed);
     }
     return Ok();
 }
