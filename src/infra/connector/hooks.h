@@ -1,12 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
 #include "infra/connector/cards_records.h"
+#include "infra/connector/catalogue_records.h"
+#include "infra/connector/figures_records.h"
 #include "infra/connector/ledger_records.h"
 #include "infra/connector/member_records.h"
 
@@ -25,6 +29,8 @@ inline const Error ErrNoReader = Error::New("AI 连接器数据源尚未就绪")
 // ErrNoReader, so a test's reader implements only what it is about.
 class Reader {
 public:
+    using Day = std::chrono::system_clock::time_point;  // a local midnight
+
     virtual ~Reader() = default;
 
     // Members: one member by id (with its level), one member's overview,
@@ -38,6 +44,42 @@ public:
     virtual Result<std::vector<LevelOutput>> ListMemberLevels(const base::Context&) { return Fail(ErrNoReader); }
     virtual Result<PointPage> ListMemberPoints(const base::Context&, const RecordQuery&) { return Fail(ErrNoReader); }
     virtual Result<MemberPage> SearchMembers(const base::Context&, const MemberQuery&) { return Fail(ErrNoReader); }
+
+    // Business figures: the store profile, and the summaries of the days
+    // from `first` to `last`, both included.
+    [[nodiscard]] virtual Result<BusinessSummaryOutput> GetBusinessSummary(const base::Context&, Day /*first*/,
+                                                                           Day /*last*/) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<std::vector<ItemSalesRowOutput>> GetItemSalesStats(const base::Context&,
+                                                                                    Day /*first*/, Day /*last*/,
+                                                                                    int64_t /*limit*/) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<MemberPeriodSummaryOutput> GetMemberPeriodSummary(const base::Context&,
+                                                                                   uint64_t /*memberID*/,
+                                                                                   Day /*first*/, Day /*last*/) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<StoreOutput> GetStore(const base::Context&) { return Fail(ErrNoReader); }
+
+    // Catalogue and timed services.
+    [[nodiscard]] virtual Result<std::vector<ConsumeItemOutput>> ListConsumeItems(const base::Context&,
+                                                                                  bool /*enabledOnly*/) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<std::vector<RechargePackOutput>> ListRechargePacks(const base::Context&,
+                                                                                    bool /*enabledOnly*/) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<TimedServiceTablePage> ListTimedServiceTables(const base::Context&,
+                                                                               const TimedServiceTableQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<TimedServicePage> ListTimedServices(const base::Context&,
+                                                                     const TimedServiceListQuery&) {
+        return Fail(ErrNoReader);
+    }
 
     // Ledger: bills, recharges, trades and withdrawals, a page at a time.
     [[nodiscard]] virtual Result<BillPage> ListBills(const base::Context&, const GlobalRecordQuery&) {

@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/context.h"
 #include "base/error.h"
 #include "infra/connector/hooks.h"
 #include "infra/connector/ledger_records.h"
+
+namespace tellam::model {
+struct Member;
+}
 
 namespace tellam::service {
 
@@ -61,7 +67,9 @@ struct ConnectorServices {
 // group's bodies live in their own connector_reader_<group>.cpp.
 class ConnectorReader final : public infra::connector::Reader {
 public:
-    explicit ConnectorReader(ConnectorServices s);
+    // `clock` gives "now" to the queries that price or count at the moment
+    // of the call.
+    explicit ConnectorReader(ConnectorServices s, const base::Clock& clock = base::SystemClock());
 
     // The member check the member-scoped tools share: id 0 fails without a
     // read; a member the member service cannot find (never created, or
@@ -82,6 +90,29 @@ public:
                                                          const infra::connector::RecordQuery& q) override;
     Result<infra::connector::MemberPage> SearchMembers(const base::Context& ctx,
                                                        const infra::connector::MemberQuery& q) override;
+
+    // Business figures (connector_reader_figures.cpp). The store's missing
+    // profile row is the connector's store-not-found; a member period
+    // summary of a member that is not there (or deleted) its member-not-found.
+    [[nodiscard]] Result<infra::connector::BusinessSummaryOutput> GetBusinessSummary(const base::Context& ctx,
+                                                                                     Day first,
+                                                                                     Day last) override;
+    [[nodiscard]] Result<std::vector<infra::connector::ItemSalesRowOutput>> GetItemSalesStats(
+        const base::Context& ctx, Day first, Day last, int64_t limit) override;
+    [[nodiscard]] Result<infra::connector::MemberPeriodSummaryOutput> GetMemberPeriodSummary(
+        const base::Context& ctx, uint64_t memberID, Day first, Day last) override;
+    [[nodiscard]] Result<infra::connector::StoreOutput> GetStore(const base::Context& ctx) override;
+
+    // Catalogue and timed services (connector_reader_catalogue.cpp). Every
+    // service of one timed-service page is priced at the same instant.
+    [[nodiscard]] Result<std::vector<infra::connector::ConsumeItemOutput>> ListConsumeItems(
+        const base::Context& ctx, bool enabledOnly) override;
+    [[nodiscard]] Result<std::vector<infra::connector::RechargePackOutput>> ListRechargePacks(
+        const base::Context& ctx, bool enabledOnly) override;
+    [[nodiscard]] Result<infra::connector::TimedServiceTablePage> ListTimedServiceTables(
+        const base::Context& ctx, const infra::connector::TimedServiceTableQuery& q) override;
+    [[nodiscard]] Result<infra::connector::TimedServicePage> ListTimedServices(
+        const base::Context& ctx, const infra::connector::TimedServiceListQuery& q) override;
 
     // Ledger. The member-scoped lists check their member first; the
     // whole-shop lists only when they are given one.
@@ -113,12 +144,15 @@ public:
                                                                 uint64_t memberID) override;
 
 private:
+    // The member EnsureMember lets through, or its failure.
+    [[nodiscard]] Result<model::Member> liveMember(uint64_t id) const;
     // Ledger: one page of the list service, the member already checked.
     Result<infra::connector::BillPage> billPage(const infra::connector::GlobalRecordQuery& q) const;
     Result<infra::connector::RechargePage> rechargePage(const infra::connector::GlobalRecordQuery& q) const;
     Result<infra::connector::TradePage> tradePage(const infra::connector::GlobalRecordQuery& q) const;
 
     ConnectorServices s_;
+    const base::Clock& clock_;
 };
 
 // Ledger: the list services' rows as the tools answer them (also the recent
@@ -132,6 +166,6 @@ std::vector<infra::connector::TradeOutput> ToConnectorTrades(const std::vector<T
 std::vector<infra::connector::WithdrawalOutput> ToConnectorWithdrawals(
     const std::vector<WithdrawalResponse>& withdrawals);
 
-std::shared_ptr<ConnectorReader> NewConnectorReader(ConnectorServices s);
+std::shared_ptr<ConnectorReader> NewConnectorReader(ConnectorServices s, const base::Clock& clock = base::SystemClock());
 
 }  // namespace tellam::service
