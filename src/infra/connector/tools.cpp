@@ -1,30 +1,42 @@
 #include "infra/connector/tools.h"
 
+#include "infra/connector/cards_tools.h"
 #include "infra/connector/catalogue_tools.h"
 #include "infra/connector/figures_tools.h"
 #include "infra/connector/ledger_tools.h"
+#include "infra/connector/member_tools.h"
 
 namespace tellam::infra::connector {
 
 std::vector<Tool> Tools() {
-    // FIXME: the member, count card and window tools are not in this build
-    // yet; each joins here at its number as one declaration (tool.h).
+    // FIXME: the window tools are not in this build yet; each joins here at
+    // its number as one declaration (tool.h).
     return {
-        GetSystemInfoTool(),           // 1
-        ListMemberBillsTool(),         // 7
-        ListMemberRechargesTool(),     // 8
-        ListMemberTradesTool(),        // 9
-        GetBusinessSummaryTool(),      // 14
-        GetItemSalesStatsTool(),       // 15
-        GetMemberPeriodSummaryTool(),  // 16
-        ListBillsTool(),               // 17
-        ListRechargesTool(),           // 18
-        ListTradesTool(),              // 19
-        ListWithdrawalsTool(),         // 20
-        ListConsumeItemsTool(),        // 21
-        ListRechargePacksTool(),       // 22
-        ListTimedServiceTablesTool(),  // 24
-        ListTimedServicesTool(),       // 25
+        GetSystemInfoTool(),               // 1
+        SearchMembersTool(),               // 2
+        GetMemberTool(),                   // 3
+        ListMemberLevelsTool(),            // 4
+        GetMemberOverviewTool(),           // 5
+        ListMemberCardsTool(),             // 6
+        ListMemberBillsTool(),             // 7
+        ListMemberRechargesTool(),         // 8
+        ListMemberTradesTool(),            // 9
+        ListMemberPointsTool(),            // 10
+        GetMemberStatsTool(),              // 11
+        ListExpiringCardsTool(),           // 12
+        ListLowRemainingTimesCardsTool(),  // 13
+        GetBusinessSummaryTool(),          // 14
+        GetItemSalesStatsTool(),           // 15
+        GetMemberPeriodSummaryTool(),      // 16
+        ListBillsTool(),                   // 17
+        ListRechargesTool(),               // 18
+        ListTradesTool(),                  // 19
+        ListWithdrawalsTool(),             // 20
+        ListConsumeItemsTool(),            // 21
+        ListRechargePacksTool(),           // 22
+        ListCardTemplatesTool(),           // 23
+        ListTimedServiceTablesTool(),      // 24
+        ListTimedServicesTool(),           // 25
     };
 }
 
