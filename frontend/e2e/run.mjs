@@ -82,7 +82,9 @@ try {
   // The updater checks only when asked: an automatic check would add a
   // message that the message centre's screen does not expect.
   feed = await startUpdateFeed();
-  program = await startProgram(bin, { TELLAM_UPDATER_URL: feed.url, TELLAM_UPDATER_AUTOCHECK: "false" });
+  // A screen may add to the program's environment (programEnv).
+  const extra = screen.programEnv ? await screen.programEnv() : {};
+  program = await startProgram(bin, { TELLAM_UPDATER_URL: feed.url, TELLAM_UPDATER_AUTOCHECK: "false", ...extra });
   browser = await startBrowser();
   const s = harness(program, browser, tally);
   const shop = new Shop(program, initialPassword);
