@@ -57,7 +57,7 @@ Result<std::shared_ptr<service::ConnectorReader>> ConnectorArea::Reader() {
         s.timesTemplates = TL_TRY(cards.TemplateService());
         s.timedServices = TL_TRY(c_.Area<TimedArea>().Service());
         s.timedTables = TL_TRY(tables.TableService());
-        return service::NewConnectorReader(std::move(s));
+        return service::NewConnectorReader(std::move(s), c_.Clock());
     });
 }
 

@@ -1,5 +1,6 @@
 #include "infra/connector/args.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include <fmt/format.h>
@@ -107,6 +108,10 @@ Paging NormalizePaging(int64_t page, int64_t pageSize) {
     if (p.pageSize <= 0) p.pageSize = kDefaultPageSize;
     if (p.pageSize > kMaxPageSize) p.pageSize = kMaxPageSize;
     return p;
+}
+
+Paging NormalizeWholeOrPage(int64_t page, int64_t pageSize) {
+    return Paging{page <= 0 ? 1 : page, std::clamp<int64_t>(pageSize, 0, kMaxPageSize)};
 }
 
 }  // namespace tellam::infra::connector

@@ -24,6 +24,9 @@ inline constexpr int64_t kMaxPageSize = 50;
 
 inline constexpr std::string_view kStartAfterEnd = "开始日期不能晚于结束日期";
 
+// A tool about one member was given member id 0.
+inline const Error ErrMemberIDRequired = Error::New("会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得");
+
 // A "YYYY-MM-DD" text (trimmed) as that day's local midnight; empty gives
 // none; anything else "<label>格式不正确，应为 YYYY-MM-DD".
 [[nodiscard]] Result<std::optional<TimePoint>> ParseDate(std::string_view text, std::string_view label);
@@ -53,5 +56,9 @@ struct Paging {
     int64_t pageSize = kDefaultPageSize;
 };
 Paging NormalizePaging(int64_t page, int64_t pageSize);
+
+// The same for a list that a page size of 0 gives whole: a page below 1 is
+// 1; a page size below 0 is 0, above 50 is 50.
+Paging NormalizeWholeOrPage(int64_t page, int64_t pageSize);
 
 }  // namespace tellam::infra::connector

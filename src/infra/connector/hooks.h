@@ -1,9 +1,14 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
+#include "infra/connector/catalogue_records.h"
+#include "infra/connector/figures_records.h"
 #include "infra/connector/window_records.h"
 
 // What the tools reach the rest of the program through: queries, windows and
@@ -21,7 +26,45 @@ inline const Error ErrNoReader = Error::New("AI 连接器数据源尚未就绪")
 // ErrNoReader, so a test's reader implements only what it is about.
 class Reader {
 public:
+    using Day = std::chrono::system_clock::time_point;  // a local midnight
+
     virtual ~Reader() = default;
+
+    // Business figures: the store profile, and the summaries of the days
+    // from `first` to `last`, both included.
+    [[nodiscard]] virtual Result<BusinessSummaryOutput> GetBusinessSummary(const base::Context&, Day /*first*/,
+                                                                           Day /*last*/) const {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<std::vector<ItemSalesRowOutput>> GetItemSalesStats(const base::Context&,
+                                                                                    Day /*first*/, Day /*last*/,
+                                                                                    int64_t /*limit*/) const {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<MemberPeriodSummaryOutput> GetMemberPeriodSummary(const base::Context&,
+                                                                                   uint64_t /*memberID*/,
+                                                                                   Day /*first*/, Day /*last*/) const {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<StoreOutput> GetStore(const base::Context&) const { return Fail(ErrNoReader); }
+
+    // Catalogue and timed services.
+    [[nodiscard]] virtual Result<std::vector<ConsumeItemOutput>> ListConsumeItems(const base::Context&,
+                                                                                  bool /*enabledOnly*/) const {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<std::vector<RechargePackOutput>> ListRechargePacks(const base::Context&,
+                                                                                    bool /*enabledOnly*/) const {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<TimedServiceTablePage> ListTimedServiceTables(const base::Context&,
+                                                                               const TimedServiceTableQuery&) const {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<TimedServicePage> ListTimedServices(const base::Context&,
+                                                                     const TimedServiceListQuery&) const {
+        return Fail(ErrNoReader);
+    }
 };
 
 // Opens desktop windows for the window tools; the desktop host's window work

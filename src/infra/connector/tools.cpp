@@ -1,19 +1,28 @@
 #include "infra/connector/tools.h"
 
+#include "infra/connector/catalogue_tools.h"
+#include "infra/connector/figures_tools.h"
 #include "infra/connector/window_tools.h"
 
 namespace tellam::infra::connector {
 
 std::vector<Tool> Tools() {
-    // FIXME: the query and window tools are not in this build yet; each
-    // joins here as one declaration (tool.h).
+    // FIXME: the member, ledger and count card tools are not in this build
+    // yet; each joins here at its number as one declaration (tool.h).
     return {
-        // 26-30: the windows.
-        OpenMemberWindowTool(),
-        OpenCashierWindowTool(),
-        OpenRecordWindowTool(),
-        OpenMemberCreateTool(),
-        OpenMainPageTool(),
+        GetSystemInfoTool(),           // 1
+        GetBusinessSummaryTool(),      // 14
+        GetItemSalesStatsTool(),       // 15
+        GetMemberPeriodSummaryTool(),  // 16
+        ListConsumeItemsTool(),        // 21
+        ListRechargePacksTool(),       // 22
+        ListTimedServiceTablesTool(),  // 24
+        ListTimedServicesTool(),       // 25
+        OpenMemberWindowTool(),        // 26
+        OpenCashierWindowTool(),       // 27
+        OpenRecordWindowTool(),        // 28
+        OpenMemberCreateTool(),        // 29
+        OpenMainPageTool(),            // 30
     };
 }
 

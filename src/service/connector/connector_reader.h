@@ -2,9 +2,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "base/clock.h"
+#include "base/context.h"
 #include "base/error.h"
 #include "infra/connector/hooks.h"
+
+namespace tellam::model {
+struct Member;
+}
 
 namespace tellam::service {
 
@@ -54,7 +61,9 @@ struct ConnectorServices {
 // group's bodies live in their own connector_reader_<group>.cpp.
 class ConnectorReader final : public infra::connector::Reader {
 public:
-    explicit ConnectorReader(ConnectorServices s);
+    // `clock` gives "now" to the queries that price or count at the moment
+    // of the call.
+    explicit ConnectorReader(ConnectorServices s, const base::Clock& clock = base::SystemClock());
 
     // The member check the member-scoped tools share: id 0 fails without a
     // read; a member the member service cannot find (never created, or
@@ -62,10 +71,37 @@ public:
     // lookup is passed on as it is.
     [[nodiscard]] Status EnsureMember(uint64_t id) const;
 
+    // Business figures (connector_reader_figures.cpp). The store's missing
+    // profile row is the connector's store-not-found; a member period
+    // summary of a member that is not there (or deleted) its member-not-found.
+    [[nodiscard]] Result<infra::connector::BusinessSummaryOutput> GetBusinessSummary(const base::Context& ctx,
+                                                                                     Day first,
+                                                                                     Day last) const override;
+    [[nodiscard]] Result<std::vector<infra::connector::ItemSalesRowOutput>> GetItemSalesStats(
+        const base::Context& ctx, Day first, Day last, int64_t limit) const override;
+    [[nodiscard]] Result<infra::connector::MemberPeriodSummaryOutput> GetMemberPeriodSummary(
+        const base::Context& ctx, uint64_t memberID, Day first, Day last) const override;
+    [[nodiscard]] Result<infra::connector::StoreOutput> GetStore(const base::Context& ctx) const override;
+
+    // Catalogue and timed services (connector_reader_catalogue.cpp). Every
+    // service of one timed-service page is priced at the same instant.
+    [[nodiscard]] Result<std::vector<infra::connector::ConsumeItemOutput>> ListConsumeItems(
+        const base::Context& ctx, bool enabledOnly) const override;
+    [[nodiscard]] Result<std::vector<infra::connector::RechargePackOutput>> ListRechargePacks(
+        const base::Context& ctx, bool enabledOnly) const override;
+    [[nodiscard]] Result<infra::connector::TimedServiceTablePage> ListTimedServiceTables(
+        const base::Context& ctx, const infra::connector::TimedServiceTableQuery& q) const override;
+    [[nodiscard]] Result<infra::connector::TimedServicePage> ListTimedServices(
+        const base::Context& ctx, const infra::connector::TimedServiceListQuery& q) const override;
+
 private:
+    // The member EnsureMember lets through, or its failure.
+    [[nodiscard]] Result<model::Member> liveMember(uint64_t id) const;
+
     ConnectorServices s_;
+    const base::Clock& clock_;
 };
 
-std::shared_ptr<ConnectorReader> NewConnectorReader(ConnectorServices s);
+std::shared_ptr<ConnectorReader> NewConnectorReader(ConnectorServices s, const base::Clock& clock = base::SystemClock());
 
 }  // namespace tellam::service
