@@ -41,20 +41,20 @@ struct CatalogueReader : Reader {
         return v;
     }
 
-    Result<std::vector<ConsumeItemOutput>> ListConsumeItems(const base::Context&, bool only) const override {
+    Result<std::vector<ConsumeItemOutput>> ListConsumeItems(const base::Context&, bool only) override {
         TL_CHECK(Note(enabledOnly, only));
         return std::vector<ConsumeItemOutput>{};
     }
-    Result<std::vector<RechargePackOutput>> ListRechargePacks(const base::Context&, bool only) const override {
+    Result<std::vector<RechargePackOutput>> ListRechargePacks(const base::Context&, bool only) override {
         TL_CHECK(Note(enabledOnly, only));
         return std::vector<RechargePackOutput>{{4, "充 500 送 60", 50000, 6000, true, 1, ""}};
     }
     Result<TimedServiceTablePage> ListTimedServiceTables(const base::Context&,
-                                                         const TimedServiceTableQuery& q) const override {
+                                                         const TimedServiceTableQuery& q) override {
         TL_CHECK(Note(tableQueries, q));
         return TimedServiceTablePage{1, {{2, "1号桌", 0, "", true, 9}}};
     }
-    Result<TimedServicePage> ListTimedServices(const base::Context&, const TimedServiceListQuery& q) const override {
+    Result<TimedServicePage> ListTimedServices(const base::Context&, const TimedServiceListQuery& q) override {
         TL_CHECK(Note(serviceQueries, q));
         return TimedServicePage{static_cast<int64_t>(services.size()), services};
     }

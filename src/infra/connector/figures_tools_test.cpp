@@ -46,7 +46,7 @@ struct FiguresReader : Reader {
         return asked;
     }
 
-    Result<BusinessSummaryOutput> GetBusinessSummary(const base::Context&, Day first, Day last) const override {
+    Result<BusinessSummaryOutput> GetBusinessSummary(const base::Context&, Day first, Day last) override {
         TL_CHECK(Note({"summary", first, last}));
         BusinessSummaryOutput s;
         s.StartDate = "2024-06-12";
@@ -60,12 +60,12 @@ struct FiguresReader : Reader {
         return s;
     }
     Result<std::vector<ItemSalesRowOutput>> GetItemSalesStats(const base::Context&, Day first, Day last,
-                                                             int64_t limit) const override {
+                                                             int64_t limit) override {
         TL_CHECK(Note({"items", first, last, limit}));
         return std::vector<ItemSalesRowOutput>{{"洗剪吹", 3, 9000, 2, 1}};
     }
     Result<MemberPeriodSummaryOutput> GetMemberPeriodSummary(const base::Context&, uint64_t memberID, Day first,
-                                                             Day last) const override {
+                                                             Day last) override {
         TL_CHECK(Note({"member", first, last, 0, memberID}));
         MemberPeriodSummaryOutput s;
         s.MemberID = memberID;
@@ -73,7 +73,7 @@ struct FiguresReader : Reader {
         s.MemberPhone = "13912345678";
         return s;
     }
-    Result<StoreOutput> GetStore(const base::Context&) const override {
+    Result<StoreOutput> GetStore(const base::Context&) override {
         TL_CHECK(Note({"store"}));
         return StoreOutput{"禾岚洗车", "人民路 1 号", "0571-1234567", ""};
     }

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "infra/connector/catalogue_records.h"
 #include "infra/connector/figures_records.h"
+#include "infra/connector/ledger_records.h"
 #include "infra/connector/window_records.h"
 
 // What the tools reach the rest of the program through: queries, windows and
@@ -33,36 +34,56 @@ public:
     // Business figures: the store profile, and the summaries of the days
     // from `first` to `last`, both included.
     [[nodiscard]] virtual Result<BusinessSummaryOutput> GetBusinessSummary(const base::Context&, Day /*first*/,
-                                                                           Day /*last*/) const {
+                                                                           Day /*last*/) {
         return Fail(ErrNoReader);
     }
     [[nodiscard]] virtual Result<std::vector<ItemSalesRowOutput>> GetItemSalesStats(const base::Context&,
                                                                                     Day /*first*/, Day /*last*/,
-                                                                                    int64_t /*limit*/) const {
+                                                                                    int64_t /*limit*/) {
         return Fail(ErrNoReader);
     }
     [[nodiscard]] virtual Result<MemberPeriodSummaryOutput> GetMemberPeriodSummary(const base::Context&,
                                                                                    uint64_t /*memberID*/,
-                                                                                   Day /*first*/, Day /*last*/) const {
+                                                                                   Day /*first*/, Day /*last*/) {
         return Fail(ErrNoReader);
     }
-    [[nodiscard]] virtual Result<StoreOutput> GetStore(const base::Context&) const { return Fail(ErrNoReader); }
+    [[nodiscard]] virtual Result<StoreOutput> GetStore(const base::Context&) { return Fail(ErrNoReader); }
 
     // Catalogue and timed services.
     [[nodiscard]] virtual Result<std::vector<ConsumeItemOutput>> ListConsumeItems(const base::Context&,
-                                                                                  bool /*enabledOnly*/) const {
+                                                                                  bool /*enabledOnly*/) {
         return Fail(ErrNoReader);
     }
     [[nodiscard]] virtual Result<std::vector<RechargePackOutput>> ListRechargePacks(const base::Context&,
-                                                                                    bool /*enabledOnly*/) const {
+                                                                                    bool /*enabledOnly*/) {
         return Fail(ErrNoReader);
     }
     [[nodiscard]] virtual Result<TimedServiceTablePage> ListTimedServiceTables(const base::Context&,
-                                                                               const TimedServiceTableQuery&) const {
+                                                                               const TimedServiceTableQuery&) {
         return Fail(ErrNoReader);
     }
     [[nodiscard]] virtual Result<TimedServicePage> ListTimedServices(const base::Context&,
-                                                                     const TimedServiceListQuery&) const {
+                                                                     const TimedServiceListQuery&) {
+    // Ledger: bills, recharges, trades and withdrawals, a page at a time.
+    [[nodiscard]] virtual Result<BillPage> ListBills(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<BillPage> ListMemberBills(const base::Context&, const RecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<RechargePage> ListMemberRecharges(const base::Context&, const RecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<TradePage> ListMemberTrades(const base::Context&, const RecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<RechargePage> ListRecharges(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<TradePage> ListTrades(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+    [[nodiscard]] virtual Result<WithdrawalPage> ListWithdrawals(const base::Context&, const GlobalRecordQuery&) {
         return Fail(ErrNoReader);
     }
 };

@@ -8,6 +8,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "infra/connector/hooks.h"
+#include "infra/connector/ledger_records.h"
 
 namespace tellam::model {
 struct Member;
@@ -30,6 +31,10 @@ class RechargePackService;
 class TimesCardTemplateService;
 class TimedServiceService;
 class TimedServiceTableService;
+struct BillResponse;
+struct RechargeResponse;
+struct TradeResponse;
+struct WithdrawalResponse;
 
 // The services the connector's tools read through, in the order the reader
 // takes them.
@@ -76,31 +81,63 @@ public:
     // summary of a member that is not there (or deleted) its member-not-found.
     [[nodiscard]] Result<infra::connector::BusinessSummaryOutput> GetBusinessSummary(const base::Context& ctx,
                                                                                      Day first,
-                                                                                     Day last) const override;
+                                                                                     Day last) override;
     [[nodiscard]] Result<std::vector<infra::connector::ItemSalesRowOutput>> GetItemSalesStats(
-        const base::Context& ctx, Day first, Day last, int64_t limit) const override;
+        const base::Context& ctx, Day first, Day last, int64_t limit) override;
     [[nodiscard]] Result<infra::connector::MemberPeriodSummaryOutput> GetMemberPeriodSummary(
-        const base::Context& ctx, uint64_t memberID, Day first, Day last) const override;
-    [[nodiscard]] Result<infra::connector::StoreOutput> GetStore(const base::Context& ctx) const override;
+        const base::Context& ctx, uint64_t memberID, Day first, Day last) override;
+    [[nodiscard]] Result<infra::connector::StoreOutput> GetStore(const base::Context& ctx) override;
 
     // Catalogue and timed services (connector_reader_catalogue.cpp). Every
     // service of one timed-service page is priced at the same instant.
     [[nodiscard]] Result<std::vector<infra::connector::ConsumeItemOutput>> ListConsumeItems(
-        const base::Context& ctx, bool enabledOnly) const override;
+        const base::Context& ctx, bool enabledOnly) override;
     [[nodiscard]] Result<std::vector<infra::connector::RechargePackOutput>> ListRechargePacks(
-        const base::Context& ctx, bool enabledOnly) const override;
+        const base::Context& ctx, bool enabledOnly) override;
     [[nodiscard]] Result<infra::connector::TimedServiceTablePage> ListTimedServiceTables(
-        const base::Context& ctx, const infra::connector::TimedServiceTableQuery& q) const override;
+        const base::Context& ctx, const infra::connector::TimedServiceTableQuery& q) override;
     [[nodiscard]] Result<infra::connector::TimedServicePage> ListTimedServices(
-        const base::Context& ctx, const infra::connector::TimedServiceListQuery& q) const override;
+        const base::Context& ctx, const infra::connector::TimedServiceListQuery& q) override;
+
+    // Ledger. The member-scoped lists check their member first; the
+    // whole-shop lists only when they are given one.
+    Result<infra::connector::BillPage> ListBills(const base::Context& ctx,
+                                                 const infra::connector::GlobalRecordQuery& q) override;
+    Result<infra::connector::BillPage> ListMemberBills(const base::Context& ctx,
+                                                       const infra::connector::RecordQuery& q) override;
+    Result<infra::connector::RechargePage> ListMemberRecharges(const base::Context& ctx,
+                                                               const infra::connector::RecordQuery& q) override;
+    Result<infra::connector::TradePage> ListMemberTrades(const base::Context& ctx,
+                                                         const infra::connector::RecordQuery& q) override;
+    Result<infra::connector::RechargePage> ListRecharges(const base::Context& ctx,
+                                                         const infra::connector::GlobalRecordQuery& q) override;
+    Result<infra::connector::TradePage> ListTrades(const base::Context& ctx,
+                                                   const infra::connector::GlobalRecordQuery& q) override;
+    Result<infra::connector::WithdrawalPage> ListWithdrawals(const base::Context& ctx,
+                                                             const infra::connector::GlobalRecordQuery& q) override;
 
 private:
     // The member EnsureMember lets through, or its failure.
     [[nodiscard]] Result<model::Member> liveMember(uint64_t id) const;
+    // Ledger: one page of the list service, the member already checked.
+    Result<infra::connector::BillPage> billPage(const infra::connector::GlobalRecordQuery& q) const;
+    Result<infra::connector::RechargePage> rechargePage(const infra::connector::GlobalRecordQuery& q) const;
+    Result<infra::connector::TradePage> tradePage(const infra::connector::GlobalRecordQuery& q) const;
 
     ConnectorServices s_;
     const base::Clock& clock_;
 };
+
+// Ledger: the list services' rows as the tools answer them (also the recent
+// rows of the member overview). Each keeps the order of its input; nothing
+// here reads the database.
+infra::connector::BillOutput ToConnectorBill(const BillResponse& b);
+std::vector<infra::connector::BillOutput> ToConnectorBills(const std::vector<BillResponse>& bills);
+infra::connector::RechargeOutput ToConnectorRecharge(const RechargeResponse& r);
+std::vector<infra::connector::RechargeOutput> ToConnectorRecharges(const std::vector<RechargeResponse>& recharges);
+std::vector<infra::connector::TradeOutput> ToConnectorTrades(const std::vector<TradeResponse>& trades);
+std::vector<infra::connector::WithdrawalOutput> ToConnectorWithdrawals(
+    const std::vector<WithdrawalResponse>& withdrawals);
 
 std::shared_ptr<ConnectorReader> NewConnectorReader(ConnectorServices s, const base::Clock& clock = base::SystemClock());
 

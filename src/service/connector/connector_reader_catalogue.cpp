@@ -67,7 +67,7 @@ connector::TimedServiceOutput toConnectorTimedService(const model::TimedService&
 }  // namespace
 
 Result<std::vector<connector::ConsumeItemOutput>> ConnectorReader::ListConsumeItems(const base::Context&,
-                                                                                    bool enabledOnly) const {
+                                                                                    bool enabledOnly) {
     ConsumeItemListQuery q;
     q.Page = 1;
     q.PageSize = 0;  // the whole catalogue
@@ -82,7 +82,7 @@ Result<std::vector<connector::ConsumeItemOutput>> ConnectorReader::ListConsumeIt
 }
 
 Result<std::vector<connector::RechargePackOutput>> ConnectorReader::ListRechargePacks(const base::Context&,
-                                                                                      bool enabledOnly) const {
+                                                                                      bool enabledOnly) {
     RechargePackListQuery q;
     q.Page = 1;
     q.PageSize = 0;  // every live pack
@@ -97,7 +97,7 @@ Result<std::vector<connector::RechargePackOutput>> ConnectorReader::ListRecharge
 }
 
 Result<connector::TimedServiceTablePage> ConnectorReader::ListTimedServiceTables(
-    const base::Context&, const connector::TimedServiceTableQuery& q) const {
+    const base::Context&, const connector::TimedServiceTableQuery& q) {
     const connector::Paging paging = connector::NormalizeWholeOrPage(q.Page, q.PageSize);
     TimedServiceTableListQuery lq;
     lq.Page = paging.page;
@@ -114,7 +114,7 @@ Result<connector::TimedServiceTablePage> ConnectorReader::ListTimedServiceTables
 }
 
 Result<connector::TimedServicePage> ConnectorReader::ListTimedServices(const base::Context&,
-                                                                       const connector::TimedServiceListQuery& q) const {
+                                                                       const connector::TimedServiceListQuery& q) {
     if (q.MemberID != 0) TL_CHECK(EnsureMember(q.MemberID));
     const TimeBounds bounds = TL_TRY(connectorDateRange(q.StartDate, q.EndDate));
     const connector::Paging paging = connector::NormalizePaging(q.Page, q.PageSize);

@@ -103,7 +103,7 @@ connector::MemberPeriodSummaryOutput toConnectorMemberPeriodSummary(const Busine
 
 }  // namespace
 
-Result<connector::StoreOutput> ConnectorReader::GetStore(const base::Context&) const {
+Result<connector::StoreOutput> ConnectorReader::GetStore(const base::Context&) {
     auto store = s_.store->Get();
     if (!store) {
         if (store.error().Is(ErrStoreNotFound)) return Fail(connector::ErrStoreNotFound);
@@ -113,12 +113,12 @@ Result<connector::StoreOutput> ConnectorReader::GetStore(const base::Context&) c
 }
 
 Result<connector::BusinessSummaryOutput> ConnectorReader::GetBusinessSummary(const base::Context&, Day first,
-                                                                             Day last) const {
+                                                                             Day last) {
     return toConnectorBusinessSummary(TL_TRY(s_.summary->Summary({first, last})));
 }
 
 Result<std::vector<connector::ItemSalesRowOutput>> ConnectorReader::GetItemSalesStats(const base::Context&, Day first,
-                                                                                      Day last, int64_t limit) const {
+                                                                                      Day last, int64_t limit) {
     auto rows = TL_TRY(s_.summary->ItemSales({first, last}, limit));
     std::vector<connector::ItemSalesRowOutput> out;
     out.reserve(rows.size());
@@ -128,7 +128,7 @@ Result<std::vector<connector::ItemSalesRowOutput>> ConnectorReader::GetItemSales
 
 Result<connector::MemberPeriodSummaryOutput> ConnectorReader::GetMemberPeriodSummary(const base::Context&,
                                                                                      uint64_t memberID, Day first,
-                                                                                     Day last) const {
+                                                                                     Day last) {
     const model::Member member = TL_TRY(liveMember(memberID));
     auto out = toConnectorMemberPeriodSummary(TL_TRY(s_.summary->MemberSummary(member.ID, {first, last})));
     out.MemberID = member.ID;

@@ -47,6 +47,8 @@ TradeResponse TradeResponseOf(const model::Trade& t, CommissionView view) {
     auto parts = model::timesCardDisplayParts(t.TimesCardID.value_or(0), t.CardDesc);
     r.CardName = std::move(parts.Name);
     r.CardDetail = std::move(parts.Detail);
+    r.RechargeAmt = t.RechargeAmt;
+    r.GiftAmt = t.GiftAmt;
     r.AdminID = t.AdminID;
     if (t.Admin.ID != 0) r.Admin = {t.Admin.ID, t.Admin.Username, t.Admin.Nickname};
     r.Employees.reserve(t.Employees.size());

@@ -145,6 +145,9 @@ struct TradeResponse {
     std::string CardDesc;
     std::string CardName;
     std::string CardDetail;
+    // A recharge's amounts as its row stored them; null on other rows.
+    std::optional<int64_t> RechargeAmt;
+    std::optional<int64_t> GiftAmt;
     uint64_t AdminID = 0;
     TradeAdminResponse Admin;
     std::vector<TradeEmployeeResponse> Employees;
@@ -165,6 +168,7 @@ struct TradeResponse {
             v::Field("WithdrawalID", &R::WithdrawalID, "withdrawalId"),
             v::Field("TimesCardID", &R::TimesCardID, "timesCardId"), v::Field("CardDesc", &R::CardDesc, "cardDesc"),
             v::Field("CardName", &R::CardName, "cardName"), v::Field("CardDetail", &R::CardDetail, "cardDetail"),
+            v::Field("RechargeAmt", &R::RechargeAmt, "rechargeAmt"), v::Field("GiftAmt", &R::GiftAmt, "giftAmt"),
             v::Field("AdminID", &R::AdminID, "adminId"), v::Field("Admin", &R::Admin, "admin"),
             v::Field("Employees", &R::Employees, "employees"),
             v::FieldOmittedWhenEmpty("Commission", &R::Commission, "commission"));
