@@ -64,6 +64,9 @@ public:
     }
     [[nodiscard]] virtual Result<TimedServicePage> ListTimedServices(const base::Context&,
                                                                      const TimedServiceListQuery&) {
+        return Fail(ErrNoReader);
+    }
+
     // Ledger: bills, recharges, trades and withdrawals, a page at a time.
     [[nodiscard]] virtual Result<BillPage> ListBills(const base::Context&, const GlobalRecordQuery&) {
         return Fail(ErrNoReader);
