@@ -28,6 +28,7 @@
 
 #include "base/clock.h"
 #include "bench_db.h"
+#include "bench_shop.h"
 #include "infra/database/database.h"
 #include "infra/logger/logger.h"
 #include "model/bill.h"
@@ -53,93 +54,13 @@ using platform::sql::Args;
 using platform::sql::DB;
 using platform::sql::Tx;
 
-constexpr int kMembers = 100'000;
-constexpr int kBills = 1'000'000;
-constexpr int kItems = 20;
+using bench::kBills;
+using bench::kItems;
+using bench::kMembers;
 constexpr int kCheckouts = 2000;
 constexpr double kGoalP99Ms = 2.0;
-// Each member can pay every checkout of the run from the balance.
-constexpr int64_t kBalance = 1'000'000'000;
 
 void Check(const Status& s) { bench::Check(s, "checkout_bench"); }
-
-// The shop: the schema, the catalogue, the members, and the bills with
-// their lines and trades spread over the past year. Ids are given, so the
-// lines and trades can name their bills without reading them back.
-Status Seed(DB& db) {
-    model::MigrateOptions options;
-    options.initialPassword = "bench-pass-1";
-    TL_CHECK(model::AutoMigrate(db, infra::logger::NewDiscard(), base::SystemClock(), options));
-    const auto start = std::chrono::system_clock::now() - std::chrono::hours(24 * 365);
-    std::mt19937 rng(7);
-    return db.WithTx([&](Tx& tx) -> Status {
-        std::vector<model::ConsumeItem> items(kItems);
-        for (int i = 0; i < kItems; ++i) {
-            items[i].ID = static_cast<uint64_t>(i + 1);
-            items[i].Name = fmt::format("服务项目{}", i + 1);
-            items[i].NormalPrice = 1000 + 500 * i;
-            items[i].MemberPrice = 900 + 450 * i;
-        }
-        TL_CHECK(bench::InsertBatched(tx, items, 100));
-
-        std::vector<model::Member> members;
-        members.reserve(kMembers);
-        for (int i = 1; i <= kMembers; ++i) {
-            model::Member m;
-            m.ID = static_cast<uint64_t>(i);
-            m.Nickname = fmt::format("会员{}", i);
-            m.Phone = fmt::format("13{:09d}", i);
-            m.Balance = kBalance;
-            m.AdminID = 1;
-            m.CreatedAt = start + std::chrono::minutes(i);
-            members.push_back(std::move(m));
-        }
-        TL_CHECK(bench::InsertBatched(tx, members, 500));
-
-        constexpr int kChunk = 50'000;
-        for (int first = 1; first <= kBills; first += kChunk) {
-            std::vector<model::Bill> bills;
-            std::vector<model::BillItem> lines;
-            std::vector<model::Trade> trades;
-            for (int i = first; i < first + kChunk && i <= kBills; ++i) {
-                const auto at = start + std::chrono::seconds(i * 31);
-                const auto& item = items[rng() % kItems];
-                model::Bill b;
-                b.ID = static_cast<uint64_t>(i);
-                b.Status = model::BillStatus(model::BillStatus::kNormal);
-                b.MemberID = 1 + rng() % kMembers;
-                b.TotalAmount = b.PaidAmount = item.MemberPrice;
-                b.PreBalance = kBalance;
-                b.PostBalance = kBalance - item.MemberPrice;
-                b.AdminID = 1;
-                b.CreatedAt = b.UpdatedAt = at;
-                model::BillItem line;
-                line.BillID = b.ID;
-                line.ConsumeItemID = item.ID;
-                line.ItemName = item.Name;
-                line.UnitPrice = item.MemberPrice;
-                line.PriceType = model::PriceType(model::PriceType::kMember);
-                line.CreatedAt = at;
-                model::Trade t;
-                t.Type = model::TradeAction(model::TradeAction::kConsume);
-                t.MemberID = b.MemberID;
-                t.BalanceDelta = -item.MemberPrice;
-                t.PreBalance = b.PreBalance;
-                t.PostBalance = b.PostBalance;
-                t.BillID = b.ID;
-                t.AdminID = 1;
-                t.CreatedAt = t.UpdatedAt = at;
-                bills.push_back(std::move(b));
-                lines.push_back(std::move(line));
-                trades.push_back(std::move(t));
-            }
-            TL_CHECK(bench::InsertBatched(tx, bills, 500));
-            TL_CHECK(bench::InsertBatched(tx, lines, 1000));
-            TL_CHECK(bench::InsertBatched(tx, trades, 500));
-        }
-        return Ok();
-    });
-}
 
 struct Engine {
     std::shared_ptr<DB> db;
@@ -152,13 +73,6 @@ std::filesystem::path& CacheDir() {
     return dir;
 }
 
-// Whether the cached SQLite file holds the whole shop: the seeding
-// transaction commits everything or nothing, so the last bill tells.
-bool Seeded(DB& db) {
-    auto row = db.QueryRow("SELECT COUNT(*) FROM `bills` WHERE `id` = ?", {uint64_t{kBills}});
-    return row && *row && (*row)->Get<int64_t>(0) == 1;
-}
-
 Engine& Get(const std::string& kind) {
     static std::map<std::string, std::unique_ptr<Engine>> engines;
     auto& e = engines[kind];
@@ -168,11 +82,11 @@ Engine& Get(const std::string& kind) {
     auto opened = bench::OpenBenchDB(kind, CacheDir(), "checkout_bench");
     e->db = std::move(opened.db);
     e->mysql = std::move(opened.mysql);
-    if (kind == "mysql" || !Seeded(*e->db)) {
+    if (kind == "mysql" || !bench::ShopSeeded(*e->db)) {
         std::printf("checkout_bench: seeding %s (%d members, %d bills and trades)...\n", kind.c_str(), kMembers,
                     kBills);
         std::fflush(stdout);
-        Check(Seed(*e->db));
+        Check(bench::SeedShop(*e->db));
     }
     // The planner's statistics, as the program's start gives them.
     infra::database::Optimize(*e->db, *infra::logger::NewDiscard());

@@ -93,7 +93,7 @@ file(GLOB TELLAM_E2E_SCREENS CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/e2e/screen
 set(TELLAM_E2E_PRINTING print receipts)
 # Seconds a screen takes, roughly, for those that take longest: CTest starts
 # them first, so that the run does not end waiting for one of them.
-set(TELLAM_E2E_COST pos=40 commission=25 times-cards=25 member-picker=20 members=20 phone=20
+set(TELLAM_E2E_COST pos=40 commission=25 times-cards=25 member-picker=20 members=20 phone=20 phone-sales=20
   times-card-templates=20 timed-services=20 employee-picker=20 bills=18 till-staff=18 settings=18)
 set(TELLAM_E2E_TESTS)
 foreach(screen_file IN LISTS TELLAM_E2E_SCREENS)

@@ -157,3 +157,42 @@ export async function leaveMenu(page) {
   await page.mouse.move(600, 600);
   await page.locator(".el-menu--popup:visible").waitFor({ state: "detached" });
 }
+
+// Phones for the phone pages: a browser of their own (the program's windows
+// share a persistent profile, a phone has none of it), each phone a context
+// of 390×844 with touch. `problems` collects their script errors and
+// content-policy refusals.
+export async function startPhones() {
+  const { chromium } = await import("playwright-core");
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: ["--disable-gpu", "--no-first-run", ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
+  });
+  const contexts = [];
+  const problems = [];
+  return {
+    problems,
+    async newPhone() {
+      const context = await browser.newContext({
+        viewport: { width: 390, height: 844 },
+        deviceScaleFactor: 3,
+        isMobile: true,
+        hasTouch: true,
+        locale: "zh-CN",
+        timezoneId: "Asia/Shanghai",
+      });
+      contexts.push(context);
+      const page = await context.newPage();
+      page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
+      page.on("console", (m) => {
+        if (m.type() === "error" && /Content Security Policy|Refused to/.test(m.text())) problems.push(m.text());
+      });
+      return page;
+    },
+    async close() {
+      for (const c of contexts) await c.close().catch(() => {});
+      await browser.close().catch(() => {});
+    },
+  };
+}

@@ -4,8 +4,9 @@
 // the shop its `seed(shop)` sets up through the bridge (seed.mjs); then its
 // steps run in order and the run stops at the first that fails. Unless the
 // screen says `withMainWindow = false`, the main window is open and shows the
-// account the seed logged in before the first step. Screenshots go to
-// TELLAM_E2E_OUT/<name>.
+// account the seed logged in before the first step. A screen's `env()` gives
+// further environment of its program (seen by the steps as `s.env`).
+// Screenshots go to TELLAM_E2E_OUT/<name>.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
@@ -30,13 +31,14 @@ const screen = await import(`./screens/${name}.mjs`);
 // final check), `forget` (a page closed on purpose), `shot` (a screenshot
 // path), `main` (the main window) and `loginWindow()` (the login window,
 // opened when first asked for).
-function harness(program, browser, tally) {
+function harness(program, browser, tally, env) {
   const windows = [];
   // Every window opened, for the final check, whether or not still open.
   const opened = [];
   const shot = (n) => join(out, n);
   const s = {
     program,
+    env,
     initialPassword,
     shot,
     opened,
@@ -82,11 +84,10 @@ try {
   // The updater checks only when asked: an automatic check would add a
   // message that the message centre's screen does not expect.
   feed = await startUpdateFeed();
-  // A screen may add to the program's environment (programEnv).
-  const extra = screen.programEnv ? await screen.programEnv() : {};
-  program = await startProgram(bin, { TELLAM_UPDATER_URL: feed.url, TELLAM_UPDATER_AUTOCHECK: "false", ...extra });
+  const env = screen.env ? await screen.env() : {};
+  program = await startProgram(bin, { TELLAM_UPDATER_URL: feed.url, TELLAM_UPDATER_AUTOCHECK: "false", ...env });
   browser = await startBrowser();
-  const s = harness(program, browser, tally);
+  const s = harness(program, browser, tally, env);
   const shop = new Shop(program, initialPassword);
 
   await s.step("the shop is set up through the bridge", async () => {

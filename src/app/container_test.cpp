@@ -78,7 +78,6 @@ const std::vector<std::string> kBuildOrder = {
     "build BillService",
     "build validator",
     "build mobile.NewTicketStore",
-    "absent phone API routes",
     "call 4 BindConnector",
     "register stop connector server",
     "build connector.New",
@@ -147,7 +146,7 @@ const std::vector<std::string> kBuildOrder = {
     "build NotificationService",
     "build NotificationActionRegistry",
     "build Notification",
-    "absent Connector", "build MobileAccess",
+    "build Connector", "build MobileAccess",
     "build EmployeeLevelRepository",
     "build EmployeeLevelService",
     "build EmployeeLevel",
@@ -268,7 +267,7 @@ TEST_F(ContainerTest, TheBoundServicesReachTheShellInAnyOrderWithTheSameBuild) {
                                                                     "RechargePack", "Trade", "Withdrawal", "CommissionPreset",
                                                                     "TimesCardTemplate", "Recharge", "TimesCard", "Dashboard",
                                                                     "BalanceStats", "CashStats", "CommissionStats", "Updater",
-                                                                    "About", "Contact", "MobileAccess"));
+                                                                    "About", "Contact", "MobileAccess", "Connector"));
         orders.insert(c.HandedOver());
         // Every handed-over service answers, whatever the order.
         auto bootstrap = c.App()->Shell().Call("Admin", "GetLoginBootstrap", nlohmann::json::array());

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <sstream>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "platform/crypto/secure_token.h"
 #include "platform/fs/unique_fd.h"
+#include "platform/shell/testdata/test_support.h"
 #include "tellam/seed_config.h"
 #include "testing/program_process.h"
 #include "testing/raw_http.h"
@@ -183,6 +185,69 @@ TEST_F(ProgramPhone, ATicketFromTheDesktopLogsOnePhoneInOnce) {
     auto off = Send(Me(CookieOf(*first)));
     EXPECT_EQ(off->status, 401);
     EXPECT_EQ(json::parse(off->body)["errorMessage"], "账号已停用，请联系店长");
+}
+
+TEST_F(ProgramPhone, TheContactRightGrantedAtTheDesktopUnmasksTheNextRequest) {
+    const json level = p_.Ok("MemberLevel", "List")[0];
+    const json member = p_.Ok("Member", "Create",
+                              json::array({{{"nickname", "老王"}, {"phone", "13912345678"}, {"levelId", level["id"]}}}));
+    auto in = Send(Post("/api/mobile/auth/login", Host(), {{"username", "counter2"}, {"password", "secret12"}}));
+    ASSERT_TRUE(in);
+    ASSERT_EQ(in->status, 200) << in->body;
+    const std::string detail = "GET /api/mobile/members/" + to_string(member["id"]) + " HTTP/1.1\r\nHost: " + Host() +
+                               "\r\nCookie: tl_mobile_sid=" + CookieOf(*in) + "\r\n\r\n";
+    auto masked = Send(detail);
+    ASSERT_TRUE(masked);
+    ASSERT_EQ(masked->status, 200) << masked->body;
+    EXPECT_EQ(json::parse(masked->body)["data"]["phone"], "139****5678");
+    EXPECT_EQ(json::parse(masked->body)["data"]["contactMasked"], true);
+
+    p_.Ok("Admin", "UpdateContactPermission",
+          json::array({{{"adminId", counter2_}, {"canViewMemberContact", true}}}));
+    auto full = Send(detail);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(json::parse(full->body)["data"]["phone"], "13912345678");
+    EXPECT_EQ(json::parse(full->body)["data"]["contactMasked"], false);
+}
+
+TEST_F(ProgramPhone, APhonesRechargeAndCheckoutAreNotAnnounced) {
+    p_.Ok("Speech", "SaveSpeechSettings", json::array({{{"enabled", true}, {"onRecharge", true}, {"onCheckout", true}}}));
+    const json level = p_.Ok("MemberLevel", "List")[0];
+    const json member = p_.Ok("Member", "Create", json::array({{{"phone", "13900002222"}, {"levelId", level["id"]}}}));
+    p_.Ok("ConsumeItem", "Create", json::array({{{"name", "洗车"}, {"normalPrice", 4000}}}));
+    const json item = p_.Ok("ConsumeItem", "List", json::array({json::object()}))["list"][0]["id"];
+    const auto spoken = [&] {
+        std::vector<std::string> lines;
+        std::istringstream text(p_.Process().DataFile("spoken.txt"));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    };
+    const auto deskSale = [&] {
+        p_.Ok("Bill", "Checkout",
+              json::array({{{"memberId", 0}, {"totalAmount", 100}, {"cashPay", 100}, {"payChannel", "cash"}}}));
+    };
+    deskSale();
+    ASSERT_TRUE(platform::shell::testing::WaitFor([&] { return spoken().size() >= 1; }));
+
+    auto in = Send(Post("/api/mobile/auth/login", Host(), {{"username", "counter2"}, {"password", "secret12"}}));
+    ASSERT_TRUE(in);
+    const std::string cookie = "Cookie: tl_mobile_sid=" + CookieOf(*in) + "\r\n";
+    auto recharged = Send(Post("/api/mobile/members/" + to_string(member["id"]) + "/recharge", Host(),
+                               {{"rechargeAmt", 10000}}, cookie));
+    ASSERT_TRUE(recharged);
+    EXPECT_EQ(recharged->status, 200) << recharged->body;
+    auto sold = Send(Post("/api/mobile/bills/checkout", Host(),
+                          {{"memberId", member["id"]}, {"items", json::array({{{"itemId", item}}})}}, cookie));
+    ASSERT_TRUE(sold);
+    EXPECT_EQ(sold->status, 200) << sold->body;
+
+    // Texts play one after another: the desktop's second sale is the next
+    // thing spoken, with nothing of the phone's before it.
+    deskSale();
+    ASSERT_TRUE(platform::shell::testing::WaitFor([&] { return spoken().size() >= 2; }));
+    const auto lines = spoken();
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], lines[0]);
 }
 
 }  // namespace

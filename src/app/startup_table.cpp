@@ -129,7 +129,7 @@ std::vector<controller::ServiceProvider> BoundServices(Container& c) {
         c.Area<BackupArea>().DatabaseProvider(),
         c.Area<WindowArea>().WindowProvider(),
         c.Area<NotificationArea>().NotificationProvider(),
-        AbsentService("Connector"),
+        c.Area<ConnectorArea>().ConnectorProvider(),
         c.Area<MobileArea>().MobileAccessProvider(),
         c.Area<StaffArea>().EmployeeLevelProvider(),
         c.Area<StaffArea>().EmployeeProvider(),

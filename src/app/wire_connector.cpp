@@ -75,6 +75,31 @@ Result<std::shared_ptr<controller::ConnectorActions>> ConnectorArea::Actions() {
                         });
 }
 
+Result<std::shared_ptr<controller::ConnectorController>> ConnectorArea::Controller() {
+    return controller_.Get(c_.TraceLog(), "Connector", [this]() -> Result<std::shared_ptr<controller::ConnectorController>> {
+        CoreArea& core = c_.Area<CoreArea>();
+        HostArea& host = c_.Area<HostArea>();
+        controller::ConnectorController::Deps d;
+        d.config = TL_TRY(core.Config());
+        d.guard = TL_TRY(c_.Area<AdminArea>().Guard());
+        d.manager = TL_TRY(Manager());
+        d.validator = TL_TRY(core.Validator());
+        d.log = TL_TRY(core.Logger());
+        d.dialogs = host.Dialogs();
+        d.appReady = [&host] { return host.Shell() != nullptr; };
+        d.clipboard = [&host]() -> platform::shell::Clipboard* {
+            auto app = host.Shell();
+            return app ? &app->GetClipboard() : nullptr;
+        };
+        return controller::NewConnector(std::move(d));
+    });
+}
+
+controller::ServiceProvider ConnectorArea::ConnectorProvider() {
+    return controller::ProvideService<controller::ConnectorController>(
+        "Connector", [this] { return Controller(); }, controller::BindConnector);
+}
+
 Status ConnectorArea::Bind() {
     auto manager = TL_TRY(Manager());
     // The window tools' main-page opener goes through the application.

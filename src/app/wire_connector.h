@@ -6,6 +6,8 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/connector/connector_actions.h"
+#include "controller/connector/connector_controller.h"
+#include "controller/provide.h"
 #include "infra/connector/manager.h"
 #include "service/connector/connector_reader.h"
 
@@ -27,11 +29,16 @@ public:
     // (the access check refuses its calls until a manager does).
     [[nodiscard]] Status Bind();
 
+    // The bound service "Connector" of the settings window.
+    [[nodiscard]] Result<std::shared_ptr<controller::ConnectorController>> Controller();
+    controller::ServiceProvider ConnectorProvider();
+
 private:
     Container& c_;
     Lazy<infra::connector::Manager> manager_;
     Lazy<service::ConnectorReader> reader_;
     Lazy<controller::ConnectorActions> actions_;
+    Lazy<controller::ConnectorController> controller_;
 };
 
 }  // namespace tellam::app

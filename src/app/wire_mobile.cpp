@@ -100,28 +100,31 @@ Status MobileArea::BindRoutes() {
     // The phone API's services: the database is opened here, through the
     // admin repository.
     AdminArea& admin = c_.Area<AdminArea>();
+    StoredValueArea& stored = c_.Area<StoredValueArea>();
     auto admins = TL_TRY(admin.AdminService());
-    TL_CHECK(Need(c_.Area<ReportsArea>().DashboardService()));
-    TL_CHECK(Need(admin.StoreService()));
-    TL_CHECK(Need(c_.Area<MembersArea>().MemberService()));
-    TL_CHECK(Need(c_.Area<PointsArea>().Registry()));
-    TL_CHECK(Need(c_.Area<StoredValueArea>().RechargeService()));
-    TL_CHECK(Need(c_.Area<StoredValueArea>().RechargePackService()));
-    TL_CHECK(Need(c_.Area<CatalogueArea>().Service()));
-    TL_CHECK(Need(c_.Area<BillsArea>().BillService()));
-    CoreArea& core = c_.Area<CoreArea>();
     controller::MobileDeps d;
+    d.dashboard = controller::AdaptDashboardService(TL_TRY(c_.Area<ReportsArea>().DashboardService()));
+    d.stores = controller::AdaptStoreService(TL_TRY(admin.StoreService()));
+    d.members = controller::AdaptMemberService(TL_TRY(c_.Area<MembersArea>().MemberService()));
+    TL_CHECK(Need(c_.Area<PointsArea>().Registry()));
+    d.recharges = controller::AdaptRechargeService(TL_TRY(stored.RechargeService()));
+    d.packs = controller::AdaptRechargePackService(TL_TRY(stored.RechargePackService()));
+    d.items = controller::AdaptConsumeItemService(TL_TRY(c_.Area<CatalogueArea>().Service()));
+    d.bills = controller::AdaptBillService(TL_TRY(c_.Area<BillsArea>().BillService()));
+    CoreArea& core = c_.Area<CoreArea>();
     d.validator = TL_TRY(core.Validator());
     d.log = TL_TRY(core.Logger());
     d.sessions = TL_TRY(Sessions());
     d.tickets = TL_TRY(Tickets());
     d.admins = controller::AdaptAdminService(admins);
     d.clock = &c_.Clock();
+    // The kept answers of phone bookings name recharges and bills of the
+    // database they were made in; a restore forgets them.
+    auto kept = std::make_shared<controller::IdempotencyStore>(c_.Clock());
+    c_.Area<BackupArea>().ClearOnRestore()->Register("手机端请求编号", [kept] { return kept->Clear(); });
+    d.idempotency = kept;
     auto server = TL_TRY(Server());
     controller::BindRoutes(server->API(), std::move(d));
-    // FIXME: the phone API's business routes (home, members, recharge,
-    // checkout) are not in this build; the login routes are.
-    c_.Absent("phone API routes");
     return Ok();
 }
 

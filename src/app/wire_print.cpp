@@ -19,9 +19,9 @@ namespace {
 
 // The count-card texts and receipts read the live card and its uses so far
 // through the count-card service.
-Result<controller::TimesCardSource> TimesCards(Container& c) {
+Result<service::TimesCardSource> TimesCards(Container& c) {
     auto cards = TL_TRY(c.Area<TimesCardsArea>().CardService());
-    controller::TimesCardSource s;
+    service::TimesCardSource s;
     s.GetByID = [cards](uint64_t id) { return cards->GetByID(id); };
     s.UsedTotals = [cards](const std::vector<uint64_t>& ids) -> Result<std::map<uint64_t, int64_t>> {
         auto usage = TL_TRY(cards->Usage(ids));
@@ -40,8 +40,8 @@ Result<std::shared_ptr<platform::spooler::Spooler>> PrintArea::Spooler() {
     });
 }
 
-Result<std::shared_ptr<controller::ReceiptPrinter>> PrintArea::ReceiptPrinter() {
-    return receipts_.Get(c_.TraceLog(), "ReceiptPrinter", [this]() -> Result<std::shared_ptr<controller::ReceiptPrinter>> {
+Result<std::shared_ptr<service::ReceiptPrinter>> PrintArea::ReceiptPrinter() {
+    return receipts_.Get(c_.TraceLog(), "ReceiptPrinter", [this]() -> Result<std::shared_ptr<service::ReceiptPrinter>> {
         CoreArea& core = c_.Area<CoreArea>();
         auto config = TL_TRY(core.Config());
         auto log = TL_TRY(core.Logger());
@@ -49,7 +49,7 @@ Result<std::shared_ptr<controller::ReceiptPrinter>> PrintArea::ReceiptPrinter() 
         auto session = TL_TRY(core.Session());
         auto spooler = TL_TRY(Spooler());
         auto cards = TL_TRY(TimesCards(c_));
-        return std::make_shared<controller::ReceiptPrinter>(
+        return std::make_shared<service::ReceiptPrinter>(
             config, log, [stores] { return stores->Get(); },
             [session] {
                 auto s = session->Current();
@@ -57,20 +57,20 @@ Result<std::shared_ptr<controller::ReceiptPrinter>> PrintArea::ReceiptPrinter() 
                 auto name = base::TrimSpace(s->Nickname);
                 return name.empty() ? base::TrimSpace(s->Username) : name;
             },
-            std::move(cards), spooler, c_.Area<HostArea>().Events(), c_.Clock(),
-            controller::ReceiptPrinter::Options{});
+            std::move(cards), spooler, controller::BroadcastTo(c_.Area<HostArea>().Events()), c_.Clock(),
+            service::ReceiptPrinter::Options{});
     });
 }
 
-Result<std::shared_ptr<controller::CheckoutMessage>> PrintArea::CheckoutMessage() {
-    return message_.Get(c_.TraceLog(), "CheckoutMessage", [this]() -> Result<std::shared_ptr<controller::CheckoutMessage>> {
+Result<std::shared_ptr<service::CheckoutMessage>> PrintArea::CheckoutMessage() {
+    return message_.Get(c_.TraceLog(), "CheckoutMessage", [this]() -> Result<std::shared_ptr<service::CheckoutMessage>> {
         CoreArea& core = c_.Area<CoreArea>();
         auto config = TL_TRY(core.Config());
         auto log = TL_TRY(core.Logger());
         auto stores = TL_TRY(c_.Area<AdminArea>().StoreService());
         auto cards = TL_TRY(TimesCards(c_));
         HostArea& host = c_.Area<HostArea>();
-        return std::make_shared<controller::CheckoutMessage>(
+        return std::make_shared<service::CheckoutMessage>(
             config, log, [stores] { return stores->Get(); }, std::move(cards), c_.Clock(),
             [&host]() -> platform::shell::Clipboard* {
                 auto app = host.Shell();

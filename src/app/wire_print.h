@@ -5,9 +5,9 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/message/checkout_message.h"
+#include "service/message/checkout_message.h"
 #include "controller/print/print_controller.h"
-#include "controller/print/receipt_printer.h"
+#include "service/receipt/receipt_printer.h"
 #include "controller/provide.h"
 #include "infra/docproc/document.h"
 #include "infra/printjob/printjob.h"
@@ -24,8 +24,8 @@ public:
     explicit PrintArea(Container& c) : c_(c) {}
 
     [[nodiscard]] Result<std::shared_ptr<platform::spooler::Spooler>> Spooler();
-    [[nodiscard]] Result<std::shared_ptr<controller::ReceiptPrinter>> ReceiptPrinter();
-    [[nodiscard]] Result<std::shared_ptr<controller::CheckoutMessage>> CheckoutMessage();
+    [[nodiscard]] Result<std::shared_ptr<service::ReceiptPrinter>> ReceiptPrinter();
+    [[nodiscard]] Result<std::shared_ptr<service::CheckoutMessage>> CheckoutMessage();
     [[nodiscard]] Result<std::shared_ptr<controller::PrintController>> Controller();
 
     // Bound service "Print".
@@ -42,8 +42,8 @@ public:
 private:
     Container& c_;
     Lazy<platform::spooler::Spooler> spooler_;
-    Lazy<controller::ReceiptPrinter> receipts_;
-    Lazy<controller::CheckoutMessage> message_;
+    Lazy<service::ReceiptPrinter> receipts_;
+    Lazy<service::CheckoutMessage> message_;
     Lazy<controller::PrintController> controller_;
     Lazy<infra::printstore::Store> printStore_;
     Lazy<infra::docproc::Processor> docs_;

@@ -30,13 +30,13 @@ Result<std::shared_ptr<service::TimedServiceService>> TimedArea::Service() {
     return service_.Get(c_.TraceLog(), "TimedServiceService",
                         [this]() -> Result<std::shared_ptr<service::TimedServiceService>> {
                             // One after the other, so the build order is the same on every compiler.
-                            auto repo = TL_TRY(Repository());
-                            auto members = TL_TRY(c_.Area<MembersArea>().MemberRepository());
+                            service::TimedServiceService::Deps d;
+                            d.repo = TL_TRY(Repository());
+                            d.members = TL_TRY(c_.Area<MembersArea>().MemberRepository());
                             auto tpls = TL_TRY(c_.Area<TimedTablesArea>().TemplateRepository());
-                            service::TimedTemplateFinder templates = [tpls](uint64_t id) {
-                                return tpls->FindByID(id);
-                            };
-                            return service::NewTimedServiceService(repo, members, std::move(templates));
+                            d.templates = [tpls](uint64_t id) { return tpls->FindByID(id); };
+                            d.log = TL_TRY(c_.Area<CoreArea>().Logger());
+                            return service::NewTimedServiceService(std::move(d));
                         });
 }
 
@@ -50,7 +50,6 @@ Result<std::shared_ptr<controller::TimedServiceController>> TimedArea::Controlle
                                d.validator = TL_TRY(c_.Area<CoreArea>().Validator());
                                d.events = c_.Area<HostArea>().Events();
                                d.windows = TL_TRY(c_.Area<WindowArea>().Windows());
-                               d.log = TL_TRY(c_.Area<CoreArea>().Logger());
                                return controller::NewTimedService(std::move(d), c_.Clock());
                            });
 }

@@ -8,14 +8,17 @@
 // decode is a TypeError and the method does not run; the method's own error
 // is a RuntimeError.
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "infra/validator/decode.h"
 #include "infra/validator/typescript.h"
@@ -110,6 +113,41 @@ void BindMethod(platform::shell::BoundService& svc, std::string method, std::sha
                  return binding_detail::Answer(((*obj).*fn)(std::move(*arg)));
              },
              binding_detail::TypesOf<T, A>()});
+}
+
+// base::ErrCanceled once the call that `stop` belongs to was cancelled.
+[[nodiscard]] inline Status Cancelled(std::stop_token stop) {
+    if (stop.stop_requested()) return Fail(base::ErrCanceled);
+    return Ok();
+}
+
+// A method that follows the call's cancellation, with no argument: `fn` gets
+// the call's stop token.
+template <class T>
+void BindStoppable(platform::shell::BoundService& s, std::string method, std::function<Result<T>(std::stop_token)> fn) {
+    s.Add({std::move(method), 0,
+           [fn = std::move(fn)](const platform::shell::CallContext& ctx, const nlohmann::json&) {
+               return binding_detail::Answer(fn(ctx.stop));
+           },
+           binding_detail::TypesOf<T>()});
+}
+
+// The same with one argument, decoded as BindMethod decodes it.
+template <class T, class A>
+void BindStoppable(platform::shell::BoundService& s, std::string method,
+                   std::function<Result<T>(std::stop_token, A)> fn) {
+    std::string qualified = s.Name() + "." + method;
+    s.Add({std::move(method), 1,
+           [fn = std::move(fn), qualified](const platform::shell::CallContext& ctx, const nlohmann::json& args)
+               -> std::expected<platform::shell::AnswerJson, platform::shell::CallError> {
+               auto arg = binding_detail::DecodeArg<A>(args.at(0));
+               if (!arg) {
+                   return std::unexpected(platform::shell::CallError::TypeError(
+                       qualified + " 的第 1 个参数无法解码：" + arg.error().Text()));
+               }
+               return binding_detail::Answer(fn(ctx.stop, std::move(*arg)));
+           },
+           binding_detail::TypesOf<T, A>()});
 }
 
 }  // namespace tellam::controller

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -36,5 +37,13 @@ private:
     mutable std::mutex mu_;
     EmitFn emit_;
 };
+
+// The events of an object below the controllers (the receipt queue), raised
+// for every window through `events`.
+inline std::function<void(std::string_view, nlohmann::json)> BroadcastTo(std::shared_ptr<Events> events) {
+    return [events = std::move(events)](std::string_view name, nlohmann::json data) {
+        if (events) events->Emit(std::string(name), std::move(data));
+    };
+}
 
 }  // namespace tellam::controller

@@ -11,6 +11,8 @@
 namespace tellam::controller {
 
 inline const Error ErrManagerOnly = Error::New("仅店长可使用该功能");
+// The refusal of the settings screens kept to account 1 and managers.
+inline const Error ErrPermissionDenied = Error::New("权限拒绝");
 
 // The rights checks every bound method starts with.
 //

@@ -5,6 +5,7 @@
 #include "controller/bill/bill_controller.h"
 #include "controller/catalogue/consume_item_controller.h"
 #include "controller/catalogue/consume_item_picker_controller.h"
+#include "controller/connector/connector_controller.h"
 #include "controller/database/database_controller.h"
 #include "controller/distribution/distribution.h"
 #include "controller/gift/gift_controller.h"
@@ -74,6 +75,7 @@ std::vector<platform::shell::BoundService> PageServices() {
     out.push_back(BindDatabase(nullptr));
     out.push_back(WindowService(nullptr));
     out.push_back(BindNotification(nullptr));
+    out.push_back(BindConnector(nullptr));
     out.push_back(BindMobileAccess(nullptr));
     out.push_back(BindEmployeeLevel(nullptr));
     out.push_back(BindEmployee(nullptr));

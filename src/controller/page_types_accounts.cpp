@@ -8,6 +8,7 @@
 #include "controller/member/member_picker_records.h"
 #include "controller/member/member_records.h"
 #include "controller/mobile/mobile_access.h"
+#include "controller/mobile/phone_records.h"
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
 #include "controller/store/store_records.h"
@@ -36,6 +37,19 @@ void AddAccountTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Answer<MobileMeResponse>();
     ts.Request<MobileLoginRequest>();
     ts.Request<MobileTicketRequest>();
+    ts.Request<MobileMemberListQuery>();
+    ts.Request<MobileRechargeRequest>();
+    ts.Request<MobileBillCalculateRequest>();
+    ts.Request<MobileBillCheckoutRequest>();
+    ts.Answer<MobileHomeResponse>();
+    ts.Answer<MobileMemberListResponse>();
+    ts.Answer<MobileMemberDetail>();
+    ts.Answer<MobileRechargePacksResponse>();
+    ts.Answer<MobileRechargeResponse>();
+    ts.Answer<MobileConsumeItemsResponse>();
+    ts.Answer<MobileBillCalculateResponse>();
+    ts.Answer<MobileBillCheckoutResponse>();
+    ts.Answer<MobileHealthResponse>();
     ts.Request<AdminLoginRequest>();
     ts.Request<AdminSuggestUsernamesRequest>();
     ts.Request<AdminListRequest>();

@@ -1,9 +1,11 @@
 // The pages' types of the timed services, the times cards, the reseller, the
-// updater, printing, the voice and the database (controller::PageTypes).
+// updater, printing, the voice, the database and the AI connector
+// (controller::PageTypes).
 
 #include "controller/page_types_parts.h"
 
 #include "controller/about/about_records.h"
+#include "controller/connector/connector_records.h"
 #include "controller/database/database_records.h"
 #include "controller/distribution/distribution_records.h"
 #include "controller/print/print_records.h"
@@ -14,6 +16,8 @@
 #include "controller/timescard/times_card_template_records.h"
 #include "infra/updater/state.h"
 #include "infra/validator/typescript.h"
+#include "service/receipt/receipt_events.h"
+#include "service/timed/timed_service_records.h"
 #include "service/timed/timed_tables_records.h"
 #include "service/timescard/times_card_records.h"
 #include "service/timescard/times_card_template_records.h"
@@ -22,13 +26,13 @@ namespace tellam::controller {
 
 void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
     // TimedService
-    ts.Answer<TimedServiceResponse>();
-    ts.Answer<TimedServiceListResponse>();
-    ts.Answer<TimedServiceSettlementListResponse>();
-    ts.Answer<TimedServiceIntervalResponse>();
-    ts.Answer<TimedServiceDetailResponse>();
+    ts.Answer<service::TimedServiceResponse>();
+    ts.Answer<service::TimedServiceListResponse>();
+    ts.Answer<service::TimedServiceSettlementListResponse>();
+    ts.Answer<service::TimedServiceIntervalResponse>();
+    ts.Answer<service::TimedServiceDetailResponse>();
     ts.Request<TimedServiceListRequest>();
-    ts.Request<TimedServiceOpenRequest>();
+    ts.Request<service::TimedServiceOpenRequest>();
     ts.Request<TimedServiceVoidRequest>();
 
     // TimedServiceTable and TimedServiceTemplate
@@ -77,8 +81,8 @@ void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Answer<PrinterInfo>();
     ts.Request<PrintTestRequest>();
     ts.Request<ResolveOfflinePrintRequest>();
-    ts.Answer<ReceiptPrintOffline>();
-    ts.Answer<ReceiptPrintFailed>();
+    ts.Answer<service::ReceiptPrintOffline>();
+    ts.Answer<service::ReceiptPrintFailed>();
     // Speech
     ts.Answer<SpeechSettings>();
     ts.Answer<SpeechState>();
@@ -88,6 +92,10 @@ void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Answer<DatabaseRestoreResult>();
     ts.Request<AutoBackupSaveRequest>();
     ts.Answer<AutoBackupSettings>();
+    // Connector: the AI connector's settings and its skill.
+    ts.Answer<ConnectorSettings>();
+    ts.Request<SaveConnectorSettingsRequest>();
+    ts.Answer<ConnectorSkillResult>();
 }
 
 }  // namespace tellam::controller

@@ -6,8 +6,7 @@ import { assertText, waitUntil } from "../lib.mjs";
 export const seed = (shop) => shop.account1();
 
 // The AI connector's step opens the new-item form through it.
-const connector = {};
-export const programEnv = () => connectorEnv(connector);
+export const env = connectorEnv;
 
 export default async function items(s) {
   const { step, shot } = s;
@@ -81,7 +80,7 @@ export default async function items(s) {
 
   await step("the AI connector sends the main window from another page to a filled-in new-item form", async () => {
     const opened = async (args) => {
-      const r = await callTool(connector, "open_main_page", args);
+      const r = await callTool(s.env, "open_main_page", args);
       assert.equal(r.isError, false, JSON.stringify(r));
       return r.structuredContent;
     };

@@ -7,8 +7,7 @@ import { assertText, waitUntil } from "../lib.mjs";
 export const seed = (shop) => shop.account1();
 
 // The AI connector's step opens the new-pack form through it.
-const connector = {};
-export const programEnv = () => connectorEnv(connector);
+export const env = connectorEnv;
 
 export default async function packs(s) {
   const { step, shot } = s;
@@ -84,7 +83,7 @@ export default async function packs(s) {
   await step("the AI connector opens the new-pack form filled in, and a second call keeps what the operator typed", async () => {
     const audits = () => s.program.logRecords().filter((r) => r.msg === "连接器打开窗口").length;
     const ask = { page: "packs", action: "create", name: "充 500 送 60", rechargeAmtCents: 50000, giftAmtCents: 6000 };
-    const first = await callTool(connector, "open_main_page", ask);
+    const first = await callTool(s.env, "open_main_page", ask);
     assert.equal(first.isError, false, JSON.stringify(first));
     assert.equal(first.structuredContent.window, "新增充值套餐");
     await waitUntil(() => audits() === 1, "one audit line");
@@ -105,7 +104,7 @@ export default async function packs(s) {
       window.e2eRoutes = [];
       window.tellam.on("menu-navigate", (e) => window.e2eRoutes.push(e.data));
     });
-    await callTool(connector, "open_main_page", ask);
+    await callTool(s.env, "open_main_page", ask);
     await waitUntil(async () => (await mp.evaluate(() => window.e2eRoutes.length)) === 1, "the second request taken");
     assert.equal(await value("name"), "充 500 送 80");
     assert.equal(await value("giftAmt"), "80");

@@ -4,8 +4,7 @@
 // login trims the name, logout ends the session; a manager other than
 // account 1 gets no code for account 1.
 import assert from "node:assert/strict";
-import { chromium } from "playwright-core";
-import { assertText, freePort, logInAs } from "../lib.mjs";
+import { assertText, freePort, logInAs, startPhones } from "../lib.mjs";
 
 export const seed = (shop) => shop.account1();
 
@@ -15,26 +14,12 @@ export default async function phone(s) {
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
   let settings;
-  let browser;
   let ticketUrl = "";
-  const phones = [];
-  // A phone: its own browser context, 390×844 with touch.
+  let phones;
+  const pages = [];
   const newPhone = async () => {
-    const context = await browser.newContext({
-      viewport: { width: 390, height: 844 },
-      deviceScaleFactor: 3,
-      isMobile: true,
-      hasTouch: true,
-      locale: "zh-CN",
-      timezoneId: "Asia/Shanghai",
-    });
-    const page = await context.newPage();
-    const problems = [];
-    page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
-    page.on("console", (m) => {
-      if (m.type() === "error" && /Content Security Policy|Refused to/.test(m.text())) problems.push(m.text());
-    });
-    phones.push({ context, page, problems });
+    const page = await phones.newPhone();
+    pages.push(page);
     return page;
   };
 
@@ -76,11 +61,7 @@ export default async function phone(s) {
     });
 
     await step("the code logs one phone in, and a second use is refused", async () => {
-      browser = await chromium.launch({
-        executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-        headless: true,
-        args: ["--disable-gpu", "--no-first-run", ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
-      });
+      phones = await startPhones();
       const first = await newPhone();
       await first.goto(ticketUrl);
       await assertText(first.locator(".home-account"), "mobile2");
@@ -94,7 +75,7 @@ export default async function phone(s) {
     });
 
     await step("a phone logs in by password with its name trimmed, and logs out", async () => {
-      const p = phones[1].page;
+      const p = pages[1];
       await p.locator("input[name=username]").fill("mobile2");
       await p.locator("input[name=password]").fill("wrong-pass");
       await p.getByRole("button", { name: "登录" }).tap();
@@ -131,14 +112,13 @@ export default async function phone(s) {
     });
 
     await step("the phone pages had no script error and broke no content policy", async () => {
-      assert.deepEqual(phones.flatMap((p) => p.problems), []);
+      assert.deepEqual(phones.problems, []);
     });
   } finally {
     if (settings) {
       await settings.page.close().catch(() => {});
       s.forget(settings.page);
     }
-    for (const p of phones) await p.context.close().catch(() => {});
-    if (browser) await browser.close().catch(() => {});
+    if (phones) await phones.close();
   }
 }

@@ -1,8 +1,10 @@
 // The settings window, opened in the pool's spare window: the open-windows
-// list, the layout mode, the voice switches, a menu shortcut and the store
-// name, each reaching the main window or the program, and closing it.
+// list, the layout mode, the voice switches, a menu shortcut, the store name
+// and the AI connector, each reaching the main window or the program, and
+// closing it.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import { createServer } from "node:net";
 import { join } from "node:path";
 import { assertText, waitUntil } from "../lib.mjs";
 
@@ -124,6 +126,41 @@ export default async function settings(s) {
     await settings.screenshot({ path: shot("settings-window.png") });
   });
 
+  await step("the AI connector is switched on and its client configuration and key are copied", async () => {
+    await settings.locator(".el-tabs__item", { hasText: "外部连接" }).click();
+    const section = settings.locator("#section-connector");
+    await assertText(section.locator(".connector-state"), "已关闭");
+    const port = await freePort();
+    await section.locator(".el-form-item", { hasText: "开启 AI 连接器" }).locator(".el-switch").click();
+    await section.locator("input[name=connectorPort]").fill(String(port));
+    await section.getByRole("button", { name: "保存" }).click();
+    await assertText(section.locator(".connector-state"), "运行中");
+
+    const endpoint = `http://127.0.0.1:${port}/mcp`;
+    await assertText(section.locator(".connector-endpoint"), endpoint);
+    const snippet = JSON.parse(await section.locator(".connector-snippet").innerText());
+    const server = snippet.mcpServers["tellam-connector"];
+    assert.equal(server.type, "streamableHttp");
+    assert.equal(server.url, endpoint);
+    assert.equal(server.disabled, false);
+    const key = server.headers.Authorization.replace(/^Bearer /, "");
+    assert.match(key, /^tl_[A-Za-z0-9_-]{43}$/);
+
+    await section.locator(".connector-copy-token").click();
+    await assertText(settings.locator(".el-message--success"), "连接密钥已复制到剪贴板");
+    const copied = await clipboardTexts(program);
+    assert.equal(copied.at(-1), key, "the key the snippet names is the one copied");
+
+    // The endpoint takes the key exactly as the snippet sends it.
+    const ping = await fetch(endpoint, {
+      method: "POST",
+      headers: { Authorization: server.headers.Authorization, "Content-Type": "application/json" },
+      body: JSON.stringify({ jsonrpc: "2.0", id: 1, method: "ping" }),
+    });
+    assert.equal(ping.status, 200, await ping.text());
+    await settings.screenshot({ path: shot("settings-connector.png") });
+  });
+
   await step("closing the settings window takes it off the open-windows list", async () => {
     await settings.locator(".tl-winbtn-close").click();
     await mp.locator("button[aria-label='已打开的窗口']").click();
@@ -138,4 +175,23 @@ export default async function settings(s) {
 
 function spareReported(program, name) {
   return program.logRecords().some((r) => r.msg === "预设窗口已就绪" && r.window === name);
+}
+
+// A loopback port nothing listens on a moment ago.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.once("error", reject);
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+// Every text the program put on the clipboard, oldest first.
+async function clipboardTexts(program) {
+  const r = await fetch(`${program.url}/bridge/test/clipboard`, { headers: { Authorization: `Bearer ${program.token}` } });
+  assert.equal(r.status, 200, await r.clone().text());
+  return (await r.json()).texts.map((t) => t.text);
 }

@@ -1,4 +1,17 @@
 import type { MobileAuthResponse, MobileMeResponse } from "@tellam/api-types";
+import type {
+  MobileConsumeItemsResponse,
+  MobileHomeResponse,
+  MobileMemberDetail,
+  MobileMemberListResponse,
+  CalculateBody,
+  MobileBillCalculateResponse,
+  CheckoutBody,
+  MobileBillCheckoutResponse,
+  RechargeBody,
+  MobileRechargeResponse,
+  MobileRechargePacksResponse,
+} from "./types";
 
 export type { MobileAuthResponse, MobileMeResponse } from "@tellam/api-types";
 
@@ -35,13 +48,19 @@ interface Envelope<T> {
 
 // An answer counts as failed when its status is not 2xx or `success` is not
 // true; the session travels as the same-origin cookie.
-export async function request<T>(method: "GET" | "POST", path: string, body?: unknown): Promise<T> {
+// `headers` carries the idempotency key of a money action.
+export async function request<T>(
+  method: "GET" | "POST",
+  path: string,
+  body?: unknown,
+  headers: Record<string, string> = {},
+): Promise<T> {
   let res: Response;
   try {
     res = await fetch(path, {
       method,
       credentials: "same-origin",
-      headers: body === undefined ? {} : { "Content-Type": "application/json" },
+      headers: body === undefined ? headers : { ...headers, "Content-Type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
   } catch {
@@ -66,4 +85,29 @@ export const Phone = {
   redeem: (ticket: string) => request<MobileAuthResponse>("POST", "/api/mobile/auth/ticket", { ticket }),
   logout: () => request<Record<string, never>>("POST", "/api/mobile/auth/logout"),
   me: () => request<MobileMeResponse>("GET", "/api/mobile/me"),
+  home: () => request<MobileHomeResponse>("GET", "/api/mobile/home"),
+  members: (keyword: string, page: number, pageSize: number) =>
+    request<MobileMemberListResponse>(
+      "GET",
+      `/api/mobile/members?${new URLSearchParams({ keyword, page: String(page), pageSize: String(pageSize) })}`,
+    ),
+  member: (id: number) => request<MobileMemberDetail>("GET", `/api/mobile/members/${id}`),
+  packs: () => request<MobileRechargePacksResponse>("GET", "/api/mobile/recharge-packs"),
+  // The money actions carry the key of the operator's confirmation, so that
+  // pressing again after a lost answer does not book twice.
+  recharge: (memberId: number, body: RechargeBody, key: string) =>
+    request<MobileRechargeResponse>("POST", `/api/mobile/members/${memberId}/recharge`, body, {
+      "Idempotency-Key": key,
+    }),
+  items: () => request<MobileConsumeItemsResponse>("GET", "/api/mobile/consume-items"),
+  calculate: (body: CalculateBody) =>
+    request<MobileBillCalculateResponse>("POST", "/api/mobile/bills/calculate", body),
+  checkout: (body: CheckoutBody, key: string) =>
+    request<MobileBillCheckoutResponse>("POST", "/api/mobile/bills/checkout", body, { "Idempotency-Key": key }),
 };
+
+// What a page shows of a failure: the sentence and the field messages.
+export function failureText(err: unknown, fallback: string): { message: string; errors: FieldError[] } {
+  if (err instanceof ApiFailure) return { message: err.message, errors: err.errors };
+  return { message: fallback, errors: [] };
+}

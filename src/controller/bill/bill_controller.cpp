@@ -126,7 +126,7 @@ Result<std::string> BillController::CopyMessage(uint64_t id) const {
     if (bill.Status == model::BillStatus::kCanceled) return Fail(ErrCanceledBillNoCopy);
     std::string text =
         MessageOf(bill, bill.TimesCardID != 0 ? service::CheckoutKind::TimesCard : service::CheckoutKind::Ordinary);
-    if (!Copy(bill, text)) return Fail(ErrClipboardWriteFailed);
+    if (!Copy(bill, text)) return Fail(service::ErrClipboardWriteFailed);
     return text;
 }
 

@@ -10,8 +10,8 @@
 #include "controller/bill/bill_windows.h"
 #include "controller/events.h"
 #include "controller/guard.h"
-#include "controller/message/checkout_message.h"
-#include "controller/print/receipt_printer.h"
+#include "service/message/checkout_message.h"
+#include "service/receipt/receipt_printer.h"
 #include "infra/logger/logger.h"
 #include "infra/session/session.h"
 #include "infra/validator/validator.h"
@@ -29,9 +29,9 @@ inline const Error ErrCanceledBillNoCopy = Error::New("已撤销的账单不支�
 // What a finished checkout hands its bill to. Any of them may be missing in
 // a build without that area; a missing one does nothing.
 struct BillFollowUps {
-    std::shared_ptr<const CheckoutMessage> message;
+    std::shared_ptr<const service::CheckoutMessage> message;
     std::shared_ptr<const service::WechatNotifier> wechat;
-    std::shared_ptr<ReceiptPrinter> receipts;
+    std::shared_ptr<service::ReceiptPrinter> receipts;
     std::shared_ptr<const service::SpeechAnnouncer> speech;
 };
 

@@ -95,7 +95,7 @@ protected:
                                          repository::NewMemberRepository(db_, clock_), items,
                                          std::make_shared<testing::FakeTimedServiceSource>(db_),
                                          repository::NewEmployeeRepository(db_, base::SystemClock()), gifts, config_.cfg, clock_);
-        message_ = std::make_shared<CheckoutMessage>(config_.cfg, s_.log, nullptr, TimesCardSource{}, clock_,
+        message_ = std::make_shared<service::CheckoutMessage>(config_.cfg, s_.log, nullptr, service::TimesCardSource{}, clock_,
                                                      [this] { return &clipboard_; }, 1ms);
         config_.cfg->Set(infra::config::keys::WechatAutoOpenPos, true);
         service::WechatNotifier::Desk desk;
@@ -175,7 +175,7 @@ protected:
     FakeClipboard clipboard_;
     std::shared_ptr<RecordingMembers> lookups_ = std::make_shared<RecordingMembers>();
     std::shared_ptr<service::BillService> bills_;
-    std::shared_ptr<CheckoutMessage> message_;
+    std::shared_ptr<service::CheckoutMessage> message_;
     std::shared_ptr<BillController> c_;
     uint64_t item_ = 0;
     int members_ = 0;

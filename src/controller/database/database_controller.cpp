@@ -17,11 +17,6 @@ namespace {
 
 std::vector<FileFilter> DatabaseFilters() { return {{"SQLite 数据库 (*.db)", "*.db"}, {"所有文件", "*.*"}}; }
 
-Status Cancelled(std::stop_token stop) {
-    if (stop.stop_requested()) return Fail(base::ErrCanceled);
-    return Ok();
-}
-
 }  // namespace
 
 DatabaseController::DatabaseController(Deps deps) : d_(std::move(deps)) {
@@ -173,38 +168,6 @@ Result<std::optional<std::string>> DatabaseController::SelectAutoBackupDir(std::
     TL_CHECK(d_.automatic->ValidateDir(choice->Path));
     return std::optional(choice->Path);
 }
-
-namespace {
-
-// A method that follows the call's cancellation, with no argument or one
-// request record.
-template <class T>
-void BindStoppable(platform::shell::BoundService& s, std::string method, std::function<Result<T>(std::stop_token)> fn) {
-    s.Add({std::move(method), 0,
-           [fn = std::move(fn)](const platform::shell::CallContext& ctx, const nlohmann::json&) {
-               return binding_detail::Answer(fn(ctx.stop));
-           },
-           binding_detail::TypesOf<T>()});
-}
-
-template <class T, class A>
-void BindStoppable(platform::shell::BoundService& s, std::string method,
-                   std::function<Result<T>(std::stop_token, A)> fn) {
-    std::string qualified = s.Name() + "." + method;
-    s.Add({std::move(method), 1,
-           [fn = std::move(fn), qualified](const platform::shell::CallContext& ctx, const nlohmann::json& args)
-               -> std::expected<platform::shell::AnswerJson, platform::shell::CallError> {
-               auto arg = binding_detail::DecodeArg<A>(args.at(0));
-               if (!arg) {
-                   return std::unexpected(platform::shell::CallError::TypeError(
-                       qualified + " 的第 1 个参数无法解码：" + arg.error().Text()));
-               }
-               return binding_detail::Answer(fn(ctx.stop, std::move(*arg)));
-           },
-           binding_detail::TypesOf<T, A>()});
-}
-
-}  // namespace
 
 platform::shell::BoundService BindDatabase(std::shared_ptr<DatabaseController> c) {
     platform::shell::BoundService s("Database");

@@ -21,7 +21,6 @@
 
 namespace tellam::controller {
 
-inline const Error ErrPermissionDenied = Error::New("权限拒绝");
 inline const Error ErrRestoreSuperOnly = Error::New("仅系统管理员可执行数据恢复");
 inline const Error ErrCloudDatabase =
     Error::New("当前使用云数据库，本地备份/恢复不可用，请使用云数据库自带的备份功能");

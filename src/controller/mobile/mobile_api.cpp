@@ -46,6 +46,7 @@ std::shared_ptr<MobileAdminService> AdaptAdminService(std::shared_ptr<service::A
 MobileAPI::MobileAPI(MobileDeps deps) : d_(std::move(deps)) {
     if (!d_.log) d_.log = infra::logger::NewDiscard();
     limiter_ = std::make_shared<LoginLimiter>(*d_.clock);
+    if (!d_.idempotency) d_.idempotency = std::make_shared<IdempotencyStore>(*d_.clock);
 }
 
 void MobileAPI::StartSession(const PhoneAccount& account, http::Response& resp) {
@@ -141,12 +142,23 @@ mw::RouteHandler MobileAPI::RequireAuth(AuthedRoute route) const {
 
 void BindRoutes(mw::Router& api, MobileDeps deps) {
     auto h = std::make_shared<MobileAPI>(std::move(deps));
+    using Method = void (MobileAPI::*)(const mw::RouteRequest&, const MobileCaller&, http::Response&);
+    const auto authed = [&](Method m) {
+        return h->RequireAuth([h, m](const auto& r, const auto& c, auto& resp) { ((*h).*m)(r, c, resp); });
+    };
     api.Handle("POST", "/api/mobile/auth/login", [h](const auto& r, auto& resp) { h->PasswordLogin(r, resp); });
     api.Handle("POST", "/api/mobile/auth/ticket", [h](const auto& r, auto& resp) { h->TicketLogin(r, resp); });
-    api.Handle("POST", "/api/mobile/auth/logout",
-               h->RequireAuth([h](const auto& r, const auto& c, auto& resp) { h->Logout(r, c, resp); }));
-    api.Handle("GET", "/api/mobile/me",
-               h->RequireAuth([h](const auto& r, const auto& c, auto& resp) { h->Me(r, c, resp); }));
+    api.Handle("POST", "/api/mobile/auth/logout", authed(&MobileAPI::Logout));
+    api.Handle("GET", "/api/mobile/me", authed(&MobileAPI::Me));
+    api.Handle("GET", "/api/mobile/home", authed(&MobileAPI::Home));
+    api.Handle("GET", "/api/mobile/members", authed(&MobileAPI::Members));
+    api.Handle("GET", "/api/mobile/members/{id}", authed(&MobileAPI::MemberDetail));
+    api.Handle("GET", "/api/mobile/recharge-packs", authed(&MobileAPI::RechargePacks));
+    api.Handle("POST", "/api/mobile/members/{id}/recharge", authed(&MobileAPI::Recharge));
+    api.Handle("GET", "/api/mobile/consume-items", authed(&MobileAPI::ConsumeItems));
+    api.Handle("POST", "/api/mobile/bills/calculate", authed(&MobileAPI::Calculate));
+    api.Handle("POST", "/api/mobile/bills/checkout", authed(&MobileAPI::Checkout));
+    api.Handle("GET", "/api/mobile/health", [](const auto& r, auto& resp) { MobileAPI::Health(r, resp); });
 }
 
 }  // namespace tellam::controller

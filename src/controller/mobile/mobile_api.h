@@ -9,8 +9,10 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "controller/mobile/idempotency.h"
 #include "controller/mobile/login_limiter.h"
 #include "controller/mobile/mobile_records.h"
+#include "controller/mobile/mobile_services.h"
 #include "controller/mobile/session_store.h"
 #include "controller/mobile/ticket_store.h"
 #include "infra/logger/logger.h"
@@ -22,8 +24,8 @@
 #include "service/admin/admin_service.h"
 
 // The phone API: the JSON routes under "/api/mobile/" that the phone pages
-// call. The login routes and the guard live here; the business routes join
-// them through BindRoutes.
+// call. The login routes and the guard live in mobile_api.cpp, the business
+// routes in phone_routes.cpp; BindRoutes registers them all.
 namespace tellam::controller {
 
 inline constexpr std::string_view kPhoneSessionCookie = "tl_mobile_sid";
@@ -43,9 +45,18 @@ std::shared_ptr<MobileAdminService> AdaptAdminService(std::shared_ptr<service::A
 struct MobileDeps {
     std::shared_ptr<infra::logger::Logger> log;
     std::shared_ptr<MobileAdminService> admins;
+    std::shared_ptr<MobileDashboardService> dashboard;
+    std::shared_ptr<MobileStoreService> stores;
+    std::shared_ptr<MobileMemberService> members;
+    std::shared_ptr<MobileRechargeService> recharges;
+    std::shared_ptr<MobileRechargePackService> packs;     // null: route 8 lists nothing
+    std::shared_ptr<MobileConsumeItemService> items;      // null: route 10 lists nothing
+    std::shared_ptr<MobileBillService> bills;             // null: pricing and checkout answer 500
     std::shared_ptr<const infra::validator::Validator> validator;
     std::shared_ptr<SessionStore> sessions;
     std::shared_ptr<TicketStore> tickets;
+    // The kept answers of the money routes; null: a store of the API's own.
+    std::shared_ptr<IdempotencyStore> idempotency;
     const base::Clock* clock = &base::SystemClock();  // must outlive the routes
 };
 
@@ -85,10 +96,29 @@ public:
     void Logout(const infra::mobileweb::RouteRequest& r, const MobileCaller& c, platform::http::Response& resp);
     void Me(const infra::mobileweb::RouteRequest& r, const MobileCaller& c, platform::http::Response& resp);
 
+    // The business routes, in the order BindRoutes registers them.
+    void Home(const infra::mobileweb::RouteRequest& r, const MobileCaller& c, platform::http::Response& resp);
+    void Members(const infra::mobileweb::RouteRequest& r, const MobileCaller& c, platform::http::Response& resp);
+    void MemberDetail(const infra::mobileweb::RouteRequest& r, const MobileCaller& c, platform::http::Response& resp);
+    void RechargePacks(const infra::mobileweb::RouteRequest& r, const MobileCaller& c, platform::http::Response& resp);
+    void Recharge(const infra::mobileweb::RouteRequest& r, const MobileCaller& c, platform::http::Response& resp);
+    void ConsumeItems(const infra::mobileweb::RouteRequest& r, const MobileCaller& c, platform::http::Response& resp);
+    void Calculate(const infra::mobileweb::RouteRequest& r, const MobileCaller& c, platform::http::Response& resp);
+    void Checkout(const infra::mobileweb::RouteRequest& r, const MobileCaller& c, platform::http::Response& resp);
+    static void Health(const infra::mobileweb::RouteRequest& r, platform::http::Response& resp);
+
     const MobileDeps& Deps() const { return d_; }
 
 private:
     void StartSession(const PhoneAccount& account, platform::http::Response& resp);
+    // A money route: run once per Idempotency-Key when the phone sends one.
+    void Idempotent(std::string_view route, uint64_t memberID, const infra::mobileweb::RouteRequest& r,
+                    const MobileCaller& c, platform::http::Response& resp,
+                    const std::function<void(platform::http::Response&)>& book);
+    void RechargeBooking(uint64_t memberID, const infra::mobileweb::RouteRequest& r, const MobileCaller& c,
+                         platform::http::Response& resp);
+    void CheckoutBooking(const infra::mobileweb::RouteRequest& r, const MobileCaller& c,
+                         platform::http::Response& resp);
 
     MobileDeps d_;
     std::shared_ptr<LoginLimiter> limiter_;

@@ -12,11 +12,11 @@ namespace keys = infra::config::keys;
 namespace printer = infra::printer;
 
 PrintController::PrintController(std::shared_ptr<infra::config::Config> config, std::shared_ptr<Guard> guard,
-                                 ReceiptPrinter::StoreSource store,
+                                 service::ReceiptPrinter::StoreSource store,
                                  std::shared_ptr<const infra::validator::Validator> validator,
                                  std::shared_ptr<infra::logger::Logger> log,
                                  std::shared_ptr<platform::spooler::Spooler> spooler,
-                                 std::shared_ptr<ReceiptPrinter> receipts, const base::Clock& clock)
+                                 std::shared_ptr<service::ReceiptPrinter> receipts, const base::Clock& clock)
     : config_(std::move(config)),
       guard_(std::move(guard)),
       store_(std::move(store)),
@@ -94,7 +94,7 @@ Status PrintController::TestPrint(PrintTestRequest req) const {
     }
     const auto page = BuildTestPage(name, req.Printer, printer::PaperWidth{req.PaperWidth}, clock_.Now());
     if (auto ready = spooler_->CheckReady(req.Printer); !ready) {
-        return Fail(Error::WithCause(receiptFailureHint(ready.error()) + "，未发送测试页", ready.error()));
+        return Fail(Error::WithCause(service::receiptFailureHint(ready.error()) + "，未发送测试页", ready.error()));
     }
     auto out = spooler_->PrintRaw(req.Printer, page);
     if (!out.status) {

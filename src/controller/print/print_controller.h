@@ -8,7 +8,7 @@
 #include "base/error.h"
 #include "controller/guard.h"
 #include "controller/print/print_records.h"
-#include "controller/print/receipt_printer.h"
+#include "service/receipt/receipt_printer.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
 #include "infra/validator/validator.h"
@@ -25,9 +25,9 @@ namespace tellam::controller {
 class PrintController {
 public:
     PrintController(std::shared_ptr<infra::config::Config> config, std::shared_ptr<Guard> guard,
-                    ReceiptPrinter::StoreSource store, std::shared_ptr<const infra::validator::Validator> validator,
+                    service::ReceiptPrinter::StoreSource store, std::shared_ptr<const infra::validator::Validator> validator,
                     std::shared_ptr<infra::logger::Logger> log, std::shared_ptr<platform::spooler::Spooler> spooler,
-                    std::shared_ptr<ReceiptPrinter> receipts, const base::Clock& clock);
+                    std::shared_ptr<service::ReceiptPrinter> receipts, const base::Clock& clock);
 
     [[nodiscard]] Result<PrintSettings> GetPrintSettings() const;
     [[nodiscard]] Status SavePrintSettings(PrintSettings req) const;
@@ -40,11 +40,11 @@ public:
 private:
     std::shared_ptr<infra::config::Config> config_;
     std::shared_ptr<Guard> guard_;
-    ReceiptPrinter::StoreSource store_;
+    service::ReceiptPrinter::StoreSource store_;
     std::shared_ptr<const infra::validator::Validator> validator_;
     std::shared_ptr<infra::logger::Logger> log_;
     std::shared_ptr<platform::spooler::Spooler> spooler_;
-    std::shared_ptr<ReceiptPrinter> receipts_;
+    std::shared_ptr<service::ReceiptPrinter> receipts_;
     const base::Clock& clock_;
 };
 

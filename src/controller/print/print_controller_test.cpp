@@ -22,8 +22,8 @@ class PrintControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!s_.Open(testing::Engine::SQLite)) GTEST_FAIL() << "no database";
-        receipts_ = std::make_shared<ReceiptPrinter>(config_.cfg, s_.log, nullptr, nullptr, TimesCardSource{}, spooler_,
-                                                     s_.events, clock_, ReceiptPrinter::Options{});
+        receipts_ = std::make_shared<service::ReceiptPrinter>(config_.cfg, s_.log, nullptr, nullptr, service::TimesCardSource{}, spooler_,
+                                                     BroadcastTo(s_.events), clock_, service::ReceiptPrinter::Options{});
         print_ = std::make_shared<PrintController>(
             config_.cfg, s_.guard, [this] { return store_fails_ ? Result<model::Store>(Fail("库坏了")) : s_.stores->Get(); },
             s_.validator, s_.log, spooler_, receipts_, clock_);
@@ -36,7 +36,7 @@ protected:
     // 2024-03-07 09:05:04 in the tests' zone.
     base::FakeClock clock_{std::chrono::system_clock::from_time_t(1709773504)};
     bool store_fails_ = false;
-    std::shared_ptr<ReceiptPrinter> receipts_;
+    std::shared_ptr<service::ReceiptPrinter> receipts_;
     std::shared_ptr<PrintController> print_;
 };
 
@@ -147,7 +147,7 @@ TEST_F(PrintControllerTest, ResolveOfflinePrintNeedsATokenAndPassesTheAnswer) {
     model::Recharge r;
     r.ID = 3;
     receipts_->PrintRecharge(r, "", "", {});
-    ASSERT_EQ(s_.Emitted(kReceiptPrintOffline).size(), 1u);
+    ASSERT_EQ(s_.Emitted(service::kReceiptPrintOffline).size(), 1u);
     spooler_->SetNotReady("XP-58", std::nullopt);
     ASSERT_TRUE(print_->ResolveOfflinePrint({"1", true}));
     EXPECT_TRUE(spooler_->WaitForJobs(1, std::chrono::seconds(10)));

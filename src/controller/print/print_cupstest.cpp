@@ -65,9 +65,9 @@ protected:
         }
         ASSERT_TRUE(s_.Open(testing::Engine::SQLite));
         s_.LogIn(1);
-        receipts_ = std::make_shared<ReceiptPrinter>(
+        receipts_ = std::make_shared<service::ReceiptPrinter>(
             config_.cfg, s_.log, [this] { return s_.stores->Get(); }, [] { return std::string("店长"); },
-            TimesCardSource{}, spooler_, s_.events, base::SystemClock(), ReceiptPrinter::Options{});
+            service::TimesCardSource{}, spooler_, BroadcastTo(s_.events), base::SystemClock(), service::ReceiptPrinter::Options{});
         print_ = std::make_shared<PrintController>(config_.cfg, s_.guard, [this] { return s_.stores->Get(); },
                                                    s_.validator, s_.log, spooler_, receipts_, base::SystemClock());
     }
@@ -81,7 +81,7 @@ protected:
     testing::ControllerStack s_;
     testing::TempConfig config_;
     std::shared_ptr<platform::spooler::CupsSpooler> spooler_ = std::make_shared<platform::spooler::CupsSpooler>();
-    std::shared_ptr<ReceiptPrinter> receipts_;
+    std::shared_ptr<service::ReceiptPrinter> receipts_;
     std::shared_ptr<PrintController> print_;
 };
 
@@ -119,7 +119,7 @@ TEST_F(PrintOnCupsTest, StoppedQueueHoldsTheReceiptAndSendPrintsItAfterwards) {
     bill.Items = {{1, "洗剪吹", 1500, {}, 1, 0, {}, 0, ""}};
     receipts_->PrintCheckout(bill, service::CheckoutKind::Ordinary);
     Cups("cupsenable", queue_);
-    auto held = s_.Emitted(kReceiptPrintOffline);
+    auto held = s_.Emitted(service::kReceiptPrintOffline);
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].data["token"], "1");
     EXPECT_EQ(held[0].data["target"], "pos");
@@ -133,7 +133,7 @@ TEST_F(PrintOnCupsTest, StoppedQueueHoldsTheReceiptAndSendPrintsItAfterwards) {
     const auto lines = ReceiptLines(*job);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "消费小票"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), infra::printer::pairText("单号", "#31", 32)), lines.end());
-    EXPECT_TRUE(s_.Emitted(kReceiptPrintFailed).empty());
+    EXPECT_TRUE(s_.Emitted(service::kReceiptPrintFailed).empty());
 }
 
 TEST_F(PrintOnCupsTest, CheckoutReceiptReachesTheDeviceAtItsWidth) {
@@ -150,8 +150,8 @@ TEST_F(PrintOnCupsTest, CheckoutReceiptReachesTheDeviceAtItsWidth) {
         config_.cfg->Set(keys::PrintPaperWidth, width);
         receipts_->PrintCheckout(bill, service::CheckoutKind::Ordinary);
         auto job = sink.NextJob(10s);
-        ASSERT_TRUE(job) << width << ": " << s_.Emitted(kReceiptPrintOffline).size() << " held " << (s_.Emitted(kReceiptPrintOffline).empty() ? "" : s_.Emitted(kReceiptPrintOffline)[0].data.dump()) << ", "
-                         << s_.Emitted(kReceiptPrintFailed).size() << " failed";
+        ASSERT_TRUE(job) << width << ": " << s_.Emitted(service::kReceiptPrintOffline).size() << " held " << (s_.Emitted(service::kReceiptPrintOffline).empty() ? "" : s_.Emitted(service::kReceiptPrintOffline)[0].data.dump()) << ", "
+                         << s_.Emitted(service::kReceiptPrintFailed).size() << " failed";
         const auto lines = ReceiptLines(*job);
         const int cols = width == 80 ? 48 : 32;
         for (const auto& [left, right] : std::vector<std::pair<std::string, std::string>>{
@@ -163,7 +163,7 @@ TEST_F(PrintOnCupsTest, CheckoutReceiptReachesTheDeviceAtItsWidth) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), "消费小票"), lines.end()) << width;
         EXPECT_NE(std::find(lines.begin(), lines.end(), "谢谢惠顾"), lines.end()) << width;
     }
-    EXPECT_TRUE(s_.Emitted(kReceiptPrintFailed).empty());
+    EXPECT_TRUE(s_.Emitted(service::kReceiptPrintFailed).empty());
 }
 
 // Checkouts one right after another: the queue is still busy with a
@@ -182,9 +182,9 @@ TEST_F(PrintOnCupsTest, BackToBackReceiptsAllPrint) {
         receipts_->PrintCheckout(bill, service::CheckoutKind::Ordinary);
         ASSERT_TRUE(sink.NextJob(10s)) << "receipt #" << id;
     }
-    auto held = s_.Emitted(kReceiptPrintOffline);
+    auto held = s_.Emitted(service::kReceiptPrintOffline);
     EXPECT_TRUE(held.empty()) << held.size() << " held, the first: " << (held.empty() ? "" : held[0].data.dump());
-    EXPECT_TRUE(s_.Emitted(kReceiptPrintFailed).empty());
+    EXPECT_TRUE(s_.Emitted(service::kReceiptPrintFailed).empty());
 }
 
 }  // namespace

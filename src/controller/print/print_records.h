@@ -70,44 +70,4 @@ struct ResolveOfflinePrintRequest {
     }
 };
 
-// Event "receipt-print-offline": a receipt held while its printer is not
-// ready; the page asks whether to send it anyway and answers with the token.
-struct ReceiptPrintOffline {
-    std::string Token;
-    std::string Target;  // "pos" or "recharge"
-    uint64_t Ref = 0;    // the bill or recharge id
-    std::string Printer;
-    std::string Message;
-
-    bool operator==(const ReceiptPrintOffline&) const = default;
-
-    static constexpr auto Schema() {
-        using R = ReceiptPrintOffline;
-        namespace v = infra::validator;
-        return v::Record<R>("ReceiptPrintOffline", v::Field("Token", &R::Token, "token"),
-                            v::Field("Target", &R::Target, "target"), v::Field("Ref", &R::Ref, "ref"),
-                            v::Field("Printer", &R::Printer, "printer"), v::Field("Message", &R::Message, "message"));
-    }
-};
-
-// Event "receipt-print-failed": a receipt that did not print (or never
-// will); the page shows the message.
-struct ReceiptPrintFailed {
-    std::string Target;
-    uint64_t Ref = 0;
-    std::string Printer;
-    std::string Message;
-    uint32_t JobID = 0;  // the spooler's job, 0 when none was made
-
-    bool operator==(const ReceiptPrintFailed&) const = default;
-
-    static constexpr auto Schema() {
-        using R = ReceiptPrintFailed;
-        namespace v = infra::validator;
-        return v::Record<R>("ReceiptPrintFailed", v::Field("Target", &R::Target, "target"),
-                            v::Field("Ref", &R::Ref, "ref"), v::Field("Printer", &R::Printer, "printer"),
-                            v::Field("Message", &R::Message, "message"), v::Field("JobID", &R::JobID, "jobId"));
-    }
-};
-
 }  // namespace tellam::controller

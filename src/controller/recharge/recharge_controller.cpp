@@ -103,7 +103,7 @@ Result<std::string> RechargeController::CopyMessage(uint64_t id) const {
     const service::RechargeResponse r = TL_TRY(recharges_->Get(id));
     if (r.Status == model::RechargeStatus::kCanceled) return Fail(ErrCanceledRechargeNoCopy);
     std::string text = followUps_.message ? followUps_.message->BuildRecharge(r) : std::string();
-    if (!Copy(r, text)) return Fail(ErrClipboardWriteFailed);
+    if (!Copy(r, text)) return Fail(service::ErrClipboardWriteFailed);
     return text;
 }
 

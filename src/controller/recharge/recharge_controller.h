@@ -7,8 +7,8 @@
 #include "base/error.h"
 #include "controller/events.h"
 #include "controller/guard.h"
-#include "controller/message/checkout_message.h"
-#include "controller/print/receipt_printer.h"
+#include "service/message/checkout_message.h"
+#include "service/receipt/receipt_printer.h"
 #include "controller/recharge/recharge_records.h"
 #include "controller/window/window_opener.h"
 #include "infra/logger/logger.h"
@@ -32,8 +32,8 @@ inline constexpr std::string_view kRechargeRowMenu = "recharge-row-menu";
 // What a finished recharge hands its record to. Any of them may be missing
 // in a build without that area; a missing one does nothing.
 struct RechargeFollowUps {
-    std::shared_ptr<const CheckoutMessage> message;
-    std::shared_ptr<ReceiptPrinter> receipts;
+    std::shared_ptr<const service::CheckoutMessage> message;
+    std::shared_ptr<service::ReceiptPrinter> receipts;
     std::shared_ptr<const service::SpeechAnnouncer> speech;
 };
 

@@ -67,7 +67,7 @@ protected:
                                                clock_);
         d.config = config_.cfg;
         recharges_ = service::NewRechargeService(std::move(d), clock_);
-        message_ = std::make_shared<CheckoutMessage>(config_.cfg, s_.log, nullptr, TimesCardSource{}, clock_,
+        message_ = std::make_shared<service::CheckoutMessage>(config_.cfg, s_.log, nullptr, service::TimesCardSource{}, clock_,
                                                      [this] { return &clipboard_; }, 1ms);
         RechargeFollowUps follow;
         follow.message = message_;
@@ -101,7 +101,7 @@ protected:
     FakeClipboard clipboard_;
     std::shared_ptr<testing::FakeWindows> windows_ = std::make_shared<testing::FakeWindows>();
     std::shared_ptr<service::RechargeService> recharges_;
-    std::shared_ptr<CheckoutMessage> message_;
+    std::shared_ptr<service::CheckoutMessage> message_;
     std::shared_ptr<RechargeController> c_;
     uint64_t member_ = 0;
 };
@@ -285,7 +285,7 @@ TEST_P(RechargeControllerTest, CopyMessageOfANormalRechargeOnly) {
     // Without a WeChat ID the message is the only write; it fails.
     ASSERT_TRUE(db_->Exec("UPDATE `members` SET `wechat_id` = '' WHERE `id` = ?", {member_}));
     clipboard_.FailNext(Error::New("剪贴板被占用"));
-    EXPECT_TRUE(c_->CopyMessage(normal).error().Is(ErrClipboardWriteFailed));
+    EXPECT_TRUE(c_->CopyMessage(normal).error().Is(service::ErrClipboardWriteFailed));
 }
 
 TEST_P(RechargeControllerTest, CancelTellsEveryWindowAndASecondOneIsRefused) {

@@ -4,23 +4,12 @@
 
 #include <chrono>
 
-#include "base/time_text.h"
 #include "controller/binding.h"
 #include "model/dates.h"
 
 namespace tellam::controller {
 
-using model::TimedService;
 using model::TimePoint;
-
-namespace {
-
-std::optional<std::string> OptionalTime(const std::optional<TimePoint>& t) {
-    if (!t) return std::nullopt;
-    return base::FormatTimeText(*t);
-}
-
-}  // namespace
 
 TimePoint TimedServiceController::Now() const {
     return std::chrono::floor<std::chrono::milliseconds>(clock_.Now());
@@ -30,54 +19,7 @@ void TimedServiceController::Emit(std::string_view name) const {
     if (d_.events) d_.events->Emit(std::string(name), true);
 }
 
-TimedServiceResponse TimedServiceController::toResponse(const TimedService& s, TimePoint now) const {
-    TimedServiceResponse r;
-    r.ID = s.ID;
-    r.MemberID = s.MemberID;
-    if (s.Member.ID != 0) {
-        r.MemberName = s.Member.Nickname;
-        r.MemberPhone = s.Member.Phone;
-    }
-    r.TemplateID = s.TemplateID;
-    r.ServiceName = s.DisplayName();
-    r.TableID = s.TableID;
-    r.TableName = s.TableName;
-    r.InitialMinutes = s.InitialMinutes;
-    r.InitialFee = s.InitialFee;
-    r.UnitMinutes = s.UnitMinutes;
-    r.OvertimePrice = s.OvertimePrice;
-    r.BillingRule = s.BillingRule;
-    r.Status = s.Status;
-    r.SettleStatus = s.SettleStatus;
-    r.BillID = s.BillID;
-    r.SettleAmount = s.SettleAmount;
-    r.StartedAt = base::FormatTimeText(s.CreatedAt);
-    r.EndedAt = OptionalTime(s.EndedAt);
-    r.ActiveStartedAt = OptionalTime(s.ActiveStartedAt);
-    r.AccumulatedSeconds = s.AccumulatedSeconds;
-    r.FinalSeconds = s.FinalSeconds;
-    r.FinalAmount = s.FinalAmount;
-    r.AdminID = s.AdminID;
-    r.VoidRemark = s.VoidRemark;
-    r.CreatedAt = base::FormatTimeText(s.CreatedAt);
-    r.UpdatedAt = base::FormatTimeText(s.UpdatedAt);
-
-    auto quote = d_.services->Quote(s, now);
-    if (!quote) {
-        // The seconds are still true; only the price cannot be told.
-        r.EffectiveSeconds = s.Status == model::TimedServiceStatus::kEnded ? s.FinalSeconds : s.EffectiveSeconds(now);
-        if (d_.log) d_.log->Warn("计时服务计价失败", {{"id", s.ID}, {"error", quote.error().LogText()}});
-        return r;
-    }
-    r.EffectiveSeconds = quote->EffectiveSeconds;
-    r.InitialAmount = quote->Billing.InitialAmount;
-    r.OvertimeAmount = quote->Billing.OvertimeAmount;
-    r.BillableUnits = quote->Billing.BillableUnits;
-    r.CurrentAmount = quote->Billing.TotalAmount;
-    return r;
-}
-
-Result<TimedServiceListResponse> TimedServiceController::List(TimedServiceListRequest req) const {
+Result<service::TimedServiceListResponse> TimedServiceController::List(TimedServiceListRequest req) const {
     const TimePoint at = Now();
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
@@ -87,8 +29,8 @@ Result<TimedServiceListResponse> TimedServiceController::List(TimedServiceListRe
     q.PageSize = req.PageSize;
     q.MemberID = req.MemberID;
     q.TableID = req.TableID;
-    q.Status = req.Status.str();
-    q.SettleStatus = req.SettleStatus.str();
+    q.Status = req.Status;
+    q.SettleStatus = req.SettleStatus;
     q.Keyword = req.Keyword;
     if (!req.StartDate.empty()) q.StartAt = TL_TRY(model::ParseDate(req.StartDate));
     if (!req.EndDate.empty()) {
@@ -96,73 +38,34 @@ Result<TimedServiceListResponse> TimedServiceController::List(TimedServiceListRe
         // day whatever a clock change does to the length of this one.
         q.EndAt = model::NormalizeDate(TL_TRY(model::ParseDate(req.EndDate)) + std::chrono::hours(36));
     }
-    auto page = TL_TRY(d_.services->List(q));
-    TimedServiceListResponse out;
-    out.Total = page.Total;
-    out.ServerTime = base::FormatTimeText(at);
-    out.List.reserve(page.Rows.size());
-    for (const auto& s : page.Rows) out.List.push_back(toResponse(s, at));
-    return out;
+    return d_.services->List(q, at);
 }
 
-Result<TimedServiceSettlementListResponse> TimedServiceController::ListForSettlement(uint64_t memberID) const {
+Result<service::TimedServiceSettlementListResponse> TimedServiceController::ListForSettlement(
+    uint64_t memberID) const {
     const TimePoint at = Now();
     TL_TRY(d_.guard->RequireLogin());
     if (memberID == 0) return Fail(ErrMemberIDRequired);
-    auto services = TL_TRY(d_.services->ListForSettlement(memberID));
-    TimedServiceSettlementListResponse out;
-    out.ServerTime = base::FormatTimeText(at);
-    out.List.reserve(services.size());
-    for (const auto& s : services) out.List.push_back(toResponse(s, at));
-    return out;
+    return d_.services->ListForSettlement(memberID, at);
 }
 
-Result<TimedServiceDetailResponse> TimedServiceController::Get(uint64_t id) const {
+Result<service::TimedServiceDetailResponse> TimedServiceController::Get(uint64_t id) const {
     const TimePoint at = Now();
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(ErrTimedServiceIDRequired);
-    auto s = TL_TRY(d_.services->GetByID(id));
-    TimedServiceDetailResponse out;
-    out.ServerTime = base::FormatTimeText(at);
-    out.Service = toResponse(s, at);
-    out.Intervals.reserve(s.Intervals.size());
-    for (const auto& in : s.Intervals) {
-        TimedServiceIntervalResponse r;
-        r.StartedAt = base::FormatTimeText(in.StartedAt);
-        r.EndedAt = OptionalTime(in.EndedAt);
-        r.Seconds = model::IntervalSeconds(in.StartedAt, in.EndedAt.value_or(at));
-        out.Intervals.push_back(std::move(r));
-    }
-    return out;
+    return d_.services->Get(id, at);
 }
 
-Result<TimedServiceResponse> TimedServiceController::Open(const TimedServiceOpenRequest& req) const {
+Result<service::TimedServiceResponse> TimedServiceController::Open(const service::TimedServiceOpenRequest& req) const {
     const TimePoint at = Now();
     auto session = TL_TRY(d_.guard->RequireLogin());
     TL_CHECK(d_.validator->Validate(req));
-    service::TimedServiceOpenInput in;
-    in.MemberID = req.MemberID;
-    in.TemplateID = req.TemplateID;
-    in.ServiceName = req.ServiceName;
-    in.InitialMinutes = req.InitialMinutes;
-    in.InitialFee = req.InitialFee;
-    in.UnitMinutes = req.UnitMinutes;
-    in.OvertimePrice = req.OvertimePrice;
-    in.BillingRule = req.BillingRule;
-    in.TableID = req.TableID;
-    in.AdminID = session.AdminID;
-    auto opened = TL_TRY(d_.services->Open(in, at));
+    auto opened = TL_TRY(d_.services->Open(req, session.AdminID, at));
     Emit(kTimedServiceSaved);
-    auto again = d_.services->GetByID(opened.ID);
-    if (!again) {
-        // The service runs: answering a failure would invite a second start.
-        if (d_.log) d_.log->Warn("计时服务已开始，重读失败", {{"id", opened.ID}, {"error", again.error().LogText()}});
-        return toResponse(opened, at);
-    }
-    return toResponse(*again, at);
+    return opened;
 }
 
-Result<TimedServiceResponse> TimedServiceController::transition(uint64_t id, Change change) const {
+Result<service::TimedServiceResponse> TimedServiceController::Transition(uint64_t id, Change change) const {
     const TimePoint at = Now();
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(ErrTimedServiceIDRequired);
@@ -170,19 +73,19 @@ Result<TimedServiceResponse> TimedServiceController::transition(uint64_t id, Cha
     // Also when the service was in that state already: a page that asked
     // twice shows what is stored.
     Emit(kTimedServiceChanged);
-    return toResponse(s, at);
+    return s;
 }
 
-Result<TimedServiceResponse> TimedServiceController::Pause(uint64_t id) const {
-    return transition(id, &service::TimedServiceService::Pause);
+Result<service::TimedServiceResponse> TimedServiceController::Pause(uint64_t id) const {
+    return Transition(id, &service::TimedServiceService::Pause);
 }
 
-Result<TimedServiceResponse> TimedServiceController::Resume(uint64_t id) const {
-    return transition(id, &service::TimedServiceService::Resume);
+Result<service::TimedServiceResponse> TimedServiceController::Resume(uint64_t id) const {
+    return Transition(id, &service::TimedServiceService::Resume);
 }
 
-Result<TimedServiceResponse> TimedServiceController::End(uint64_t id) const {
-    return transition(id, &service::TimedServiceService::End);
+Result<service::TimedServiceResponse> TimedServiceController::End(uint64_t id) const {
+    return Transition(id, &service::TimedServiceService::End);
 }
 
 Status TimedServiceController::Void(const TimedServiceVoidRequest& req) const {
@@ -235,7 +138,7 @@ Status TimedServiceController::openDetailWindow(uint64_t id, Present present) co
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(ErrTimedServiceIDRequired);
     // A voided service has no detail window.
-    TL_TRY(d_.services->GetByID(id));
+    TL_TRY(d_.services->Get(id, Now()));
     if (!d_.windows || !d_.windows->AppExists()) return Fail(ErrAppNotReady);
     d_.windows->Acquire(TimedServiceDetailWindow(id, present == Present::Yes));
     return Ok();

@@ -12,7 +12,6 @@
 #include "controller/timed/timed_events.h"
 #include "controller/timed/timed_service_records.h"
 #include "controller/window/window_opener.h"
-#include "infra/logger/logger.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
 #include "service/timed/timed_service_service.h"
@@ -29,7 +28,6 @@ struct TimedServiceDeps {
     std::shared_ptr<const infra::validator::Validator> validator;
     std::shared_ptr<Events> events;
     std::shared_ptr<WindowOpener> windows;
-    std::shared_ptr<infra::logger::Logger> log;
 };
 
 // The bound service "TimedService": the service list and the till's list of
@@ -43,13 +41,13 @@ public:
     // `clock` must outlive the controller.
     TimedServiceController(TimedServiceDeps deps, const base::Clock& clock) : d_(std::move(deps)), clock_(clock) {}
 
-    [[nodiscard]] Result<TimedServiceListResponse> List(TimedServiceListRequest req) const;
-    [[nodiscard]] Result<TimedServiceSettlementListResponse> ListForSettlement(uint64_t memberID) const;
-    [[nodiscard]] Result<TimedServiceDetailResponse> Get(uint64_t id) const;
-    [[nodiscard]] Result<TimedServiceResponse> Open(const TimedServiceOpenRequest& req) const;
-    [[nodiscard]] Result<TimedServiceResponse> Pause(uint64_t id) const;
-    [[nodiscard]] Result<TimedServiceResponse> Resume(uint64_t id) const;
-    [[nodiscard]] Result<TimedServiceResponse> End(uint64_t id) const;
+    [[nodiscard]] Result<service::TimedServiceListResponse> List(TimedServiceListRequest req) const;
+    [[nodiscard]] Result<service::TimedServiceSettlementListResponse> ListForSettlement(uint64_t memberID) const;
+    [[nodiscard]] Result<service::TimedServiceDetailResponse> Get(uint64_t id) const;
+    [[nodiscard]] Result<service::TimedServiceResponse> Open(const service::TimedServiceOpenRequest& req) const;
+    [[nodiscard]] Result<service::TimedServiceResponse> Pause(uint64_t id) const;
+    [[nodiscard]] Result<service::TimedServiceResponse> Resume(uint64_t id) const;
+    [[nodiscard]] Result<service::TimedServiceResponse> End(uint64_t id) const;
     [[nodiscard]] Status Void(const TimedServiceVoidRequest& req) const;
     [[nodiscard]] Status OpenWindow() const;
     [[nodiscard]] Status OpenWindowWithMember(uint64_t memberID) const;
@@ -62,18 +60,13 @@ public:
     [[nodiscard]] Status openWindow(uint64_t memberID, Present present) const;
     [[nodiscard]] Status openDetailWindow(uint64_t id, Present present) const;
 
-    // `s` as the pages see it, priced at `now`. A price out of range (a long
-    // service at a high rate) gives 0 in the four priced figures and is
-    // logged: the row still shows, so that it can be voided, and one such
-    // service does not fail a whole list.
-    [[nodiscard]] TimedServiceResponse toResponse(const model::TimedService& s, model::TimePoint now) const;
-
 private:
-    using Change = Result<model::TimedService> (service::TimedServiceService::*)(uint64_t, model::TimePoint) const;
+    using Change =
+        Result<service::TimedServiceResponse> (service::TimedServiceService::*)(uint64_t, model::TimePoint) const;
 
     // The moment of this call, in whole milliseconds.
     model::TimePoint Now() const;
-    [[nodiscard]] Result<TimedServiceResponse> transition(uint64_t id, Change change) const;
+    [[nodiscard]] Result<service::TimedServiceResponse> Transition(uint64_t id, Change change) const;
     void Emit(std::string_view name) const;
 
     TimedServiceDeps d_;

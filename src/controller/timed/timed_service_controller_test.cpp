@@ -49,17 +49,17 @@ protected:
         clock_.Set(t0_ + 400us);
         auto repo = repository::NewTimedServiceRepository(s_.tdb.db, clock_);
         auto services = service::NewTimedServiceService(
-            repo, repository::NewMemberRepository(s_.tdb.db, clock_),
-            [](uint64_t) -> Result<std::optional<model::TimedServiceTemplate>> { return std::nullopt; });
+            {repo, repository::NewMemberRepository(s_.tdb.db, clock_),
+             [](uint64_t) -> Result<std::optional<model::TimedServiceTemplate>> { return std::nullopt; }, s_.log});
         windows_ = std::make_shared<testing::FakeWindows>();
-        c_ = NewTimedService({services, s_.guard, s_.validator, s_.events, windows_, s_.log}, clock_);
+        c_ = NewTimedService({services, s_.guard, s_.validator, s_.events, windows_}, clock_);
         member_ = testing::InsertMember(*s_.tdb.db, "13800000001", 0, "小王");
         table_ = testing::InsertTimedTable(*s_.tdb.db, "1号桌");
         s_.LogIn(1);
     }
 
-    TimedServiceOpenRequest Request() const {
-        TimedServiceOpenRequest r;
+    service::TimedServiceOpenRequest Request() const {
+        service::TimedServiceOpenRequest r;
         r.MemberID = member_;
         r.ServiceName = "台球";
         r.InitialMinutes = 60;
@@ -95,7 +95,7 @@ TEST_P(TimedServiceControllerTest, ALifeFromOpenToEndPricedAtEachCall) {
     EXPECT_EQ(opened->MemberName, "小王");
     EXPECT_EQ(opened->TableName, "1号桌");
     EXPECT_EQ(opened->CurrentAmount, 3000) << "the initial fee is due at once";
-    EXPECT_EQ(opened->StartedAt, base::FormatTimeText(t0_)) << "instants are stored in whole milliseconds";
+    EXPECT_EQ(opened->StartedAt, t0_) << "instants are stored in whole milliseconds";
     EXPECT_TRUE(opened->ActiveStartedAt);
     EXPECT_FALSE(opened->EndedAt);
     const uint64_t id = opened->ID;
@@ -117,7 +117,7 @@ TEST_P(TimedServiceControllerTest, ALifeFromOpenToEndPricedAtEachCall) {
     ASSERT_EQ(running->Intervals.size(), 2u);
     EXPECT_FALSE(running->Intervals[1].EndedAt);
     EXPECT_EQ(running->Intervals[1].Seconds, 1) << "the open interval counts to serverTime";
-    EXPECT_EQ(running->ServerTime, base::FormatTimeText(t0_ + 3601s + 10min + 1500ms));
+    EXPECT_EQ(running->ServerTime, t0_ + 3601s + 10min + 1500ms);
 
     auto ended = c_->End(id);
     ASSERT_TRUE(ended) << ended.error().Text();
@@ -147,7 +147,7 @@ TEST_P(TimedServiceControllerTest, RequestsAreCheckedBeforeAnythingIsDone) {
 
     struct OpenCase {
         const char* name;
-        void (*edit)(TimedServiceOpenRequest&);
+        void (*edit)(service::TimedServiceOpenRequest&);
         std::vector<std::string> fields;
     };
     const OpenCase cases[] = {

@@ -136,8 +136,8 @@ Result<TimedServicePage> TimedServiceRepository::List(const TimedServiceQuery& q
     Conditions c;
     if (q.MemberID != 0) c.Add("`member_id` = ?", {q.MemberID});
     if (q.TableID != 0) c.Add("`table_id` = ?", {q.TableID});
-    if (!q.Status.empty()) c.Add("`status` = ?", {q.Status});
-    if (!q.SettleStatus.empty()) c.Add("`settle_status` = ?", {q.SettleStatus});
+    if (!q.Status.empty()) c.Add("`status` = ?", {q.Status.str()});
+    if (!q.SettleStatus.empty()) c.Add("`settle_status` = ?", {q.SettleStatus.str()});
     if (!q.Keyword.empty()) {
         std::string p = "%" + q.Keyword + "%";
         c.Add("(`service_name` LIKE ? OR `member_id` IN (SELECT `id` FROM `members` WHERE `nickname` LIKE ? OR "

@@ -27,8 +27,8 @@ struct TimedServiceQuery {
     int64_t PageSize = 0;  // 0 or less: every matching row
     uint64_t MemberID = 0;
     uint64_t TableID = 0;
-    std::string Status;
-    std::string SettleStatus;
+    model::TimedServiceStatus Status{""};
+    model::TimedSettleStatus SettleStatus{""};
     // Contained in the service name, or in the nickname or phone of its
     // member. Its % and _ act as wildcards; it is bound, never spliced.
     std::string Keyword;

@@ -28,6 +28,7 @@
 #include "service/withdrawal/withdrawal_service.h"
 #include "testing/bill_rows.h"
 #include "testing/gift_rows.h"
+#include "testing/ledger_invariants.h"
 #include "testing/member_rows.h"
 #include "testing/migrated_database.h"
 #include "testing/recharge_rows.h"
@@ -532,65 +533,18 @@ protected:
     }
 
     void CheckInvariants() {
+        testing::CheckLedgerInvariants(db());
+        if (::testing::Test::HasFatalFailure()) return;
         const auto trades = model::Select<model::Trade>(db(), "").value();
         const auto bills = model::Select<Bill>(db(), "", {}, {}, model::Scope::WithDeleted).value();
         const auto lines = model::Select<model::BillItem>(db(), "").value();
         const auto uses = model::Select<model::BillItemGift>(db(), "").value();
-
-        std::map<uint64_t, int64_t> balanceSum;
-        std::map<std::pair<uint64_t, std::string>, std::vector<const model::Trade*>> byBill;
-        for (const auto& t : trades) {
-            balanceSum[t.MemberID] += t.BalanceDelta;
-            EXPECT_EQ(t.PostBalance - t.PreBalance, t.BalanceDelta) << "trade " << t.ID;
-            if (t.BillID) byBill[{*t.BillID, t.Type.str()}].push_back(&t);
-        }
         const auto members = model::Select<model::Member>(db(), "").value();
-        for (const auto& m : members) {
-            EXPECT_EQ(m.Balance, balanceSum[m.ID]) << "member " << m.ID;
-        }
         CheckStoredValue(members, trades);
         CheckWithdrawals(trades);
 
         std::map<uint64_t, const Bill*> billByID;
-        for (const auto& b : bills) {
-            billByID[b.ID] = &b;
-            const std::string id = "bill " + std::to_string(b.ID);
-            if (b.TimesCardID == 0) {
-                EXPECT_EQ(b.TotalAmount, b.GiftDeductAmt + b.DiscountAmt + b.ReductionAmt + b.RoundingAmt + b.PaidAmount)
-                    << id;
-                EXPECT_GE(b.CashPay, 0) << id;
-                EXPECT_LE(b.CashPay, b.PaidAmount) << id;
-            } else {
-                EXPECT_EQ(b.TotalAmount, b.CardDeductAmt) << id;
-                EXPECT_EQ(b.PaidAmount, 0) << id;
-            }
-            auto ofType = [&](std::string type) {
-                auto it = byBill.find({b.ID, type});
-                return it == byBill.end() ? std::vector<const model::Trade*>() : it->second;
-            };
-            const auto sources = b.TimesCardID == 0 ? ofType("consume") : ofType("times_card_consume");
-            ASSERT_EQ(sources.size(), 1u) << id << " source";
-            ASSERT_TRUE(ofType(b.TimesCardID == 0 ? "times_card_consume" : "consume").empty()) << id;
-            const model::Trade& source = *sources.front();
-            // What the trades moved is what the bill says was paid.
-            const std::array<int64_t, 4> paid = {b.CashPay - b.PaidAmount, b.CashPay, b.CardDeductAmt, b.GiftDeductAmt};
-            auto deltas = [](const model::Trade& t) {
-                return std::array<int64_t, 4>{t.BalanceDelta, t.CashDelta, t.CardDelta, t.GiftDelta};
-            };
-            EXPECT_EQ(deltas(source), paid) << id << " source";
-            const auto cancels = ofType("consume_cancel");
-            ASSERT_EQ(cancels.size(), b.Status == "canceled" ? 1u : 0u) << id;
-            if (!cancels.empty()) {
-                EXPECT_EQ(deltas(*cancels.front()), (std::array<int64_t, 4>{-paid[0], -paid[1], -paid[2], -paid[3]}))
-                    << id << " reversal";
-            }
-            const auto refunds = ofType("refund");
-            ASSERT_EQ(refunds.size(), b.Status == "refund" ? 1u : 0u) << id;
-            if (!refunds.empty()) {
-                EXPECT_EQ(refunds.front()->BalanceDelta, b.RefundBalance) << id;
-                EXPECT_EQ(refunds.front()->CashDelta, -b.RefundCash) << id;
-            }
-        }
+        for (const auto& b : bills) billByID[b.ID] = &b;
 
         std::map<uint64_t, int64_t> usesOfLine, giftValue, usesOfGrant;
         for (const auto& u : uses) usesOfLine[u.BillItemID] += u.Times;

@@ -9,7 +9,6 @@
 
 #include "infra/connector/args.h"
 #include "model/dates.h"
-#include "model/timed_service.h"
 #include "service/catalogue/consume_item_service.h"
 #include "service/connector/connector_reader.h"
 #include "service/recharge/recharge_pack_service.h"
@@ -37,22 +36,22 @@ Result<TimeBounds> connectorDateRange(std::string_view start, std::string_view e
     return b;
 }
 
-connector::TimedServiceOutput toConnectorTimedService(const model::TimedService& s, const TimedServiceQuote& quote) {
+connector::TimedServiceOutput toConnectorTimedService(TimedServiceResponse&& s) {
     connector::TimedServiceOutput o;
     o.ID = s.ID;
-    o.ServiceName = s.ServiceName;
+    o.ServiceName = std::move(s.ServiceName);
     o.MemberID = s.MemberID;
-    o.MemberNickname = s.Member.Nickname;
-    o.MemberPhone = s.Member.Phone;
+    o.MemberNickname = std::move(s.MemberName);
+    o.MemberPhone = std::move(s.MemberPhone);
     o.TableID = s.TableID;
-    o.TableName = s.TableName;
+    o.TableName = std::move(s.TableName);
     o.Status = s.Status.str();
     o.SettleStatus = s.SettleStatus.str();
-    o.StartedAt = s.CreatedAt;
+    o.StartedAt = s.StartedAt;
     o.ActiveStartedAt = s.ActiveStartedAt;
     o.EndedAt = s.EndedAt;
-    o.EffectiveSeconds = quote.EffectiveSeconds;
-    o.CurrentAmountCents = quote.Billing.TotalAmount;
+    o.EffectiveSeconds = s.EffectiveSeconds;
+    o.CurrentAmountCents = s.CurrentAmount;
     o.FinalAmountCents = s.FinalAmount;
     o.BillID = s.BillID;
     o.SettleAmountCents = s.SettleAmount;
@@ -123,21 +122,17 @@ Result<connector::TimedServicePage> ConnectorReader::ListTimedServices(const bas
     lq.PageSize = paging.pageSize;
     lq.MemberID = q.MemberID;
     lq.TableID = q.TableID;
-    lq.Status = q.Status;
-    lq.SettleStatus = q.SettleStatus;
+    lq.Status = model::TimedServiceStatus(q.Status);
+    lq.SettleStatus = model::TimedSettleStatus(q.SettleStatus);
     lq.Keyword = q.Keyword;
     lq.StartAt = bounds.from;
     lq.EndAt = bounds.until;
-    auto list = TL_TRY(s_.timedServices->List(lq));
     // One instant for the whole page, so that its amounts compare.
-    const model::TimePoint now = clock_.Now();
+    auto list = TL_TRY(s_.timedServices->List(lq, clock_.Now(), Unpriceable::Fail));
     connector::TimedServicePage page;
     page.Total = list.Total;
-    page.Items.reserve(list.Rows.size());
-    for (const auto& s : list.Rows) {
-        const TimedServiceQuote quote = TL_TRY(s_.timedServices->Quote(s, now));
-        page.Items.push_back(toConnectorTimedService(s, quote));
-    }
+    page.Items.reserve(list.List.size());
+    for (auto& s : list.List) page.Items.push_back(toConnectorTimedService(std::move(s)));
     return page;
 }
 

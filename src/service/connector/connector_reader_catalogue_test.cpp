@@ -54,7 +54,8 @@ protected:
         s.consumeItems = NewConsumeItemService(repository::NewConsumeItemRepository(tdb_.db, clock_), bills, config_.cfg);
         s.rechargePacks = NewRechargePackService(repository::NewRechargePackRepository(tdb_.db, clock_));
         s.timedServices = NewTimedServiceService(
-            timedRepo, memberRepo, [](uint64_t) -> Result<std::optional<model::TimedServiceTemplate>> { return std::nullopt; });
+            {timedRepo, memberRepo,
+             [](uint64_t) -> Result<std::optional<model::TimedServiceTemplate>> { return std::nullopt; }, nullptr});
         s.timedTables = NewTimedServiceTableService(
             repository::NewTimedServiceTableRepository(tdb_.db, clock_),
             [timedRepo](const std::vector<uint64_t>& ids) { return timedRepo->FindActiveByTableIDs(ids); });
@@ -67,7 +68,7 @@ protected:
     // A service of the member: 60 minutes for 500 fen, then 2000 fen an
     // hour in units of 30 minutes, rounded down.
     uint64_t Open(std::string name, uint64_t table = 0) {
-        TimedServiceOpenInput in;
+        TimedServiceOpenRequest in;
         in.MemberID = member_;
         in.ServiceName = std::move(name);
         in.InitialMinutes = 60;
@@ -76,8 +77,7 @@ protected:
         in.OvertimePrice = 2000;
         in.BillingRule = model::TimedBillingRule(model::TimedBillingRule::kFloor);
         in.TableID = table;
-        in.AdminID = 1;
-        auto s = timed_->Open(in, clock_.Now());
+        auto s = timed_->Open(in, 1, clock_.Now());
         EXPECT_TRUE(s) << s.error().Text();
         return s ? s->ID : 0;
     }

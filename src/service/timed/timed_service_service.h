@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "base/error.h"
+#include "infra/logger/logger.h"
 #include "model/timed_billing.h"
 #include "model/timed_service.h"
 #include "model/timed_service_template.h"
 #include "repository/member/member_repository.h"
 #include "repository/timed/timed_service_repository.h"
+#include "service/timed/timed_service_records.h"
 #include "service/timed/timed_service_template_service.h"
 
 namespace tellam::service {
@@ -26,42 +28,14 @@ inline const Error ErrTimedVoidRemarkRequired = Error::New("请填写作废原�
 using repository::ErrTimedServiceTableNotFound;
 using repository::ErrTimedTableBusy;
 
-// What the start form gives for a new service.
-struct TimedServiceOpenInput {
-    uint64_t MemberID = 0;
-    uint64_t TemplateID = 0;  // 0: none
-    std::string ServiceName;  // may be empty
-    int64_t InitialMinutes = 0;
-    int64_t InitialFee = 0;
-    int64_t UnitMinutes = 0;
-    int64_t OvertimePrice = 0;
-    model::TimedBillingRule BillingRule;
-    uint64_t TableID = 0;  // 0: no table
-    uint64_t AdminID = 0;  // the logged-in operator
-};
+// The service list's filters, as the screens and the AI connector give them.
+using TimedServiceListQuery = repository::TimedServiceQuery;
 
-// The service list's filters, as the screens and the AI connector give them;
-// the meanings of repository::TimedServiceQuery.
-struct TimedServiceListQuery {
-    int64_t Page = 1;
-    int64_t PageSize = 0;
-    uint64_t MemberID = 0;
-    uint64_t TableID = 0;
-    std::string Status;
-    std::string SettleStatus;
-    std::string Keyword;
-    std::optional<model::TimePoint> StartAt;
-    std::optional<model::TimePoint> EndAt;
-};
-
-// The price of one service at a moment.
-struct TimedServiceQuote {
-    uint64_t ServiceID = 0;
-    model::TimePoint ServerTime{};
-    int64_t EffectiveSeconds = 0;  // the frozen FinalSeconds once ended
-    model::TimedBillingResult Billing;
-    bool Final = false;  // ended: the amount is frozen
-};
+// What an answer does with a service whose price cannot be told (a long
+// service at a high rate): the screens still show it at 0, so that it can
+// be voided and one such row does not fail a whole list; the AI connector
+// must not read a made-up 0, so its list fails.
+enum class Unpriceable { ShowAtZero, Fail };
 
 // The live template with that id, or none; the store of billing templates
 // answers it.
@@ -73,33 +47,45 @@ using TimedTemplateFinder = std::function<Result<std::optional<model::TimedServi
 // store serialises the changes.
 class TimedServiceService {
 public:
-    TimedServiceService(std::shared_ptr<repository::TimedServiceRepository> repo,
-                        std::shared_ptr<repository::MemberRepository> members, TimedTemplateFinder templates)
-        : repo_(std::move(repo)), members_(std::move(members)), templates_(std::move(templates)) {}
+    struct Deps {
+        std::shared_ptr<repository::TimedServiceRepository> repo;
+        std::shared_ptr<repository::MemberRepository> members;
+        TimedTemplateFinder templates;
+        std::shared_ptr<infra::logger::Logger> log;  // null: nothing is logged
+    };
+    explicit TimedServiceService(Deps deps) : d_(std::move(deps)) {}
+
+    // Every answer is priced at the caller's `now`, which is also its
+    // "serverTime".
 
     // Checks in this order: the member (ErrMemberNotFound), the limit rule
     // (ErrTimedBillingParamsInvalid), the template when one is named, which
     // only lends its name to a service given none (ErrTimedServiceTemplateNotFound);
-    // then starts the service with the input's parameters on its table
-    // (ErrTimedServiceTableNotFound, ErrTimedTableBusy). The record as written.
-    [[nodiscard]] Result<model::TimedService> Open(const TimedServiceOpenInput& in, model::TimePoint now) const;
-    // With Member.
-    [[nodiscard]] Result<repository::TimedServicePage> List(const TimedServiceListQuery& q) const;
-    // With Member and Intervals; ErrTimedServiceNotFound when missing or voided.
-    [[nodiscard]] Result<model::TimedService> GetByID(uint64_t id) const;
+    // then starts the service with the request's parameters on its table
+    // (ErrTimedServiceTableNotFound, ErrTimedTableBusy), opened by `adminID`.
+    // Once started it answers the service, read again with its member.
+    [[nodiscard]] Result<TimedServiceResponse> Open(const TimedServiceOpenRequest& req, uint64_t adminID,
+                                                    model::TimePoint now) const;
+    // Newest first, with the member.
+    [[nodiscard]] Result<TimedServiceListResponse> List(const TimedServiceListQuery& q, model::TimePoint now,
+                                                        Unpriceable unpriceable = Unpriceable::ShowAtZero) const;
+    // With its intervals; ErrTimedServiceNotFound when missing or voided.
+    [[nodiscard]] Result<TimedServiceDetailResponse> Get(uint64_t id, model::TimePoint now) const;
 
     // The service after the change. Asking for the state it is in already
     // answers the service without error; an ended service answers
     // ErrTimedStateNotAllowed, another state ErrTimedServiceStateChanged.
-    [[nodiscard]] Result<model::TimedService> Pause(uint64_t id, model::TimePoint now) const;
-    [[nodiscard]] Result<model::TimedService> Resume(uint64_t id, model::TimePoint now) const;
-    [[nodiscard]] Result<model::TimedService> End(uint64_t id, model::TimePoint now) const;
+    [[nodiscard]] Result<TimedServiceResponse> Pause(uint64_t id, model::TimePoint now) const;
+    [[nodiscard]] Result<TimedServiceResponse> Resume(uint64_t id, model::TimePoint now) const;
+    [[nodiscard]] Result<TimedServiceResponse> End(uint64_t id, model::TimePoint now) const;
     // ErrTimedVoidRemarkRequired for a blank remark, ErrTimedSettledNoVoid for
     // a settled service, ErrTimedServiceNotFound, ErrTimedServiceStateChanged.
     [[nodiscard]] Status Void(uint64_t id, std::string_view remark, uint64_t operatorID, model::TimePoint now) const;
 
-    // The member's unsettled services: running, then paused, then ended.
-    [[nodiscard]] Result<std::vector<model::TimedService>> ListForSettlement(uint64_t memberID) const;
+    // The member's unsettled services: running, then paused, then ended;
+    // without the member.
+    [[nodiscard]] Result<TimedServiceSettlementListResponse> ListForSettlement(uint64_t memberID,
+                                                                              model::TimePoint now) const;
     [[nodiscard]] Result<std::vector<model::TimedService>> FindSettleableByIDs(
         uint64_t memberID, const std::vector<uint64_t>& ids) const;
 
@@ -111,17 +97,21 @@ public:
     [[nodiscard]] Status RecoverAll(model::TimePoint now) const;
 
 private:
-    // The answer to a change that moved `changed` rows towards `target`.
-    [[nodiscard]] Result<model::TimedService> afterTransition(uint64_t id, int64_t changed,
+    // With Member and Intervals; ErrTimedServiceNotFound when missing or voided.
+    [[nodiscard]] Result<model::TimedService> Find(uint64_t id) const;
+    // The service after a change that moved `changed` rows towards `target`.
+    [[nodiscard]] Result<model::TimedService> AfterTransition(uint64_t id, int64_t changed,
                                                               std::string_view target) const;
+    // `s` as it is answered at `now`.
+    [[nodiscard]] Result<TimedServiceResponse> Answer(const model::TimedService& s, model::TimePoint now,
+                                                      Unpriceable unpriceable = Unpriceable::ShowAtZero) const;
+    [[nodiscard]] Result<std::vector<TimedServiceResponse>> Answers(const std::vector<model::TimedService>& rows,
+                                                                    model::TimePoint now,
+                                                                    Unpriceable unpriceable) const;
 
-    std::shared_ptr<repository::TimedServiceRepository> repo_;
-    std::shared_ptr<repository::MemberRepository> members_;
-    TimedTemplateFinder templates_;
+    Deps d_;
 };
 
-std::shared_ptr<TimedServiceService> NewTimedServiceService(std::shared_ptr<repository::TimedServiceRepository> repo,
-                                                            std::shared_ptr<repository::MemberRepository> members,
-                                                            TimedTemplateFinder templates);
+std::shared_ptr<TimedServiceService> NewTimedServiceService(TimedServiceService::Deps deps);
 
 }  // namespace tellam::service

@@ -26,18 +26,19 @@ protected:
         if (!Ready()) return;
         clock_.Set(t0_);
         repo_ = repository::NewTimedServiceRepository(tdb_.db, clock_);
-        svc_ = NewTimedServiceService(repo_, repository::NewMemberRepository(tdb_.db, clock_),
-                                      [this](uint64_t id) -> Result<std::optional<model::TimedServiceTemplate>> {
-                                          auto it = templates_.find(id);
-                                          if (it == templates_.end()) return std::nullopt;
-                                          return it->second;
-                                      });
+        svc_ = NewTimedServiceService({repo_, repository::NewMemberRepository(tdb_.db, clock_),
+                                       [this](uint64_t id) -> Result<std::optional<model::TimedServiceTemplate>> {
+                                           auto it = templates_.find(id);
+                                           if (it == templates_.end()) return std::nullopt;
+                                           return it->second;
+                                       },
+                                       nullptr});
         member_ = testing::InsertMember(*tdb_.db, "13800000001");
         table_ = testing::InsertTimedTable(*tdb_.db, "1号桌");
     }
 
-    TimedServiceOpenInput Input() const {
-        TimedServiceOpenInput in;
+    TimedServiceOpenRequest Input() const {
+        TimedServiceOpenRequest in;
         in.MemberID = member_;
         in.ServiceName = "台球";
         in.InitialMinutes = 60;
@@ -45,11 +46,10 @@ protected:
         in.UnitMinutes = 30;
         in.OvertimePrice = 2000;
         in.BillingRule = model::TimedBillingRule(model::TimedBillingRule::kFloor);
-        in.AdminID = 1;
         return in;
     }
     uint64_t Open(TimePoint at = {}) {
-        auto s = svc_->Open(Input(), at == TimePoint{} ? t0_ : at);
+        auto s = svc_->Open(Input(), 1, at == TimePoint{} ? t0_ : at);
         EXPECT_TRUE(s) << s.error().Text();
         return s ? s->ID : 0;
     }
@@ -162,8 +162,7 @@ TEST_P(TimedServiceServiceTest, StateChangesAnswerByTheStateTheyFind) {
             ASSERT_TRUE(got) << got.error().Text();
             EXPECT_EQ(got->ID, id);
             EXPECT_EQ(got->Status, c.wantStatus);
-            EXPECT_EQ(got->Member.ID, member_) << "read again with its member";
-            EXPECT_FALSE(got->Intervals.empty()) << "and its intervals";
+            EXPECT_EQ(got->MemberPhone, "13800000001") << "read again with its member";
         }
     }
 }
@@ -188,7 +187,7 @@ TEST_P(TimedServiceServiceTest, OpenChecksMemberParametersTemplateAndTable) {
 
     struct Case {
         const char* name;
-        std::function<void(TimedServiceOpenInput&)> edit;
+        std::function<void(TimedServiceOpenRequest&)> edit;
         const Error* wantError;
         std::string wantName;  // "#" for the default name of the new id
     };
@@ -214,9 +213,9 @@ TEST_P(TimedServiceServiceTest, OpenChecksMemberParametersTemplateAndTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TimedServiceOpenInput in = Input();
+        TimedServiceOpenRequest in = Input();
         c.edit(in);
-        auto s = svc_->Open(in, t0_);
+        auto s = svc_->Open(in, 1, t0_);
         if (c.wantError) {
             ASSERT_FALSE(s);
             EXPECT_TRUE(s.error().SameIdentity(*c.wantError)) << s.error().Text();
@@ -234,28 +233,27 @@ TEST_P(TimedServiceServiceTest, OpenChecksMemberParametersTemplateAndTable) {
 }
 
 TEST_P(TimedServiceServiceTest, OpenMapsTheTableRefusals) {
-    TimedServiceOpenInput in = Input();
+    TimedServiceOpenRequest in = Input();
     in.TableID = table_;
-    auto first = svc_->Open(in, t0_);
+    auto first = svc_->Open(in, 1, t0_);
     ASSERT_TRUE(first) << first.error().Text();
     EXPECT_EQ(first->TableName, "1号桌");
-    auto busy = svc_->Open(in, t0_ + 1s);
+    auto busy = svc_->Open(in, 1, t0_ + 1s);
     ASSERT_FALSE(busy);
     EXPECT_TRUE(busy.error().SameIdentity(ErrTimedTableBusy)) << busy.error().Text();
 
     const uint64_t gone = testing::InsertTimedTable(*tdb_.db, "2号桌");
     ASSERT_TRUE(model::SoftDeleteByID<model::TimedServiceTable>(*tdb_.db, gone, t0_));
     in.TableID = gone;
-    auto missing = svc_->Open(in, t0_);
+    auto missing = svc_->Open(in, 1, t0_);
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().SameIdentity(ErrTimedServiceTableNotFound)) << missing.error().Text();
 }
 
 TEST_P(TimedServiceServiceTest, QuoteCountsOnWhileRunningAndAnswersTheFrozenAmountOnceEnded) {
     const uint64_t id = Open(t0_);
-    auto running = svc_->GetByID(id);
-    ASSERT_TRUE(running);
-    auto q = svc_->Quote(*running, t0_ + 1min);
+    const TimedService running = testing::StoredTimedService(*tdb_.db, id);
+    auto q = svc_->Quote(running, t0_ + 1min);
     ASSERT_TRUE(q) << q.error().Text();
     EXPECT_EQ(q->ServiceID, id);
     EXPECT_EQ(q->ServerTime, t0_ + 1min);
@@ -267,7 +265,7 @@ TEST_P(TimedServiceServiceTest, QuoteCountsOnWhileRunningAndAnswersTheFrozenAmou
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->FinalSeconds, 5700);
     EXPECT_EQ(ended->FinalAmount, 1500);
-    TimedService frozen = *ended;
+    TimedService frozen = testing::StoredTimedService(*tdb_.db, id);
     frozen.FinalAmount = 1234;  // the frozen amount wins over a recomputation
     auto f = svc_->Quote(frozen, t0_ + 5h);
     ASSERT_TRUE(f);
@@ -277,7 +275,7 @@ TEST_P(TimedServiceServiceTest, QuoteCountsOnWhileRunningAndAnswersTheFrozenAmou
     EXPECT_EQ(f->Billing.BillableUnits, 1);
     EXPECT_EQ(f->Billing.TotalAmount, 1234);
 
-    TimedService dear = *running;
+    TimedService dear = running;
     dear.OvertimePrice = 10'000'000;
     dear.UnitMinutes = 1;
     auto out = svc_->Quote(dear, t0_ + 24h * 365);
@@ -291,22 +289,22 @@ TEST_P(TimedServiceServiceTest, ListsAndStartUpRepair) {
     ASSERT_TRUE(svc_->End(b, t0_ + 2min));
 
     TimedServiceListQuery q;
-    q.Status = "running";
-    auto page = svc_->List(q);
+    q.Status = model::TimedServiceStatus(model::TimedServiceStatus::kRunning);
+    auto page = svc_->List(q, t0_ + 2min);
     ASSERT_TRUE(page);
     ASSERT_EQ(page->Total, 1);
-    EXPECT_EQ(page->Rows[0].ID, a);
-    auto settle = svc_->ListForSettlement(member_);
+    EXPECT_EQ(page->List[0].ID, a);
+    auto settle = svc_->ListForSettlement(member_, t0_ + 2min);
     ASSERT_TRUE(settle);
-    ASSERT_EQ(settle->size(), 2u);
-    EXPECT_EQ((*settle)[0].ID, a);
+    ASSERT_EQ(settle->List.size(), 2u);
+    EXPECT_EQ(settle->List[0].ID, a);
     EXPECT_EQ(svc_->FindSettleableByIDs(member_, {a, b})->size(), 1u);
 
     // A running service whose interval is gone, broken directly in the
     // database: the next repair opens it again at ActiveStartedAt.
     Exec("DELETE FROM `timed_service_intervals` WHERE `timed_service_id` = ?", {a});
     ASSERT_TRUE(svc_->RecoverAll(t0_ + 3h));
-    auto repaired = svc_->GetByID(a);
+    auto repaired = svc_->Get(a, t0_ + 3h);
     ASSERT_TRUE(repaired);
     ASSERT_EQ(repaired->Intervals.size(), 1u);
     EXPECT_EQ(repaired->Intervals[0].StartedAt, t0_);

@@ -1,4 +1,4 @@
-#include "controller/print/receipt_printer.h"
+#include "service/receipt/receipt_printer.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include "infra/config/keys.h"
 #include "service/receipt/receipt_layouts.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 namespace keys = infra::config::keys;
 namespace spooler = platform::spooler;
@@ -33,8 +33,8 @@ namespace {
 
 // Shared by the callers' threads and the worker, which may outlive the
 // printer by the receipt it is printing.
-void emitFailure(const Events* events, ReceiptPrintFailed failed) {
-    if (events != nullptr) events->Emit(std::string(kReceiptPrintFailed), nlohmann::json(failed));
+void emitFailure(const ReceiptPrinter::EventSink& events, ReceiptPrintFailed failed) {
+    if (events) events(kReceiptPrintFailed, nlohmann::json(failed));
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ struct ReceiptPrinter::Queue {
 ReceiptPrinter::ReceiptPrinter(std::shared_ptr<infra::config::Config> config,
                                std::shared_ptr<infra::logger::Logger> log, StoreSource store, OperatorSource op,
                                TimesCardSource cards, std::shared_ptr<spooler::Spooler> spooler,
-                               std::shared_ptr<Events> events, const base::Clock& clock, Options opts)
+                               EventSink events, const base::Clock& clock, Options opts)
     : config_(std::move(config)),
       log_(std::move(log)),
       store_(std::move(store)),
@@ -89,11 +89,11 @@ void ReceiptPrinter::PrintRecharge(const model::Recharge& recharge, std::string_
                                    std::string_view phone, const std::vector<model::GiftGrant>& grants) {
     auto g = gate(keys::PrintOnRecharge.path);
     if (!g) return;
-    auto bytes = service::buildRechargeReceipt(recharge, nickname, phone, store(), sessionOperator(), g->width, grants);
-    submit("recharge", recharge.ID, g->printer, std::move(bytes));
+    auto bytes = buildRechargeReceipt(recharge, nickname, phone, store(), sessionOperator(), g->width, grants);
+    submit(ReceiptTarget(ReceiptTarget::kRecharge), recharge.ID, g->printer, std::move(bytes));
 }
 
-void ReceiptPrinter::submit(std::string target, uint64_t ref, std::string printer, std::string bytes) {
+void ReceiptPrinter::submit(ReceiptTarget target, uint64_t ref, std::string printer, std::string bytes) {
     Job job{std::move(target), ref, std::move(printer), std::move(bytes), false};
     if (auto ready = spooler_->CheckReady(job.printer); !ready) return holdOffline(ready.error(), std::move(job));
     enqueue(std::move(job));
@@ -114,7 +114,8 @@ void ReceiptPrinter::ExpireHeld(std::chrono::system_clock::time_point now) {
 
 void ReceiptPrinter::holdOffline(const Error& why, Job job) {
     const std::string token = std::to_string(next_token_.fetch_add(1) + 1);
-    const std::string target = job.target, printer = job.printer;
+    const ReceiptTarget target = job.target;
+    const std::string printer = job.printer;
     const uint64_t ref = job.ref;
     {
         std::lock_guard lock(pending_mu_);
@@ -124,10 +125,10 @@ void ReceiptPrinter::holdOffline(const Error& why, Job job) {
         ExpireHeld(now);
         pending_.insert_or_assign(token, Held{std::move(job), now + opts_.hold});
     }
-    log_->Info("小票打印：打印机未就绪，等待用户选择", {{"target", target}, {"ref", ref}, {"error", why}});
+    log_->Info("小票打印：打印机未就绪，等待用户选择", {{"target", target.str()}, {"ref", ref}, {"error", why}});
     if (events_) {
-        events_->Emit(std::string(kReceiptPrintOffline),
-                      nlohmann::json(ReceiptPrintOffline{token, target, ref, printer, receiptFailureHint(why)}));
+        events_(kReceiptPrintOffline,
+                nlohmann::json(ReceiptPrintOffline{token, target, ref, printer, receiptFailureHint(why)}));
     }
 }
 
@@ -149,12 +150,12 @@ void ReceiptPrinter::ResolveOffline(const std::string& token, bool send) {
         }
     }
     if (late) {
-        if (send) emitFailure(events_.get(), {late->target, late->ref, late->printer, kExpired, 0});
+        if (send) emitFailure(events_, {late->target, late->ref, late->printer, kExpired, 0});
         return;
     }
     if (!job) return;
     if (!send) {
-        log_->Info("小票打印：用户选择不打印", {{"target", job->target}, {"ref", job->ref}});
+        log_->Info("小票打印：用户选择不打印", {{"target", job->target.str()}, {"ref", job->ref}});
         return;
     }
     job->quiet = true;
@@ -177,13 +178,13 @@ void ReceiptPrinter::enqueue(Job job) {
                 infra::crashlog::Guard(log, "receipt-print", [&] {
                     auto out = sp->PrintRaw(job.printer, job.payload);
                     if (out.status) return;
-                    log->Warn("小票打印失败", {{"target", job.target},
+                    log->Warn("小票打印失败", {{"target", job.target.str()},
                                               {"ref", job.ref},
                                               {"printer", job.printer},
                                               {"jobId", out.jobId},
                                               {"error", out.status.error()}});
                     if (job.quiet) return;
-                    emitFailure(events.get(), {job.target, job.ref, job.printer,
+                    emitFailure(events, {job.target, job.ref, job.printer,
                                                receiptFailureHint(out.status.error()), out.jobId});
                 });
             }
@@ -197,9 +198,9 @@ void ReceiptPrinter::enqueue(Job job) {
             return;
         }
     }
-    log_->Warn("小票打印队列已满，丢弃本次打印", {{"target", job.target}, {"ref", job.ref}});
+    log_->Warn("小票打印队列已满，丢弃本次打印", {{"target", job.target.str()}, {"ref", job.ref}});
     // Also for a quiet re-send: the operator chose "send" and waits for it.
-    emitFailure(events_.get(), {job.target, job.ref, job.printer, kQueueFull, 0});
+    emitFailure(events_, {job.target, job.ref, job.printer, kQueueFull, 0});
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -1,10 +1,10 @@
-#include "controller/message/checkout_message.h"
+#include "service/message/checkout_message.h"
 
 #include <thread>
 
 #include "base/text.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 CheckoutMessage::CheckoutMessage(std::shared_ptr<infra::config::Config> config,
                                  std::shared_ptr<infra::logger::Logger> log, StoreSource store, TimesCardSource cards,
@@ -43,4 +43,4 @@ bool CheckoutMessage::CopyToClipboard(std::string_view text) const {
     return true;
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

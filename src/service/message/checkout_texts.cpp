@@ -6,12 +6,12 @@
 
 #include "base/display_text.h"
 #include "base/text.h"
-#include "controller/message/checkout_message.h"
+#include "service/message/checkout_message.h"
 #include "infra/config/keys.h"
 #include "model/enums.h"
 #include "model/times_card_rules.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 namespace keys = infra::config::keys;
 
@@ -53,7 +53,7 @@ std::string RenderMessage(std::string_view tpl, const Placeholders& values) {
 }
 
 // "洗剪吹 ×2、染发 ×1"; "无" for a bill without items.
-std::string checkoutItemsText(const service::BillResponse& bill) {
+std::string checkoutItemsText(const BillResponse& bill) {
     if (bill.Items.empty()) return "无";
     std::string out;
     for (const auto& item : bill.Items) {
@@ -65,7 +65,7 @@ std::string checkoutItemsText(const service::BillResponse& bill) {
 
 // The channel when anything was paid through it, else the balance when that
 // paid, else nothing.
-std::string PaymentText(const service::BillResponse& bill) {
+std::string PaymentText(const BillResponse& bill) {
     if (bill.CashPay > 0) return model::PayChannel(bill.PayChannel).PaymentLabel();
     if (bill.BalancePay > 0) return "余额支付";
     return {};
@@ -95,7 +95,7 @@ std::string CheckoutMessage::TemplateText(infra::config::Key<std::string> key, s
     return tpl;
 }
 
-std::string CheckoutMessage::Build(const service::BillResponse& bill) const {
+std::string CheckoutMessage::Build(const BillResponse& bill) const {
     const Placeholders values = {
         {"{会员}", bill.Member.Nickname},
         {"{手机号}", bill.Member.Phone},
@@ -114,9 +114,9 @@ std::string CheckoutMessage::Build(const service::BillResponse& bill) const {
     return RenderMessage(TemplateText(keys::TemplateCheckout, kDefaultCheckout), values);
 }
 
-std::string CheckoutMessage::BuildTimesCard(const service::BillResponse& bill) const {
+std::string CheckoutMessage::BuildTimesCard(const BillResponse& bill) const {
     const TimesCardInfo card = timesCardInfo(cards_, bill.TimesCardID, clock_, *log_);
-    const service::BillItemResponse* first = bill.Items.empty() ? nullptr : &bill.Items.front();
+    const BillItemResponse* first = bill.Items.empty() ? nullptr : &bill.Items.front();
     const Placeholders values = {
         {"{会员}", bill.Member.Nickname},
         {"{手机号}", bill.Member.Phone},
@@ -133,7 +133,7 @@ std::string CheckoutMessage::BuildTimesCard(const service::BillResponse& bill) c
     return RenderMessage(TemplateText(keys::TemplateTimesCardCheckout, kDefaultTimesCardCheckout), values);
 }
 
-std::string CheckoutMessage::BuildRecharge(const service::RechargeResponse& r) const {
+std::string CheckoutMessage::BuildRecharge(const RechargeResponse& r) const {
     // The operator who recorded it, by nickname when the account has one.
     const std::string& operatorName = r.Admin.Nickname.empty() ? r.Admin.Username : r.Admin.Nickname;
     const Placeholders values = {
@@ -153,4 +153,4 @@ std::string CheckoutMessage::BuildRecharge(const service::RechargeResponse& r) c
     return RenderMessage(TemplateText(keys::TemplateRecharge, kDefaultRecharge), values);
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -1,4 +1,4 @@
-#include "controller/message/checkout_message.h"
+#include "service/message/checkout_message.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "testing/log_records.h"
 #include "testing/temp_config.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 namespace {
 
 using platform::shell::headless::FakeClipboard;
@@ -103,16 +103,16 @@ TEST(CheckoutMessageTest, NoClipboardBeforeTheShellStarts) {
     EXPECT_FALSE(msg.CopyDetailWithWechat("", "x"));
 }
 
-service::BillItemResponse Item(std::string name, int64_t qty) {
-    service::BillItemResponse i;
+BillItemResponse Item(std::string name, int64_t qty) {
+    BillItemResponse i;
     i.ItemName = std::move(name);
     i.Quantity = qty;
     return i;
 }
 
 // Member 小王 paid 30.00 of 35.00 from the balance and keeps 70.00.
-service::BillResponse MemberBill() {
-    service::BillResponse b;
+BillResponse MemberBill() {
+    BillResponse b;
     b.ID = 3002;
     b.CreatedAt = model::LocalMidnight(2024, 3, 7) + std::chrono::hours(9) + std::chrono::minutes(5);
     b.MemberID = 12;
@@ -130,7 +130,7 @@ service::BillResponse MemberBill() {
     return b;
 }
 
-service::BillResponse Edited(service::BillResponse b, const std::function<void(service::BillResponse&)>& edit) {
+BillResponse Edited(BillResponse b, const std::function<void(BillResponse&)>& edit) {
     edit(b);
     return b;
 }
@@ -142,7 +142,7 @@ TEST(CheckoutMessageTest, CheckoutTexts) {
     struct Case {
         const char* name;
         std::string tpl;
-        service::BillResponse bill;
+        BillResponse bill;
         std::string want;
     } cases[] = {
         {"default template", "", MemberBill(), "会员小王 本次消费 30.00 元 余额 70.00 元"},
@@ -205,7 +205,7 @@ TEST(CheckoutMessageTest, UnreadableStoreLeavesOnlyTheStoreBlank) {
     EXPECT_EQ(warnings[0]["error"], "数据库不可用");
 }
 
-service::BillResponse CardBill() {
+BillResponse CardBill() {
     return Edited(MemberBill(), [](auto& b) {
         b.TimesCardID = 12;
         b.TimesCardDesc = "洗车卡 #12 · 10次·1个月卡 2024-03-01~2024-03-31";
@@ -221,7 +221,7 @@ TEST(CheckoutMessageTest, CountCardTexts) {
         const char* name;
         std::string tpl;
         std::function<void(Fixture&)> setup;
-        service::BillResponse bill;
+        BillResponse bill;
         std::string want;
     } cases[] = {
         {"default template", "", [](Fixture&) {}, CardBill(), "会员小王 本次消费 洗车 2 次，剩余 7 次"},
@@ -293,8 +293,8 @@ TEST(CheckoutMessageTest, CardFiguresWithoutACardOrASource) {
 
 
 // 小王 paid 200.00 by WeChat and got 20.00 on top of 50.00, recorded by 小李.
-service::RechargeResponse MemberRecharge() {
-    service::RechargeResponse r;
+RechargeResponse MemberRecharge() {
+    RechargeResponse r;
     r.ID = 41;
     r.CreatedAt = model::LocalMidnight(2024, 3, 7) + std::chrono::hours(18) + std::chrono::minutes(30);
     r.Status = model::RechargeStatus(model::RechargeStatus::kNormal);
@@ -318,7 +318,7 @@ TEST(CheckoutMessageTest, RechargeTexts) {
     struct Case {
         const char* name;
         std::string tpl;
-        std::function<void(service::RechargeResponse&)> edit;
+        std::function<void(RechargeResponse&)> edit;
         std::string want;
     } cases[] = {
         {"default template", "", [](auto&) {}, "会员小王 充值 200.00 元 余额 270.00 元"},
@@ -338,7 +338,7 @@ TEST(CheckoutMessageTest, RechargeTexts) {
     for (const auto& c : cases) {
         Fixture f;
         f.config.cfg->Set(keys::TemplateRecharge, c.tpl);
-        service::RechargeResponse r = MemberRecharge();
+        RechargeResponse r = MemberRecharge();
         c.edit(r);
         EXPECT_EQ(f.msg.BuildRecharge(r), c.want) << c.name;
         EXPECT_TRUE(testing::Warnings(*f.sink).empty()) << c.name;
@@ -346,4 +346,4 @@ TEST(CheckoutMessageTest, RechargeTexts) {
 }
 
 }  // namespace
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -1,10 +1,10 @@
-#include "controller/message/times_card_info.h"
+#include "service/message/times_card_info.h"
 
 #include <algorithm>
 
 #include "model/dates.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 TimesCardInfo timesCardInfo(const TimesCardSource& source, uint64_t cardID, const base::Clock& clock,
                             const infra::logger::Logger& log) {
@@ -34,4 +34,4 @@ TimesCardInfo timesCardInfo(const TimesCardSource& source, uint64_t cardID, cons
     return info;
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/clock.h"
-#include "controller/message/times_card_info.h"
+#include "service/message/times_card_info.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
 #include "model/store.h"
@@ -15,7 +15,7 @@
 #include "service/bill/bill_records.h"
 #include "service/recharge/recharge_records.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 // What the copy actions tell the operator when the message did not reach
 // the clipboard.
@@ -40,12 +40,12 @@ public:
     // The checkout texts of a bill, from the templates configured at the
     // time of the call (the built-in text when one is blank). Never fail:
     // what cannot be read is left blank and logged.
-    std::string Build(const service::BillResponse& bill) const;
+    std::string Build(const BillResponse& bill) const;
     // The count-card checkout text, with the card's remaining uses and days.
-    std::string BuildTimesCard(const service::BillResponse& bill) const;
+    std::string BuildTimesCard(const BillResponse& bill) const;
     // The recharge text, from the recharge as read back with its member and
     // operator.
-    std::string BuildRecharge(const service::RechargeResponse& recharge) const;
+    std::string BuildRecharge(const RechargeResponse& recharge) const;
 
     // The WeChat ID (trimmed; skipped when empty) and, after the pause, the
     // message. True when the message is on the clipboard. The pause blocks
@@ -69,4 +69,4 @@ private:
     std::chrono::milliseconds id_pause_;
 };
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -12,7 +12,7 @@
 #include "model/times_card.h"
 #include "model/times_card_rules.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 // Where the count-card texts and receipts read a card: the live card by id,
 // and the uses so far of each card that has any. Either left empty means no
@@ -38,4 +38,4 @@ struct TimesCardInfo {
 TimesCardInfo timesCardInfo(const TimesCardSource& source, uint64_t cardID, const base::Clock& clock,
                             const infra::logger::Logger& log);
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/clock.h"
 #include "base/error.h"
-#include "controller/events.h"
-#include "controller/message/times_card_info.h"
-#include "controller/print/print_records.h"
+#include "service/message/times_card_info.h"
 #include "infra/config/config.h"
 #include "infra/logger/logger.h"
 #include "infra/printer/document.h"
@@ -26,11 +26,9 @@
 #include "model/store.h"
 #include "platform/spooler/spooler.h"
 #include "service/bill/bill_records.h"
+#include "service/receipt/receipt_events.h"
 
-namespace tellam::controller {
-
-inline constexpr std::string_view kReceiptPrintOffline = "receipt-print-offline";
-inline constexpr std::string_view kReceiptPrintFailed = "receipt-print-failed";
+namespace tellam::service {
 
 // What the pages show for a print failure: the readiness reason alone, the
 // long hint for a job that did not finish, a general hint otherwise.
@@ -49,6 +47,9 @@ public:
     // The logged-in operator's name (nickname, else user name; empty when
     // nobody is logged in).
     using OperatorSource = std::function<std::string()>;
+    // Where the queue's events go: the event's name and payload, for every
+    // window. The wiring hands the controllers' event channel in.
+    using EventSink = std::function<void(std::string_view name, nlohmann::json data)>;
 
     struct Options {
         std::size_t queueCapacity = 16;
@@ -60,14 +61,14 @@ public:
     ReceiptPrinter(std::shared_ptr<infra::config::Config> config, std::shared_ptr<infra::logger::Logger> log,
                    StoreSource store, OperatorSource op, TimesCardSource cards,
                    std::shared_ptr<platform::spooler::Spooler> spooler,
-                   std::shared_ptr<Events> events, const base::Clock& clock, Options opts);
+                   EventSink events, const base::Clock& clock, Options opts);
     ~ReceiptPrinter();
     ReceiptPrinter(const ReceiptPrinter&) = delete;
     ReceiptPrinter& operator=(const ReceiptPrinter&) = delete;
 
     // The receipt of a checkout (kind 1: a count-card checkout), when
     // printing on checkout is on.
-    void PrintCheckout(const service::BillResponse& bill, service::CheckoutKind kind);
+    void PrintCheckout(const BillResponse& bill, CheckoutKind kind);
 
     // The receipt of a recharge, when printing of recharges is on.
     void PrintRecharge(const model::Recharge& recharge, std::string_view nickname, std::string_view phone,
@@ -89,8 +90,8 @@ public:
     std::optional<Gate> gate(std::string_view kind_key) const;
 
     // Tests the printer and queues the receipt, or holds it when the printer
-    // is not ready. `target` is the page kind ("pos", "recharge").
-    void submit(std::string target, uint64_t ref, std::string printer, std::string bytes);
+    // is not ready. `target` is the page the receipt belongs to.
+    void submit(ReceiptTarget target, uint64_t ref, std::string printer, std::string bytes);
 
     // The store profile, none (and a warning) when it cannot be read.
     std::optional<model::Store> store() const;
@@ -98,7 +99,7 @@ public:
 
 private:
     struct Job {
-        std::string target;
+        ReceiptTarget target;
         uint64_t ref = 0;
         std::string printer;
         std::string payload;
@@ -109,7 +110,9 @@ private:
         std::chrono::system_clock::time_point expires;
     };
     struct Expired {
-        std::string token, target, printer;
+        std::string token;
+        ReceiptTarget target;
+        std::string printer;
         uint64_t ref = 0;
     };
     // What the worker shares with the printer: it may outlive the printer
@@ -127,7 +130,7 @@ private:
     OperatorSource op_;
     TimesCardSource cards_;
     std::shared_ptr<platform::spooler::Spooler> spooler_;
-    std::shared_ptr<Events> events_;
+    EventSink events_;
     const base::Clock& clock_;
     Options opts_;
     std::shared_ptr<Queue> queue_;
@@ -139,4 +142,4 @@ private:
     std::atomic<uint64_t> next_token_{0};
 };
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -1,4 +1,4 @@
-#include "controller/print/receipt_printer.h"
+#include "service/receipt/receipt_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "testing/log_records.h"
 #include "testing/temp_config.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 namespace {
 
 namespace keys = infra::config::keys;
@@ -28,7 +28,6 @@ struct Fixture {
     testing::TempConfig config;
     std::shared_ptr<infra::logger::MemorySink> sink = std::make_shared<infra::logger::MemorySink>();
     std::shared_ptr<FakeSpooler> spooler = std::make_shared<FakeSpooler>();
-    std::shared_ptr<Events> events = std::make_shared<Events>();
     base::FakeClock clock{std::chrono::system_clock::from_time_t(1709773504)};
     int storeReads = 0;
     // Count card 12 of 10 uses with 3 used; no source at all when unset.
@@ -42,11 +41,6 @@ struct Fixture {
     explicit Fixture(ReceiptPrinter::Options opts = {}) {
         config.cfg->Set(keys::PrintEnabled, true);
         config.cfg->Set(keys::PrintPrinter, "  XP-58 ");
-        events->Attach([this](std::string name, nlohmann::json data, std::string) {
-            std::lock_guard lock(mu);
-            emitted.push_back({std::move(name), std::move(data)});
-            cv.notify_all();
-        });
         printer = std::make_unique<ReceiptPrinter>(
             config.cfg, std::make_shared<infra::logger::Logger>(sink),
             [this]() -> Result<model::Store> {
@@ -55,7 +49,13 @@ struct Fixture {
                 s.Name = "小店";
                 return s;
             },
-            [] { return std::string("店长"); }, Cards(), spooler, events, clock, opts);
+            [] { return std::string("店长"); }, Cards(), spooler,
+            [this](std::string_view name, nlohmann::json data) {
+                std::lock_guard lock(mu);
+                emitted.push_back({std::string(name), std::move(data)});
+                cv.notify_all();
+            },
+            clock, opts);
     }
 
     TimesCardSource Cards() {
@@ -108,8 +108,8 @@ TEST(ReceiptPrinterTest, RechargeReceiptGoesToTheTrimmedPrinter) {
     EXPECT_NE(jobs[0].data.find("#7"), std::string::npos);
 }
 
-service::BillResponse Bill(uint64_t id) {
-    service::BillResponse b;
+BillResponse Bill(uint64_t id) {
+    BillResponse b;
     b.ID = id;
     b.CreatedAt = std::chrono::system_clock::from_time_t(1709773504);
     b.MemberID = 3;
@@ -134,7 +134,7 @@ bool Has(const std::string& receipt, std::string_view left, std::string_view rig
 TEST(ReceiptPrinterTest, CheckoutReceiptIsReadiedHereAndHeldOrQueuedAsPos) {
     Fixture f;
     f.spooler->SetNotReady("XP-58", Unavailable("打印队列已暂停"));
-    f.printer->PrintCheckout(Bill(41), service::CheckoutKind::Ordinary);
+    f.printer->PrintCheckout(Bill(41), CheckoutKind::Ordinary);
     // The readiness test ran before PrintCheckout returned.
     EXPECT_EQ(f.spooler->ReadyChecks(), 1);
     auto held = f.Raised(kReceiptPrintOffline);
@@ -154,7 +154,7 @@ TEST(ReceiptPrinterTest, CheckoutReceiptIsReadiedHereAndHeldOrQueuedAsPos) {
 
 TEST(ReceiptPrinterTest, CheckoutReceiptNamesTheBillsOperatorFirst) {
     struct Case {
-        service::BillAdminResponse admin;
+        BillAdminResponse admin;
         std::string want;
     } cases[] = {
         {{2, "cashier1", " 小李 "}, "小李"},
@@ -165,7 +165,7 @@ TEST(ReceiptPrinterTest, CheckoutReceiptNamesTheBillsOperatorFirst) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         auto bill = Bill(i + 1);
         bill.Admin = cases[i].admin;
-        f.printer->PrintCheckout(bill, service::CheckoutKind::Ordinary);
+        f.printer->PrintCheckout(bill, CheckoutKind::Ordinary);
         ASSERT_TRUE(f.spooler->WaitForJobs(i + 1, 10s));
         EXPECT_TRUE(Has(f.spooler->Jobs()[i].data, "操作员", cases[i].want)) << cases[i].want;
     }
@@ -173,14 +173,14 @@ TEST(ReceiptPrinterTest, CheckoutReceiptNamesTheBillsOperatorFirst) {
 
 TEST(ReceiptPrinterTest, CountCardReceiptCarriesTheUsesLeftWhenKnown) {
     Fixture f;
-    f.printer->PrintCheckout(Bill(1), service::CheckoutKind::TimesCard);
+    f.printer->PrintCheckout(Bill(1), CheckoutKind::TimesCard);
     ASSERT_TRUE(f.spooler->WaitForJobs(1, 10s));
     EXPECT_TRUE(Has(f.spooler->Jobs()[0].data, "计次卡消费小票"));
     EXPECT_TRUE(Has(f.spooler->Jobs()[0].data, "剩余次数", "7 次"));
     EXPECT_TRUE(testing::Warnings(*f.sink).empty());
 
     f.cardsWired = false;
-    f.printer->PrintCheckout(Bill(2), service::CheckoutKind::TimesCard);
+    f.printer->PrintCheckout(Bill(2), CheckoutKind::TimesCard);
     ASSERT_TRUE(f.spooler->WaitForJobs(2, 10s));
     EXPECT_TRUE(Has(f.spooler->Jobs()[1].data, "计次卡消费小票"));
     EXPECT_EQ(f.spooler->Jobs()[1].data.find(infra::printer::EncodeGBK("剩余次数")), std::string::npos);
@@ -205,7 +205,7 @@ TEST(ReceiptPrinterTest, ClosedGateDoesNothingAtAll) {
         Fixture f;
         c.set(*f.config.cfg);
         if (c.sale != Checkout) f.printer->PrintRecharge(f.Recharge(1), "", "", {});
-        if (c.sale != Recharge) f.printer->PrintCheckout(Bill(1), service::CheckoutKind::TimesCard);
+        if (c.sale != Recharge) f.printer->PrintCheckout(Bill(1), CheckoutKind::TimesCard);
         EXPECT_EQ(f.spooler->ReadyChecks(), 0) << c.name;
         EXPECT_EQ(f.storeReads, 0) << c.name;
         EXPECT_TRUE(f.emitted.empty()) << c.name;
@@ -340,4 +340,4 @@ TEST(ReceiptPrinterTest, FailureHints) {
 }
 
 }  // namespace
-}  // namespace tellam::controller
+}  // namespace tellam::service

@@ -1,11 +1,11 @@
 #include "base/text.h"
-#include "controller/print/receipt_printer.h"
+#include "service/receipt/receipt_printer.h"
 #include "infra/config/keys.h"
 #include "service/receipt/receipt_layouts.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
-void ReceiptPrinter::PrintCheckout(const service::BillResponse& bill, service::CheckoutKind kind) {
+void ReceiptPrinter::PrintCheckout(const BillResponse& bill, CheckoutKind kind) {
     auto g = gate(infra::config::keys::PrintOnCheckout.path);
     if (!g) return;
     auto store_profile = store();
@@ -15,9 +15,9 @@ void ReceiptPrinter::PrintCheckout(const service::BillResponse& bill, service::C
     if (op.empty()) op = base::TrimSpace(bill.Admin.Username);
     if (op.empty()) op = base::TrimSpace(sessionOperator());
     std::optional<int64_t> usesLeft;
-    if (kind == service::CheckoutKind::TimesCard) usesLeft = timesCardInfo(cards_, bill.TimesCardID, clock_, *log_).UsesLeft;
-    auto bytes = service::buildCheckoutReceipt(kind, bill, store_profile, op, g->width, usesLeft);
-    submit("pos", bill.ID, g->printer, std::move(bytes));
+    if (kind == CheckoutKind::TimesCard) usesLeft = timesCardInfo(cards_, bill.TimesCardID, clock_, *log_).UsesLeft;
+    auto bytes = buildCheckoutReceipt(kind, bill, store_profile, op, g->width, usesLeft);
+    submit(ReceiptTarget(ReceiptTarget::kPos), bill.ID, g->printer, std::move(bytes));
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service
