@@ -30,6 +30,8 @@ inline const Error ErrMemberIDRequired = Error::New("会员 ID 必须大于 0；
 // A tool that serves one member, called without one (the short form; the
 // member tools that suggest search_members say so in their own words).
 inline constexpr std::string_view kMemberIDZero = "会员 ID 必须大于 0";
+// The same for the tools a client usually reaches from the member search.
+inline constexpr std::string_view kMemberIDZeroSearchFirst = "会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得";
 
 // A "YYYY-MM-DD" text (trimmed) as that day's local midnight; empty gives
 // none; anything else "<label>格式不正确，应为 YYYY-MM-DD".

@@ -3,13 +3,16 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
+#include "infra/connector/cards_records.h"
 #include "infra/connector/catalogue_records.h"
 #include "infra/connector/figures_records.h"
 #include "infra/connector/ledger_records.h"
+#include "infra/connector/member_records.h"
 #include "infra/connector/window_records.h"
 
 // What the tools reach the rest of the program through: queries, windows and
@@ -30,6 +33,18 @@ public:
     using Day = std::chrono::system_clock::time_point;  // a local midnight
 
     virtual ~Reader() = default;
+
+    // Members: one member by id (with its level), one member's overview,
+    // the statistics of now, the levels in tier order with their
+    // statistics, a member's points ledger, and the search.
+    virtual Result<MemberOutput> GetMember(const base::Context&, uint64_t) { return Fail(ErrNoReader); }
+    virtual Result<MemberOverviewOutput> GetMemberOverview(const base::Context&, uint64_t) {
+        return Fail(ErrNoReader);
+    }
+    virtual Result<MemberStatsOutput> GetMemberStats(const base::Context&) { return Fail(ErrNoReader); }
+    virtual Result<std::vector<LevelOutput>> ListMemberLevels(const base::Context&) { return Fail(ErrNoReader); }
+    virtual Result<PointPage> ListMemberPoints(const base::Context&, const RecordQuery&) { return Fail(ErrNoReader); }
+    virtual Result<MemberPage> SearchMembers(const base::Context&, const MemberQuery&) { return Fail(ErrNoReader); }
 
     // Business figures: the store profile, and the summaries of the days
     // from `first` to `last`, both included.
@@ -87,6 +102,22 @@ public:
         return Fail(ErrNoReader);
     }
     [[nodiscard]] virtual Result<WithdrawalPage> ListWithdrawals(const base::Context&, const GlobalRecordQuery&) {
+        return Fail(ErrNoReader);
+    }
+
+    // Count cards and their templates.
+    virtual Result<CardTemplatesOutput> ListCardTemplates(const base::Context&, const std::string& /*kind*/,
+                                                          bool /*enabledOnly*/) {
+        return Fail(ErrNoReader);
+    }
+    virtual Result<CardReminderPage> ListExpiringCards(const base::Context&, const ExpiringCardsQuery&) {
+        return Fail(ErrNoReader);
+    }
+    virtual Result<CardReminderPage> ListLowRemainingTimesCards(const base::Context&,
+                                                                const LowRemainingCardsQuery&) {
+        return Fail(ErrNoReader);
+    }
+    virtual Result<MemberCardsOutput> ListMemberCards(const base::Context&, uint64_t /*memberID*/) {
         return Fail(ErrNoReader);
     }
 };

@@ -59,7 +59,7 @@ constexpr std::array<std::string_view, 9> kTradeTypes{
 ::tellam::Status CheckMember(uint64_t id) { return id == 0 ? Fail(std::string(kMemberIDZero)) : Ok(); }
 
 // The page actually used and the dates trimmed, as the reader receives them.
-RecordQuery MemberQuery(uint64_t member, int64_t page, int64_t pageSize, std::string status, std::string type,
+RecordQuery OneMemberQuery(uint64_t member, int64_t page, int64_t pageSize, std::string status, std::string type,
                         std::string_view start, std::string_view end) {
     const Paging p = NormalizePaging(page, pageSize);
     return RecordQuery{member, p.page, p.pageSize, std::move(status), std::move(type), base::TrimSpace(start),
@@ -93,7 +93,7 @@ Tool ListMemberBillsTool() {
             TL_CHECK(CheckMember(in.MemberID));
             TL_CHECK(CheckFilter(in.Status, kBillStatuses, ErrBillStatusUnsupported));
             TL_CHECK(ValidateDateRange(in.StartDate, in.EndDate));
-            const RecordQuery q = MemberQuery(in.MemberID, in.Page, in.PageSize, in.Status, "", in.StartDate, in.EndDate);
+            const RecordQuery q = OneMemberQuery(in.MemberID, in.Page, in.PageSize, in.Status, "", in.StartDate, in.EndDate);
             auto page = TL_TRY(ts.Read(name, kBillsFailure, Failure::NotFoundOrRead,
                                        [&](Reader& r) { return r.ListMemberBills(ctx, q); }));
             return Answer<MemberBillsOutput>(std::move(page), q);
@@ -108,7 +108,7 @@ Tool ListMemberRechargesTool() {
             TL_CHECK(CheckMember(in.MemberID));
             TL_CHECK(CheckFilter(in.Status, kRechargeStatuses, ErrRechargeStatusUnsupported));
             TL_CHECK(ValidateDateRange(in.StartDate, in.EndDate));
-            const RecordQuery q = MemberQuery(in.MemberID, in.Page, in.PageSize, in.Status, "", in.StartDate, in.EndDate);
+            const RecordQuery q = OneMemberQuery(in.MemberID, in.Page, in.PageSize, in.Status, "", in.StartDate, in.EndDate);
             auto page = TL_TRY(ts.Read(name, kRechargesFailure, Failure::NotFoundOrRead,
                                        [&](Reader& r) { return r.ListMemberRecharges(ctx, q); }));
             return Answer<MemberRechargesOutput>(std::move(page), q);
@@ -123,7 +123,7 @@ Tool ListMemberTradesTool() {
             TL_CHECK(CheckMember(in.MemberID));
             TL_CHECK(CheckFilter(in.Type, kTradeTypes, ErrTradeTypeUnsupported));
             TL_CHECK(ValidateDateRange(in.StartDate, in.EndDate));
-            const RecordQuery q = MemberQuery(in.MemberID, in.Page, in.PageSize, "", in.Type, in.StartDate, in.EndDate);
+            const RecordQuery q = OneMemberQuery(in.MemberID, in.Page, in.PageSize, "", in.Type, in.StartDate, in.EndDate);
             auto page = TL_TRY(ts.Read(name, kTradesFailure, Failure::NotFoundOrRead,
                                        [&](Reader& r) { return r.ListMemberTrades(ctx, q); }));
             return Answer<MemberTradesOutput>(std::move(page), q);

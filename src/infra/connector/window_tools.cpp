@@ -45,12 +45,16 @@ bool IsPhone(std::string_view s) {
     return s.size() == 11 && s[0] == '1' && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// FIXME: the level is looked up among the member levels once the reader
-// lists them (ListMemberLevels comes with the member query tools); until
-// then only the reader's presence is checked.
-::tellam::Status CheckLevel(Toolset& ts, const base::Context&, uint64_t) {
+// The level must be one the shop has; a level list that cannot be read
+// says why in the user's words.
+::tellam::Status CheckLevel(Toolset& ts, const base::Context& ctx, uint64_t levelID) {
     std::shared_ptr<Reader> reader = ts.Owner().DataReader();
     if (!reader) return Fail(ErrNoReader);
+    auto levels = reader->ListMemberLevels(ctx);
+    if (!levels) return Fail(ReadError(levels.error(), kLevelCheckFailure));
+    if (std::ranges::none_of(*levels, [&](const LevelOutput& l) { return l.ID == levelID; })) {
+        return Fail(fmt::format("会员等级不存在：ID {}；请先用 list_member_levels 查询可用的等级 ID", levelID));
+    }
     return Ok();
 }
 
@@ -171,7 +175,7 @@ Tool OpenMemberWindowTool() {
             } else {
                 return Fail(ErrMemberWindowAction);
             }
-            if (in.MemberID == 0) return Fail(ErrMemberIDZero);
+            if (in.MemberID == 0) return Fail(ErrMemberIDRequired);
             req.MemberID = in.MemberID;
             return OpenWindow(ts, "open_member_window", ctx, req);
         });

@@ -15,7 +15,6 @@
 namespace tellam::infra::connector {
 
 inline const Error ErrMemberWindowAction = Error::New("会员窗口动作不支持：可用 detail、edit、timesCardOpen");
-inline const Error ErrMemberIDZero = Error::New("会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得");
 inline const Error ErrCashierWindowAction = Error::New("资金窗口动作不支持：可用 recharge、withdrawal、pos");
 inline const Error ErrRecordIDZero = Error::New("记录 ID 必须大于 0；可先用对应的列表工具查得");
 inline const Error ErrRecordKind = Error::New("记录类型不支持：可用 bill、timesCard、timedService");

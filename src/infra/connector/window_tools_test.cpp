@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "infra/connector/window_pages.h"
+#include "platform/sql/errors.h"
 #include "testing/connector_probe.h"
 #include "testing/mcp_client.h"
 
@@ -148,6 +150,45 @@ TEST_F(WindowToolsTest, TheNewMemberValuesArriveTrimmed) {
     EXPECT_EQ(p.Remark.size(), 255u);
     EXPECT_EQ(p.Prefill, "林");
     EXPECT_EQ(p.LevelID, 0u);
+}
+
+// A reader of member levels alone.
+struct LevelsReader : Reader {
+    Result<std::vector<LevelOutput>> ListMemberLevels(const base::Context&) override {
+        ++reads;
+        if (!answer) return Fail(answer.error());
+        LevelOutput gold;
+        gold.ID = 3;
+        gold.Name = "金卡";
+        return std::vector<LevelOutput>{gold};
+    }
+    std::atomic<int> reads{0};
+    ::tellam::Status answer = Ok();
+};
+
+TEST_F(WindowToolsTest, ANewMembersLevelMustBeOneTheShopHas) {
+    auto levels = std::make_shared<LevelsReader>();
+    probe_.manager->SetReader(levels);
+    EXPECT_EQ(ErrorOf("open_member_create", {{"levelId", 7}}),
+              "会员等级不存在：ID 7；请先用 list_member_levels 查询可用的等级 ID");
+    // The checks of the texts come first.
+    EXPECT_EQ(ErrorOf("open_member_create", {{"levelId", 7}, {"gender", "x"}}),
+              "性别取值不支持：可用 male（男）、female（女）、secret（保密）");
+    EXPECT_EQ(levels->reads, 1);
+    EXPECT_EQ(ErrorOf("open_member_create", {{"levelId", 3}}), "");
+    ASSERT_EQ(opener_->requests.size(), 1u);
+    EXPECT_EQ(opener_->requests[0].CreatePrefill.LevelID, 3u);
+    EXPECT_EQ(ErrorOf("open_member_create", {{"levelId", 0}}), "");
+    EXPECT_EQ(levels->reads, 2) << "level 0 is not looked up";
+
+    levels->answer = Fail(platform::sql::ErrBusy);
+    EXPECT_EQ(ErrorOf("open_member_create", {{"levelId", 3}}), "数据库忙，请稍后重试");
+    levels->answer = Fail("no such table: member_levels");
+    EXPECT_EQ(ErrorOf("open_member_create", {{"levelId", 3}}), "校验会员等级失败，请稍后重试");
+    probe_.manager->SetReader(nullptr);
+    EXPECT_EQ(ErrorOf("open_member_create", {{"levelId", 3}}), "AI 连接器数据源尚未就绪");
+    EXPECT_EQ(ErrorOf("open_member_create", {{"nickname", "林"}}), "") << "no level, no reader needed";
+    EXPECT_EQ(opener_->requests.size(), 3u);
 }
 
 TEST_F(WindowToolsTest, MainPageRequestsAreCheckedInOrder) {

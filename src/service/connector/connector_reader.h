@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/clock.h"
@@ -76,6 +77,20 @@ public:
     // lookup is passed on as it is.
     [[nodiscard]] Status EnsureMember(uint64_t id) const;
 
+    // Members: the member service's lookups, search and statistics, the
+    // levels through the level service; contacts in full.
+    Result<infra::connector::MemberOutput> GetMember(const base::Context& ctx, uint64_t id) override;
+    // The member, its cards, then page 1 of five of each of its ledgers
+    // with their totals, one read after another; the first failure is the
+    // answer, so there is never a partial overview.
+    Result<infra::connector::MemberOverviewOutput> GetMemberOverview(const base::Context& ctx, uint64_t id) override;
+    Result<infra::connector::MemberStatsOutput> GetMemberStats(const base::Context& ctx) override;
+    Result<std::vector<infra::connector::LevelOutput>> ListMemberLevels(const base::Context& ctx) override;
+    Result<infra::connector::PointPage> ListMemberPoints(const base::Context& ctx,
+                                                         const infra::connector::RecordQuery& q) override;
+    Result<infra::connector::MemberPage> SearchMembers(const base::Context& ctx,
+                                                       const infra::connector::MemberQuery& q) override;
+
     // Business figures (connector_reader_figures.cpp). The store's missing
     // profile row is the connector's store-not-found; a member period
     // summary of a member that is not there (or deleted) its member-not-found.
@@ -115,6 +130,18 @@ public:
                                                    const infra::connector::GlobalRecordQuery& q) override;
     Result<infra::connector::WithdrawalPage> ListWithdrawals(const base::Context& ctx,
                                                              const infra::connector::GlobalRecordQuery& q) override;
+
+    // Count cards and their templates. Each answer counts its cards' uses in
+    // one grouped read and judges them on the card service's today.
+    Result<infra::connector::CardTemplatesOutput> ListCardTemplates(const base::Context& ctx,
+                                                                    const std::string& kind,
+                                                                    bool enabledOnly) override;
+    Result<infra::connector::CardReminderPage> ListExpiringCards(
+        const base::Context& ctx, const infra::connector::ExpiringCardsQuery& q) override;
+    Result<infra::connector::CardReminderPage> ListLowRemainingTimesCards(
+        const base::Context& ctx, const infra::connector::LowRemainingCardsQuery& q) override;
+    Result<infra::connector::MemberCardsOutput> ListMemberCards(const base::Context& ctx,
+                                                                uint64_t memberID) override;
 
 private:
     // The member EnsureMember lets through, or its failure.

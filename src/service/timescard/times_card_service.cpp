@@ -167,6 +167,8 @@ Result<std::vector<TimesCard>> TimesCardService::ListLowRemaining(int64_t most) 
     return d_.cards->ListLowRemaining(model::Today(clock_), Clamp(most, 3, 100));
 }
 
+TimePoint TimesCardService::Today() const { return model::Today(clock_); }
+
 Result<std::vector<TimesCardUsabilityResponse>> TimesCardService::ListForItem(uint64_t memberID,
                                                                              uint64_t itemID) const {
     std::vector<TimesCardUsabilityResponse> out;

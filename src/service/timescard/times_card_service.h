@@ -100,6 +100,9 @@ public:
     [[nodiscard]] Status Void(uint64_t id, const std::string& remark, uint64_t operatorID) const;
     [[nodiscard]] Result<std::vector<model::TimesCard>> ListExpiring(int64_t days) const;
     [[nodiscard]] Result<std::vector<model::TimesCard>> ListLowRemaining(int64_t most) const;
+    // The day the answers above count "today" by: local midnight by the
+    // service's clock, for callers that judge the cards themselves.
+    platform::sql::TimePoint Today() const;
     // Usable cards first, each group in the member's card order.
     [[nodiscard]] Result<std::vector<TimesCardUsabilityResponse>> ListForItem(uint64_t memberID,
                                                                             uint64_t itemID) const;
