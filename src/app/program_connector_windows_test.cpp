@@ -142,7 +142,9 @@ TEST_F(ProgramConnectorWindows, TheToolsBringUpThePoolsWindowsAndAuditEachOneOpe
     // The windows that look their record up refuse one that is not there.
     EXPECT_EQ(client_.CallToolError("open_member_window", {{"action", "edit"}, {"memberId", member + 100}}), "会员不存在");
     EXPECT_EQ(client_.CallToolError("open_record_window", {{"kind", "bill"}, {"id", 404}}), "账单不存在");
-    EXPECT_EQ(Opened("open_member_create", {{"nickname", " 李四 "}})["window"], "新增会员");
+    EXPECT_EQ(client_.CallToolError("open_member_create", {{"levelId", level + 100}}),
+              "会员等级不存在：ID " + std::to_string(level + 100) + "；请先用 list_member_levels 查询可用的等级 ID");
+    EXPECT_EQ(Opened("open_member_create", {{"nickname", " 李四 "}, {"levelId", level}})["window"], "新增会员");
 
     const std::vector<std::string> wanted = {"会员详情 · 张三", "收银台", "新增会员"};
     std::vector<std::string> titles;
