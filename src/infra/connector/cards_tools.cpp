@@ -41,7 +41,7 @@ Tool ListMemberCardsTool() {
          kMemberCardsFailure},
         [](Toolset& ts, const base::Context& ctx,
            const ListMemberCardsInput& in) -> Result<MemberCardsOutput> {
-            if (in.MemberID == 0) return Fail(std::string(kMemberIDRequired));
+            if (in.MemberID == 0) return Fail(ErrMemberIDRequired);
             return ts.Read(name, kMemberCardsFailure, Failure::NotFoundOrRead,
                            [&](Reader& r) { return r.ListMemberCards(ctx, in.MemberID); });
         });
@@ -57,9 +57,9 @@ Tool ListExpiringCardsTool() {
         [](Toolset& ts, const base::Context& ctx,
            const ListExpiringCardsInput& in) -> Result<CardRemindersOutput> {
             const int64_t days = in.Days <= 0 ? kDefaultExpiringDays : in.Days;
-            if (days > kMaxExpiringDays) return Fail(std::string(kExpiringDaysTooMany));
+            if (days > kMaxExpiringDays) return Fail(ErrExpiringDaysTooMany);
             // Compared as sent: " all" is no kind.
-            if (!KnownKind(in.Kind)) return Fail(std::string(kCardKindUnsupported));
+            if (!KnownKind(in.Kind)) return Fail(ErrCardKindUnsupported);
             const Paging p = NormalizePaging(in.Page, in.PageSize);
             const ExpiringCardsQuery q{days, KindOrAll(in.Kind), p.page, p.pageSize};
             auto page = TL_TRY(ts.Read(name, kExpiringFailure, Failure::Read,
@@ -78,7 +78,7 @@ Tool ListLowRemainingTimesCardsTool() {
         [](Toolset& ts, const base::Context& ctx,
            const ListLowRemainingTimesCardsInput& in) -> Result<CardRemindersOutput> {
             const int64_t most = in.MaxRemaining <= 0 ? kDefaultMaxRemaining : in.MaxRemaining;
-            if (most > kMostMaxRemaining) return Fail(std::string(kMaxRemainingTooMany));
+            if (most > kMostMaxRemaining) return Fail(ErrMaxRemainingTooMany);
             const Paging p = NormalizePaging(in.Page, in.PageSize);
             const LowRemainingCardsQuery q{most, p.page, p.pageSize};
             auto page = TL_TRY(ts.Read(name, kLowRemainingFailure, Failure::Read,
@@ -99,7 +99,7 @@ Tool ListCardTemplatesTool() {
            const ListCardTemplatesInput& in) -> Result<CardTemplatesOutput> {
             // Unlike the reminder lists, blanks around the kind are forgiven here.
             std::string kind = base::TrimSpace(in.Kind);
-            if (!KnownKind(kind)) return Fail(std::string(kTemplateKindUnsupported));
+            if (!KnownKind(kind)) return Fail(ErrTemplateKindUnsupported);
             kind = KindOrAll(std::move(kind));
             return ts.Read(name, kTemplatesFailure, Failure::Read,
                            [&](Reader& r) { return r.ListCardTemplates(ctx, kind, in.EnabledOnly); });

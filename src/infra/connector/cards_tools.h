@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/error.h"
 #include "infra/connector/tool.h"
 
 // The count card tools: one member's cards, the two reminder lists across
@@ -11,12 +12,10 @@ Tool ListExpiringCardsTool();
 Tool ListLowRemainingTimesCardsTool();
 Tool ListCardTemplatesTool();
 
-// The argument messages.
-inline constexpr std::string_view kMemberIDRequired =
-    "会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得";
-inline constexpr std::string_view kExpiringDaysTooMany = "天数不能超过 365";
-inline constexpr std::string_view kCardKindUnsupported = "卡类型不支持：可用 all、timesCard";
-inline constexpr std::string_view kMaxRemainingTooMany = "剩余次数上限不能超过 100";
-inline constexpr std::string_view kTemplateKindUnsupported = "卡种类型不支持：可用 all、timesCard";
+// The argument refusals (a member id of 0 is args.h's ErrMemberIDRequired).
+inline const Error ErrExpiringDaysTooMany = Error::New("天数不能超过 365");
+inline const Error ErrCardKindUnsupported = Error::New("卡类型不支持：可用 all、timesCard");
+inline const Error ErrMaxRemainingTooMany = Error::New("剩余次数上限不能超过 100");
+inline const Error ErrTemplateKindUnsupported = Error::New("卡种类型不支持：可用 all、timesCard");
 
 }  // namespace tellam::infra::connector

@@ -140,7 +140,10 @@ TEST_F(CardsToolsTest, ArgumentsAreCheckedInOrderAndDefaultedBeforeTheReader) {
         bool refused = false;
     };
     const std::vector<Case> cases = {
-        {"list_member_cards", {{"memberId", 0}}, std::string(kMemberIDRequired), true},
+        {"list_member_cards",
+         {{"memberId", 0}},
+         "会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得",
+         true},
         {"list_member_cards", {{"memberId", 42}}, "member 42"},
 
         {"list_expiring_cards", json::object(), "expiring 30 all 1 20"},
@@ -149,22 +152,22 @@ TEST_F(CardsToolsTest, ArgumentsAreCheckedInOrderAndDefaultedBeforeTheReader) {
         {"list_expiring_cards",
          {{"days", 365}, {"kind", "all"}, {"page", 0}, {"pageSize", 500}},
          "expiring 365 all 1 50"},
-        {"list_expiring_cards", {{"days", 366}}, std::string(kExpiringDaysTooMany), true},
-        {"list_expiring_cards", {{"days", 366}, {"kind", "x"}}, std::string(kExpiringDaysTooMany), true},
-        {"list_expiring_cards", {{"kind", " all"}}, std::string(kCardKindUnsupported), true},
-        {"list_expiring_cards", {{"kind", "All"}}, std::string(kCardKindUnsupported), true},
+        {"list_expiring_cards", {{"days", 366}}, "天数不能超过 365", true},
+        {"list_expiring_cards", {{"days", 366}, {"kind", "x"}}, "天数不能超过 365", true},
+        {"list_expiring_cards", {{"kind", " all"}}, "卡类型不支持：可用 all、timesCard", true},
+        {"list_expiring_cards", {{"kind", "All"}}, "卡类型不支持：可用 all、timesCard", true},
 
         {"list_low_remaining_times_cards", json::object(), "low 3 1 20"},
         {"list_low_remaining_times_cards", {{"maxRemaining", -1}, {"page", 3}, {"pageSize", 5}}, "low 3 3 5"},
         {"list_low_remaining_times_cards", {{"maxRemaining", 100}}, "low 100 1 20"},
-        {"list_low_remaining_times_cards", {{"maxRemaining", 101}}, std::string(kMaxRemainingTooMany), true},
+        {"list_low_remaining_times_cards", {{"maxRemaining", 101}}, "剩余次数上限不能超过 100", true},
 
         {"list_card_templates", json::object(), "templates all every"},
         {"list_card_templates", {{"kind", "  all  "}}, "templates all every"},
         {"list_card_templates",
          {{"kind", "\ttimesCard "}, {"enabledOnly", true}},
          "templates timesCard enabled"},
-        {"list_card_templates", {{"kind", "cards"}}, std::string(kTemplateKindUnsupported), true},
+        {"list_card_templates", {{"kind", "cards"}}, "卡种类型不支持：可用 all、timesCard", true},
     };
     for (const Case& c : cases) {
         reader_->Clear();
