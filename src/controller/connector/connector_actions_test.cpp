@@ -253,5 +253,15 @@ TEST_F(MainPageActions, OneAuditLineAfterTheWindowOpenedAndNoneAfterAFailure) {
     EXPECT_EQ(audits[0]["adminId"], 1);
 }
 
+TEST_F(MainPageActions, AKindItDoesNotKnowOpensNothing) {
+    LogIn(1, "manager");
+    cn::WindowRequest r;
+    r.Kind = static_cast<WindowKind>(99);
+    auto refused = actions_->Open(base::Context::Background(), r);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().Text(), "不支持打开该窗口");
+    EXPECT_TRUE(Audits().empty());
+}
+
 }  // namespace
 }  // namespace tellam::controller
