@@ -4,10 +4,11 @@
 // trades) on the encrypted SQLite file. Four client threads call at once,
 // each on a kept-alive connection of its own: `get_member` of a random
 // member, `search_members` by the last four digits of a random member's
-// phone, `list_trades` and `list_bills` of a random page of 50. The p50 and
-// p99 of each are printed beside their goals (p99 at most 5 ms for
-// `get_member`, 10 ms for the search, 20 ms for the lists). A tool not in
-// this build is named and left out.
+// phone, `list_trades` and `list_bills` of a random page of 50, and
+// `get_business_summary` of the last 30 and 366 days. The p50 and p99 of
+// each are printed beside their goals (p99 at most 5 ms for `get_member`,
+// 10 ms for the search, 20 ms for the lists, 60 and 200 ms for the
+// summaries). A tool not in this build is named and left out.
 //
 // TELLAM_BENCH_SHOP="members,trades" seeds a smaller shop (in a folder of its
 // own) for a quick try; the default is the full one, shared with
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -44,6 +46,7 @@
 #include "repository/staff/employee_repository.h"
 #include "repository/timescard/times_card_repository.h"
 #include "repository/timescard/times_card_template_repository.h"
+#include "repository/recharge/recharge_repository.h"
 #include "repository/trade/trade_repository.h"
 #include "repository/withdrawal/withdrawal_repository.h"
 #include "service/bill/bill_service.h"
@@ -51,6 +54,7 @@
 #include "service/member/member_level_service.h"
 #include "service/member/member_service.h"
 #include "service/points/points_service.h"
+#include "service/report/business_summary_service.h"
 #include "service/timescard/times_card_service.h"
 #include "service/timescard/times_card_template_service.h"
 #include "service/trade/trade_service.h"
@@ -112,9 +116,13 @@ std::shared_ptr<service::ConnectorReader> Reader(const std::shared_ptr<platform:
     s.members = service::NewMemberService(members, levels, bills, clock);
     s.levels = service::NewMemberLevelService(levels);
     s.bills = service::NewBillService(bills, members, items, nullptr, employees, nullptr, nullptr, clock);
-    s.trades = service::NewTradeService(repository::NewTradeRepository(db));
     s.points = service::NewPointsService(repository::NewPointRepository(db, clock));
-    s.withdrawals = service::NewWithdrawalService(repository::NewWithdrawalRepository(db, clock), members);
+    auto withdrawals = repository::NewWithdrawalRepository(db, clock);
+    auto trades = repository::NewTradeRepository(db);
+    s.trades = service::NewTradeService(trades);
+    s.withdrawals = service::NewWithdrawalService(withdrawals, members);
+    s.summary = service::NewBusinessSummaryService(bills, repository::NewRechargeRepository(db, clock), withdrawals,
+                                                   trades, members);
     service::TimesCardService::Deps cards;
     cards.cards = repository::NewTimesCardRepository(db, clock);
     cards.templates = templates;
@@ -202,9 +210,22 @@ private:
 
 struct Call {
     std::string tool;
+    std::string label;  // the figure's name: the tool, and what it is asked
     double goalP99Ms;
     std::function<json(std::mt19937&, const bench::ShopSize&)> arguments;
 };
+
+// The `days` local days up to today, as a summary's window: the seeded
+// ledger ends at the moment the shop was made.
+json LastDays(int days) {
+    auto day = [](std::time_t t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        return fmt::format("{:04d}-{:02d}-{:02d}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    };
+    const std::time_t now = std::time(nullptr);
+    return json{{"startDate", day(now - static_cast<std::time_t>(days - 1) * 86400)}, {"endDate", day(now)}};
+}
 
 // One of the first 200 pages of about `rows` rows: the recent ledger a
 // client pages through.
@@ -215,24 +236,30 @@ int64_t RandomPage(std::mt19937& rng, int64_t rows) {
 
 std::vector<Call> Calls() {
     return {
-        {"get_member", 5.0,
+        {"get_member", "get_member", 5.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
              return json{{"id", 1 + rng() % static_cast<uint32_t>(shop.members)}};
          }},
         // The last four digits of a phone: the search a counter makes most.
-        {"search_members", 10.0,
+        {"search_members", "search_members", 10.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
              const uint32_t member = 1 + rng() % static_cast<uint32_t>(shop.members);
              return json{{"keyword", fmt::format("{:04d}", member % 10000)}};
          }},
-        {"list_trades", 20.0,
+        {"list_trades", "list_trades", 20.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
              return json{{"page", RandomPage(rng, shop.trades)}, {"pageSize", kPageSize}};
          }},
-        {"list_bills", 20.0,
+        {"list_bills", "list_bills", 20.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
              return json{{"page", RandomPage(rng, shop.trades * 6 / 10)}, {"pageSize", kPageSize}};
          }},
+        // The shop's figures of the last month, and of the longest window a
+        // client may ask for.
+        {"get_business_summary", "get_business_summary/30days", 60.0,
+         [](std::mt19937&, const bench::ShopSize&) { return LastDays(30); }},
+        {"get_business_summary", "get_business_summary/366days", 200.0,
+         [](std::mt19937&, const bench::ShopSize&) { return LastDays(366); }},
     };
 }
 
@@ -272,7 +299,7 @@ void ToolBench(benchmark::State& state, const Call& call) {
         mine.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     std::lock_guard lock(samplesMu);
-    auto& all = Samples()[call.tool + "/encrypted"];
+    auto& all = Samples()[call.label + "/encrypted"];
     all.insert(all.end(), mine.begin(), mine.end());
 }
 
@@ -297,7 +324,7 @@ int main(int argc, char** argv) {
     // Made before the client threads start: they only share it.
     if (!calls.empty()) Get();
     for (const Call& c : calls) {
-        benchmark::RegisterBenchmark((c.tool + "/encrypted").c_str(), ToolBench, c)
+        benchmark::RegisterBenchmark((c.label + "/encrypted").c_str(), ToolBench, c)
             ->Threads(kThreads)
             ->Iterations(kCallsPerThread)
             ->UseRealTime()
@@ -307,7 +334,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     for (const Call& c : calls) {
-        bench::PrintPercentiles("connector tools/call, 4 client threads", {c.tool + "/encrypted"}, Samples(),
+        if (Samples().count(c.label + "/encrypted") == 0) continue;  // filtered out
+        bench::PrintPercentiles("connector tools/call, 4 client threads", {c.label + "/encrypted"}, Samples(),
                                 c.goalP99Ms);
     }
     if (!calls.empty()) Get().manager->Stop();

@@ -110,7 +110,7 @@ void ensureMainUI(DesktopApp& app, const infra::session::SessionManager& session
         if (app.Flags().mainReady.load()) showMain(app);
         return;
     }
-    (void)openLogin(app);
+    openLogin(app);
 }
 
 std::function<void()> MainUICaller(DesktopApp& app) {
@@ -233,7 +233,7 @@ void switchToLogin(DesktopApp* app) {
     if (app == nullptr) return;
     auto main = app->Window(kMainWindow);
     if (!main || !main->IsVisible()) {
-        (void)openLogin(*app);
+        openLogin(*app);
         return;
     }
     auto login = openLogin(*app);
@@ -306,7 +306,7 @@ Status OpenMainPage(DesktopApp* app, const std::string& route) {
         if (!w) return;
         if (a->Presenter()) {
             windowpool::PresentableShellWindow target(*w);
-            (void)a->Presenter()->Present(&target);
+            a->Presenter()->Present(&target);
         } else {
             w->Focus();
         }

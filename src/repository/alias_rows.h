@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -57,6 +58,27 @@ template <class R, class... F>
         (detail::ReadInto(row, *found[k++], r.*(fields.member)), ...);
         out.push_back(std::move(r));
     }
+    return out;
+}
+
+// The first row of `rows` as an `R`, or nullopt when there is none: for a
+// query of one row (an aggregate, a row by its key).
+template <class R, class... F>
+[[nodiscard]] Result<std::optional<R>> ReadFirstByAlias(const platform::sql::Rows& rows, const F&... fields) {
+    if (rows.empty()) return std::optional<R>();
+    platform::sql::Rows first{rows.columns, {rows.rows.front()}};
+    auto read = TL_TRY(ReadByAlias<R>(first, fields...));
+    return std::optional<R>(std::move(read.front()));
+}
+
+// The column `alias` of the first row, or `none` when there is no row: for
+// a query of one figure (a count, a sum).
+template <class M>
+[[nodiscard]] Result<M> ReadValueByAlias(const platform::sql::Rows& rows, std::string_view alias, M none = {}) {
+    if (rows.empty()) return none;
+    const size_t column = TL_TRY(detail::ColumnOf(rows, alias));
+    M out{};
+    detail::ReadInto(rows.rows.front(), column, out);
     return out;
 }
 

@@ -68,10 +68,10 @@ Status CommissionStatsController::OpenEmployeeWindow(CommissionEmployeeWindowReq
     const std::string id = std::to_string(req.EmployeeID);
     // A window the pool could not make is no failure of the call: the pool
     // logs it.
-    (void)deps_.windows->Acquire(PopupRequest("employee-commission-" + id,
-                                              EmployeeCommissionRoute(req.EmployeeID, req.StartDate, req.EndDate),
-                                              "员工提成明细 · #" + id + " " + d.Employee.EmployeeName,
-                                              kEmployeeCommissionSize, "employee-commission"));
+    deps_.windows->Acquire(PopupRequest("employee-commission-" + id,
+                                        EmployeeCommissionRoute(req.EmployeeID, req.StartDate, req.EndDate),
+                                        "员工提成明细 · #" + id + " " + d.Employee.EmployeeName,
+                                        kEmployeeCommissionSize, "employee-commission"));
     return Ok();
 }
 

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <xlsxwriter.h>
+
 #include "platform/xlsx/xlsx_writer.h"
 #include "testing/temp_dir.h"
 #include "testing/xlsx_files.h"
@@ -190,22 +192,24 @@ TEST(XlsxWriter, SavesWholeOrLeavesTheTargetAlone) {
     {
         auto w = WorkbookWriter::Create(target);
         ASSERT_TRUE(w);
-        lxw_worksheet* ws = (*w)->AddSheet();
-        ASSERT_NE(ws, nullptr);
-        worksheet_write_string(ws, 0, 0, "好", nullptr);
+        auto ws = (*w)->AddWorksheet();
+        ASSERT_TRUE(ws);
+        ws->WriteText(0, 0, "好", {});
         ASSERT_TRUE((*w)->Save());
     }
     EXPECT_EQ(ReadBack(target).At(1).Cell(0), "好");
     {
         auto w = WorkbookWriter::Create(target);
         ASSERT_TRUE(w);
-        worksheet_write_string((*w)->AddSheet(), 0, 0, "半途", nullptr);
+        auto ws = (*w)->AddWorksheet();
+        ASSERT_TRUE(ws);
+        ws->WriteText(0, 0, "半途", {});
         // dropped without Save: an error path of a caller
     }
     EXPECT_EQ(ReadBack(target).At(1).Cell(0), "好");
     auto w = WorkbookWriter::Create(dir.path() / "no-such-folder" / "x.xlsx");
     ASSERT_TRUE(w);
-    (*w)->AddSheet();
+    ASSERT_TRUE((*w)->AddWorksheet());
     auto saved = (*w)->Save();
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().Text(), "无法创建文件（没有写入权限，或文件正被其他程序占用）");

@@ -7,9 +7,16 @@
 #include <cstdio>
 
 #include <fmt/format.h>
+#include <xlsxwriter.h>
 
 namespace tellam::platform::xlsx {
 
+static_assert(CellStyle::kNoColour == LXW_COLOR_UNSET);
+
+namespace {
+
+// A libxlsxwriter failure as an error: its own words for the log, ours for
+// the operator.
 Error WriterError(lxw_error err) {
     const char* detail = lxw_strerror(err);
     switch (err) {
@@ -22,6 +29,8 @@ Error WriterError(lxw_error err) {
         default: return Error::WithDetail("工作簿写入出错", detail);
     }
 }
+
+}  // namespace
 
 Result<std::unique_ptr<WorkbookWriter>> WorkbookWriter::Create(const std::filesystem::path& path) {
     static std::atomic<unsigned> counter{0};
@@ -43,7 +52,7 @@ WorkbookWriter::~WorkbookWriter() {
     std::filesystem::remove(temporary_, ec);
 }
 
-Result<lxw_format*> WorkbookWriter::AddStyle(const CellStyle& s) {
+Result<Style> WorkbookWriter::AddCellStyle(const CellStyle& s) {
     lxw_format* f = workbook_add_format(book_);
     if (f == nullptr) return Fail(WriterError(LXW_ERROR_MEMORY_MALLOC_FAILED));
     if (!s.font.empty()) format_set_font_name(f, s.font.c_str());
@@ -66,17 +75,11 @@ Result<lxw_format*> WorkbookWriter::AddStyle(const CellStyle& s) {
         if (s.borderColour != CellStyle::kNoColour) format_set_border_color(f, s.borderColour);
     }
     if (!s.numberFormat.empty()) format_set_num_format(f, s.numberFormat.c_str());
-    return f;
+    return Style(f);
 }
-
-lxw_worksheet* WorkbookWriter::AddSheet(const std::string& name) {
-    return workbook_add_worksheet(book_, name.empty() ? nullptr : name.c_str());
-}
-
-Result<Style> WorkbookWriter::AddCellStyle(const CellStyle& style) { return Style(TL_TRY(AddStyle(style))); }
 
 Result<Worksheet> WorkbookWriter::AddWorksheet(const std::string& name) {
-    lxw_worksheet* sheet = AddSheet(name);
+    lxw_worksheet* sheet = workbook_add_worksheet(book_, name.empty() ? nullptr : name.c_str());
     if (sheet == nullptr) return Fail(Error::Wrap("创建工作表失败", WriterError(LXW_ERROR_CREATING_TMPFILE)));
     return Worksheet(sheet);
 }
@@ -85,6 +88,20 @@ void Worksheet::SetRowHeight(std::uint32_t row, double height) { worksheet_set_r
 
 void Worksheet::SetColumnWidth(std::uint16_t column, double width) {
     worksheet_set_column(sheet_, column, column, width, nullptr);
+}
+
+void Worksheet::FreezePanes(std::uint32_t row, std::uint16_t column) { worksheet_freeze_panes(sheet_, row, column); }
+
+Status Worksheet::WriteRow(std::uint32_t row, std::span<const CellValue> cells, Style style) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto column = static_cast<lxw_col_t>(i);
+        const lxw_error err =
+            std::holds_alternative<double>(cells[i])
+                ? worksheet_write_number(sheet_, row, column, std::get<double>(cells[i]), style.format_)
+                : worksheet_write_string(sheet_, row, column, std::get<std::string>(cells[i]).c_str(), style.format_);
+        if (err != LXW_NO_ERROR) return Fail(WriterError(err));
+    }
+    return Ok();
 }
 
 void Worksheet::WriteText(std::uint32_t row, std::uint16_t column, const std::string& text, Style style) {

@@ -3,11 +3,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
-
-#include <xlsxwriter.h>
+#include <variant>
 
 #include "base/error.h"
+
+// The library's handles, named only: callers write through the types below
+// and never include the library themselves.
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
 
 // Writing a workbook with libxlsxwriter in its streaming (constant memory)
 // mode. The workbook goes to a temporary file beside the target and is
@@ -16,14 +22,11 @@
 // that was there.
 namespace tellam::platform::xlsx {
 
-// A libxlsxwriter failure as an error: its own words for the log, ours for
-// the operator.
-Error WriterError(lxw_error err);
-
 // How a cell looks, as far as the program's workbooks style cells. Its text
 // is always centred vertically.
 struct CellStyle {
-    static constexpr std::uint32_t kNoColour = LXW_COLOR_UNSET;
+    // The library's "unset"; black is 0x1000000 to tell it apart.
+    static constexpr std::uint32_t kNoColour = 0;
     enum class Align { Left, Centre, Right };
 
     std::string font = {};        // empty: the workbook's default font
@@ -67,14 +70,25 @@ struct PrintSetup {
     bool hideGridlines = false;
 };
 
+// A cell's value. A text is always written as a text: a nickname "=1+1"
+// stays the text it is, never a formula.
+using CellValue = std::variant<std::string, double>;
+
 // A sheet of a workbook in streaming mode: rows are written strictly
 // downwards, and a row's height is set before its cells. Rows and columns
-// count from 0. Failures of single cells are of no consequence beyond the
-// cell and are not reported.
+// count from 0. The single-cell writes do not report a failure, which is of
+// no consequence beyond the cell; WriteRow does, for a sheet whose every
+// cell is data.
 class Worksheet {
 public:
     void SetRowHeight(std::uint32_t row, double height);
     void SetColumnWidth(std::uint16_t column, double width);
+    // Keeps the rows above `row` and the columns left of `column` in view
+    // while the rest scrolls.
+    void FreezePanes(std::uint32_t row, std::uint16_t column);
+    // The cells of `row` from column 0, each in `style`; the first cell the
+    // library refuses ends the row with the library's reason.
+    [[nodiscard]] Status WriteRow(std::uint32_t row, std::span<const CellValue> cells, Style style = {});
     void WriteText(std::uint32_t row, std::uint16_t column, const std::string& text, Style style);
     void WriteNumber(std::uint32_t row, std::uint16_t column, double value, Style style);
     // A cell with a style and no value.
@@ -108,15 +122,11 @@ public:
     // failure (the library could not allocate it).
     [[nodiscard]] static Result<std::unique_ptr<WorkbookWriter>> Create(const std::filesystem::path& path);
 
-    // A cell format of `style`, owned by the workbook.
-    [[nodiscard]] Result<lxw_format*> AddStyle(const CellStyle& style);
-    // Adds a sheet: `name` empty gives the default name ("Sheet1", ...).
-    // Null when the library refuses (an invalid name, no temporary file).
-    lxw_worksheet* AddSheet(const std::string& name = {});
-
-    // The same as AddStyle and AddSheet through the writer's own types. A
-    // sheet the library refuses is "创建工作表失败".
+    // A cell style of the workbook, which owns it.
     [[nodiscard]] Result<Style> AddCellStyle(const CellStyle& style);
+    // Adds a sheet: `name` empty gives the default name ("Sheet1", ...). A
+    // sheet the library refuses (an invalid name, no temporary file) is
+    // "创建工作表失败".
     [[nodiscard]] Result<Worksheet> AddWorksheet(const std::string& name = {});
 
     // Writes the workbook and puts it at the target path, replacing a file

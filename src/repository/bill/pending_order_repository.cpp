@@ -1,5 +1,6 @@
 // The held orders of BillRepository.
 #include "model/record_store.h"
+#include "repository/alias_rows.h"
 #include "repository/bill/bill_repository.h"
 
 namespace tellam::repository {
@@ -16,10 +17,10 @@ namespace {
 // let two tills each hold one index entry the other needs, and InnoDB would
 // end one of them as a deadlock instead of letting it find the order gone.
 Result<bool> LockPending(platform::sql::Tx& tx, uint64_t id) {
-    std::string sql = "SELECT `status` FROM `pending_orders` WHERE `id` = ?";
+    std::string sql = "SELECT `status` AS `status` FROM `pending_orders` WHERE `id` = ?";
     if (tx.dialect() == platform::sql::Dialect::MySQL) sql += " FOR UPDATE";
-    auto row = TL_TRY(tx.QueryRow(sql, {id}));
-    return row && row->Get<std::string>(0) == PendingOrderStatus::kPending;
+    const auto status = TL_TRY(ReadValueByAlias<std::string>(TL_TRY(tx.Query(sql, {id})), "status"));
+    return status == PendingOrderStatus::kPending;
 }
 
 // The transition of a locked pending order to `status`.

@@ -8,6 +8,7 @@
 #include "model/consume_item.h"
 #include "model/dates.h"
 #include "model/record_store.h"
+#include "repository/alias_rows.h"
 #include "repository/in_list.h"
 
 namespace tellam::repository {
@@ -17,6 +18,12 @@ using platform::sql::Args;
 using platform::sql::Dialect;
 
 namespace {
+
+struct GrantUse {
+    uint64_t BillID = 0;
+    uint64_t GrantID = 0;
+    int64_t Times = 0;
+};
 
 std::vector<uint64_t> GrantIDs(const std::vector<GiftGrant>& grants) {
     std::vector<uint64_t> ids;
@@ -35,26 +42,35 @@ std::vector<uint64_t> GrantIDs(const std::vector<GiftGrant>& grants) {
 Result<std::map<uint64_t, int64_t>> LockedUsage(platform::sql::Tx& tx, const std::vector<uint64_t>& grantIDs) {
     Args args;
     std::string marks = InMarks(grantIDs, args);
-    std::string sql = "SELECT `bill_id`, `gift_grant_id`, `times` FROM `bill_item_gifts` WHERE `gift_grant_id` IN (" +
-                      marks + ")";
+    std::string sql =
+        "SELECT `bill_id` AS `bill_id`, `gift_grant_id` AS `gift_grant_id`, `times` AS `times` FROM "
+        "`bill_item_gifts` WHERE `gift_grant_id` IN (" +
+        marks + ")";
     if (tx.dialect() == Dialect::MySQL) sql += " LOCK IN SHARE MODE";
-    auto uses = TL_TRY(tx.Query(sql, args));
+    using U = GrantUse;
+    const auto uses = TL_TRY(ReadByAlias<U>(TL_TRY(tx.Query(sql, args)), Alias("bill_id", &U::BillID),
+                                            Alias("gift_grant_id", &U::GrantID), Alias("times", &U::Times)));
     std::map<uint64_t, int64_t> out;
     if (uses.empty()) return out;
 
     std::set<uint64_t> billIDs;
-    for (const auto& row : uses.rows) billIDs.insert(row.Get<uint64_t>(0));
+    for (const auto& u : uses) billIDs.insert(u.BillID);
     Args billArgs;
     std::string billMarks = InMarks(std::vector<uint64_t>(billIDs.begin(), billIDs.end()), billArgs);
     billArgs.emplace_back(model::BillStatus::kCanceled);
-    auto bills = TL_TRY(tx.Query(
-        "SELECT `id` FROM `bills` WHERE `id` IN (" + billMarks + ") AND (`status` = ? OR `deleted_at` IS NOT NULL)",
-        billArgs));
+    struct BillKey {
+        uint64_t ID = 0;
+    };
+    const auto bills = TL_TRY(ReadByAlias<BillKey>(
+        TL_TRY(tx.Query("SELECT `id` AS `id` FROM `bills` WHERE `id` IN (" + billMarks +
+                            ") AND (`status` = ? OR `deleted_at` IS NOT NULL)",
+                        billArgs)),
+        Alias("id", &BillKey::ID)));
     std::set<uint64_t> notCounted;
-    for (const auto& row : bills.rows) notCounted.insert(row.Get<uint64_t>(0));
-    for (const auto& row : uses.rows) {
-        if (notCounted.contains(row.Get<uint64_t>(0))) continue;
-        out[row.Get<uint64_t>(1)] += row.Get<int64_t>(2);
+    for (const auto& b : bills) notCounted.insert(b.ID);
+    for (const auto& u : uses) {
+        if (notCounted.contains(u.BillID)) continue;
+        out[u.GrantID] += u.Times;
     }
     return out;
 }
@@ -69,11 +85,13 @@ Result<std::map<uint64_t, int64_t>> giftUsageByGrantIDs(platform::sql::Executor&
     std::string marks = InMarks(grantIDs, args);
     args.emplace_back(model::BillStatus::kCanceled);
     auto rows = TL_TRY(db.Query(
-        "SELECT `x`.`gift_grant_id`, COALESCE(SUM(`x`.`times`), 0) FROM `bill_item_gifts` `x` "
-        "LEFT JOIN `bills` `b` ON `b`.`id` = `x`.`bill_id` WHERE `x`.`gift_grant_id` IN (" +
+        "SELECT `x`.`gift_grant_id` AS `gift_grant_id`, COALESCE(SUM(`x`.`times`), 0) AS `times` FROM "
+        "`bill_item_gifts` `x` LEFT JOIN `bills` `b` ON `b`.`id` = `x`.`bill_id` WHERE `x`.`gift_grant_id` IN (" +
             marks + ") AND `b`.`status` <> ? AND `b`.`deleted_at` IS NULL GROUP BY `x`.`gift_grant_id`",
         args));
-    for (const auto& row : rows.rows) out[row.Get<uint64_t>(0)] = row.Get<int64_t>(1);
+    using U = GrantUse;
+    for (const auto& u : TL_TRY(ReadByAlias<U>(rows, Alias("gift_grant_id", &U::GrantID), Alias("times", &U::Times))))
+        out[u.GrantID] = u.Times;
     return out;
 }
 
@@ -84,9 +102,16 @@ Result<std::map<uint64_t, bool>> giftItemAvailability(platform::sql::Executor& d
     Args args;
     std::string marks = InMarks(itemIDs, args);
     auto rows = TL_TRY(
-        db.Query("SELECT `id`, `enabled` FROM `consume_items` WHERE `id` IN (" + marks + ") AND `deleted_at` = 0",
+        db.Query("SELECT `id` AS `id`, `enabled` AS `enabled` FROM `consume_items` WHERE `id` IN (" + marks +
+                     ") AND `deleted_at` = 0",
                  args));
-    for (const auto& row : rows.rows) out[row.Get<uint64_t>(0)] = row.Get<bool>(1);
+    struct ItemState {
+        uint64_t ID = 0;
+        bool Enabled = false;
+    };
+    using I = ItemState;
+    for (const auto& i : TL_TRY(ReadByAlias<I>(rows, Alias("id", &I::ID), Alias("enabled", &I::Enabled))))
+        out[i.ID] = i.Enabled;
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "model/member.h"
 #include "model/record_store.h"
+#include "repository/alias_rows.h"
 #include "repository/in_list.h"
 
 namespace tellam::repository {
@@ -25,10 +26,18 @@ Result<std::map<uint64_t, int64_t>> MemberLevelRepository::CountMembersByLevelID
     if (ids.empty()) return out;
     Args args;
     std::string marks = InMarks(ids, args);
-    auto rows = TL_TRY(db_->Query("SELECT `level_id`, COUNT(*) FROM `members` WHERE `level_id` IN (" + marks +
-                                      ") AND " + model::Member::Layout().LiveCondition() + " GROUP BY `level_id`",
+    auto rows = TL_TRY(db_->Query("SELECT `level_id` AS `level_id`, COUNT(*) AS `cnt` FROM `members` WHERE "
+                                  "`level_id` IN (" +
+                                      marks + ") AND " + model::Member::Layout().LiveCondition() +
+                                      " GROUP BY `level_id`",
                                   args));
-    for (const auto& row : rows.rows) out[row.Get<uint64_t>(0)] = row.Get<int64_t>(1);
+    struct LevelCount {
+        uint64_t LevelID = 0;
+        int64_t Cnt = 0;
+    };
+    using R = LevelCount;
+    for (const auto& r : TL_TRY(ReadByAlias<R>(rows, Alias("level_id", &R::LevelID), Alias("cnt", &R::Cnt))))
+        out[r.LevelID] = r.Cnt;
     return out;
 }
 

@@ -177,14 +177,14 @@ Result<MemberPage> MemberRepository::List(const MemberQuery& q) const {
     MemberFilter f = Filter(db_->dialect(), q);
     const bool candidates = !f.Candidates.Text.empty();
     MemberPage page;
-    auto row =
-        TL_TRY(candidates ? db_->QueryRow("SELECT COUNT(*) FROM " + FromCandidates(f), CandidateArgs(f))
-                          : db_->QueryRow(
-                                "SELECT COUNT(`id`) FROM `members` WHERE " +
+    auto count =
+        TL_TRY(candidates ? db_->Query("SELECT COUNT(*) AS `total` FROM " + FromCandidates(f), CandidateArgs(f))
+                          : db_->Query(
+                                "SELECT COUNT(`id`) AS `total` FROM `members` WHERE " +
                                     (f.Where.Text.empty() ? std::string() : "(" + f.Where.Text + ") AND ") +
                                     Member::Layout().LiveCondition(),
                                 f.Where.Args));
-    page.Total = row ? row->Get<int64_t>(0) : 0;
+    page.Total = TL_TRY(ReadValueByAlias<int64_t>(count, "total"));
     // Offsets from the caller's page as given; a page before the first or a
     // negative size would be refused by the engine, so they read as empty.
     if (q.Page < 1 || q.PageSize < 1) return page;
@@ -227,9 +227,8 @@ Result<MemberStats> MemberRepository::Stats(model::TimePoint today, model::TimeP
     s.NewToday = TL_TRY(count("`created_at` >= ? AND `created_at` < ?", {today, tomorrow}));
     s.NewLast30Days = TL_TRY(count("`created_at` >= ?", {windowStart}));
     s.ActiveLast30Days = TL_TRY(count("`last_consume_at` >= ?", {windowStart}));
-    auto total =
-        TL_TRY(db_->QueryRow("SELECT COALESCE(SUM(`balance`), 0) AS `total` FROM `members` WHERE " + live));
-    s.TotalBalance = total ? total->Get<int64_t>(0) : 0;
+    auto total = TL_TRY(db_->Query("SELECT COALESCE(SUM(`balance`), 0) AS `total` FROM `members` WHERE " + live));
+    s.TotalBalance = TL_TRY(ReadValueByAlias<int64_t>(total, "total"));
     auto groups = TL_TRY(db_->Query(
         "SELECT `level_id` AS `level_id`, COUNT(*) AS `cnt`, COALESCE(SUM(`balance`), 0) AS `balance` FROM "
         "`members` WHERE " +

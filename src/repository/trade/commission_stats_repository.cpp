@@ -144,8 +144,8 @@ Result<CommissionPendingTrades> CommissionStatsRepository::PagePendingCommission
     if (q.OnlyAttributed) where += " AND EXISTS (SELECT 1 FROM `trade_employees` te WHERE te.`trade_id` = t.`id`)";
     Args args{q.Start, q.End};
     CommissionPendingTrades out;
-    auto total = TL_TRY(db_->QueryRow("SELECT COUNT(*) AS `total` FROM `trades` AS t WHERE " + where, args));
-    out.Total = total ? total->Get<int64_t>(0) : 0;
+    auto total = TL_TRY(db_->Query("SELECT COUNT(*) AS `total` FROM `trades` AS t WHERE " + where, args));
+    out.Total = TL_TRY(ReadValueByAlias<int64_t>(total, "total"));
     if (out.Total == 0) return out;
 
     AppendPage(args, q.Page, q.PageSize);
@@ -185,11 +185,11 @@ Result<CommissionEmployeeTrades> CommissionStatsRepository::PageCommissionEmploy
                               S(kAllCommissionTypes);
     Args args{q.EmployeeID, q.Start, q.End};
     CommissionEmployeeTrades out;
-    auto total = TL_TRY(db_->QueryRow(
+    auto total = TL_TRY(db_->Query(
         "SELECT COUNT(*) AS `total` FROM `trade_employees` AS te JOIN `trades` AS t ON t.`id` = te.`trade_id` WHERE " +
             where,
         args));
-    out.Total = total ? total->Get<int64_t>(0) : 0;
+    out.Total = TL_TRY(ReadValueByAlias<int64_t>(total, "total"));
     if (out.Total == 0) return out;
 
     AppendPage(args, q.Page, q.PageSize);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/sql/errors.h"
+#include "repository/alias_rows.h"
 
 namespace tellam::repository {
 
@@ -14,17 +15,36 @@ using platform::sql::Tx;
 // led by it, and read every trade.
 constexpr std::string_view kLiveDelta = "CASE WHEN t.`deleted_at` IS NULL THEN t.`balance_delta` ELSE 0 END";
 
+namespace {
+
+Result<std::optional<LedgerBalance>> ReadBalance(const platform::sql::Rows& rows) {
+    using R = LedgerBalance;
+    return ReadFirstByAlias<R>(rows, Alias("total", &R::Total), Alias("tail", &R::TailCount));
+}
+
+// The checkpoint as it stands, and the trades after it as the move reads them.
+struct Checkpoint {
+    uint64_t ThroughTradeID = 0;
+    int64_t BalanceDelta = 0;
+};
+struct Tail {
+    int64_t BalanceDelta = 0;
+    uint64_t LastTradeID = 0;
+};
+
+}  // namespace
+
 Result<LedgerBalance> readLedgerBalance(platform::sql::Executor& db) {
     const std::string live(kLiveDelta);
-    auto row = TL_TRY(db.QueryRow(
+    auto row = TL_TRY(ReadBalance(TL_TRY(db.Query(
         "SELECT c.`balance_delta` + COALESCE(SUM(" + live + "), 0) AS `total`, COUNT(CASE WHEN t.`deleted_at` IS NULL "
         "THEN 1 END) AS `tail` FROM `ledger_totals` AS c LEFT JOIN `trades` AS t ON t.`id` > c.`through_trade_id` "
-        "WHERE c.`id` = 1 GROUP BY c.`balance_delta`"));
-    if (row) return LedgerBalance{row->Get<int64_t>(0), row->Get<int64_t>(1)};
+        "WHERE c.`id` = 1 GROUP BY c.`balance_delta`"))));
+    if (row) return *row;
     // No checkpoint row (the migration makes one): the whole ledger, every time.
-    auto all = TL_TRY(db.QueryRow("SELECT COALESCE(SUM(" + live + "), 0) AS `total`, COUNT(CASE WHEN "
-                                  "t.`deleted_at` IS NULL THEN 1 END) AS `tail` FROM `trades` AS t"));
-    return all ? LedgerBalance{all->Get<int64_t>(0), all->Get<int64_t>(1)} : LedgerBalance{};
+    auto all = TL_TRY(ReadBalance(TL_TRY(db.Query("SELECT COALESCE(SUM(" + live + "), 0) AS `total`, COUNT(CASE WHEN "
+                                                  "t.`deleted_at` IS NULL THEN 1 END) AS `tail` FROM `trades` AS t"))));
+    return all.value_or(LedgerBalance{});
 }
 
 Status advanceLedgerTotal(platform::sql::DB& db) {
@@ -33,20 +53,24 @@ Status advanceLedgerTotal(platform::sql::DB& db) {
     // move is skipped rather than made to wait, which would hold every new
     // trade behind it.
     Status st = db.WithTx([&](Tx& tx) -> Status {
-        auto cp = TL_TRY(tx.QueryRow(
-            std::string("SELECT `through_trade_id`, `balance_delta` FROM `ledger_totals` WHERE `id` = 1") +
-            (mysql ? " FOR UPDATE NOWAIT" : "")));
+        auto cp = TL_TRY(ReadFirstByAlias<Checkpoint>(
+            TL_TRY(tx.Query(std::string("SELECT `through_trade_id` AS `through_trade_id`, `balance_delta` AS "
+                                        "`balance_delta` FROM `ledger_totals` WHERE `id` = 1") +
+                            (mysql ? " FOR UPDATE NOWAIT" : ""))),
+            Alias("through_trade_id", &Checkpoint::ThroughTradeID), Alias("balance_delta", &Checkpoint::BalanceDelta)));
         if (!cp) return Ok();
-        const auto through = cp->Get<uint64_t>(0);
         // A locking read on MySQL: the newest committed rows, not the
         // transaction's snapshot.
-        auto tail = TL_TRY(tx.QueryRow("SELECT COALESCE(SUM(" + std::string(kLiveDelta) +
-                                           "), 0), COALESCE(MAX(t.`id`), 0) FROM `trades` AS t WHERE t.`id` > ?" +
-                                           (mysql ? " LOCK IN SHARE MODE" : ""),
-                                       {through}));
-        if (!tail || tail->Get<uint64_t>(1) == 0) return Ok();
+        auto tail = TL_TRY(ReadFirstByAlias<Tail>(
+            TL_TRY(tx.Query("SELECT COALESCE(SUM(" + std::string(kLiveDelta) +
+                                "), 0) AS `balance_delta`, COALESCE(MAX(t.`id`), 0) AS `last_trade_id` FROM `trades` "
+                                "AS t WHERE t.`id` > ?" +
+                                (mysql ? " LOCK IN SHARE MODE" : ""),
+                            {cp->ThroughTradeID})),
+            Alias("balance_delta", &Tail::BalanceDelta), Alias("last_trade_id", &Tail::LastTradeID)));
+        if (!tail || tail->LastTradeID == 0) return Ok();
         TL_TRY(tx.Exec("UPDATE `ledger_totals` SET `through_trade_id` = ?, `balance_delta` = ? WHERE `id` = 1",
-                       {tail->Get<uint64_t>(1), cp->Get<int64_t>(1) + tail->Get<int64_t>(0)}));
+                       {tail->LastTradeID, cp->BalanceDelta + tail->BalanceDelta}));
         return Ok();
     });
     if (!st && mysql && st.error().Is(platform::sql::ErrBusy)) return Ok();

@@ -75,10 +75,10 @@ Result<TradeBalanceConsumeStat> TradeRepository::StatBalanceConsume(TimePoint st
 }
 
 Result<int64_t> TradeRepository::SumBalanceDeltaSince(TimePoint since) const {
-    auto row = TL_TRY(db_->QueryRow("SELECT COALESCE(SUM(`balance_delta`), 0) AS `total` FROM `trades` WHERE " +
-                                        std::string(kLiveTrade) + " AND `created_at` >= ?",
-                                    {since}));
-    return row ? row->Get<int64_t>(0) : 0;
+    auto rows = TL_TRY(db_->Query("SELECT COALESCE(SUM(`balance_delta`), 0) AS `total` FROM `trades` WHERE " +
+                                      std::string(kLiveTrade) + " AND `created_at` >= ?",
+                                  {since}));
+    return ReadValueByAlias<int64_t>(rows, "total");
 }
 
 Result<int64_t> TradeRepository::SumBalanceDeltaTotal() const {
@@ -99,10 +99,10 @@ Result<BalanceMemberRows> TradeRepository::SumBalanceByMemberPage(const BalanceM
         "(SELECT 1 FROM `members` AS e WHERE e.`id` = t.`member_id`)" +
         MemberKeywordFilter(d, base::TrimSpace(q.Keyword), args);
     BalanceMemberRows out;
-    auto total = TL_TRY(db_->QueryRow("SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id` FROM `trades` AS t WHERE " +
-                                          where + " GROUP BY t.`member_id`) AS member_rows",
-                                      args));
-    out.Total = total ? total->Get<int64_t>(0) : 0;
+    auto total = TL_TRY(db_->Query("SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id` FROM `trades` AS t WHERE " +
+                                       where + " GROUP BY t.`member_id`) AS member_rows",
+                                   args));
+    out.Total = TL_TRY(ReadValueByAlias<int64_t>(total, "total"));
     if (out.Total == 0) return out;
 
     AppendPage(args, q.Page, q.PageSize);

@@ -92,10 +92,10 @@ Result<CashMemberRows> TradeRepository::SumCashByMemberPage(const CashMemberQuer
     const std::string where = fmt::format("{} AND t.`member_id` <> 0{}", kCashWindow,
                                           MemberKeywordFilter(d, base::TrimSpace(q.Keyword), args));
     CashMemberRows out;
-    auto total = TL_TRY(db_->QueryRow("SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id` FROM `trades` AS t WHERE " +
-                                          where + " GROUP BY t.`member_id`) AS member_rows",
-                                      args));
-    out.Total = total ? total->Get<int64_t>(0) : 0;
+    auto total = TL_TRY(db_->Query("SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id` FROM `trades` AS t WHERE " +
+                                       where + " GROUP BY t.`member_id`) AS member_rows",
+                                   args));
+    out.Total = TL_TRY(ReadValueByAlias<int64_t>(total, "total"));
     if (out.Total == 0) return out;
 
     AppendPage(args, q.Page, q.PageSize);

@@ -61,16 +61,10 @@ std::vector<ExportCell> memberExportRow(const model::Member& m, ContactView cont
 Status writeMembersXLSX(const std::vector<model::Member>& members, const std::string& path, ContactView contacts) {
     auto book = TL_TRY(StartWorkbook(path));
     TL_CHECK(WriteHeaderRow(*book.writer, book.sheet, kExportColumns));
-    lxw_row_t row = 1;
+    std::uint32_t row = 1;
     for (const auto& m : members) {
-        lxw_col_t col = 0;
-        for (const auto& cell : memberExportRow(m, contacts)) {
-            // Texts are always strings: a nickname "=1+1" stays the text it is.
-            lxw_error err = std::holds_alternative<double>(cell)
-                                ? worksheet_write_number(book.sheet, row, col, std::get<double>(cell), nullptr)
-                                : worksheet_write_string(book.sheet, row, col, std::get<std::string>(cell).c_str(), nullptr);
-            if (err != LXW_NO_ERROR) return Fail(RowWriteError(int64_t(row) + 1, err));
-            ++col;
+        if (auto written = book.sheet.WriteRow(row, memberExportRow(m, contacts)); !written) {
+            return Fail(RowWriteError(int64_t(row) + 1, written.error()));
         }
         ++row;
     }

@@ -144,18 +144,14 @@ Status writeImportTemplateXLSX(const std::string& path) {
     auto book = TL_TRY(StartWorkbook(path, "会员导入"));
     TL_CHECK(WriteHeaderRow(*book.writer, book.sheet, kTemplateColumns));
     FinishSheet(book.sheet, kTemplateColumns);
-    lxw_worksheet* notes = book.writer->AddSheet("填写说明");
-    if (notes == nullptr) {
-        return Fail(Error::Wrap("创建填写说明工作表失败", platform::xlsx::WriterError(LXW_ERROR_CREATING_TMPFILE)));
-    }
+    auto notes = book.writer->AddWorksheet("填写说明");
+    if (!notes) return Fail(Error::Wrap("创建填写说明工作表失败", notes.error()));
     for (size_t i = 0; i < kInstructions.size(); ++i) {
         if (kInstructions[i].empty()) continue;
-        const std::string text(kInstructions[i]);
-        if (lxw_error err = worksheet_write_string(notes, lxw_row_t(i), 0, text.c_str(), nullptr); err != LXW_NO_ERROR) {
-            return Fail(platform::xlsx::WriterError(err));
-        }
+        const platform::xlsx::CellValue text{std::string(kInstructions[i])};
+        TL_CHECK(notes->WriteRow(std::uint32_t(i), {&text, 1}));
     }
-    worksheet_set_column(notes, 0, 0, 80, nullptr);
+    notes->SetColumnWidth(0, 80);
     if (auto saved = book.writer->Save(); !saved) return Fail(Error::Wrap("保存导入模板失败", saved.error()));
     return Ok();
 }
@@ -163,16 +159,15 @@ Status writeImportTemplateXLSX(const std::string& path) {
 Status writeImportReportXLSX(const std::string& path, const std::vector<ImportReportLine>& lines) {
     auto book = TL_TRY(StartWorkbook(path, "导入结果"));
     TL_CHECK(WriteHeaderRow(*book.writer, book.sheet, kReportColumns));
-    lxw_row_t row = 1;
+    std::uint32_t row = 1;
     for (const auto& l : lines) {
-        const std::array<std::string_view, 8> texts = {l.nickname, l.phone, l.gender, l.birthday, l.levelName,
-                                                       l.remark, l.success ? "成功" : "失败", l.reason};
-        lxw_error err = worksheet_write_number(book.sheet, row, 0, double(l.rowNo), nullptr);
-        for (size_t i = 0; i < texts.size() && err == LXW_NO_ERROR; ++i) {
-            const std::string text(texts[i]);
-            err = worksheet_write_string(book.sheet, row, lxw_col_t(i + 1), text.c_str(), nullptr);
+        using platform::xlsx::CellValue;
+        const std::array<CellValue, 9> cells = {
+            double(l.rowNo), l.nickname, l.phone, l.gender, l.birthday, l.levelName, l.remark,
+            std::string(l.success ? "成功" : "失败"), l.reason};
+        if (auto written = book.sheet.WriteRow(row, cells); !written) {
+            return Fail(RowWriteError(int64_t(row) + 1, written.error()));
         }
-        if (err != LXW_NO_ERROR) return Fail(RowWriteError(int64_t(row) + 1, err));
         ++row;
     }
     FinishSheet(book.sheet, kReportColumns);

@@ -1,6 +1,7 @@
 #include "service/member/member_workbook.h"
 
 #include <ctime>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -23,38 +24,35 @@ std::string FileTimeStamp(std::chrono::system_clock::time_point t) {
                        tm.tm_min, tm.tm_sec);
 }
 
-Status WriteHeaderRow(platform::xlsx::WorkbookWriter& writer, lxw_worksheet* sheet, std::span<const Column> columns) {
-    auto style = writer.AddStyle({.bold = true, .fill = 0xD9E1F2});
+Status WriteHeaderRow(platform::xlsx::WorkbookWriter& writer, platform::xlsx::Worksheet& sheet,
+                      std::span<const Column> columns) {
+    auto style = writer.AddCellStyle({.bold = true, .fill = 0xD9E1F2});
     if (!style) return Fail(Error::Wrap("创建表头样式失败", style.error()));
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const std::string header(columns[i].header);
-        if (lxw_error err = worksheet_write_string(sheet, 0, lxw_col_t(i), header.c_str(), *style); err != LXW_NO_ERROR) {
-            return Fail(Error::Wrap("写入表头失败", platform::xlsx::WriterError(err)));
-        }
+    std::vector<platform::xlsx::CellValue> headers;
+    headers.reserve(columns.size());
+    for (const auto& c : columns) headers.emplace_back(std::string(c.header));
+    if (auto written = sheet.WriteRow(0, headers, *style); !written) {
+        return Fail(Error::Wrap("写入表头失败", written.error()));
     }
     return Ok();
 }
 
-void FinishSheet(lxw_worksheet* sheet, std::span<const Column> columns) {
+void FinishSheet(platform::xlsx::Worksheet& sheet, std::span<const Column> columns) {
     // A width the library refuses only changes how the sheet looks.
-    for (size_t i = 0; i < columns.size(); ++i) {
-        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), columns[i].width, nullptr);
-    }
-    worksheet_freeze_panes(sheet, 1, 0);
+    for (size_t i = 0; i < columns.size(); ++i) sheet.SetColumnWidth(std::uint16_t(i), columns[i].width);
+    sheet.FreezePanes(1, 0);
 }
 
-Error RowWriteError(int64_t row, lxw_error err) {
-    return Error::Wrap(fmt::format("写入第 {} 行失败", row), platform::xlsx::WriterError(err));
+Error RowWriteError(int64_t row, const Error& cause) {
+    return Error::Wrap(fmt::format("写入第 {} 行失败", row), cause);
 }
 
 Result<NewBook> StartWorkbook(const std::string& path, const std::string& firstSheet) {
     auto writer = platform::xlsx::WorkbookWriter::Create(path);
     if (!writer) return Fail(Error::Wrap("创建流式写入器失败", writer.error()));
-    lxw_worksheet* sheet = (*writer)->AddSheet(firstSheet);
-    if (sheet == nullptr) {
-        return Fail(Error::Wrap("创建流式写入器失败", platform::xlsx::WriterError(LXW_ERROR_CREATING_TMPFILE)));
-    }
-    return NewBook{std::move(*writer), sheet};
+    auto sheet = (*writer)->AddWorksheet(firstSheet);
+    if (!sheet) return Fail(Error::Wrap("创建流式写入器失败", sheet.error()));
+    return NewBook{std::move(*writer), *sheet};
 }
 
 }  // namespace tellam::service

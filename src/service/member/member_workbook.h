@@ -28,22 +28,22 @@ struct Column {
 
 // Row 1: each column's header, bold on a solid D9E1F2 fill and centred both
 // ways ("创建表头样式失败: %w", "写入表头失败: %w").
-[[nodiscard]] Status WriteHeaderRow(platform::xlsx::WorkbookWriter& writer, lxw_worksheet* sheet,
+[[nodiscard]] Status WriteHeaderRow(platform::xlsx::WorkbookWriter& writer, platform::xlsx::Worksheet& sheet,
                                     std::span<const Column> columns);
 
 // After the rows: the column widths and the panes frozen below row 1
 // (a failure of either is of no consequence to the data).
-void FinishSheet(lxw_worksheet* sheet, std::span<const Column> columns);
+void FinishSheet(platform::xlsx::Worksheet& sheet, std::span<const Column> columns);
 
 // "写入第 %d 行失败: %w" for sheet row `row` (from 1).
-Error RowWriteError(int64_t row, lxw_error err);
+Error RowWriteError(int64_t row, const Error& cause);
 
 // A new streaming workbook for `path` and its first sheet (named, or
 // "Sheet1" when `name` is empty): "创建流式写入器失败: %w" when either
 // cannot be made.
 struct NewBook {
     std::unique_ptr<platform::xlsx::WorkbookWriter> writer;
-    lxw_worksheet* sheet = nullptr;
+    platform::xlsx::Worksheet sheet;
 };
 [[nodiscard]] Result<NewBook> StartWorkbook(const std::string& path, const std::string& firstSheet = {});
 
