@@ -164,7 +164,7 @@ const std::vector<std::string> kBuildOrder = {
     "build ui.App",
     "build NewBusinessSummaryService",
     "build NewConnectorReader",
-    "absent NewConnectorActions",
+    "build NewConnectorActions",
     "call 5 RegisterNotificationActionProviders",
     "build UpdaterNotificationActionProvider",
     "build TimesCardNotificationActionProvider",

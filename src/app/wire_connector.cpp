@@ -13,6 +13,7 @@
 #include "app/wire_timed_tables.h"
 #include "app/wire_times_cards.h"
 #include "controller/connector/connector_access.h"
+#include "host/main_window.h"
 #include "infra/config/keys.h"
 
 namespace tellam::app {
@@ -60,6 +61,20 @@ Result<std::shared_ptr<service::ConnectorReader>> ConnectorArea::Reader() {
     });
 }
 
+Result<std::shared_ptr<controller::ConnectorActions>> ConnectorArea::Actions() {
+    return actions_.Get(c_.TraceLog(), "NewConnectorActions",
+                        [this]() -> Result<std::shared_ptr<controller::ConnectorActions>> {
+                            auto& core = c_.Area<CoreArea>();
+                            auto& stored = c_.Area<StoredValueArea>();
+                            return controller::NewConnectorActions(
+                                TL_TRY(c_.Area<MembersArea>().MemberController()),
+                                TL_TRY(c_.Area<BillsArea>().BillController()), TL_TRY(stored.RechargeController()),
+                                TL_TRY(stored.WithdrawalController()), TL_TRY(c_.Area<TimesCardsArea>().CardController()),
+                                TL_TRY(c_.Area<TimedArea>().Controller()), TL_TRY(core.Session()),
+                                TL_TRY(core.Logger()));
+                        });
+}
+
 Result<std::shared_ptr<controller::ConnectorController>> ConnectorArea::Controller() {
     return controller_.Get(c_.TraceLog(), "Connector", [this]() -> Result<std::shared_ptr<controller::ConnectorController>> {
         CoreArea& core = c_.Area<CoreArea>();
@@ -90,8 +105,12 @@ Status ConnectorArea::Bind() {
     // The window tools' main-page opener goes through the application.
     TL_CHECK(Need(c_.Area<HostArea>().Application()));
     manager->SetReader(TL_TRY(Reader()));
-    // FIXME: the window tools' opener comes with the window tools.
-    c_.Absent("NewConnectorActions");
+    auto actions = TL_TRY(Actions());
+    // Held weakly: the connector outlives the application at exit, and a
+    // call that comes then is told the application is not ready.
+    std::weak_ptr<host::DesktopApp> app = c_.Area<HostArea>().BuiltApp();
+    actions->SetMainPageOpener([app](const std::string& route) { return host::OpenMainPage(app.lock().get(), route); });
+    manager->SetOpener(actions);
     manager->SetAccess(controller::NewConnectorAccess(TL_TRY(c_.Area<AdminArea>().Guard())));
 
     auto cfg = TL_TRY(c_.Area<CoreArea>().Config());

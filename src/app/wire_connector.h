@@ -5,6 +5,7 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
+#include "controller/connector/connector_actions.h"
 #include "controller/connector/connector_controller.h"
 #include "controller/provide.h"
 #include "infra/connector/manager.h"
@@ -20,6 +21,8 @@ public:
 
     [[nodiscard]] Result<std::shared_ptr<infra::connector::Manager>> Manager();
     [[nodiscard]] Result<std::shared_ptr<service::ConnectorReader>> Reader();
+    // The window tools' opener, over the controllers' own openers.
+    [[nodiscard]] Result<std::shared_ptr<controller::ConnectorActions>> Actions();
 
     // Start-up call "BindConnector": the hooks installed, then the saved
     // settings applied, so an enabled endpoint runs before anybody logs in
@@ -34,6 +37,7 @@ private:
     Container& c_;
     Lazy<infra::connector::Manager> manager_;
     Lazy<service::ConnectorReader> reader_;
+    Lazy<controller::ConnectorActions> actions_;
     Lazy<controller::ConnectorController> controller_;
 };
 

@@ -1,8 +1,12 @@
 // The consume item catalogue: account 1 builds the items and edits them.
 import assert from "node:assert/strict";
+import { callTool, connectorEnv } from "../connector.mjs";
 import { assertText, waitUntil } from "../lib.mjs";
 
 export const seed = (shop) => shop.account1();
+
+// The AI connector's step opens the new-item form through it.
+export const env = connectorEnv;
 
 export default async function items(s) {
   const { step, shot } = s;
@@ -72,5 +76,31 @@ export default async function items(s) {
     await mp.locator(".el-message-box").getByRole("button", { name: "删除" }).click();
     await waitUntil(async () => !(await names()).includes("临时项目"), "the item is gone");
     await mp.screenshot({ path: shot("main-window-items.png") });
+  });
+
+  await step("the AI connector sends the main window from another page to a filled-in new-item form", async () => {
+    const opened = async (args) => {
+      const r = await callTool(s.env, "open_main_page", args);
+      assert.equal(r.isError, false, JSON.stringify(r));
+      return r.structuredContent;
+    };
+    assert.equal((await opened({ page: "dashboard" })).window, "工作台");
+    await waitUntil(() => mp.url().endsWith("#/dashboard"), "the dashboard shown");
+
+    const ask = { page: "items", action: "create", name: "洗 剪", normalPriceCents: 3800, colorKey: "red", remark: "AI 建议" };
+    assert.equal((await opened(ask)).window, "新增消费项目");
+    const dialog = mp.locator(".el-dialog", { hasText: "新增消费项目" });
+    await dialog.waitFor();
+    const value = (name) => dialog.locator(`input[name=${name}]`).inputValue();
+    assert.equal(await value("name"), "洗 剪");
+    assert.equal(await value("normalPrice"), "38.00");
+    assert.equal(await value("memberPrice"), "");
+    assert.equal(await value("colorKey"), "red");
+    assert.equal(await value("remark"), "AI 建议");
+    // Nothing is saved until the operator saves.
+    assert.equal(await row("洗 剪").count(), 0);
+    await dialog.getByRole("button", { name: "保存" }).click();
+    await dialog.waitFor({ state: "hidden" });
+    await assertText(row("洗 剪"), "38.00");
   });
 }

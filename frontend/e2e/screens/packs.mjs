@@ -1,9 +1,13 @@
 // The recharge packs: account 1 sets up the packs the recharge window offers
 // ("充100送10" stays, enabled), edits, switches, reorders and prunes them.
 import assert from "node:assert/strict";
+import { callTool, connectorEnv } from "../connector.mjs";
 import { assertText, waitUntil } from "../lib.mjs";
 
 export const seed = (shop) => shop.account1();
+
+// The AI connector's step opens the new-pack form through it.
+export const env = connectorEnv;
 
 export default async function packs(s) {
   const { step, shot } = s;
@@ -74,5 +78,39 @@ export default async function packs(s) {
     await assertText(row("充100送10"), "100.00");
     assert.ok(await isOn("充100送10"));
     await mp.screenshot({ path: shot("main-window-packs.png") });
+  });
+
+  await step("the AI connector opens the new-pack form filled in, and a second call keeps what the operator typed", async () => {
+    const audits = () => s.program.logRecords().filter((r) => r.msg === "连接器打开窗口").length;
+    const ask = { page: "packs", action: "create", name: "充 500 送 60", rechargeAmtCents: 50000, giftAmtCents: 6000 };
+    const first = await callTool(s.env, "open_main_page", ask);
+    assert.equal(first.isError, false, JSON.stringify(first));
+    assert.equal(first.structuredContent.window, "新增充值套餐");
+    await waitUntil(() => audits() === 1, "one audit line");
+
+    const dialog = mp.locator(".el-dialog", { hasText: "新增充值套餐" });
+    await dialog.waitFor();
+    const value = (name) => dialog.locator(`input[name=${name}]`).inputValue();
+    assert.equal(await value("name"), "充 500 送 60");
+    assert.equal(await value("rechargeAmt"), "500.00");
+    assert.equal(await value("giftAmt"), "60.00");
+    await mp.screenshot({ path: shot("main-window-pack-from-connector.png") });
+
+    await dialog.locator("input[name=name]").fill("充 500 送 80");
+    await dialog.locator("input[name=giftAmt]").fill("80");
+    // The main page's own listener comes first: once this one has heard
+    // the route, the page has taken it.
+    await mp.evaluate(() => {
+      window.e2eRoutes = [];
+      window.tellam.on("menu-navigate", (e) => window.e2eRoutes.push(e.data));
+    });
+    await callTool(s.env, "open_main_page", ask);
+    await waitUntil(async () => (await mp.evaluate(() => window.e2eRoutes.length)) === 1, "the second request taken");
+    assert.equal(await value("name"), "充 500 送 80");
+    assert.equal(await value("giftAmt"), "80");
+    assert.equal(await value("rechargeAmt"), "500.00");
+    await waitUntil(() => audits() === 2, "a second audit line");
+    await dialog.getByRole("button", { name: "取消" }).click();
+    await dialog.waitFor({ state: "hidden" });
   });
 }

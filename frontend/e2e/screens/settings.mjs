@@ -161,6 +161,40 @@ export default async function settings(s) {
     await settings.screenshot({ path: shot("settings-connector.png") });
   });
 
+  await step("the AI client's open_main_page brings the settings window to the connector's section", async () => {
+    // The client as the snippet configures it.
+    const section = settings.locator("#section-connector");
+    const server = JSON.parse(await section.locator(".connector-snippet").innerText()).mcpServers["tellam-connector"];
+    await settings.locator(".el-tabs__item", { hasText: "门店信息" }).click();
+    await section.waitFor({ state: "hidden" });
+
+    const r = await fetch(server.url, {
+      method: "POST",
+      headers: { ...server.headers, "Content-Type": "application/json" },
+      body: JSON.stringify({
+        jsonrpc: "2.0",
+        id: 2,
+        method: "tools/call",
+        params: { name: "open_main_page", arguments: { page: "settings", settingsTab: "connector" } },
+      }),
+    });
+    const { result } = await r.json();
+    assert.equal(result.isError, false, JSON.stringify(result));
+    assert.deepEqual(result.structuredContent, {
+      window: "系统设置",
+      message: "已打开系统设置并切换到「外部接入」中的「AI 连接器」，请在窗口中查看。",
+    });
+    await assertText(settings.locator(".el-tabs__item.is-active"), "外部连接");
+    await waitUntil(
+      () =>
+        section.evaluate((el) => {
+          const r = el.getBoundingClientRect();
+          return r.height > 0 && r.top >= 0 && r.top < window.innerHeight;
+        }),
+      "the connector's section scrolled into view",
+    );
+  });
+
   await step("closing the settings window takes it off the open-windows list", async () => {
     await settings.locator(".tl-winbtn-close").click();
     await mp.locator("button[aria-label='已打开的窗口']").click();

@@ -38,11 +38,12 @@ std::string TitleFor(std::string_view title, const model::Member& m) {
     return std::string(title) + " · " + m.Nickname;
 }
 
-WindowRequest CreateWindow(const MemberCreatePrefill& prefill) {
+WindowRequest CreateWindow(const MemberCreatePrefill& prefill, ReopenForm reopen) {
     WindowRequest r = PopupRequest("member-create", memberCreateRoute(prefill), "新增会员", kFormWindowSize,
                                    "member-create");
-    // Asked for again while open, the window keeps its route and clears its form.
-    r.ReuseEvent = "member-create-reopen";
+    // Asked for again while open, the window keeps its route; told so, it
+    // clears its form.
+    if (reopen == ReopenForm::Clear) r.ReuseEvent = "member-create-reopen";
     return r;
 }
 
@@ -158,9 +159,10 @@ Status MemberController::Acquire(WindowRequest request, Present present) const {
     return Ok();
 }
 
-Status MemberController::openCreateWindow(Present present, const MemberCreatePrefill& prefill) const {
+Status MemberController::openCreateWindow(Present present, const MemberCreatePrefill& prefill,
+                                          ReopenForm reopen) const {
     TL_TRY(guard_->RequireLogin());
-    return Acquire(CreateWindow(prefill), present);
+    return Acquire(CreateWindow(prefill, reopen), present);
 }
 
 Status MemberController::openMemberWindow(uint64_t id, Present present, MemberWindow make) const {

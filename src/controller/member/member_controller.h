@@ -33,6 +33,11 @@ struct MemberCreatePrefill {
 
 using service::MemberRecordCounters;
 
+// What an open new-member window does when it is asked for again: start
+// over (the program's own menus and search boxes), or keep what the
+// operator has typed (the AI connector, whose values are only suggestions).
+enum class ReopenForm : bool { Clear, Keep };
+
 // What the member workbooks need beyond the rest of the service: the file
 // dialogs and the clock of their default file names.
 struct MemberFiles {
@@ -76,7 +81,8 @@ public:
     [[nodiscard]] Result<MemberImportResponse> ImportMembers() const;
 
     // The openers the row menu, the WeChat link and the AI connector share.
-    [[nodiscard]] Status openCreateWindow(Present present, const MemberCreatePrefill& prefill) const;
+    [[nodiscard]] Status openCreateWindow(Present present, const MemberCreatePrefill& prefill,
+                                          ReopenForm reopen = ReopenForm::Clear) const;
     [[nodiscard]] Status openDetailWindow(uint64_t id, Present present) const;
     [[nodiscard]] Status openEditWindow(uint64_t id, Present present) const;
 

@@ -298,6 +298,9 @@ TEST_P(MemberControllerTest, MemberWindowsOneAMemberWithItsNameInTheTitle) {
     ASSERT_TRUE(ctl_->openEditWindow(nameless, Present::Yes));
     ASSERT_TRUE(ctl_->openDetailWindow(zs, Present::Yes));
     ASSERT_TRUE(ctl_->OpenCreateWindow(" 13800 "));
+    MemberCreatePrefill phone;
+    phone.Phone = "13800000009";
+    ASSERT_TRUE(ctl_->openCreateWindow(Present::Yes, phone, ReopenForm::Keep));
 
     auto req = [](std::string kind, std::string route, std::string title, WindowSize size, std::string key,
                   bool present, std::string reuse = "") {
@@ -316,6 +319,8 @@ TEST_P(MemberControllerTest, MemberWindowsOneAMemberWithItsNameInTheTitle) {
         req("member-detail-" + a, "/member-detail/" + a, "会员详情 · 张三", big, "member-detail", true),
         req("member-create", "/member-create?prefill=13800", "新增会员", form, "member-create", false,
             "member-create-reopen"),
+        // An open window asked for again keeps what the operator typed.
+        req("member-create", "/member-create?phone=13800000009", "新增会员", form, "member-create", true),
     };
     ASSERT_EQ(windows_->requests.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(testing::Fields(windows_->requests[i]), want[i]) << i;

@@ -13,6 +13,7 @@
 #include "infra/connector/figures_records.h"
 #include "infra/connector/ledger_records.h"
 #include "infra/connector/member_records.h"
+#include "infra/connector/window_records.h"
 
 // What the tools reach the rest of the program through: queries, windows and
 // the desktop login. The higher layers implement them and install them in
@@ -126,6 +127,11 @@ public:
 class Opener {
 public:
     virtual ~Opener() = default;
+
+    // window tools
+    // Opens (or brings back) the window the request names and words the
+    // outcome for the user; its failure is the user's text already.
+    [[nodiscard]] virtual Result<WindowResult> Open(const base::Context& ctx, const WindowRequest& request) = 0;
 };
 
 // Whether the account logged in on the desktop may use the connector now:

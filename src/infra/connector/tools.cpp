@@ -5,12 +5,11 @@
 #include "infra/connector/figures_tools.h"
 #include "infra/connector/ledger_tools.h"
 #include "infra/connector/member_tools.h"
+#include "infra/connector/window_tools.h"
 
 namespace tellam::infra::connector {
 
 std::vector<Tool> Tools() {
-    // FIXME: the window tools are not in this build yet; each joins here at
-    // its number as one declaration (tool.h).
     return {
         GetSystemInfoTool(),               // 1
         SearchMembersTool(),               // 2
@@ -37,6 +36,11 @@ std::vector<Tool> Tools() {
         ListCardTemplatesTool(),           // 23
         ListTimedServiceTablesTool(),      // 24
         ListTimedServicesTool(),           // 25
+        OpenMemberWindowTool(),            // 26
+        OpenCashierWindowTool(),           // 27
+        OpenRecordWindowTool(),            // 28
+        OpenMemberCreateTool(),            // 29
+        OpenMainPageTool(),                // 30
     };
 }
 

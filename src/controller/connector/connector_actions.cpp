@@ -1,0 +1,240 @@
+#include "controller/connector/connector_actions.h"
+
+#include <map>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "controller/connector/connector_access.h"
+#include "controller/picker_query.h"
+#include "infra/connector/window_pages.h"
+#include "infra/connector/window_tools.h"
+
+namespace tellam::controller {
+
+namespace cn = infra::connector;
+using cn::WindowKind;
+using cn::WindowResult;
+
+namespace {
+
+constexpr uint64_t kSuperAccount = 1;
+
+// A number goes into a form's query only from 1 on: 0 leaves the field as
+// the form has it.
+void setIfPositive(std::map<std::string, std::string>& params, const char* name, int64_t value) {
+    if (value >= 1) params[name] = std::to_string(value);
+}
+
+std::string CreateFormRoute(const cn::MainPage& page, const cn::MainPageRequest& r) {
+    std::map<std::string, std::string> params{{"action", "create"}};
+    if (!r.Name.empty()) params["name"] = r.Name;
+    if (page.key == "items") {
+        setIfPositive(params, "normalPriceCents", r.NormalPriceCents);
+        setIfPositive(params, "memberPriceCents", r.MemberPriceCents);
+        if (!r.ColorKey.empty()) params["colorKey"] = r.ColorKey;
+    } else {
+        setIfPositive(params, "rechargeAmtCents", r.RechargeAmtCents);
+        setIfPositive(params, "giftAmtCents", r.GiftAmtCents);
+    }
+    if (!r.Remark.empty()) params["remark"] = r.Remark;
+    return std::string(page.route) + "?" + EncodeQuery(params);
+}
+
+bool IsCreateFormPage(std::string_view page) { return page == "items" || page == "packs"; }
+
+}  // namespace
+
+Result<std::string> buildMainPageRoute(bool superAccount, const cn::MainPageRequest& r) {
+    if (r.Page.empty()) {
+        if (!r.SettingsTab.empty() || !r.Action.empty() || r.HasPrefill()) return Fail(cn::ErrPageAlone);
+        return std::string();
+    }
+    const cn::MainPage* page = cn::FindMainPage(r.Page);
+    if (!page) return Fail(ErrMainPageUnknown);
+    if (!r.SettingsTab.empty() && r.Page != "settings") return Fail(cn::ErrTabWithoutSettings);
+    if (r.Action == "create") {
+        if (!IsCreateFormPage(r.Page)) return Fail(cn::ErrCreateOnlyItemsPacks);
+    } else if (!r.Action.empty() && r.Action != "open") {
+        return Fail(cn::ErrActionUnsupported);
+    } else if (r.HasPrefill()) {
+        return Fail(cn::ErrPrefillWithoutCreate);
+    }
+    if (r.Page == "settings" && !r.SettingsTab.empty()) {
+        auto tab = cn::ResolveSettingsTab(r.SettingsTab);
+        if (!tab) return Fail(ErrSettingsTabUnknown);
+        if (tab->tab->superOnly && !superAccount) return Fail(ErrFounderOnlyTab);
+        return "/settings?tab=" + base::PercentEncode(r.SettingsTab, true);
+    }
+    if (r.Action == "create") return CreateFormRoute(*page, r);
+    return std::string(page->route);
+}
+
+WindowResult mainPageOutcome(const cn::MainPageRequest& r) {
+    const cn::MainPage* page = r.Page.empty() ? nullptr : cn::FindMainPage(r.Page);
+    if (!page) return {"主界面", "已打开主界面。"};
+    if (page->key == "settings") {
+        WindowResult out{std::string(page->label), "已打开系统设置，请在窗口中查看。"};
+        auto tab = r.SettingsTab.empty() ? std::nullopt : cn::ResolveSettingsTab(r.SettingsTab);
+        if (tab && tab->alias) {
+            out.Message = fmt::format("已打开系统设置并切换到「{}」中的「{}」，请在窗口中查看。", tab->tab->label,
+                                      tab->alias->name);
+        } else if (tab) {
+            out.Message = fmt::format("已打开系统设置并切换到「{}」，请在窗口中查看。", tab->tab->label);
+        }
+        return out;
+    }
+    if (IsCreateFormPage(page->key) && r.Action == "create") {
+        const std::string form = page->key == "items" ? "新增消费项目" : "新增充值套餐";
+        return {form, fmt::format("已打开「{}」页面并弹出「{}」表单，已按请求预填已知内容，请核对后保存。"
+                                  "（若表单此前已打开，原有内容保持不变，本次预填不会覆盖。）",
+                                  page->label, form)};
+    }
+    return {std::string(page->label), fmt::format("已打开「{}」页面，请在窗口中查看。", page->label)};
+}
+
+WindowResult windowOutcome(const cn::WindowRequest& r) {
+    const bool member = r.MemberID != 0;
+    switch (r.Kind) {
+        case WindowKind::Pos:
+            return {"收银台", member ? "已打开收银台窗口并预选该会员，请选择项目并结账。"
+                                     : "已打开收银台窗口，请选择项目并结账。"};
+        case WindowKind::Recharge:
+            return {"会员充值", member ? "已打开会员充值窗口并预选该会员，请输入金额并确认。"
+                                       : "已打开会员充值窗口，请选择会员并填写金额。"};
+        case WindowKind::Withdrawal:
+            return {"会员提现", member ? "已打开会员提现窗口并预选该会员，请填写金额并确认。"
+                                       : "已打开会员提现窗口，请选择会员并填写金额。"};
+        case WindowKind::BillDetail: return {"账单详情", "已打开账单详情窗口，请在窗口中查看。"};
+        case WindowKind::MemberEdit: return {"编辑会员资料", "已打开编辑会员资料窗口，请核对后保存。"};
+        case WindowKind::MemberDetail: return {"会员详情", "已打开会员详情窗口，请在窗口中查看。"};
+        case WindowKind::MemberCreate:
+            if (r.CreatePrefill.IsZero()) return {"新增会员", "已打开新增会员窗口，请填写资料并保存。"};
+            return {"新增会员",
+                    "已打开新增会员窗口并预填已知资料，请核对、补全后保存。（若窗口此前已打开，原有内容保持不变，本次预填不会覆盖。）"};
+        case WindowKind::TimesCardOpen: return {"计次卡开卡", "已打开计次卡开卡窗口并预选该会员，请选择卡种并确认。"};
+        case WindowKind::TimesCardDetail: return {"计次卡详情", "已打开计次卡详情窗口，请在窗口中查看。"};
+        case WindowKind::TimedServiceDetail: return {"计时服务详情", "已打开计时服务详情窗口，请在窗口中查看。"};
+        case WindowKind::MainPage: return mainPageOutcome(r.MainPage);
+    }
+    return {"窗口", "已打开窗口。"};
+}
+
+ConnectorActions::ConnectorActions(std::shared_ptr<MemberController> member, std::shared_ptr<BillController> bill,
+                                   std::shared_ptr<RechargeController> recharge,
+                                   std::shared_ptr<WithdrawalController> withdrawal,
+                                   std::shared_ptr<TimesCardController> times,
+                                   std::shared_ptr<TimedServiceController> timed,
+                                   std::shared_ptr<const infra::session::SessionManager> sessions,
+                                   std::shared_ptr<infra::logger::Logger> log)
+    : member_(std::move(member)),
+      bill_(std::move(bill)),
+      recharge_(std::move(recharge)),
+      withdrawal_(std::move(withdrawal)),
+      times_(std::move(times)),
+      timed_(std::move(timed)),
+      sessions_(std::move(sessions)),
+      log_(std::move(log)) {}
+
+void ConnectorActions::SetMainPageOpener(MainPageOpener opener) {
+    std::lock_guard lock(mu_);
+    mainPage_ = std::move(opener);
+}
+
+Result<WindowResult> ConnectorActions::Open(const base::Context&, const cn::WindowRequest& request) {
+    TL_CHECK(OpenKind(request));
+    audit(request);
+    return windowOutcome(request);
+}
+
+Status ConnectorActions::OpenKind(const cn::WindowRequest& r) const {
+    // Every controller is there in the program; a build without one has
+    // no window to show.
+    auto need = [](const auto& c) -> Status { return c ? Ok() : Fail(ErrAppNotReady); };
+    switch (r.Kind) {
+        case WindowKind::MemberDetail:
+            TL_CHECK(need(member_));
+            return member_->openDetailWindow(r.MemberID, Present::Yes);
+        case WindowKind::MemberEdit:
+            TL_CHECK(need(member_));
+            return member_->openEditWindow(r.MemberID, Present::Yes);
+        case WindowKind::MemberCreate: {
+            TL_CHECK(need(member_));
+            const cn::MemberCreatePrefill& p = r.CreatePrefill;
+            MemberCreatePrefill prefill{p.Phone, p.Nickname, p.Gender, p.Birthday, p.LevelID, p.Remark, p.Prefill};
+            // The values are suggestions: an open form keeps what the operator typed.
+            return member_->openCreateWindow(Present::Yes, prefill, ReopenForm::Keep);
+        }
+        case WindowKind::TimesCardOpen:
+            TL_CHECK(need(times_));
+            return times_->openCardWindow(r.MemberID, Present::Yes);
+        case WindowKind::Recharge:
+            TL_CHECK(need(recharge_));
+            return recharge_->openRechargeWindow(r.MemberID, Present::Yes);
+        case WindowKind::Withdrawal:
+            TL_CHECK(need(withdrawal_));
+            return withdrawal_->openWithdrawalWindow(r.MemberID, Present::Yes);
+        case WindowKind::Pos: {
+            TL_CHECK(need(bill_));
+            PosOpening opening;
+            opening.present = Present::Yes;
+            opening.MemberID = r.MemberID;
+            return bill_->Windows()->openPos(opening);
+        }
+        case WindowKind::BillDetail:
+            TL_CHECK(need(bill_));
+            return bill_->Windows()->openDetailWindow(r.BillID, Present::Yes);
+        case WindowKind::TimesCardDetail:
+            TL_CHECK(need(times_));
+            return times_->openDetailWindow(r.CardID, Present::Yes);
+        case WindowKind::TimedServiceDetail:
+            TL_CHECK(need(timed_));
+            return timed_->openDetailWindow(r.ServiceID, Present::Yes);
+        case WindowKind::MainPage: return openMainPage(r.MainPage);
+    }
+    return Fail(ErrUnsupportedWindow);
+}
+
+Status ConnectorActions::openMainPage(const cn::MainPageRequest& request) const {
+    const std::optional<infra::session::Session> s = sessions_ ? sessions_->Current() : std::nullopt;
+    if (!s) return Fail(ErrConnectorLogin);
+    const bool superAccount = s->AdminID == kSuperAccount;
+    if (!superAccount && s->Role != "manager") return Fail(ErrConnectorManagerOnly);
+    MainPageOpener open;
+    {
+        std::lock_guard lock(mu_);
+        open = mainPage_;
+    }
+    if (!open) return Fail(ErrMainPageOpenerNotReady);
+    const std::string route = TL_TRY(buildMainPageRoute(superAccount, request));
+    return open(route);
+}
+
+void ConnectorActions::audit(const cn::WindowRequest& r) const {
+    const bool mainPage = r.Kind == WindowKind::MainPage;
+    const uint64_t adminID = sessions_ ? sessions_->ID() : 0;
+    log_->Info("连接器打开窗口", {{"kind", std::string(cn::WindowKindText(r.Kind))},
+                                  {"memberId", r.MemberID},
+                                  {"billId", r.BillID},
+                                  {"cardId", r.CardID},
+                                  {"serviceId", r.ServiceID},
+                                  {"page", r.MainPage.Page},
+                                  {"settingsTab", r.MainPage.SettingsTab},
+                                  {"action", r.MainPage.Action},
+                                  {"hasPrefill", mainPage && r.MainPage.HasPrefill()},
+                                  {"adminId", adminID}});
+}
+
+std::shared_ptr<ConnectorActions> NewConnectorActions(
+    std::shared_ptr<MemberController> member, std::shared_ptr<BillController> bill,
+    std::shared_ptr<RechargeController> recharge, std::shared_ptr<WithdrawalController> withdrawal,
+    std::shared_ptr<TimesCardController> times, std::shared_ptr<TimedServiceController> timed,
+    std::shared_ptr<const infra::session::SessionManager> sessions, std::shared_ptr<infra::logger::Logger> log) {
+    return std::make_shared<ConnectorActions>(std::move(member), std::move(bill), std::move(recharge),
+                                              std::move(withdrawal), std::move(times), std::move(timed),
+                                              std::move(sessions), std::move(log));
+}
+
+}  // namespace tellam::controller

@@ -1,0 +1,267 @@
+#include "controller/connector/connector_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "infra/logger/logger.h"
+#include "infra/session/session_manager.h"
+
+namespace tellam::controller {
+namespace {
+
+namespace cn = infra::connector;
+using cn::WindowKind;
+
+cn::MainPageRequest Page(std::string page, std::string tab = "", std::string action = "") {
+    cn::MainPageRequest r;
+    r.Page = std::move(page);
+    r.SettingsTab = std::move(tab);
+    r.Action = std::move(action);
+    return r;
+}
+
+cn::MainPageRequest CreateForm(std::string page, std::string name = "") {
+    cn::MainPageRequest r = Page(std::move(page), "", "create");
+    r.Name = std::move(name);
+    return r;
+}
+
+TEST(BuildMainPageRoute, RoutesAndRefusalsOfEachRequest) {
+    struct Case {
+        const char* what;
+        bool superAccount;
+        cn::MainPageRequest req;
+        std::string route;  // the route, or the refusal's text
+        bool ok = true;
+    };
+    auto with = [](cn::MainPageRequest r, auto set) {
+        set(r);
+        return r;
+    };
+    const Case cases[] = {
+        {"nothing: the main window alone", false, {}, ""},
+        {"a tab without a page", false, Page("", "store"),
+         "page 为空时只打开主窗口，不能同时传 settingsTab、action 或预填字段", false},
+        {"an amount without a page", false, with(Page(""), [](auto& r) { r.GiftAmtCents = 1; }),
+         "page 为空时只打开主窗口，不能同时传 settingsTab、action 或预填字段", false},
+        {"a page", false, Page("tradeRecords"), "/trade-records"},
+        {"a page left out of the description", false, Page("employees"), "/employees"},
+        {"an open action", false, Page("levels", "", "open"), "/levels"},
+        {"a page it lacks", false, Page("Members"), "页面不支持：请使用工具描述里列出的 page 值", false},
+        {"a tab on another page", false, Page("members", "store"), "settingsTab 只能与 page=settings 一起使用", false},
+        {"create on a list page", false, CreateForm("levels"), "action=create 只支持 page=items 或 packs", false},
+        {"an unknown action", false, Page("items", "", "edit"), "action 不支持：可用 open（默认）或 create", false},
+        {"a value without create", false, with(Page("items"), [](auto& r) { r.Remark = "x"; }),
+         "只有 action=create 才能传预填字段", false},
+        {"the settings window", false, Page("settings"), "/settings"},
+        {"a tab by its key", false, Page("settings", "store"), "/settings?tab=store"},
+        {"a section stays named as asked", false, Page("settings", "connector"), "/settings?tab=connector"},
+        {"a tab it lacks", true, Page("settings", "Store"), "设置标签不支持：请使用工具描述里列出的 settingsTab 值", false},
+        {"a founder's tab to a manager", false, Page("settings", "db"), "该设置分区仅创始人可见", false},
+        {"the other founder's tab", false, Page("settings", "aftersale"), "该设置分区仅创始人可见", false},
+        {"a founder's tab to account 1", true, Page("settings", "db"), "/settings?tab=db"},
+        {"an empty new-item form", false, CreateForm("items"), "/items?action=create"},
+        {"a new item, keys in order, the blank encoded", false,
+         with(CreateForm("items", "洗 剪"),
+              [](auto& r) {
+                  r.NormalPriceCents = 3800;
+                  r.MemberPriceCents = 3000;
+                  r.ColorKey = "red";
+                  r.Remark = "a&b";
+              }),
+         "/items?action=create&colorKey=red&memberPriceCents=3000&name=%E6%B4%97+%E5%89%AA&normalPriceCents=3800&"
+         "remark=a%26b"},
+        {"a new pack; amounts below 1 fen stay out", false,
+         with(CreateForm("packs", "充 500 送 60"),
+              [](auto& r) {
+                  r.RechargeAmtCents = 50000;
+                  r.GiftAmtCents = 0;
+              }),
+         "/packs?action=create&name=%E5%85%85+500+%E9%80%81+60&rechargeAmtCents=50000"},
+        {"a new pack with its gift", false,
+         with(CreateForm("packs"),
+              [](auto& r) {
+                  r.RechargeAmtCents = 50000;
+                  r.GiftAmtCents = 6000;
+              }),
+         "/packs?action=create&giftAmtCents=6000&rechargeAmtCents=50000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto got = buildMainPageRoute(c.superAccount, c.req);
+        ASSERT_EQ(got.has_value(), c.ok) << (got ? *got : got.error().Text());
+        EXPECT_EQ(got ? *got : got.error().Text(), c.route);
+    }
+}
+
+TEST(WindowOutcome, NamesTheWindowAndTellsTheUserWhatToDo) {
+    struct Case {
+        cn::WindowRequest req;
+        std::string window;
+        std::string message;
+    };
+    auto kind = [](WindowKind k, uint64_t member = 0) {
+        cn::WindowRequest r;
+        r.Kind = k;
+        r.MemberID = member;
+        return r;
+    };
+    auto main = [](cn::MainPageRequest p) {
+        cn::WindowRequest r;
+        r.Kind = WindowKind::MainPage;
+        r.MainPage = std::move(p);
+        return r;
+    };
+    cn::WindowRequest prefilled = kind(WindowKind::MemberCreate);
+    prefilled.CreatePrefill.Prefill = "13800";
+    cn::MainPageRequest packWithValues = CreateForm("packs", "充 500 送 60");
+    packWithValues.RechargeAmtCents = 50000;
+    const std::string formNote = "已按请求预填已知内容，请核对后保存。（若表单此前已打开，原有内容保持不变，本次预填不会覆盖。）";
+    const Case cases[] = {
+        {kind(WindowKind::Pos, 3), "收银台", "已打开收银台窗口并预选该会员，请选择项目并结账。"},
+        {kind(WindowKind::Pos), "收银台", "已打开收银台窗口，请选择项目并结账。"},
+        {kind(WindowKind::Recharge, 3), "会员充值", "已打开会员充值窗口并预选该会员，请输入金额并确认。"},
+        {kind(WindowKind::Recharge), "会员充值", "已打开会员充值窗口，请选择会员并填写金额。"},
+        {kind(WindowKind::Withdrawal, 3), "会员提现", "已打开会员提现窗口并预选该会员，请填写金额并确认。"},
+        {kind(WindowKind::Withdrawal), "会员提现", "已打开会员提现窗口，请选择会员并填写金额。"},
+        {kind(WindowKind::BillDetail), "账单详情", "已打开账单详情窗口，请在窗口中查看。"},
+        {kind(WindowKind::MemberEdit, 3), "编辑会员资料", "已打开编辑会员资料窗口，请核对后保存。"},
+        {kind(WindowKind::MemberDetail, 3), "会员详情", "已打开会员详情窗口，请在窗口中查看。"},
+        {kind(WindowKind::MemberCreate), "新增会员", "已打开新增会员窗口，请填写资料并保存。"},
+        {prefilled, "新增会员",
+         "已打开新增会员窗口并预填已知资料，请核对、补全后保存。（若窗口此前已打开，原有内容保持不变，本次预填不会覆盖。）"},
+        {kind(WindowKind::TimesCardOpen, 3), "计次卡开卡", "已打开计次卡开卡窗口并预选该会员，请选择卡种并确认。"},
+        {kind(WindowKind::TimesCardDetail), "计次卡详情", "已打开计次卡详情窗口，请在窗口中查看。"},
+        {kind(WindowKind::TimedServiceDetail), "计时服务详情", "已打开计时服务详情窗口，请在窗口中查看。"},
+        {kind(static_cast<WindowKind>(99)), "窗口", "已打开窗口。"},
+        {main({}), "主界面", "已打开主界面。"},
+        {main(Page("nope")), "主界面", "已打开主界面。"},
+        {main(Page("settings")), "系统设置", "已打开系统设置，请在窗口中查看。"},
+        {main(Page("settings", "nope")), "系统设置", "已打开系统设置，请在窗口中查看。"},
+        {main(Page("settings", "connector")), "系统设置",
+         "已打开系统设置并切换到「外部接入」中的「AI 连接器」，请在窗口中查看。"},
+        {main(Page("settings", "store")), "系统设置", "已打开系统设置并切换到「门店信息」，请在窗口中查看。"},
+        {main(CreateForm("items")), "新增消费项目", "已打开「消费项目」页面并弹出「新增消费项目」表单，" + formNote},
+        {main(packWithValues), "新增充值套餐", "已打开「充值套餐」页面并弹出「新增充值套餐」表单，" + formNote},
+        {main(Page("packs")), "充值套餐", "已打开「充值套餐」页面，请在窗口中查看。"},
+        {main(Page("employeeLevels")), "职级管理", "已打开「职级管理」页面，请在窗口中查看。"},
+    };
+    for (const Case& c : cases) {
+        const cn::WindowResult got = windowOutcome(c.req);
+        EXPECT_EQ(got.Window, c.window) << c.message;
+        EXPECT_EQ(got.Message, c.message);
+    }
+}
+
+// The main page through the actions, with no controller: the session, the
+// opener and the audit line.
+class MainPageActions : public ::testing::Test {
+protected:
+    void LogIn(uint64_t id, std::string role) {
+        ASSERT_TRUE(sessions_->Set({id, "u" + std::to_string(id), "", std::move(role), std::chrono::system_clock::now()}));
+    }
+
+    Result<cn::WindowResult> Open(cn::MainPageRequest page) {
+        cn::WindowRequest r;
+        r.Kind = WindowKind::MainPage;
+        r.MainPage = std::move(page);
+        return actions_->Open(base::Context::Background(), r);
+    }
+
+    std::vector<nlohmann::ordered_json> Audits() const {
+        std::vector<nlohmann::ordered_json> out;
+        for (auto& rec : sink_->Records())
+            if (rec["msg"] == "连接器打开窗口") out.push_back(rec);
+        return out;
+    }
+
+    std::shared_ptr<infra::logger::MemorySink> sink_ = std::make_shared<infra::logger::MemorySink>();
+    std::shared_ptr<infra::logger::Logger> log_ = std::make_shared<infra::logger::Logger>(sink_);
+    std::shared_ptr<infra::session::SessionManager> sessions_ =
+        std::make_shared<infra::session::SessionManager>(log_, std::filesystem::path());
+    std::shared_ptr<ConnectorActions> actions_ =
+        NewConnectorActions(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, sessions_, log_);
+    std::vector<std::string> routes_;
+    Status answer_ = Ok();
+};
+
+TEST_F(MainPageActions, TheSessionAndTheOpenerComeBeforeTheRoute) {
+    auto refused = Open(Page("nope"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().Text(), "请先登录禾岚会员管理系统后再使用 AI 连接器");
+
+    LogIn(5, "cashier");
+    refused = Open(Page("nope"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().Text(), "请使用店长或超管账号登录后使用 AI 连接器");
+
+    LogIn(5, "manager");
+    refused = Open(Page("nope"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().Text(), "主界面打开能力尚未就绪，请重启应用后再试");
+
+    actions_->SetMainPageOpener([this](const std::string& route) {
+        routes_.push_back(route);
+        return answer_;
+    });
+    refused = Open(Page("nope"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().Text(), "页面不支持：请使用工具描述里列出的 page 值");
+    EXPECT_TRUE(routes_.empty());
+    EXPECT_TRUE(Audits().empty());
+}
+
+TEST_F(MainPageActions, OneAuditLineAfterTheWindowOpenedAndNoneAfterAFailure) {
+    actions_->SetMainPageOpener([this](const std::string& route) {
+        routes_.push_back(route);
+        return answer_;
+    });
+    // Account 1 needs no manager role, and may open the founder's tabs.
+    LogIn(1, "cashier");
+    answer_ = Fail("主窗口尚未就绪，请稍后重试");
+    auto failed = Open(Page("settings", "db"));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().Text(), "主窗口尚未就绪，请稍后重试");
+    EXPECT_TRUE(Audits().empty());
+
+    answer_ = Ok();
+    cn::MainPageRequest pack = CreateForm("packs", "充 500 送 60");
+    pack.RechargeAmtCents = 50000;
+    auto opened = Open(pack);
+    ASSERT_TRUE(opened) << opened.error().Text();
+    EXPECT_EQ(opened->Window, "新增充值套餐");
+    ASSERT_EQ(routes_.size(), 2u);
+    EXPECT_EQ(routes_[1], "/packs?action=create&name=%E5%85%85+500+%E9%80%81+60&rechargeAmtCents=50000");
+
+    const auto audits = Audits();
+    ASSERT_EQ(audits.size(), 1u);
+    EXPECT_EQ(audits[0]["level"], "INFO");
+    std::vector<std::string> keys;
+    for (auto it = audits[0].begin(); it != audits[0].end(); ++it) keys.push_back(it.key());
+    const std::vector<std::string> attrs(keys.end() - 10, keys.end());
+    EXPECT_EQ(attrs, (std::vector<std::string>{"kind", "memberId", "billId", "cardId", "serviceId", "page",
+                                               "settingsTab", "action", "hasPrefill", "adminId"}));
+    EXPECT_EQ(audits[0]["kind"], "mainPage");
+    EXPECT_EQ(audits[0]["page"], "packs");
+    EXPECT_EQ(audits[0]["action"], "create");
+    EXPECT_EQ(audits[0]["hasPrefill"], true);
+    EXPECT_EQ(audits[0]["adminId"], 1);
+}
+
+TEST_F(MainPageActions, AKindItDoesNotKnowOpensNothing) {
+    LogIn(1, "manager");
+    cn::WindowRequest r;
+    r.Kind = static_cast<WindowKind>(99);
+    auto refused = actions_->Open(base::Context::Background(), r);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().Text(), "不支持打开该窗口");
+    EXPECT_TRUE(Audits().empty());
+}
+
+}  // namespace
+}  // namespace tellam::controller
