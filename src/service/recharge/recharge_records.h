@@ -1,9 +1,10 @@
 #pragma once
 
 // The answers about recharges and recharge packs, declared once: every page,
-// the receipt printer and the message texts read these; and the requests of
-// a recharge and its cancel, which the service takes as they are decoded. A pack is answered
+// the receipt printer and the message texts read these. A pack is answered
 // as the model's record itself (model::RechargePack, "RechargePackResponse").
+// The requests of a recharge and of its cancel are here too: the service
+// takes them as they are decoded.
 
 #include <chrono>
 #include <cstdint>
