@@ -7,12 +7,10 @@
 #include "controller/bill/bill_windows.h"
 #include "controller/catalogue/consume_item_records.h"
 #include "controller/recharge/recharge_pack_records.h"
-#include "controller/recharge/recharge_records.h"
 #include "controller/report/commission_stats_records.h"
 #include "controller/staff/commission_preset_records.h"
 #include "controller/staff/staff_records.h"
 #include "controller/trade/trade_commission_records.h"
-#include "controller/withdrawal/withdrawal_records.h"
 #include "infra/validator/typescript.h"
 #include "service/recharge/recharge_records.h"
 #include "service/recharge/recharge_service.h"
@@ -47,8 +45,8 @@ void AddSalesTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<service::TradeListRequest>();
     ts.Answer<service::TradeCommissionSettingsResponse>();
     ts.Answer<service::TradeCommissionPreviewResponse>();
-    ts.Request<TradeCommissionPreviewRequest>();
-    ts.Request<CheckoutCommissionPreviewRequest>();
+    ts.Request<service::TradeCommissionPreviewRequest>();
+    ts.Request<service::CheckoutCommissionPreviewRequest>();
     ts.Request<CheckoutCommissionWindowRequest>();
     // CommissionPreset
     ts.Answer<service::CommissionPresetResponse>();
@@ -79,15 +77,15 @@ void AddSalesTypes(infra::validator::TypeScriptTypes& ts) {
     // Withdrawal
     ts.Answer<service::WithdrawalResponse>();
     ts.Answer<service::WithdrawalListResponse>();
-    ts.Request<WithdrawalCreateRequest>();
+    ts.Request<service::WithdrawalCreateRequest>();
     ts.Request<service::WithdrawalListQuery>();
     // Recharge
     ts.Answer<service::RechargeResponse>();
     ts.Answer<service::RechargeListResponse>();
     ts.Answer<service::RechargeCreateResponse>();
-    ts.Request<RechargeCreateRequest>();
+    ts.Request<service::RechargeCreateRequest>();
     ts.Request<service::RechargeListQuery>();
-    ts.Request<RechargeCancelRequest>();
+    ts.Request<service::RechargeCancelRequest>();
 
     // ConsumeItem and ConsumeItemPicker
     ts.Answer<ConsumeItemResponse>();

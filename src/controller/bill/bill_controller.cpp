@@ -45,7 +45,7 @@ Result<service::BillResponse> BillController::Checkout(const BillCheckoutRequest
     in.OperatorID = session.AdminID;
     in.PendingOrderID = req.PendingOrderID;
     in.EmployeeIDs = req.EmployeeIDs;
-    if (req.Commission) in.Commission = req.Commission->ToService();
+    in.Commission = req.Commission;
     auto out = TL_TRY(bills_->Checkout(in));
     const bool settledTimed =
         std::any_of(out.Items.begin(), out.Items.end(), [](const service::BillItemResponse& it) {
@@ -67,7 +67,7 @@ Result<service::BillResponse> BillController::CheckoutWithTimesCard(const TimesC
     in.UseCount = req.UseCount;
     in.OperatorID = session.AdminID;
     in.EmployeeIDs = req.EmployeeIDs;
-    if (req.Commission) in.Commission = req.Commission->ToService();
+    in.Commission = req.Commission;
     in.PendingOrderID = req.PendingOrderID;
     auto out = TL_TRY(bills_->CheckoutWithTimesCard(in));
     AfterCheckout(out, service::CheckoutKind::TimesCard);

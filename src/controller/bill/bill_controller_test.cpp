@@ -238,7 +238,7 @@ TEST_P(BillControllerTest, RequestsAreCheckedWithTheirLabels) {
     BillCheckoutRequest checkout = WalkIn();
     checkout.Items.push_back({item_, 1000, 1000});
     checkout.EmployeeIDs = {3, 3};
-    checkout.Commission = PrepaidCommissionInput{model::CommissionPerformanceMode("guess"), 0, model::CommissionMode("ratio"),
+    checkout.Commission = service::PrepaidCommissionInput{model::CommissionPerformanceMode("guess"), 0, model::CommissionMode("ratio"),
                                                  20000, 0, {{0, 10001}}};
     const std::vector<FieldError> refused = fieldsOf(drop(c_->Checkout(checkout)));
     std::vector<std::string> paths;
@@ -408,7 +408,7 @@ TEST_P(BillControllerTest, ACommissionNeedsAManagerWhileNamingStaffDoesNot) {
     s_.LogIn(cashier);
     BillCheckoutRequest r = WalkIn();
     r.EmployeeIDs = {employee};
-    r.Commission = PrepaidCommissionInput{model::CommissionPerformanceMode("actual"), 0,
+    r.Commission = service::PrepaidCommissionInput{model::CommissionPerformanceMode("actual"), 0,
                                           model::CommissionMode("fixed"), 0, 500, {{employee, 10000}}};
     auto refused = c_->Checkout(r);
     ASSERT_FALSE(refused);

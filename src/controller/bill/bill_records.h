@@ -16,49 +16,6 @@
 
 namespace tellam::controller {
 
-struct PrepaidCommissionShareInput {
-    uint64_t EmployeeID = 0;
-    int64_t ShareBp = 0;
-
-    static constexpr auto Schema() {
-        using R = PrepaidCommissionShareInput;
-        namespace v = infra::validator;
-        return v::Record<R>("PrepaidCommissionShareInput",
-                            v::Field("EmployeeID", &R::EmployeeID, "employeeId", "required,min=1", "员工"),
-                            v::Field("ShareBp", &R::ShareBp, "shareBp", "min=0,max=10000", "分成比例"));
-    }
-};
-
-// A commission set at the moment of sale (checkout, recharge, card opening).
-struct PrepaidCommissionInput {
-    model::CommissionPerformanceMode PerformanceMode;
-    int64_t PerformanceAmount = 0;  // fen
-    model::CommissionMode CommissionMode;
-    int64_t CommissionRateBp = 0;
-    int64_t FixedAmount = 0;  // fen
-    std::vector<PrepaidCommissionShareInput> Shares;
-
-    // The service's draft, every field and share as sent.
-    service::PrepaidCommissionInput ToService() const;
-
-    static constexpr auto Schema() {
-        using R = PrepaidCommissionInput;
-        namespace v = infra::validator;
-        return v::Record<R>(
-            "PrepaidCommissionInput",
-            v::Field("PerformanceMode", &R::PerformanceMode, "performanceMode", "required,oneof",
-                     "业绩金额口径"),
-            v::Field("PerformanceAmount", &R::PerformanceAmount, "performanceAmount", "omitempty,min=1,max=10000000",
-                     "指定业绩金额"),
-            v::Field("CommissionMode", &R::CommissionMode, "commissionMode", "required,oneof",
-                     "提成算法"),
-            v::Field("CommissionRateBp", &R::CommissionRateBp, "commissionRateBp", "omitempty,min=1,max=10000",
-                     "提成比例"),
-            v::Field("FixedAmount", &R::FixedAmount, "fixedAmount", "omitempty,min=1,max=10000000", "提成金额"),
-            v::Field("Shares", &R::Shares, "shares", "omitempty,max=20,dive", "员工分成"));
-    }
-};
-
 // A balance and outside-channel checkout: the cart, then how it is paid
 // and who served.
 struct BillCheckoutRequest : service::BillCalculateRequest {
@@ -66,7 +23,7 @@ struct BillCheckoutRequest : service::BillCalculateRequest {
     model::PayChannel PayChannel{""};
     uint64_t PendingOrderID = 0;  // 0: no held order
     std::vector<uint64_t> EmployeeIDs;
-    std::optional<PrepaidCommissionInput> Commission;
+    std::optional<service::PrepaidCommissionInput> Commission;
 
     static constexpr auto Schema() {
         using R = BillCheckoutRequest;
@@ -89,7 +46,7 @@ struct TimesCardCheckoutRequest {
     int64_t UseCount = 0;
     uint64_t PendingOrderID = 0;
     std::vector<uint64_t> EmployeeIDs;
-    std::optional<PrepaidCommissionInput> Commission;
+    std::optional<service::PrepaidCommissionInput> Commission;
 
     static constexpr auto Schema() {
         using R = TimesCardCheckoutRequest;

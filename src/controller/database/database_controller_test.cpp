@@ -247,11 +247,10 @@ TEST_F(DatabaseControllerTest, ABackupWhileRechargesAreBookedIsOneConsistentStat
     std::atomic<int> booked{0};
     std::thread booking([&] {
         while (!done) {
-            service::RechargeCreateInput in;
+            service::RechargeCreateRequest in;
             in.MemberID = member;
             in.RechargeAmt = 1000;
-            in.OperatorID = 1;
-            if (recharges->Create(in)) ++booked;
+            if (recharges->Create(in, 1)) ++booked;
         }
     });
     while (booked < 5) std::this_thread::yield();

@@ -35,8 +35,9 @@ private:
 class Recharges final : public MobileRechargeService {
 public:
     explicit Recharges(std::shared_ptr<service::RechargeService> s) : s_(std::move(s)) {}
-    Result<service::RechargeCreateResult> Create(const service::RechargeCreateInput& in) const override {
-        return s_->Create(in);
+    Result<service::RechargeCreateResult> Create(const service::RechargeCreateRequest& req,
+                                                 uint64_t operatorID) const override {
+        return s_->Create(req, operatorID);
     }
 
 private:

@@ -42,7 +42,8 @@ public:
 class MobileRechargeService {
 public:
     virtual ~MobileRechargeService() = default;
-    [[nodiscard]] virtual Result<service::RechargeCreateResult> Create(const service::RechargeCreateInput& in) const = 0;
+    [[nodiscard]] virtual Result<service::RechargeCreateResult> Create(const service::RechargeCreateRequest& req,
+                                                                       uint64_t operatorID) const = 0;
 };
 
 class MobileRechargePackService {

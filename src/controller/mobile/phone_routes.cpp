@@ -322,15 +322,15 @@ void MobileAPI::RechargeBooking(uint64_t memberID, const mw::RouteRequest& r, co
         mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "充值失败，请稍后重试"));
     };
     if (!d_.recharges) return failed(Error::New("未接入充值服务"));
-    service::RechargeCreateInput in;
+    // The phone books neither staff, commission nor gift lines.
+    service::RechargeCreateRequest in;
     in.MemberID = memberID;
     in.PackID = req.PackID;
     in.RechargeAmt = req.RechargeAmt;
     in.GiftAmt = req.GiftAmt;
     in.PayChannel = req.PayChannel;
     in.Remark = base::TrimSpace(req.Remark);
-    in.OperatorID = c.session.AdminID;
-    auto done = d_.recharges->Create(in);
+    auto done = d_.recharges->Create(in, c.session.AdminID);
     if (!done) {
         if (auto mapped = Answer(done.error(), RechargeAnswers())) return mw::WriteError(resp, mapped);
         return failed(done.error());

@@ -93,12 +93,13 @@ public:
         out.Total = static_cast<int64_t>(out.List.size());
         return out;
     }
-    Result<service::RechargeCreateResult> Create(const service::RechargeCreateInput& in) const override {
+    Result<service::RechargeCreateResult> Create(const service::RechargeCreateRequest& in,
+                                                 uint64_t operatorID) const override {
         if (gate) gate();
         if (auto e = Failing("Recharge")) return Fail(*e);
         std::lock_guard lock(mu);
         if (!members.contains(in.MemberID)) return Fail(service::ErrMemberNotFound);
-        recharged.push_back(in);
+        recharged.push_back({in, operatorID});
         service::RechargeCreateResult r;
         r.Record.ID = recharged.size();
         r.Record.RechargeAmt = in.RechargeAmt;
@@ -171,7 +172,11 @@ public:
 
     mutable std::mutex mu;
     mutable std::vector<service::MemberListQuery> listed;
-    mutable std::vector<service::RechargeCreateInput> recharged;
+    struct Booked {
+        service::RechargeCreateRequest req;
+        uint64_t operatorID = 0;
+    };
+    mutable std::vector<Booked> recharged;
     mutable std::vector<service::BillCalculateRequest> priced;
     mutable std::vector<service::BillCheckoutInput> checkedOut;
     mutable std::optional<model::TimePoint> summaryAt;
@@ -413,7 +418,7 @@ TEST_F(PhoneRoutesTest, PathIDsAreWholeNumbersAboveZero) {
         }
     }
     EXPECT_EQ(shop->recharged.size(), 2u) << "12 and 0012";
-    EXPECT_EQ(shop->recharged[1].MemberID, 12u);
+    EXPECT_EQ(shop->recharged[1].req.MemberID, 12u);
 
     shop->FailWith("GetByID", Error::New("database is locked"));
     auto r = Call("GET", "/api/mobile/members/12");
@@ -476,9 +481,9 @@ TEST_F(PhoneRoutesTest, BodiesAreCheckedInTheirOrderAndBookedAsThePhonesAccount)
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(Body(r)["data"], (json{{"id", 1}, {"rechargeAmt", 30000}, {"giftAmt", 500}, {"postBalance", 3000000},
                                      {"pointsAwarded", 3}}));
-    const auto& in = shop->recharged.at(0);
+    const auto& in = shop->recharged.at(0).req;
     EXPECT_EQ(in.MemberID, 12u) << "the member comes from the path";
-    EXPECT_EQ(in.OperatorID, 7u);
+    EXPECT_EQ(shop->recharged.at(0).operatorID, 7u);
     EXPECT_EQ(in.Remark, "周末");
     EXPECT_EQ(in.PayChannel.str(), "wechat");
     EXPECT_TRUE(in.EmployeeIDs.empty() && !in.Commission && in.GiftItems.empty());

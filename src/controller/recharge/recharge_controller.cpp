@@ -26,23 +26,13 @@ RechargeController::RechargeController(std::shared_ptr<service::RechargeService>
       followUps_(std::move(followUps)),
       log_(log ? std::move(log) : infra::logger::NewDiscard()) {}
 
-Result<service::RechargeCreateResponse> RechargeController::Create(const RechargeCreateRequest& req) const {
+Result<service::RechargeCreateResponse> RechargeController::Create(service::RechargeCreateRequest req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
     // Staff may be named by anyone; what they are paid only by a manager.
     if (req.Commission) TL_CHECK(requirePrepaidCommissionAccess(*guard_));
-    service::RechargeCreateInput in;
-    in.MemberID = req.MemberID;
-    in.PackID = req.PackID;
-    in.RechargeAmt = req.RechargeAmt;
-    in.GiftAmt = req.GiftAmt;
-    in.PayChannel = req.PayChannel;
-    in.Remark = base::TrimSpace(req.Remark);
-    in.OperatorID = session.AdminID;
-    in.EmployeeIDs = req.EmployeeIDs;
-    if (req.Commission) in.Commission = req.Commission->ToService();
-    in.GiftItems = TL_TRY(toGiftItemInputs(req.GiftItems));
-    auto result = TL_TRY(recharges_->Create(in));
+    req.Remark = base::TrimSpace(req.Remark);
+    auto result = TL_TRY(recharges_->Create(req, session.AdminID));
     AfterRecharge(result);
     return std::move(result.Answer);
 }
@@ -107,10 +97,11 @@ Result<std::string> RechargeController::CopyMessage(uint64_t id) const {
     return text;
 }
 
-Status RechargeController::Cancel(const RechargeCancelRequest& req) const {
+Status RechargeController::Cancel(service::RechargeCancelRequest req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
-    TL_CHECK(recharges_->Cancel({req.ID, base::TrimSpace(req.Remark), session.AdminID}));
+    req.Remark = base::TrimSpace(req.Remark);
+    TL_CHECK(recharges_->Cancel(req, session.AdminID));
     events_->Emit(std::string(kRechargeSaved), true);
     return Ok();
 }

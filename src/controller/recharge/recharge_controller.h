@@ -9,7 +9,6 @@
 #include "controller/guard.h"
 #include "service/message/checkout_message.h"
 #include "service/receipt/receipt_printer.h"
-#include "controller/recharge/recharge_records.h"
 #include "controller/window/window_opener.h"
 #include "infra/logger/logger.h"
 #include "infra/validator/validator.h"
@@ -50,13 +49,13 @@ public:
 
     // After the recharge: the message on the clipboard, the receipt and the
     // voice. None of these can fail or undo the recharge.
-    [[nodiscard]] Result<service::RechargeCreateResponse> Create(const RechargeCreateRequest& req) const;
+    [[nodiscard]] Result<service::RechargeCreateResponse> Create(service::RechargeCreateRequest req) const;
     [[nodiscard]] Result<service::RechargeListResponse> List(service::RechargeListQuery req) const;
     // With its gift grants (service::RechargeService::Detail).
     [[nodiscard]] Result<service::RechargeResponse> Get(uint64_t id) const;
     // The recharge's message, put on the clipboard behind the member's WeChat ID.
     [[nodiscard]] Result<std::string> CopyMessage(uint64_t id) const;
-    [[nodiscard]] Status Cancel(const RechargeCancelRequest& req) const;
+    [[nodiscard]] Status Cancel(service::RechargeCancelRequest req) const;
     [[nodiscard]] Status OpenRechargeWindow(uint64_t memberID) const;
     [[nodiscard]] Status OpenDetailWindow(uint64_t id) const;
 

@@ -34,6 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 using base::FieldError;
 using platform::shell::headless::FakeClipboard;
+using service::RechargeCreateRequest;
 using testing::FieldErrors;
 using testing::RechargeSpec;
 
@@ -160,26 +161,10 @@ TEST_P(RechargeControllerTest, RequestsAreCheckedWithTheirLabels) {
               (std::vector<FieldError>{{"id", "充值记录为必填字段"}, {"remark", "撤销原因长度不能超过255个字符"}}));
 }
 
-TEST(RechargeGiftLinesTest, ADateThatIsNoDayFailsAllTheLines) {
-    auto lines = toGiftItemInputs({{7, 2, ""}, {8, 1, "2026-03-31"}});
-    ASSERT_TRUE(lines) << lines.error().Text();
-    ASSERT_EQ(lines->size(), 2u);
-    EXPECT_EQ((*lines)[0].ItemID, 7u);
-    EXPECT_EQ((*lines)[0].Times, 2);
-    EXPECT_FALSE((*lines)[0].ExpireDate.has_value()) << "no date: permanent";
-    EXPECT_EQ((*lines)[1].ExpireDate, model::LocalMidnight(2026, 3, 31));
-
-    for (const char* bad : {"2026-02-30", "31.03.2026"}) {
-        auto refused = toGiftItemInputs({{7, 2, ""}, {8, 1, bad}});
-        ASSERT_FALSE(refused) << bad;
-        EXPECT_TRUE(refused.error().Is(ErrRechargeGiftDateInvalid)) << bad;
-    }
-}
-
 TEST_P(RechargeControllerTest, ACommissionDraftNeedsAManagerNamingStaffDoesNot) {
     Cashier();
     RechargeCreateRequest r = Custom(10000);
-    r.Commission = PrepaidCommissionInput{model::CommissionPerformanceMode("actual"), 0, model::CommissionMode("ratio"),
+    r.Commission = service::PrepaidCommissionInput{model::CommissionPerformanceMode("actual"), 0, model::CommissionMode("ratio"),
                                           1000, 0, {}};
     auto refused = c_->Create(r);
     ASSERT_FALSE(refused);

@@ -51,7 +51,7 @@ Result<service::TimesCardResponse> TimesCardController::Open(const TimesCardOpen
     in.Remark = base::TrimSpace(req.Remark);
     in.OperatorID = session.AdminID;
     in.EmployeeIDs = req.EmployeeIDs;
-    if (req.Commission) in.Commission = req.Commission->ToService();
+    in.Commission = req.Commission;
     return d_.cards->Open(in);
 }
 

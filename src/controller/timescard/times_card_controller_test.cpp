@@ -177,7 +177,7 @@ TEST_P(TimesCardControllerTest, RequestsAreCheckedAsReceivedWithTheirLabels) {
 TEST_P(TimesCardControllerTest, ACommissionDraftNeedsAManagerNamingStaffDoesNot) {
     Cashier();
     TimesCardOpenRequest drafted = Own();
-    drafted.Commission = PrepaidCommissionInput{model::CommissionPerformanceMode("actual"), 0,
+    drafted.Commission = service::PrepaidCommissionInput{model::CommissionPerformanceMode("actual"), 0,
                                                 model::CommissionMode("none"), 0, 0, {}};
     EXPECT_EQ(Outcome(c_->Open(drafted)).error().Text(), "仅店长可使用该功能");
     EXPECT_EQ(model::Count<model::TimesCard>(*db_).value_or(-1), 0);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/bill/bill_records.h"
+#include "service/staff/commission_plan.h"
 #include "infra/validator/schema.h"
 #include "model/enums.h"
 
@@ -48,7 +48,7 @@ struct TimesCardOpenRequest {
     model::PayChannel PayChannel{""};
     std::string Remark;
     std::vector<uint64_t> EmployeeIDs;
-    std::optional<PrepaidCommissionInput> Commission;
+    std::optional<service::PrepaidCommissionInput> Commission;
 
     static constexpr auto Schema() {
         using R = TimesCardOpenRequest;

@@ -47,12 +47,12 @@ public:
     [[nodiscard]] Status OpenCheckoutCommissionWindow(CheckoutCommissionWindowRequest req) const;
     [[nodiscard]] Result<service::TradeCommissionSettingsResponse> GetCommissionSettings(uint64_t id) const;
     [[nodiscard]] Result<service::TradeCommissionPreviewResponse> PreviewCommission(
-        const TradeCommissionPreviewRequest& req) const;
+        const service::TradeCommissionPreviewRequest& req) const;
     // Against a consume whose cash is the request's "actualAmount": the
     // opener passes the actual amount of the trade its sale will write.
     [[nodiscard]] Result<service::TradeCommissionPreviewResponse> PreviewCheckoutCommission(
-        const CheckoutCommissionPreviewRequest& req) const;
-    [[nodiscard]] Status SaveCommissionSettings(const TradeCommissionPreviewRequest& req) const;
+        const service::CheckoutCommissionPreviewRequest& req) const;
+    [[nodiscard]] Status SaveCommissionSettings(const service::TradeCommissionPreviewRequest& req) const;
     [[nodiscard]] Status ClearCommissionSettings(uint64_t id) const;
 
 private:

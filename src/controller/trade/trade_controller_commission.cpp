@@ -22,43 +22,9 @@ WindowRequest TradeCommissionWindow(uint64_t id) {
 
 }  // namespace
 
-service::CommissionInput CommissionSettingsFields::ToInput(uint64_t tradeID) const {
-    service::CommissionInput in;
-    in.TradeID = tradeID;
-    in.EmployeeIDs = EmployeeIDs;
-    in.CommissionMode = CommissionMode;
-    in.PerformanceMode = PerformanceMode;
-    in.PerformanceAmount = PerformanceAmount;
-    in.CommissionRateBp = CommissionRateBp;
-    in.FixedAmount = FixedAmount;
-    in.Shares.reserve(Shares.size());
-    for (const auto& s : Shares) in.Shares.push_back({s.EmployeeID, s.ShareBp});
-    return in;
-}
-
 Result<std::string> CheckoutCommissionRoute(const CheckoutCommissionWindowRequest& req) {
-    // Built key by key: the window reads the fields in this order.
-    nlohmann::ordered_json ctx;
-    ctx["requestId"] = req.RequestID;
-    ctx["opener"] = req.Opener;
-    ctx["scene"] = req.Scene.str();
-    ctx["actualAmount"] = req.ActualAmount;
-    ctx["memberName"] = req.MemberName;
-    ctx["employeeIds"] = req.EmployeeIDs;
-    if (req.Commission) {
-        const auto& d = *req.Commission;
-        nlohmann::ordered_json draft;
-        draft["performanceMode"] = d.PerformanceMode.str();
-        draft["performanceAmount"] = d.PerformanceAmount;
-        draft["commissionMode"] = d.CommissionMode.str();
-        draft["commissionRateBp"] = d.CommissionRateBp;
-        draft["fixedAmount"] = d.FixedAmount;
-        draft["shares"] = nlohmann::ordered_json::array();
-        for (const auto& s : d.Shares) draft["shares"].push_back({{"employeeId", s.EmployeeID}, {"shareBp", s.ShareBp}});
-        ctx["commission"] = std::move(draft);
-    } else {
-        ctx["commission"] = nullptr;
-    }
+    // The window reads the context in the order the request declares it.
+    const nlohmann::ordered_json ctx = infra::validator::Encode(req);
     std::string text;
     try {
         text = ctx.dump();
@@ -106,27 +72,24 @@ Result<service::TradeCommissionSettingsResponse> TradeController::GetCommissionS
 }
 
 Result<service::TradeCommissionPreviewResponse> TradeController::PreviewCommission(
-    const TradeCommissionPreviewRequest& req) const {
+    const service::TradeCommissionPreviewRequest& req) const {
     TL_CHECK(requirePrepaidCommissionAccess(*guard_));
     TL_CHECK(validator_->Validate(req));
-    return commissions_->Preview(req.ToInput(req.TradeID));
+    return commissions_->Preview(req);
 }
 
 Result<service::TradeCommissionPreviewResponse> TradeController::PreviewCheckoutCommission(
-    const CheckoutCommissionPreviewRequest& req) const {
+    const service::CheckoutCommissionPreviewRequest& req) const {
     TL_CHECK(requirePrepaidCommissionAccess(*guard_));
     TL_CHECK(validator_->Validate(req));
-    model::Trade draft;
-    draft.Type = model::TradeAction(model::TradeAction::kConsume);
-    draft.CashDelta = req.ActualAmount;
-    return commissions_->PreviewCheckout(draft, req.ToInput(0));
+    return commissions_->PreviewCheckout(req);
 }
 
-Status TradeController::SaveCommissionSettings(const TradeCommissionPreviewRequest& req) const {
+Status TradeController::SaveCommissionSettings(const service::TradeCommissionPreviewRequest& req) const {
     TL_CHECK(requirePrepaidCommissionAccess(*guard_));
     TL_CHECK(validator_->Validate(req));
     const auto session = TL_TRY(guard_->RequireLogin());
-    TL_CHECK(commissions_->Save(req.ToInput(req.TradeID), session.AdminID));
+    TL_CHECK(commissions_->Save(req, session.AdminID));
     EmitCommissionChanged();
     return Ok();
 }

@@ -21,6 +21,8 @@ namespace {
 
 using base::FieldError;
 using nlohmann::json;
+using service::CheckoutCommissionPreviewRequest;
+using service::TradeCommissionPreviewRequest;
 using testing::FieldErrors;
 
 template <class T>
@@ -237,7 +239,7 @@ TEST_F(TradeCommissionMethodsTest, TheWindowsOfOneTradeShareAKindAndTheCheckoutW
     auto req = WindowRequest();
     req.MemberName = " 张&三 =a b ";
     req.EmployeeIDs = {employees_[0]};
-    req.Commission = CheckoutCommissionDraftRequest{model::CommissionPerformanceMode("actual"), 0,
+    req.Commission = service::PrepaidCommissionInput{model::CommissionPerformanceMode("actual"), 0,
                                                     model::CommissionMode("fixed"), 0, 500, {{employees_[0], 10000}}};
     ASSERT_TRUE(c_->OpenCheckoutCommissionWindow(req));
     const auto& cw = windows_->requests.back();

@@ -34,7 +34,7 @@ WindowRequest WithdrawalDetailWindow(uint64_t withdrawalID) {
 
 }  // namespace
 
-Status validateWithdrawalAmounts(const WithdrawalCreateRequest& req) {
+Status validateWithdrawalAmounts(const service::WithdrawalCreateRequest& req) {
     if (req.DeductAmt != 0) return Ok();
     if (req.CashAmt == 0) return Fail(base::SingleFieldError("deductAmt", "扣除余额与现金返还不能同时为 0"));
     if (base::TrimSpace(req.Remark).empty()) {
@@ -51,19 +51,12 @@ WithdrawalController::WithdrawalController(std::shared_ptr<service::WithdrawalSe
       windows_(std::move(windows)),
       validator_(std::move(validator)) {}
 
-Status WithdrawalController::Create(WithdrawalCreateRequest req) const {
+Status WithdrawalController::Create(service::WithdrawalCreateRequest req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     req.Remark = base::TrimSpace(req.Remark);
     TL_CHECK(validator_->Validate(req));
     TL_CHECK(validateWithdrawalAmounts(req));
-    service::WithdrawalCreateInput in;
-    in.MemberID = req.MemberID;
-    in.DeductAmt = req.DeductAmt;
-    in.CashAmt = req.CashAmt;
-    in.PayChannel = req.PayChannel;
-    in.Remark = req.Remark;
-    in.OperatorID = session.AdminID;
-    return withdrawals_->Create(in);
+    return withdrawals_->Create(req, session.AdminID);
 }
 
 Result<service::WithdrawalListResponse> WithdrawalController::List(service::WithdrawalListQuery req) const {

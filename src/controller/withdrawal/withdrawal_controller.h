@@ -6,7 +6,6 @@
 #include "base/error.h"
 #include "controller/guard.h"
 #include "controller/window/window_opener.h"
-#include "controller/withdrawal/withdrawal_records.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
 #include "service/withdrawal/withdrawal_records.h"
@@ -19,7 +18,7 @@ inline const Error ErrWithdrawalIDRequired = Error::New("提现记录ID不能为
 // The rule the declarative checks cannot say: something must move, and a
 // pay-out that leaves the balance alone must say why (in the trimmed
 // remark). One field error, or nothing.
-[[nodiscard]] Status validateWithdrawalAmounts(const WithdrawalCreateRequest& req);
+[[nodiscard]] Status validateWithdrawalAmounts(const service::WithdrawalCreateRequest& req);
 
 // The bound service "Withdrawal": any logged-in operator makes, lists and
 // reads withdrawals, as the logged-in account. Creating one emits no event:
@@ -30,7 +29,7 @@ public:
                          std::shared_ptr<WindowOpener> windows,
                          std::shared_ptr<const infra::validator::Validator> validator);
 
-    [[nodiscard]] Status Create(WithdrawalCreateRequest req) const;
+    [[nodiscard]] Status Create(service::WithdrawalCreateRequest req) const;
     [[nodiscard]] Result<service::WithdrawalListResponse> List(service::WithdrawalListQuery req) const;
     [[nodiscard]] Result<service::WithdrawalResponse> Get(uint64_t id) const;
     // The pages' opener: never brought to the front.

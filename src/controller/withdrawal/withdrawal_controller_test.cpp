@@ -15,6 +15,7 @@ namespace tellam::controller {
 namespace {
 
 using base::FieldError;
+using service::WithdrawalCreateRequest;
 using testing::Engine;
 using testing::FieldErrors;
 using namespace std::chrono_literals;

@@ -421,9 +421,8 @@ protected:
     }
 
     void Recharge() {
-        RechargeCreateInput in;
+        RechargeCreateRequest in;
         in.MemberID = OneOf(members_);
-        in.OperatorID = 1;
         const int64_t kind = Pick(0, 9);
         if (kind < 3) in.PackID = packs_[static_cast<size_t>(kind)];
         in.RechargeAmt = OneOf(std::vector<int64_t>{0, -100, kRechargeAmountMax + 1, Pick(1, 500) * 100,
@@ -431,7 +430,9 @@ protected:
         in.GiftAmt = OneOf(std::vector<int64_t>{0, 0, -1, kRechargeAmountMax + 1, Pick(1, 50) * 100});
         in.PayChannel = model::PayChannel(
             Chance(5) ? "card" : OneOf(std::vector<std::string>{"cash", "wechat", "alipay", "bank", ""}));
-        if (Chance(25)) in.GiftItems = {{OneOf(items_).id, Pick(1, 3), Today() + std::chrono::days(Pick(0, 2))}};
+        if (Chance(25)) {
+            in.GiftItems = {{OneOf(items_).id, Pick(1, 3), model::FormatDate(Today() + std::chrono::days(Pick(0, 2)))}};
+        }
         what_ = "recharge of member " + std::to_string(in.MemberID) + " (" +
                 (in.PackID != 0 ? "pack " + std::to_string(in.PackID)
                                 : std::to_string(in.RechargeAmt) + " + " + std::to_string(in.GiftAmt)) +
@@ -455,7 +456,7 @@ protected:
             want = &model::ErrPayChannelInvalid;
         }
         const Snapshot before = Take();
-        auto out = recharges_->Create(in);
+        auto out = recharges_->Create(in, 1);
         Expect(Plain(out), want, before);
         if (!out || want != nullptr) return;
         recharges_made_.push_back(out->Record.ID);
@@ -479,15 +480,14 @@ protected:
             want = &ErrRechargeCancelWindowPassed;
         }
         const Snapshot before = Take();
-        Expect(recharges_->Cancel({id, "随机撤销", 1}), want, before);
+        Expect(recharges_->Cancel({id, "随机撤销"}, 1), want, before);
     }
 
     // Something always moves: the bound service refuses both amounts 0
     // before the service is asked.
     void Withdraw() {
-        WithdrawalCreateInput in;
+        WithdrawalCreateRequest in;
         in.MemberID = OneOf(members_);
-        in.OperatorID = 1;
         const int64_t balance = StoredBalance(in.MemberID);
         const int64_t most = balance > 0 ? balance : 0;
         in.DeductAmt = OneOf(std::vector<int64_t>{0, Pick(0, most), most, most + 1});
@@ -505,7 +505,7 @@ protected:
             want = &ErrWithdrawalBalanceShort;
         }
         const Snapshot before = Take();
-        Expect(withdrawals_->Create(in), want, before);
+        Expect(withdrawals_->Create(in, 1), want, before);
         if (want != nullptr) return;
         EXPECT_EQ(StoredBalance(in.MemberID), balance - in.DeductAmt) << what_;
     }

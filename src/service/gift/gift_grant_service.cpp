@@ -58,8 +58,10 @@ Result<std::vector<repository::GiftGrantCreateInput>> GiftGrantService::resolveR
         if (line.ItemID == 0 || line.Times < 1 || line.Times > kGiftTimesMax) return Fail(ErrGiftTimesRange);
         Key key{line.ItemID, {}};
         std::optional<model::TimePoint> expire;
-        if (line.ExpireDate) {
-            expire = model::NormalizeDate(*line.ExpireDate);
+        if (!line.ExpireDate.empty()) {
+            auto day = model::ParseDate(line.ExpireDate);
+            if (!day) return Fail(ErrRechargeGiftDateInvalid);
+            expire = *day;
             if (*expire < today) return Fail(ErrGiftExpireBeforeToday);
             key.expire = model::FormatDate(*expire);
         }

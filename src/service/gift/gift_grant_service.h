@@ -22,16 +22,10 @@ inline const Error ErrGiftTimesRange = Error::New("赠送次数必须为 1 到 9
 inline const Error ErrGiftExpireBeforeToday = Error::New("赠送到期日不能早于今天");
 inline const Error ErrGiftItemNotFound = Error::New("赠送项目不存在");
 inline const Error ErrGiftItemDisabled = Error::New("赠送项目已停用");
+inline const Error ErrRechargeGiftDateInvalid = Error::New("赠送到期日格式不正确");
 
 inline constexpr size_t kGiftLinesMax = 50;
 inline constexpr int64_t kGiftTimesMax = 999;
-
-// A gift line of a recharge.
-struct GiftItemInput {
-    uint64_t ItemID = 0;
-    int64_t Times = 0;
-    std::optional<model::TimePoint> ExpireDate;  // its local date is the last usable day; absent: permanent
-};
 
 // The gift grants a member may spend, and the grants a recharge gives. The
 // switch `pos.giftItemEnabled` is read at every call, never kept.
@@ -53,8 +47,9 @@ public:
 
     // The grants a recharge's gift lines give, checked before the recharge
     // transaction: one per item and expiry date, in the order of their first
-    // lines, each of 1 to 999 uses, at most 999 uses of one item in all. The
-    // first rule that fails decides the message; no lines give no grants.
+    // lines, each of 1 to 999 uses, at most 999 uses of one item in all. A
+    // date that does not read as a day fails all the lines. The first rule
+    // that fails decides the message; no lines give no grants.
     [[nodiscard]] Result<std::vector<repository::GiftGrantCreateInput>> resolveRechargeGifts(
         uint64_t memberID, const std::vector<GiftItemInput>& lines) const;
 

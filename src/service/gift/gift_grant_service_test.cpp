@@ -66,9 +66,8 @@ TEST_P(GiftGrantServiceTest, TheSwitchIsReadAtEveryCallAndAWalkInHasNoGrants) {
 }
 
 TEST_P(GiftGrantServiceTest, RechargeLinesMergeByItemAndExpiryInTheOrderOfTheirFirstLines) {
-    const TimePoint nextMonth = LocalMidnight(2026, 4, 10) + 13h;  // the time of day is dropped
-    auto got = gifts_->resolveRechargeGifts(
-        member_, {{wash_, 3, std::nullopt}, {wax_, 1, std::nullopt}, {wash_, 2, std::nullopt}, {wash_, 4, nextMonth}});
+    auto got =
+        gifts_->resolveRechargeGifts(member_, {{wash_, 3, ""}, {wax_, 1, ""}, {wash_, 2, ""}, {wash_, 4, "2026-04-10"}});
     ASSERT_TRUE(got) << got.error().Text();
     EXPECT_EQ(*got, (std::vector<GiftGrantCreateInput>{{wash_, "洗车", 5, std::nullopt},
                                                         {wax_, "打蜡", 1, std::nullopt},
@@ -82,25 +81,27 @@ TEST_P(GiftGrantServiceTest, RechargeLinesAreCheckedInTheirOrder) {
     const uint64_t disabled = testing::InsertItem(*tdb_.db, "停用", 100, 100, false);
     const uint64_t deleted = testing::InsertItem(*tdb_.db, "删除", 100, 100);
     ASSERT_TRUE(model::SoftDeleteByID<model::ConsumeItem>(*tdb_.db, deleted, base::SystemClock().Now()));
-    const TimePoint today = LocalMidnight(2026, 3, 10);
     struct Case {
         const char* name;
         uint64_t member;
         std::vector<GiftItemInput> lines;
         std::string want;  // empty: accepted
     };
-    std::vector<GiftItemInput> fiftyOne(51, GiftItemInput{wash_, 1, std::nullopt});
+    std::vector<GiftItemInput> fiftyOne(51, GiftItemInput{wash_, 1, ""});
     const Case cases[] = {
-        {"999 uses of one item", member_, {{wash_, 500, std::nullopt}, {wash_, 499, today}}, ""},
-        {"1000 uses of one item", member_, {{wash_, 500, std::nullopt}, {wash_, 500, today}}, "赠送次数必须为 1 到 999"},
-        {"a line of 0", member_, {{wash_, 0, std::nullopt}}, "赠送次数必须为 1 到 999"},
-        {"a line of 1000", member_, {{wash_, 1000, std::nullopt}}, "赠送次数必须为 1 到 999"},
-        {"item 0", member_, {{0, 1, std::nullopt}}, "赠送次数必须为 1 到 999"},
-        {"expiring today", member_, {{wash_, 1, today + 23h}}, ""},
-        {"expiring yesterday", member_, {{wash_, 1, today - 1h}}, "赠送到期日不能早于今天"},
-        {"a disabled item", member_, {{wash_, 1, std::nullopt}, {disabled, 1, std::nullopt}}, "赠送项目已停用"},
-        {"a deleted item", member_, {{deleted, 1, std::nullopt}}, "赠送项目不存在"},
-        {"a walk-in customer", 0, {{wash_, 1, std::nullopt}}, "会员不存在"},
+        {"999 uses of one item", member_, {{wash_, 500, ""}, {wash_, 499, "2026-03-10"}}, ""},
+        {"1000 uses of one item", member_, {{wash_, 500, ""}, {wash_, 500, "2026-03-10"}}, "赠送次数必须为 1 到 999"},
+        {"a line of 0", member_, {{wash_, 0, ""}}, "赠送次数必须为 1 到 999"},
+        {"a line of 1000", member_, {{wash_, 1000, ""}}, "赠送次数必须为 1 到 999"},
+        {"item 0", member_, {{0, 1, ""}}, "赠送次数必须为 1 到 999"},
+        {"expiring today", member_, {{wash_, 1, "2026-03-10"}}, ""},
+        {"expiring yesterday", member_, {{wash_, 1, "2026-03-09"}}, "赠送到期日不能早于今天"},
+        // A date the page's format rule lets through but no calendar has.
+        {"a day that does not exist", member_, {{wash_, 1, ""}, {wax_, 1, "2026-02-30"}}, "赠送到期日格式不正确"},
+        {"a date in another format", member_, {{wash_, 1, "10.04.2026"}}, "赠送到期日格式不正确"},
+        {"a disabled item", member_, {{wash_, 1, ""}, {disabled, 1, ""}}, "赠送项目已停用"},
+        {"a deleted item", member_, {{deleted, 1, ""}}, "赠送项目不存在"},
+        {"a walk-in customer", 0, {{wash_, 1, ""}}, "会员不存在"},
         {"51 lines", member_, fiftyOne, "单笔充值赠送项目数量超出上限"},
     };
     for (const auto& c : cases) {
@@ -114,7 +115,7 @@ TEST_P(GiftGrantServiceTest, RechargeLinesAreCheckedInTheirOrder) {
     }
 
     Enable(false);
-    auto off = gifts_->resolveRechargeGifts(member_, {{wash_, 1, std::nullopt}});
+    auto off = gifts_->resolveRechargeGifts(member_, {{wash_, 1, ""}});
     ASSERT_FALSE(off);
     EXPECT_EQ(off.error().Text(), "赠送服务项目功能未启用");
     EXPECT_TRUE(gifts_->resolveRechargeGifts(member_, {})) << "a recharge without gift lines needs no switch";

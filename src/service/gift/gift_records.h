@@ -2,7 +2,7 @@
 
 // The answers of the bound service "Gift", declared once: the gift service
 // returns them. The grant shape is also the one of the grants in recharge
-// results and details.
+// results and details. A recharge's gift lines come as GiftItemInput.
 
 #include <chrono>
 #include <cstdint>
@@ -69,6 +69,22 @@ struct GiftAvailableResponse {
         using R = GiftAvailableResponse;
         namespace v = infra::validator;
         return v::Record<R>("GiftAvailableResponse", v::Field("Items", &R::Items, "items"));
+    }
+};
+
+// A gift line of a recharge: some uses of a service item, until a day.
+struct GiftItemInput {
+    uint64_t ItemID = 0;
+    int64_t Times = 0;
+    std::string ExpireDate;  // "YYYY-MM-DD", the last usable day; empty: permanent
+
+    static constexpr auto Schema() {
+        using R = GiftItemInput;
+        namespace v = infra::validator;
+        return v::Record<R>("RechargeGiftItemInput", v::Field("ItemID", &R::ItemID, "itemId", "required", "赠送项目"),
+                            v::Field("Times", &R::Times, "times", "required,min=1,max=999", "赠送次数"),
+                            v::Field("ExpireDate", &R::ExpireDate, "expireDate", "omitempty,datetime=YYYY-MM-DD",
+                                     "赠送到期日"));
     }
 };
 

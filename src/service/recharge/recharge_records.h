@@ -3,6 +3,8 @@
 // The answers about recharges and recharge packs, declared once: every page,
 // the receipt printer and the message texts read these. A pack is answered
 // as the model's record itself (model::RechargePack, "RechargePackResponse").
+// The requests of a recharge and of its cancel are here too: the service
+// takes them as they are decoded.
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "model/recharge.h"
 #include "model/recharge_pack.h"
 #include "service/gift/gift_records.h"
+#include "service/staff/staff_records.h"
 
 namespace tellam::service {
 
@@ -127,6 +130,49 @@ struct RechargePackListResponse {
         namespace v = infra::validator;
         return v::Record<R>("RechargePackListResponse", v::Field("Total", &R::Total, "total"),
                             v::Field("List", &R::List, "list"));
+    }
+};
+
+// A recharge: a pack, or a custom amount with an optional gift amount. The
+// request rules bound both amounts, so that no balance or total can
+// overflow whatever a page sends; the service keeps the bounds again for the
+// callers that come without those rules.
+struct RechargeCreateRequest {
+    uint64_t MemberID = 0;
+    uint64_t PackID = 0;      // 0: a custom recharge with the amounts below
+    int64_t RechargeAmt = 0;  // fen; ignored with a pack
+    int64_t GiftAmt = 0;      // fen; ignored with a pack
+    model::PayChannel PayChannel{""};  // empty: "cash"
+    std::string Remark;                // trimmed
+    std::vector<uint64_t> EmployeeIDs;
+    std::optional<PrepaidCommissionInput> Commission;
+    std::vector<GiftItemInput> GiftItems;
+
+    static constexpr auto Schema() {
+        using R = RechargeCreateRequest;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "RechargeCreateRequest", v::Field("MemberID", &R::MemberID, "memberId", "required", "会员"),
+            v::Field("PackID", &R::PackID, "packId"),
+            v::Field("RechargeAmt", &R::RechargeAmt, "rechargeAmt", "omitempty,min=1,max=10000000", "充值金额"),
+            v::Field("GiftAmt", &R::GiftAmt, "giftAmt", "omitempty,min=0,max=10000000", "赠送金额"),
+            v::Field("PayChannel", &R::PayChannel, "payChannel", "omitempty,oneof", "收款方式"),
+            v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"),
+            v::Field("EmployeeIDs", &R::EmployeeIDs, "employeeIds", "omitempty,max=20,unique,dive,min=1", "业绩归属"),
+            v::Field("Commission", &R::Commission, "commission"),
+            v::Field("GiftItems", &R::GiftItems, "giftItems", "omitempty,max=50,dive", "赠送服务项目"));
+    }
+};
+
+struct RechargeCancelRequest {
+    uint64_t ID = 0;
+    std::string Remark;  // trimmed
+
+    static constexpr auto Schema() {
+        using R = RechargeCancelRequest;
+        namespace v = infra::validator;
+        return v::Record<R>("RechargeCancelRequest", v::Field("ID", &R::ID, "id", "required", "充值记录"),
+                            v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "撤销原因"));
     }
 };
 

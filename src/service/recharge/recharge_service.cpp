@@ -48,28 +48,28 @@ RechargeService::RechargeService(Deps deps, const base::Clock& clock) : d_(std::
     if (!d_.log) d_.log = infra::logger::NewDiscard();
 }
 
-Result<RechargeCreateResult> RechargeService::Create(const RechargeCreateInput& in) const {
-    const auto member = TL_TRY(d_.members->FindByID(in.MemberID));
+Result<RechargeCreateResult> RechargeService::Create(const RechargeCreateRequest& req, uint64_t operatorID) const {
+    const auto member = TL_TRY(d_.members->FindByID(req.MemberID));
     if (!member) return Fail(repository::ErrMemberNotFound);
 
     Amounts amounts;
-    if (in.PackID != 0) {
+    if (req.PackID != 0) {
         // The pack's amounts as they stand now, whatever the request says.
-        const auto pack = TL_TRY(d_.packs->FindByID(in.PackID));
+        const auto pack = TL_TRY(d_.packs->FindByID(req.PackID));
         if (!pack) return Fail(ErrRechargePackNotFound);
         if (!pack->Enabled) return Fail(ErrRechargePackDisabled);
         amounts = {pack->RechargeAmt, pack->GiftAmt};
     } else {
-        amounts = TL_TRY(CustomAmounts(in.RechargeAmt, in.GiftAmt));
+        amounts = TL_TRY(CustomAmounts(req.RechargeAmt, req.GiftAmt));
     }
 
     auto points = PointAwards(d_.points.get(), *member, amounts, clock_.Now());
     int64_t awarded = 0;
     for (const auto& p : points) awarded += p.Points;
 
-    auto gifts = TL_TRY(d_.gifts->resolveRechargeGifts(member->ID, in.GiftItems));
+    auto gifts = TL_TRY(d_.gifts->resolveRechargeGifts(member->ID, req.GiftItems));
 
-    model::PayChannel channel = in.PayChannel.Normalize();
+    model::PayChannel channel = req.PayChannel.Normalize();
     if (!channel.Valid()) return Fail(model::ErrPayChannelInvalid);
     // Only money that came in has a channel.
     if (amounts.recharge == 0) channel = model::PayChannel(model::PayChannel::kCash);
@@ -77,16 +77,16 @@ Result<RechargeCreateResult> RechargeService::Create(const RechargeCreateInput& 
     model::Trade draft;
     draft.Type = model::TradeAction(model::TradeAction::kRecharge);
     draft.CashDelta = amounts.recharge;
-    auto staff = TL_TRY(PlanSaleStaff(*d_.employees, in.EmployeeIDs, in.Commission, draft));
+    auto staff = TL_TRY(PlanSaleStaff(*d_.employees, req.EmployeeIDs, req.Commission, draft));
 
     repository::RechargeCreateTx tx;
     tx.MemberID = member->ID;
-    tx.PackID = in.PackID;
+    tx.PackID = req.PackID;
     tx.RechargeAmt = amounts.recharge;
     tx.GiftAmt = amounts.gift;
     tx.PayChannel = channel;
-    tx.Remark = in.Remark;
-    tx.AdminID = in.OperatorID;
+    tx.Remark = req.Remark;
+    tx.AdminID = operatorID;
     tx.Employees = std::move(staff.Employees);
     tx.Commission = std::move(staff.Commission);
     tx.Points = std::move(points);
@@ -121,15 +121,15 @@ Result<model::Recharge> RechargeService::GetByID(uint64_t id) const {
     return std::move(*found);
 }
 
-Status RechargeService::Cancel(const RechargeCancelInput& in) const {
-    const model::Recharge r = TL_TRY(GetByID(in.ID));
+Status RechargeService::Cancel(const RechargeCancelRequest& req, uint64_t operatorID) const {
+    const model::Recharge r = TL_TRY(GetByID(req.ID));
     if (r.Status != model::RechargeStatus::kNormal) return Fail(ErrRechargeAlreadyCanceled);
     // Read at every call, so a changed setting holds for the next cancel. A
     // recharge exactly as old as the window may still be cancelled.
     if (clock_.Now() - r.CreatedAt > infra::config::AftersaleCancelWindow(*d_.config)) {
         return Fail(ErrRechargeCancelWindowPassed);
     }
-    auto cancelled = d_.recharges->CancelWithBalance({in.ID, in.Remark, in.OperatorID});
+    auto cancelled = d_.recharges->CancelWithBalance({req.ID, req.Remark, operatorID});
     if (!cancelled) return Fail(cancelled.error());
     // Another cancel got to the recharge between the read above and the
     // transaction's lock on it.

@@ -40,19 +40,6 @@ inline const Error ErrRechargeNotFound = Error::New("充值记录不存在");
 inline const Error ErrRechargeAlreadyCanceled = Error::New("该笔充值已撤销");
 inline const Error ErrRechargeCancelWindowPassed = Error::New("已超出可撤销时限，无法撤销该笔充值");
 
-struct RechargeCreateInput {
-    uint64_t MemberID = 0;
-    uint64_t PackID = 0;      // 0: a custom recharge with the amounts below
-    int64_t RechargeAmt = 0;  // fen; ignored with a pack
-    int64_t GiftAmt = 0;      // fen; ignored with a pack
-    model::PayChannel PayChannel{""};  // empty: "cash"
-    std::string Remark;
-    uint64_t OperatorID = 0;
-    std::vector<uint64_t> EmployeeIDs;
-    std::optional<PrepaidCommissionInput> Commission;
-    std::vector<GiftItemInput> GiftItems;
-};
-
 // The page's answer, and what the receipt of the recharge is printed from.
 struct RechargeCreateResult {
     RechargeCreateResponse Answer;
@@ -60,12 +47,6 @@ struct RechargeCreateResult {
     std::string MemberNickname;
     std::string MemberPhone;
     std::vector<model::GiftGrant> GiftItems;  // empty when the request had no gift lines
-};
-
-struct RechargeCancelInput {
-    uint64_t ID = 0;
-    std::string Remark;
-    uint64_t OperatorID = 0;
 };
 
 using RechargeListQuery = repository::RechargeQuery;
@@ -87,7 +68,8 @@ public:
     // must outlive the service.
     RechargeService(Deps deps, const base::Clock& clock);
 
-    [[nodiscard]] Result<RechargeCreateResult> Create(const RechargeCreateInput& in) const;
+    // Booked in the name of `operatorID`.
+    [[nodiscard]] Result<RechargeCreateResult> Create(const RechargeCreateRequest& req, uint64_t operatorID) const;
     // ErrRechargeNotFound when there is none.
     [[nodiscard]] Result<model::Recharge> GetByID(uint64_t id) const;
     // The recharge as the pages read it, without its grants.
@@ -95,7 +77,7 @@ public:
     // With its gift grants: an empty list while gifts are switched off, null
     // (logged) when they cannot be read.
     [[nodiscard]] Result<RechargeResponse> Detail(uint64_t id) const;
-    [[nodiscard]] Status Cancel(const RechargeCancelInput& in) const;
+    [[nodiscard]] Status Cancel(const RechargeCancelRequest& req, uint64_t operatorID) const;
 
     [[nodiscard]] Result<RechargeListResponse> List(const RechargeListQuery& q) const;
     // The recharge's grants; none (no list) when the gift switch is off,

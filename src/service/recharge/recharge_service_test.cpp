@@ -54,16 +54,15 @@ protected:
     model::Member Member(uint64_t id) {
         return model::FindByID<model::Member>(db(), id, model::Scope::WithDeleted).value().value();
     }
-    RechargeCreateInput Custom(int64_t amount, int64_t gift = 0) {
-        RechargeCreateInput in;
+    RechargeCreateRequest Custom(int64_t amount, int64_t gift = 0) {
+        RechargeCreateRequest in;
         in.MemberID = member_;
         in.RechargeAmt = amount;
         in.GiftAmt = gift;
-        in.OperatorID = 1;
         return in;
     }
-    RechargeCreateResult Create(const RechargeCreateInput& in) {
-        auto r = svc_->Create(in);
+    RechargeCreateResult Create(const RechargeCreateRequest& in) {
+        auto r = svc_->Create(in, 1);
         EXPECT_TRUE(r) << r.error().Text();
         return r ? *r : RechargeCreateResult{};
     }
@@ -79,7 +78,7 @@ protected:
 };
 
 TEST_P(RechargeServiceTest, ACustomRechargeAwardsPointsAndAnswersWhatItWrote) {
-    RechargeCreateInput in = Custom(12345, 500);
+    RechargeCreateRequest in = Custom(12345, 500);
     in.Remark = "  老客户 ";
     const RechargeCreateResult out = Create(in);
     EXPECT_EQ(out.Answer.PointsAwarded, 123) << "one point a yuan, the gift earns none";
@@ -109,7 +108,7 @@ TEST_P(RechargeServiceTest, ACustomRechargeAwardsPointsAndAnswersWhatItWrote) {
 
 TEST_P(RechargeServiceTest, APackRechargeKeepsThePackAmountsWhateverTheRequestSays) {
     const uint64_t pack = testing::InsertPack(db(), "充200送30", 20000, 3000);
-    RechargeCreateInput in = Custom(1, 999999);
+    RechargeCreateRequest in = Custom(1, 999999);
     in.PackID = pack;
     in.PayChannel = model::PayChannel(model::PayChannel::kAlipay);
     const RechargeCreateResult out = Create(in);
@@ -136,9 +135,9 @@ TEST_P(RechargeServiceTest, GiftLinesStaffAndCommissionGoWithTheRecharge) {
     model::Employee e;
     e.Name = "小王";
     ASSERT_TRUE(model::Insert(db(), e, base::SystemClock().Now()));
-    RechargeCreateInput in = Custom(50000);
+    RechargeCreateRequest in = Custom(50000);
     in.PayChannel = model::PayChannel(model::PayChannel::kBank);
-    in.GiftItems = {{item, 3, std::nullopt}, {item, 2, std::nullopt}};
+    in.GiftItems = {{item, 3, ""}, {item, 2, ""}};
     in.EmployeeIDs = {e.ID};
     PrepaidCommissionInput draft;
     draft.PerformanceMode = model::CommissionPerformanceMode(model::CommissionPerformanceMode::kActual);
@@ -175,14 +174,14 @@ TEST_P(RechargeServiceTest, ARefusedRechargeWritesNothing) {
     ASSERT_TRUE(model::SoftDeleteByID<model::RechargePack>(db(), deleted, base::SystemClock().Now()));
     const uint64_t item = testing::InsertItem(db(), "洗车", 4000, 3800);
 
-    auto with = [&](std::function<void(RechargeCreateInput&)> edit) {
-        RechargeCreateInput in = Custom(10000);
+    auto with = [&](std::function<void(RechargeCreateRequest&)> edit) {
+        RechargeCreateRequest in = Custom(10000);
         edit(in);
         return in;
     };
     struct Case {
         const char* what;
-        RechargeCreateInput in;
+        RechargeCreateRequest in;
         const Error& want;
     };
     const std::vector<Case> cases = {
@@ -200,7 +199,7 @@ TEST_P(RechargeServiceTest, ARefusedRechargeWritesNothing) {
         {"amount near overflow", with([](auto& in) { in.RechargeAmt = INT64_MAX; }), ErrRechargeAmountTooLarge},
         {"negative gift", with([](auto& in) { in.GiftAmt = -1; }), ErrRechargeGiftNegative},
         {"gift too large", with([](auto& in) { in.GiftAmt = kRechargeAmountMax + 1; }), ErrRechargeGiftTooLarge},
-        {"gift lines with the switch off", with([&](auto& in) { in.GiftItems = {{item, 1, std::nullopt}}; }),
+        {"gift lines with the switch off", with([&](auto& in) { in.GiftItems = {{item, 1, ""}}; }),
          ErrGiftFeatureOff},
         {"channel in capitals", with([](auto& in) { in.PayChannel = model::PayChannel("WECHAT"); }), model::ErrPayChannelInvalid},
         {"unknown channel", with([](auto& in) { in.PayChannel = model::PayChannel("card"); }), model::ErrPayChannelInvalid},
@@ -208,7 +207,7 @@ TEST_P(RechargeServiceTest, ARefusedRechargeWritesNothing) {
     };
     const int64_t balance = Member(member_).Balance;
     for (const auto& c : cases) {
-        auto r = svc_->Create(c.in);
+        auto r = svc_->Create(c.in, 1);
         ASSERT_FALSE(r) << c.what;
         EXPECT_TRUE(r.error().Is(c.want)) << c.what << ": " << r.error().Text();
     }
@@ -229,7 +228,7 @@ TEST_P(RechargeServiceTest, AMemberDeletedBeforeTheTransactionIsNotFound) {
     auto registry = pointrule::NewRegistry({rule});
     ASSERT_TRUE(registry);
     svc_ = testing::NewRechargeStack(tdb_.db, clock_, config_.cfg, *registry);
-    auto r = svc_->Create(Custom(10000));
+    auto r = svc_->Create(Custom(10000), 1);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().Is(repository::ErrMemberNotFound)) << r.error().Text();
     EXPECT_EQ(Written(), 0);
@@ -239,7 +238,7 @@ TEST_P(RechargeServiceTest, AnUnknownRechargeIsNotFound) {
     auto r = svc_->GetByID(999);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().Is(ErrRechargeNotFound));
-    EXPECT_TRUE(svc_->Cancel({999, "", 1}).error().Is(ErrRechargeNotFound));
+    EXPECT_TRUE(svc_->Cancel({999, ""}, 1).error().Is(ErrRechargeNotFound));
 }
 
 TEST_P(RechargeServiceTest, ACancelPassesUpToTheEndOfTheWindowToTheNanosecond) {
@@ -262,7 +261,7 @@ TEST_P(RechargeServiceTest, ACancelPassesUpToTheEndOfTheWindowToTheNanosecond) {
         clock_.Set(kNow);
         const uint64_t id = Create(Custom(1000)).Record.ID;
         clock_.Set(kNow + c.age);
-        auto st = svc_->Cancel({id, "", 1});
+        auto st = svc_->Cancel({id, ""}, 1);
         if (c.want == nullptr) {
             EXPECT_TRUE(st) << what << ": " << st.error().Text();
         } else {
@@ -275,7 +274,7 @@ TEST_P(RechargeServiceTest, ACancelPassesUpToTheEndOfTheWindowToTheNanosecond) {
 
 TEST_P(RechargeServiceTest, ACancelledRechargeCannotBeCancelledAgain) {
     const uint64_t id = Create(Custom(10000, 1000)).Record.ID;
-    ASSERT_TRUE(svc_->Cancel({id, "输错金额", 2}));
+    ASSERT_TRUE(svc_->Cancel({id, "输错金额"}, 2));
     const Recharge r = svc_->GetByID(id).value();
     EXPECT_EQ(r.Status, "canceled");
     EXPECT_EQ(r.CancelRemark, "输错金额");
@@ -284,7 +283,7 @@ TEST_P(RechargeServiceTest, ACancelledRechargeCannotBeCancelledAgain) {
     EXPECT_EQ(Member(member_).Points, 0);
 
     const int64_t written = Written();
-    auto again = svc_->Cancel({id, "", 1});
+    auto again = svc_->Cancel({id, ""}, 1);
     ASSERT_FALSE(again);
     EXPECT_TRUE(again.error().Is(ErrRechargeAlreadyCanceled)) << again.error().Text();
     EXPECT_EQ(Written(), written);
@@ -294,7 +293,7 @@ TEST_P(RechargeServiceTest, ACancelOfADeletedMembersRechargeChangesNothing) {
     const uint64_t id = Create(Custom(10000)).Record.ID;
     testing::DeleteMember(db(), member_);
     const int64_t written = Written();
-    auto st = svc_->Cancel({id, "", 1});
+    auto st = svc_->Cancel({id, ""}, 1);
     ASSERT_FALSE(st);
     EXPECT_TRUE(st.error().Is(repository::ErrMemberNotFound)) << st.error().Text();
     EXPECT_EQ(svc_->GetByID(id).value().Status, "normal");

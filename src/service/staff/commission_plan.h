@@ -11,6 +11,7 @@
 #include "model/trade_employee.h"
 #include "repository/staff/employee_repository.h"
 #include "repository/trade/trade_ledger.h"
+#include "service/staff/staff_records.h"
 
 // Attributing a trade to employees and working out its commission. The till
 // plans against a draft of the trade it is about to write, the commission
@@ -34,37 +35,6 @@ inline const Error ErrNoCommissionEmployee = Error::New("请至少选择一名�
 inline const Error ErrSpecifiedPerformanceRange = Error::New("指定业绩金额需大于 0 且不超过 10 万元");
 inline const Error ErrSharesNotWhole = Error::New("员工提成占比合计必须为 100%");
 inline const Error ErrSharesMismatch = Error::New("员工分成必须与所选员工一一对应");
-
-struct CommissionShareInput {
-    uint64_t EmployeeID = 0;
-    int64_t ShareBp = 0;
-};
-
-// The commission a checkout, recharge or card opening brings along.
-struct PrepaidCommissionInput {
-    model::CommissionPerformanceMode PerformanceMode;
-    int64_t PerformanceAmount = 0;  // fen; with "specified"
-    model::CommissionMode CommissionMode;
-    int64_t CommissionRateBp = 0;  // with "ratio"
-    int64_t FixedAmount = 0;       // fen; with "fixed"
-    std::vector<CommissionShareInput> Shares;
-};
-
-// What planning is asked: the employees as the request named them and the
-// commission settings.
-struct CommissionInput {
-    uint64_t TradeID = 0;  // the stored trade; 0 at the moment of sale
-    std::vector<uint64_t> EmployeeIDs;
-    model::CommissionMode CommissionMode;
-    model::CommissionPerformanceMode PerformanceMode;
-    int64_t PerformanceAmount = 0;
-    int64_t CommissionRateBp = 0;
-    int64_t FixedAmount = 0;
-    std::vector<CommissionShareInput> Shares;
-
-    // The draft with the sale's own employee list.
-    static CommissionInput FromPrepaid(const std::vector<uint64_t>& employeeIDs, const PrepaidCommissionInput& p);
-};
 
 // The commission to store and one row per attributed employee, in the order
 // of the resolved list. The writer sets the trade, ids and times.

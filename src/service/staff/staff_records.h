@@ -1,8 +1,9 @@
 #pragma once
 
 // The records of the staff screens: the employee levels, the employees and
-// the commission presets, as the pages (and every other client of these
-// services) send and read them. Each declares its JSON keys and rules once.
+// the commission presets, and the commission settings a sale or a stored
+// trade is given, as the pages (and every other client of these services)
+// send and read them. Each declares its JSON keys and rules once.
 
 #include <chrono>
 #include <cstdint>
@@ -150,6 +151,78 @@ struct CommissionPresetResponse {
                             v::Field("Type", &R::Type, "type"), v::Field("Value", &R::Value, "value"),
                             v::Field("CreatedAt", &R::CreatedAt, "createdAt"),
                             v::Field("UpdatedAt", &R::UpdatedAt, "updatedAt"));
+    }
+};
+
+// One employee's part of a commission, in basis points of the whole.
+struct CommissionShareInput {
+    uint64_t EmployeeID = 0;
+    int64_t ShareBp = 0;
+
+    static constexpr auto Schema() {
+        using R = CommissionShareInput;
+        namespace v = infra::validator;
+        return v::Record<R>("PrepaidCommissionShareInput",
+                            v::Field("EmployeeID", &R::EmployeeID, "employeeId", "required,min=1", "员工"),
+                            v::Field("ShareBp", &R::ShareBp, "shareBp", "min=0,max=10000", "分成比例"));
+    }
+};
+
+// The commission a checkout, recharge or card opening brings along, as the
+// page that enters the sale sends it.
+struct PrepaidCommissionInput {
+    model::CommissionPerformanceMode PerformanceMode;
+    int64_t PerformanceAmount = 0;  // fen; with "specified"
+    model::CommissionMode CommissionMode;
+    int64_t CommissionRateBp = 0;  // with "ratio"
+    int64_t FixedAmount = 0;       // fen; with "fixed"
+    std::vector<CommissionShareInput> Shares;
+
+    static constexpr auto Schema() {
+        using R = PrepaidCommissionInput;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "PrepaidCommissionInput",
+            v::Field("PerformanceMode", &R::PerformanceMode, "performanceMode", "required,oneof", "业绩金额口径"),
+            v::Field("PerformanceAmount", &R::PerformanceAmount, "performanceAmount", "omitempty,min=1,max=10000000",
+                     "指定业绩金额"),
+            v::Field("CommissionMode", &R::CommissionMode, "commissionMode", "required,oneof", "提成算法"),
+            v::Field("CommissionRateBp", &R::CommissionRateBp, "commissionRateBp", "omitempty,min=1,max=10000",
+                     "提成比例"),
+            v::Field("FixedAmount", &R::FixedAmount, "fixedAmount", "omitempty,min=1,max=10000000", "提成金额"),
+            v::Field("Shares", &R::Shares, "shares", "omitempty,max=20,dive", "员工分成"));
+    }
+};
+
+// What planning is asked: the employees as the request named them and the
+// commission settings. Every commission request carries these; the trade or
+// the amount of the sale being entered comes on top.
+struct CommissionInput {
+    std::vector<uint64_t> EmployeeIDs;
+    model::CommissionMode CommissionMode;
+    model::CommissionPerformanceMode PerformanceMode;
+    int64_t PerformanceAmount = 0;  // fen, with "specified"
+    int64_t CommissionRateBp = 0;   // with "ratio"
+    int64_t FixedAmount = 0;        // fen, with "fixed"
+    std::vector<CommissionShareInput> Shares;
+
+    // The draft with the sale's own employee list.
+    static CommissionInput FromPrepaid(const std::vector<uint64_t>& employeeIDs, const PrepaidCommissionInput& p);
+
+    static constexpr auto Schema() {
+        using R = CommissionInput;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "CommissionSettingsFields",
+            v::Field("EmployeeIDs", &R::EmployeeIDs, "employeeIds", "omitempty,max=20,unique,dive,min=1", "业绩归属"),
+            v::Field("CommissionMode", &R::CommissionMode, "commissionMode", "required,oneof", "提成算法"),
+            v::Field("PerformanceMode", &R::PerformanceMode, "performanceMode", "required,oneof", "业绩金额口径"),
+            v::Field("PerformanceAmount", &R::PerformanceAmount, "performanceAmount", "omitempty,min=1,max=10000000",
+                     "指定业绩金额"),
+            v::Field("CommissionRateBp", &R::CommissionRateBp, "commissionRateBp", "omitempty,min=1,max=10000",
+                     "提成比例"),
+            v::Field("FixedAmount", &R::FixedAmount, "fixedAmount", "omitempty,min=1,max=10000000", "固定提成金额"),
+            v::Field("Shares", &R::Shares, "shares", "omitempty,max=20,dive", "员工分成"));
     }
 };
 

@@ -69,26 +69,29 @@ Result<commissionPlan> TradeCommissionService::Plan(const Trade& trade, const Co
     return PlanCommission(&trade, in, resolved);
 }
 
-Result<TradeCommissionService::Built> TradeCommissionService::Build(const CommissionInput& in) const {
+Result<TradeCommissionService::Built> TradeCommissionService::Build(uint64_t tradeID, const CommissionInput& in) const {
     Built b;
-    b.trade = TL_TRY(FindCommissionableTrade(in.TradeID));
+    b.trade = TL_TRY(FindCommissionableTrade(tradeID));
     b.plan = TL_TRY(Plan(b.trade, in));
     return b;
 }
 
-Result<TradeCommissionPreviewResponse> TradeCommissionService::Preview(const CommissionInput& in) const {
-    auto b = TL_TRY(Build(in));
+Result<TradeCommissionPreviewResponse> TradeCommissionService::Preview(const TradeCommissionPreviewRequest& req) const {
+    auto b = TL_TRY(Build(req.TradeID, req));
     return PreviewOf(b.plan);
 }
 
-Result<TradeCommissionPreviewResponse> TradeCommissionService::PreviewCheckout(const Trade& draft,
-                                                                               const CommissionInput& in) const {
-    auto p = TL_TRY(Plan(draft, in));
+Result<TradeCommissionPreviewResponse> TradeCommissionService::PreviewCheckout(
+    const CheckoutCommissionPreviewRequest& req) const {
+    Trade draft;
+    draft.Type = model::TradeAction(model::TradeAction::kConsume);
+    draft.CashDelta = req.ActualAmount;
+    auto p = TL_TRY(Plan(draft, req));
     return PreviewOf(p);
 }
 
-Status TradeCommissionService::Save(const CommissionInput& in, uint64_t operatorID) const {
-    auto b = TL_TRY(Build(in));
+Status TradeCommissionService::Save(const TradeCommissionPreviewRequest& req, uint64_t operatorID) const {
+    auto b = TL_TRY(Build(req.TradeID, req));
     // The store lists the trade's cancels and refunds itself, under the
     // trade's lock, and derives each of them again from these settings.
     return commissions_->Save(&b.trade, b.plan.commission, b.plan.employees, operatorID);

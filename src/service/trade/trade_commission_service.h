@@ -37,11 +37,12 @@ public:
           presets_(std::move(presets)) {}
 
     [[nodiscard]] Result<TradeCommissionSettingsResponse> Get(uint64_t tradeID) const;
-    [[nodiscard]] Result<TradeCommissionPreviewResponse> Preview(const CommissionInput& in) const;
-    // Against a trade the caller is about to write; no trade is looked up.
-    [[nodiscard]] Result<TradeCommissionPreviewResponse> PreviewCheckout(const model::Trade& draft,
-                                                                         const CommissionInput& in) const;
-    [[nodiscard]] Status Save(const CommissionInput& in, uint64_t operatorID) const;
+    [[nodiscard]] Result<TradeCommissionPreviewResponse> Preview(const TradeCommissionPreviewRequest& req) const;
+    // Against the consumption the till is about to write; no trade is
+    // looked up.
+    [[nodiscard]] Result<TradeCommissionPreviewResponse> PreviewCheckout(
+        const CheckoutCommissionPreviewRequest& req) const;
+    [[nodiscard]] Status Save(const TradeCommissionPreviewRequest& req, uint64_t operatorID) const;
     // Keeps the attributed employees at share 0 and removes the commission.
     [[nodiscard]] Status Clear(uint64_t tradeID, uint64_t operatorID) const;
 
@@ -54,7 +55,7 @@ private:
         model::Trade trade;
         commissionPlan plan;
     };
-    [[nodiscard]] Result<Built> Build(const CommissionInput& in) const;
+    [[nodiscard]] Result<Built> Build(uint64_t tradeID, const CommissionInput& in) const;
     [[nodiscard]] Result<commissionPlan> Plan(const model::Trade& trade, const CommissionInput& in) const;
     [[nodiscard]] Result<std::vector<int64_t>> PresetValues(const model::CommissionPresetType& type) const;
 

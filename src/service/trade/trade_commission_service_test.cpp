@@ -54,8 +54,8 @@ protected:
         return t.ID;
     }
 
-    CommissionInput Ratio(uint64_t trade, int64_t bp, int64_t shareA = 6000) const {
-        CommissionInput in;
+    TradeCommissionPreviewRequest Ratio(uint64_t trade, int64_t bp, int64_t shareA = 6000) const {
+        TradeCommissionPreviewRequest in;
         in.TradeID = trade;
         in.EmployeeIDs = {b_, a_};
         in.CommissionMode = CommissionMode(CommissionMode::kRatio);
@@ -123,11 +123,10 @@ TEST_P(TradeCommissionServiceTest, APreviewWritesNothingAndACheckoutPreviewGoesB
     EXPECT_TRUE(TradePartsOf(*tdb_.db, sale).empty());
     EXPECT_FALSE(testing::TradeCommissionOf(*tdb_.db, sale));
 
-    Trade draft;
-    draft.Type = TradeAction(TradeAction::kConsume);
-    draft.CashDelta = 0;
-    CommissionInput in = Ratio(0, 1000);
-    auto zero = svc_->PreviewCheckout(draft, in);
+    CheckoutCommissionPreviewRequest in;
+    static_cast<CommissionInput&>(in) = Ratio(0, 1000);
+    in.ActualAmount = 0;
+    auto zero = svc_->PreviewCheckout(in);
     ASSERT_TRUE(zero) << zero.error().Text();
     EXPECT_EQ(zero->PerformanceAmount, 0);
     EXPECT_EQ(zero->CommissionAmount, 0);
@@ -163,7 +162,7 @@ TEST_P(TradeCommissionServiceTest, ClearingATradeWithoutCommissionSucceedsAndARe
 
     ASSERT_TRUE(svc_->Save(Ratio(sale, 500), 1));
     ASSERT_TRUE(svc_->Save(Ratio(sale, 500, 7001), 1));
-    CommissionInput uneven = Ratio(sale, 500);
+    TradeCommissionPreviewRequest uneven = Ratio(sale, 500);
     uneven.Shares[1].ShareBp = 1000;  // 60 % + 10 %
     auto refused = svc_->Save(uneven, 1);
     ASSERT_FALSE(refused);

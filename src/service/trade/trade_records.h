@@ -1,7 +1,8 @@
 #pragma once
 
 // The records of the trade ledger and of a trade's commission: the list's
-// request and what the trade screens read. Money in fen.
+// request, the commission settings sent for a trade or a sale being entered,
+// and what the trade screens read. Money in fen.
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "infra/validator/schema.h"
 #include "model/enums.h"
 #include "model/trade.h"
+#include "service/staff/staff_records.h"
 
 namespace tellam::service {
 
@@ -225,6 +227,33 @@ struct TradeCommissionPreviewEmployeeResponse {
         return v::Record<R>("TradeCommissionPreviewEmployeeResponse",
                             v::Field("EmployeeID", &R::EmployeeID, "employeeId"),
                             v::Field("CommissionAmount", &R::CommissionAmount, "commissionAmount"));
+    }
+};
+
+// New commission settings for a stored trade.
+struct TradeCommissionPreviewRequest : CommissionInput {
+    uint64_t TradeID = 0;
+
+    static constexpr auto Schema() {
+        using R = TradeCommissionPreviewRequest;
+        namespace v = infra::validator;
+        return v::Record<R>("TradeCommissionPreviewRequest",
+                            v::Field("TradeID", &R::TradeID, "tradeId", "required", "交易"),
+                            v::Embed<CommissionInput>("CommissionSettingsFields"));
+    }
+};
+
+// Commission settings for the sale being entered, before it has a trade.
+struct CheckoutCommissionPreviewRequest : CommissionInput {
+    int64_t ActualAmount = 0;  // fen; 0 allowed, a performance of 0
+
+    static constexpr auto Schema() {
+        using R = CheckoutCommissionPreviewRequest;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "CheckoutCommissionPreviewRequest",
+            v::Field("ActualAmount", &R::ActualAmount, "actualAmount", "omitempty,min=1,max=10000000", "实收金额"),
+            v::Embed<CommissionInput>("CommissionSettingsFields"));
     }
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The answers about withdrawals, declared once.
+// The answers about withdrawals and the request of a new one, declared once.
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +12,27 @@
 #include "model/withdrawal.h"
 
 namespace tellam::service {
+
+// Money out of a member's balance, to the member, or both. The amounts are
+// bounded, so that no balance can overflow whatever a page sends.
+struct WithdrawalCreateRequest {
+    uint64_t MemberID = 0;
+    int64_t DeductAmt = 0;             // fen taken from the balance
+    int64_t CashAmt = 0;               // fen paid back to the member
+    model::PayChannel PayChannel{""};  // empty: "cash"
+    std::string Remark;                // trimmed
+
+    static constexpr auto Schema() {
+        using R = WithdrawalCreateRequest;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "WithdrawalCreateRequest", v::Field("MemberID", &R::MemberID, "memberId", "required", "会员"),
+            v::Field("DeductAmt", &R::DeductAmt, "deductAmt", "min=0,max=10000000", "扣除余额"),
+            v::Field("CashAmt", &R::CashAmt, "cashAmt", "min=0,max=10000000", "返还金额"),
+            v::Field("PayChannel", &R::PayChannel, "payChannel", "omitempty,oneof", "返还方式"),
+            v::Field("Remark", &R::Remark, "remark", "max=255", "备注"));
+    }
+};
 
 struct WithdrawalMemberResponse {
     uint64_t ID = 0;

@@ -21,24 +21,24 @@ Result<WithdrawalResponse> WithdrawalService::Get(uint64_t id) const {
     return ToWithdrawalResponse(*w);
 }
 
-Status WithdrawalService::Create(const WithdrawalCreateInput& in) const {
+Status WithdrawalService::Create(const WithdrawalCreateRequest& req, uint64_t operatorID) const {
     // Checked again under the row lock; this read only spares a transaction
     // for a member who is plainly gone.
-    auto member = TL_TRY(members_->FindByID(in.MemberID));
+    auto member = TL_TRY(members_->FindByID(req.MemberID));
     if (!member) return Fail(repository::ErrMemberNotFound);
 
-    model::PayChannel channel = in.PayChannel.Normalize();
+    model::PayChannel channel = req.PayChannel.Normalize();
     if (!channel.Valid()) return Fail(model::ErrPayChannelInvalid);
     // Only money that goes out has a channel.
-    if (in.CashAmt == 0) channel = model::PayChannel(model::PayChannel::kCash);
+    if (req.CashAmt == 0) channel = model::PayChannel(model::PayChannel::kCash);
 
     repository::WithdrawalCreateTx tx;
-    tx.MemberID = in.MemberID;
-    tx.DeductAmt = in.DeductAmt;
-    tx.CashAmt = in.CashAmt;
+    tx.MemberID = req.MemberID;
+    tx.DeductAmt = req.DeductAmt;
+    tx.CashAmt = req.CashAmt;
     tx.PayChannel = channel;
-    tx.Remark = in.Remark;
-    tx.AdminID = in.OperatorID;
+    tx.Remark = req.Remark;
+    tx.AdminID = operatorID;
     auto written = withdrawals_->CreateWithBalance(tx);
     if (written) return Ok();
     if (written.error().Is(repository::ErrInsufficientBalance)) return Fail(ErrWithdrawalBalanceShort);

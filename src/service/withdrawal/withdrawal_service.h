@@ -18,15 +18,6 @@ namespace tellam::service {
 inline const Error ErrWithdrawalBalanceShort = Error::New("会员余额不足以完成提现");
 inline const Error ErrWithdrawalNotFound = Error::New("提现记录不存在");
 
-struct WithdrawalCreateInput {
-    uint64_t MemberID = 0;
-    int64_t DeductAmt = 0;   // fen taken from the balance
-    int64_t CashAmt = 0;     // fen paid back to the member
-    model::PayChannel PayChannel{""};  // empty: "cash"
-    std::string Remark;      // trimmed
-    uint64_t OperatorID = 0;
-};
-
 using WithdrawalListQuery = repository::WithdrawalQuery;
 
 // Withdrawals: money taken out of a member's balance, paid back to the
@@ -44,7 +35,8 @@ public:
     // The channel counts only for money paid out: with no cash it is "cash".
     // A balance below the deduction (or already negative) refuses it with
     // ErrWithdrawalBalanceShort.
-    [[nodiscard]] Status Create(const WithdrawalCreateInput& in) const;
+    // Booked in the name of `operatorID`.
+    [[nodiscard]] Status Create(const WithdrawalCreateRequest& req, uint64_t operatorID) const;
 
 private:
     std::shared_ptr<repository::WithdrawalRepository> withdrawals_;

@@ -23,8 +23,8 @@ protected:
         svc_ = NewWithdrawalService(repo_, repository::NewMemberRepository(tdb_.db, clock_));
     }
 
-    static WithdrawalCreateInput Take(uint64_t member, int64_t deduct, int64_t cash, std::string channel) {
-        return {member, deduct, cash, model::PayChannel(channel), "退卡", 1};
+    static WithdrawalCreateRequest Take(uint64_t member, int64_t deduct, int64_t cash, std::string channel) {
+        return {member, deduct, cash, model::PayChannel(channel), "退卡"};
     }
 
     base::FakeClock clock_{model::LocalMidnight(2026, 3, 10) + 15h};
@@ -39,7 +39,7 @@ TEST_P(WithdrawalServiceTest, RefusalsSayWhyAndWriteNothing) {
     testing::DeleteMember(*tdb_.db, deleted);
     struct Case {
         const char* name;
-        WithdrawalCreateInput in;
+        WithdrawalCreateRequest in;
         const Error& want;
     };
     const Case cases[] = {
@@ -52,7 +52,7 @@ TEST_P(WithdrawalServiceTest, RefusalsSayWhyAndWriteNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto st = svc_->Create(c.in);
+        auto st = svc_->Create(c.in, 1);
         ASSERT_FALSE(st);
         EXPECT_TRUE(st.error().Is(c.want)) << st.error().LogText();
         EXPECT_EQ(st.error().Text(), c.want.Text());
@@ -76,7 +76,7 @@ TEST_P(WithdrawalServiceTest, TheChannelIsKeptOnlyForMoneyPaidOut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const uint64_t member = testing::InsertMemberWithBalance(*tdb_.db, "1390000000" + std::to_string(n++), 1000);
-        ASSERT_TRUE(svc_->Create(Take(member, c.deduct, c.cash, c.channel)));
+        ASSERT_TRUE(svc_->Create(Take(member, c.deduct, c.cash, c.channel), 1));
         auto page = svc_->List({1, 10, member, "", "", ""});
         ASSERT_TRUE(page) << page.error().Text();
         ASSERT_EQ(page->List.size(), 1u);
