@@ -4,10 +4,11 @@
 // trades) on the encrypted SQLite file. Four client threads call at once,
 // each on a kept-alive connection of its own: `get_member` of a random
 // member, `search_members` by the last four digits of a random member's
-// phone, `list_trades` and `list_bills` of a random page of 50. The p50 and
-// p99 of each are printed beside their goals (p99 at most 5 ms for
-// `get_member`, 10 ms for the search, 20 ms for the lists). A tool not in
-// this build is named and left out.
+// phone, `list_trades` and `list_bills` of a random page of 50, once among
+// the first three pages (what a client reads) and once among the first 200
+// (the deep offsets). The p50 and p99 of each are printed beside their
+// goals (p99 at most 5 ms for `get_member`, 10 ms for the search, 20 ms for
+// the lists). A tool not in this build is named and left out.
 //
 // TELLAM_BENCH_SHOP="members,trades" seeds a smaller shop (in a folder of its
 // own) for a quick try; the default is the full one, shared with
@@ -204,35 +205,56 @@ struct Call {
     std::string tool;
     double goalP99Ms;
     std::function<json(std::mt19937&, const bench::ShopSize&)> arguments;
+    std::string variant;  // set when one tool is measured over two kinds of arguments
+
+    std::string Name() const { return tool + (variant.empty() ? "" : "/" + variant) + "/encrypted"; }
 };
 
-// One of the first 200 pages of about `rows` rows: the recent ledger a
-// client pages through.
-int64_t RandomPage(std::mt19937& rng, int64_t rows) {
-    const int64_t pages = std::clamp<int64_t>(rows / kPageSize, 1, 200);
+// One of the first `upTo` pages of about `rows` rows. A client reading the
+// ledger asks for its first few pages; the first 200 are the deep end of the
+// recent ledger, whose offsets cost the most.
+int64_t RandomPage(std::mt19937& rng, int64_t rows, int64_t upTo) {
+    const int64_t pages = std::clamp<int64_t>(rows / kPageSize, 1, upTo);
     return 1 + static_cast<int64_t>(rng() % static_cast<uint32_t>(pages));
 }
+
+constexpr int64_t kFirstPages = 3;
+constexpr int64_t kDeepPages = 200;
 
 std::vector<Call> Calls() {
     return {
         {"get_member", 5.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
              return json{{"id", 1 + rng() % static_cast<uint32_t>(shop.members)}};
-         }},
+         },
+         ""},
         // The last four digits of a phone: the search a counter makes most.
         {"search_members", 10.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
              const uint32_t member = 1 + rng() % static_cast<uint32_t>(shop.members);
              return json{{"keyword", fmt::format("{:04d}", member % 10000)}};
-         }},
+         },
+         ""},
         {"list_trades", 20.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
-             return json{{"page", RandomPage(rng, shop.trades)}, {"pageSize", kPageSize}};
-         }},
+             return json{{"page", RandomPage(rng, shop.trades, kFirstPages)}, {"pageSize", kPageSize}};
+         },
+         "first-pages"},
+        {"list_trades", 20.0,
+         [](std::mt19937& rng, const bench::ShopSize& shop) {
+             return json{{"page", RandomPage(rng, shop.trades, kDeepPages)}, {"pageSize", kPageSize}};
+         },
+         "deep-pages"},
         {"list_bills", 20.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
-             return json{{"page", RandomPage(rng, shop.trades * 6 / 10)}, {"pageSize", kPageSize}};
-         }},
+             return json{{"page", RandomPage(rng, shop.trades * 6 / 10, kFirstPages)}, {"pageSize", kPageSize}};
+         },
+         "first-pages"},
+        {"list_bills", 20.0,
+         [](std::mt19937& rng, const bench::ShopSize& shop) {
+             return json{{"page", RandomPage(rng, shop.trades * 6 / 10, kDeepPages)}, {"pageSize", kPageSize}};
+         },
+         "deep-pages"},
     };
 }
 
@@ -272,7 +294,7 @@ void ToolBench(benchmark::State& state, const Call& call) {
         mine.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     std::lock_guard lock(samplesMu);
-    auto& all = Samples()[call.tool + "/encrypted"];
+    auto& all = Samples()[call.Name()];
     all.insert(all.end(), mine.begin(), mine.end());
 }
 
@@ -297,7 +319,7 @@ int main(int argc, char** argv) {
     // Made before the client threads start: they only share it.
     if (!calls.empty()) Get();
     for (const Call& c : calls) {
-        benchmark::RegisterBenchmark((c.tool + "/encrypted").c_str(), ToolBench, c)
+        benchmark::RegisterBenchmark(c.Name().c_str(), ToolBench, c)
             ->Threads(kThreads)
             ->Iterations(kCallsPerThread)
             ->UseRealTime()
@@ -307,7 +329,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     for (const Call& c : calls) {
-        bench::PrintPercentiles("connector tools/call, 4 client threads", {c.tool + "/encrypted"}, Samples(),
+        bench::PrintPercentiles("connector tools/call, 4 client threads", {c.Name()}, Samples(),
                                 c.goalP99Ms);
     }
     if (!calls.empty()) Get().manager->Stop();
