@@ -33,8 +33,10 @@ inline constexpr const char* kBenchKey = "bEnChKeY-bEnChKeY_bEnChKeY-bEnChKeY_bE
 
 // One database of `kind`: "mysql" (a private database on the test server,
 // scripts/with-mariadb), "encrypted" (SQLite keyed like the data file) or
-// "plain" (SQLite without a key), the SQLite files under `dir`. The pool may
-// open four connections, as a shop's program does.
+// "plain" (SQLite without a key), the SQLite files under `dir`. The pool
+// keeps four connections open, as a shop's program does: one closed when it
+// falls idle would be opened again by a later call, which on an encrypted
+// file pays the key derivation inside the measured time.
 struct BenchDB {
     std::shared_ptr<platform::sql::DB> db;
     std::unique_ptr<testing::MySQLTestDatabase> mysql;  // keeps the MySQL database while it is used
@@ -44,6 +46,7 @@ inline BenchDB OpenBenchDB(const std::string& kind, const std::filesystem::path&
     BenchDB out;
     platform::sql::PoolLimits limits;
     limits.maxOpen = 4;
+    limits.maxIdle = 4;
     if (kind == "mysql") {
         auto made = testing::MySQLTestDatabase::Create();
         if (!made) Check(Fail(made.error()), who);
@@ -58,6 +61,7 @@ inline BenchDB OpenBenchDB(const std::string& kind, const std::filesystem::path&
         o.target = kind == "plain" ? (dir / "plain.db").string()
                                    : "file:" + (dir / (kind + ".db")).string() + "?cipher=sqlcipher&key=" + kBenchKey;
         o.limits = limits;
+        o.limits.openAhead = true;
         auto db = platform::sql::DB::OpenSQLite(o);
         if (!db) Check(Fail(db.error()), who);
         out.db = std::move(*db);

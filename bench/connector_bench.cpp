@@ -4,11 +4,12 @@
 // trades) on the encrypted SQLite file. Four client threads call at once,
 // each on a kept-alive connection of its own: `get_member` of a random
 // member, `search_members` by the last four digits of a random member's
-// phone, `list_trades` and `list_bills` of a random page of 50, and
-// `get_business_summary` of the last 30 and 366 days. The p50 and p99 of
-// each are printed beside their goals (p99 at most 5 ms for `get_member`,
-// 10 ms for the search, 20 ms for the lists, 60 and 200 ms for the
-// summaries). A tool not in this build is named and left out.
+// phone, `list_trades` and `list_bills` of a random page of 50, once among
+// the first three pages (what a client reads) and once among the first 200
+// (the deep offsets), and `get_business_summary` of the last 30 and 366
+// days. The p50 and p99 of each are printed beside their goals (p99 at most
+// 5 ms for `get_member`, 10 ms for the search, 20 ms for the lists, 60 and
+// 200 ms for the summaries). A tool not in this build is named and left out.
 //
 // TELLAM_BENCH_SHOP="members,trades" seeds a smaller shop (in a folder of its
 // own) for a quick try; the default is the full one, shared with
@@ -210,9 +211,11 @@ private:
 
 struct Call {
     std::string tool;
-    std::string label;  // the figure's name: the tool, and what it is asked
     double goalP99Ms;
     std::function<json(std::mt19937&, const bench::ShopSize&)> arguments;
+    std::string variant;  // set when one tool is measured over two kinds of arguments
+
+    std::string Name() const { return tool + (variant.empty() ? "" : "/" + variant) + "/encrypted"; }
 };
 
 // The `days` local days up to today, as a summary's window: the seeded
@@ -227,39 +230,56 @@ json LastDays(int days) {
     return json{{"startDate", day(now - static_cast<std::time_t>(days - 1) * 86400)}, {"endDate", day(now)}};
 }
 
-// One of the first 200 pages of about `rows` rows: the recent ledger a
-// client pages through.
-int64_t RandomPage(std::mt19937& rng, int64_t rows) {
-    const int64_t pages = std::clamp<int64_t>(rows / kPageSize, 1, 200);
+// One of the first `upTo` pages of about `rows` rows. A client reading the
+// ledger asks for its first few pages; the first 200 are the deep end of the
+// recent ledger, whose offsets cost the most.
+int64_t RandomPage(std::mt19937& rng, int64_t rows, int64_t upTo) {
+    const int64_t pages = std::clamp<int64_t>(rows / kPageSize, 1, upTo);
     return 1 + static_cast<int64_t>(rng() % static_cast<uint32_t>(pages));
 }
 
+constexpr int64_t kFirstPages = 3;
+constexpr int64_t kDeepPages = 200;
+
 std::vector<Call> Calls() {
     return {
-        {"get_member", "get_member", 5.0,
+        {"get_member", 5.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
              return json{{"id", 1 + rng() % static_cast<uint32_t>(shop.members)}};
-         }},
+         },
+         ""},
         // The last four digits of a phone: the search a counter makes most.
-        {"search_members", "search_members", 10.0,
+        {"search_members", 10.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
              const uint32_t member = 1 + rng() % static_cast<uint32_t>(shop.members);
              return json{{"keyword", fmt::format("{:04d}", member % 10000)}};
-         }},
-        {"list_trades", "list_trades", 20.0,
+         },
+         ""},
+        {"list_trades", 20.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
-             return json{{"page", RandomPage(rng, shop.trades)}, {"pageSize", kPageSize}};
-         }},
-        {"list_bills", "list_bills", 20.0,
+             return json{{"page", RandomPage(rng, shop.trades, kFirstPages)}, {"pageSize", kPageSize}};
+         },
+         "first-pages"},
+        {"list_trades", 20.0,
          [](std::mt19937& rng, const bench::ShopSize& shop) {
-             return json{{"page", RandomPage(rng, shop.trades * 6 / 10)}, {"pageSize", kPageSize}};
-         }},
+             return json{{"page", RandomPage(rng, shop.trades, kDeepPages)}, {"pageSize", kPageSize}};
+         },
+         "deep-pages"},
+        {"list_bills", 20.0,
+         [](std::mt19937& rng, const bench::ShopSize& shop) {
+             return json{{"page", RandomPage(rng, shop.trades * 6 / 10, kFirstPages)}, {"pageSize", kPageSize}};
+         },
+         "first-pages"},
+        {"list_bills", 20.0,
+         [](std::mt19937& rng, const bench::ShopSize& shop) {
+             return json{{"page", RandomPage(rng, shop.trades * 6 / 10, kDeepPages)}, {"pageSize", kPageSize}};
+         },
+         "deep-pages"},
         // The shop's figures of the last month, and of the longest window a
         // client may ask for.
-        {"get_business_summary", "get_business_summary/30days", 60.0,
-         [](std::mt19937&, const bench::ShopSize&) { return LastDays(30); }},
-        {"get_business_summary", "get_business_summary/366days", 200.0,
-         [](std::mt19937&, const bench::ShopSize&) { return LastDays(366); }},
+        {"get_business_summary", 60.0, [](std::mt19937&, const bench::ShopSize&) { return LastDays(30); }, "30days"},
+        {"get_business_summary", 200.0, [](std::mt19937&, const bench::ShopSize&) { return LastDays(366); },
+         "366days"},
     };
 }
 
@@ -299,7 +319,7 @@ void ToolBench(benchmark::State& state, const Call& call) {
         mine.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     std::lock_guard lock(samplesMu);
-    auto& all = Samples()[call.label + "/encrypted"];
+    auto& all = Samples()[call.Name()];
     all.insert(all.end(), mine.begin(), mine.end());
 }
 
@@ -324,7 +344,7 @@ int main(int argc, char** argv) {
     // Made before the client threads start: they only share it.
     if (!calls.empty()) Get();
     for (const Call& c : calls) {
-        benchmark::RegisterBenchmark((c.label + "/encrypted").c_str(), ToolBench, c)
+        benchmark::RegisterBenchmark(c.Name().c_str(), ToolBench, c)
             ->Threads(kThreads)
             ->Iterations(kCallsPerThread)
             ->UseRealTime()
@@ -334,8 +354,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     for (const Call& c : calls) {
-        if (Samples().count(c.label + "/encrypted") == 0) continue;  // filtered out
-        bench::PrintPercentiles("connector tools/call, 4 client threads", {c.label + "/encrypted"}, Samples(),
+        if (Samples().count(c.Name()) == 0) continue;  // filtered out
+        bench::PrintPercentiles("connector tools/call, 4 client threads", {c.Name()}, Samples(),
                                 c.goalP99Ms);
     }
     if (!calls.empty()) Get().manager->Stop();

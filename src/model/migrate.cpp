@@ -108,11 +108,21 @@ Status ensureDefaultStore(Executor& db, TimePoint now) {
 // The ledger total starts at nothing: the first balance statistics sum the
 // whole ledger and move it forward. Its row must exist before any trade is
 // written on MySQL, where writers and its advance meet on the row's lock.
+//
+// A file from before the checkpoint kept its number of trades gets it
+// counted once here: every trade up to the checkpoint was committed when it
+// moved, so the count is exact whatever writers do meanwhile.
 Status ensureLedgerTotal(Executor& db, TimePoint now) {
-    if (TL_TRY(Count<LedgerTotal>(db, "`id` = 1")) > 0) return Ok();
-    LedgerTotal total;
-    total.ID = 1;
-    return Insert(db, total, now);
+    if (TL_TRY(Count<LedgerTotal>(db, "`id` = 1")) == 0) {
+        LedgerTotal total;
+        total.ID = 1;
+        total.TradeCount = 0;
+        return Insert(db, total, now);
+    }
+    TL_TRY(db.Exec(
+        "UPDATE `ledger_totals` SET `trade_count` = (SELECT COUNT(*) FROM `trades` AS t WHERE t.`id` <= "
+        "`ledger_totals`.`through_trade_id` AND t.`deleted_at` IS NULL) WHERE `id` = 1 AND `trade_count` IS NULL"));
+    return Ok();
 }
 
 // `db` is the database when the migration runs statement by statement (the

@@ -17,10 +17,13 @@ constexpr std::string_view kLiveDelta = "CASE WHEN t.`deleted_at` IS NULL THEN t
 
 namespace {
 
-Result<std::optional<LedgerBalance>> ReadBalance(const platform::sql::Rows& rows) {
-    using R = LedgerBalance;
-    return ReadFirstByAlias<R>(rows, Alias("total", &R::Total), Alias("tail", &R::TailCount));
-}
+// The balance read as the statement answers it: the checkpoint's own count
+// is NULL until the migration has taken it.
+struct Read {
+    int64_t Total = 0;
+    int64_t TailCount = 0;
+    std::optional<int64_t> Counted;
+};
 
 // The checkpoint as it stands, and the trades after it as the move reads them.
 struct Checkpoint {
@@ -30,21 +33,33 @@ struct Checkpoint {
 struct Tail {
     int64_t BalanceDelta = 0;
     uint64_t LastTradeID = 0;
+    int64_t Live = 0;  // the live trades among them
 };
 
 }  // namespace
 
 Result<LedgerBalance> readLedgerBalance(platform::sql::Executor& db) {
     const std::string live(kLiveDelta);
-    auto row = TL_TRY(ReadBalance(TL_TRY(db.Query(
-        "SELECT c.`balance_delta` + COALESCE(SUM(" + live + "), 0) AS `total`, COUNT(CASE WHEN t.`deleted_at` IS NULL "
-        "THEN 1 END) AS `tail` FROM `ledger_totals` AS c LEFT JOIN `trades` AS t ON t.`id` > c.`through_trade_id` "
-        "WHERE c.`id` = 1 GROUP BY c.`balance_delta`"))));
-    if (row) return *row;
+    // With no trade after the checkpoint the join gives one row of NULLs,
+    // whose NULL `deleted_at` must not count as a live trade.
+    auto row = TL_TRY(ReadFirstByAlias<Read>(
+        TL_TRY(db.Query("SELECT c.`balance_delta` + COALESCE(SUM(" + live + "), 0) AS `total`, COUNT(CASE WHEN "
+                        "t.`id` IS NOT NULL AND t.`deleted_at` IS NULL THEN 1 END) AS `tail`, c.`trade_count` AS "
+                        "`counted` FROM `ledger_totals` AS c LEFT JOIN `trades` AS t ON t.`id` > "
+                        "c.`through_trade_id` WHERE c.`id` = 1 GROUP BY c.`balance_delta`, c.`trade_count`")),
+        Alias("total", &Read::Total), Alias("tail", &Read::TailCount), Alias("counted", &Read::Counted)));
+    if (row) {
+        LedgerBalance out{row->Total, row->TailCount, std::nullopt};
+        if (row->Counted) out.Count = *row->Counted + out.TailCount;
+        return out;
+    }
     // No checkpoint row (the migration makes one): the whole ledger, every time.
-    auto all = TL_TRY(ReadBalance(TL_TRY(db.Query("SELECT COALESCE(SUM(" + live + "), 0) AS `total`, COUNT(CASE WHEN "
-                                                  "t.`deleted_at` IS NULL THEN 1 END) AS `tail` FROM `trades` AS t"))));
-    return all.value_or(LedgerBalance{});
+    auto all = TL_TRY(ReadFirstByAlias<Read>(
+        TL_TRY(db.Query("SELECT COALESCE(SUM(" + live + "), 0) AS `total`, COUNT(CASE WHEN "
+                        "t.`deleted_at` IS NULL THEN 1 END) AS `tail` FROM `trades` AS t")),
+        Alias("total", &Read::Total), Alias("tail", &Read::TailCount)));
+    if (!all) return LedgerBalance{0, 0, 0};
+    return LedgerBalance{all->Total, all->TailCount, all->TailCount};
 }
 
 Status advanceLedgerTotal(platform::sql::DB& db) {
@@ -63,14 +78,17 @@ Status advanceLedgerTotal(platform::sql::DB& db) {
         // transaction's snapshot.
         auto tail = TL_TRY(ReadFirstByAlias<Tail>(
             TL_TRY(tx.Query("SELECT COALESCE(SUM(" + std::string(kLiveDelta) +
-                                "), 0) AS `balance_delta`, COALESCE(MAX(t.`id`), 0) AS `last_trade_id` FROM `trades` "
-                                "AS t WHERE t.`id` > ?" +
+                                "), 0) AS `balance_delta`, COALESCE(MAX(t.`id`), 0) AS `last_trade_id`, COUNT(CASE "
+                                "WHEN t.`deleted_at` IS NULL THEN 1 END) AS `live` FROM `trades` AS t WHERE t.`id` > ?" +
                                 (mysql ? " LOCK IN SHARE MODE" : ""),
                             {cp->ThroughTradeID})),
-            Alias("balance_delta", &Tail::BalanceDelta), Alias("last_trade_id", &Tail::LastTradeID)));
+            Alias("balance_delta", &Tail::BalanceDelta), Alias("last_trade_id", &Tail::LastTradeID),
+            Alias("live", &Tail::Live)));
         if (!tail || tail->LastTradeID == 0) return Ok();
-        TL_TRY(tx.Exec("UPDATE `ledger_totals` SET `through_trade_id` = ?, `balance_delta` = ? WHERE `id` = 1",
-                       {tail->LastTradeID, cp->BalanceDelta + tail->BalanceDelta}));
+        // A count not taken yet stays so (NULL plus the tail is NULL).
+        TL_TRY(tx.Exec("UPDATE `ledger_totals` SET `through_trade_id` = ?, `balance_delta` = ?, `trade_count` = "
+                       "`trade_count` + ? WHERE `id` = 1",
+                       {tail->LastTradeID, cp->BalanceDelta + tail->BalanceDelta, tail->Live}));
         return Ok();
     });
     if (!st && mysql && st.error().Is(platform::sql::ErrBusy)) return Ok();

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/error.h"
 #include "platform/sql/db.h"
 
-// The whole ledger's balance change as a checkpointed running total
-// (model::LedgerTotal): the sum of the live trades up to a trade id, kept in
-// its row, plus the sum of the trades after it, read afresh. That is exact
+// The whole ledger's balance change and number of live trades as a
+// checkpointed running total
+// (model::LedgerTotal): the sum and count of the live trades up to a trade
+// id, kept in its row, plus those of the trades after it, read afresh. That is exact
 // only while no trade at or below the checkpoint can still appear, so the
 // checkpoint moves only over trades that are committed:
 // - on SQLite the move is a write transaction, and the engine lets one
@@ -27,6 +29,9 @@ inline constexpr int64_t kLedgerTailLimit = 1000;
 struct LedgerBalance {
     int64_t Total = 0;      // the whole ledger's balance change
     int64_t TailCount = 0;  // the live trades after the checkpoint
+    // The live trades of the whole ledger; empty while the checkpoint's own
+    // number is not counted yet.
+    std::optional<int64_t> Count;
 };
 
 // The checkpoint and the trades after it, in one statement (one snapshot).

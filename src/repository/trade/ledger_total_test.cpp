@@ -5,6 +5,7 @@
 #include <future>
 
 #include "model/ledger_total.h"
+#include "model/migrate.h"
 #include "model/record_store.h"
 #include "repository/trade/trade_ledger.h"
 #include "repository/trade/trade_repository.h"
@@ -53,6 +54,21 @@ protected:
         return row && *row ? (*row)->Get<int64_t>(0) : 0;
     }
 
+    int64_t Counted() {
+        auto row = db().QueryRow("SELECT COUNT(*) FROM `trades` WHERE `deleted_at` IS NULL");
+        EXPECT_TRUE(row && *row);
+        return row && *row ? (*row)->Get<int64_t>(0) : 0;
+    }
+
+    // The number of trades the unfiltered ledger list reports.
+    int64_t Listed() {
+        TradeQuery q;
+        q.PageSize = 1;
+        auto page = NewTradeRepository(tdb_.db)->List(q);
+        EXPECT_TRUE(page) << page.error().Text();
+        return page ? page->Total : -1;
+    }
+
     int64_t Total() {
         auto total = NewTradeRepository(tdb_.db)->SumBalanceDeltaTotal();
         EXPECT_TRUE(total) << total.error().Text();
@@ -74,13 +90,16 @@ protected:
 TEST_P(LedgerTotalTest, TheTotalIsTheWholeLedgerAsTheCheckpointMoves) {
     if (!Ready()) return;
     EXPECT_EQ(Total(), 0);
+    EXPECT_EQ(Listed(), 0);
     Write(10, 300);
     EXPECT_EQ(Total(), Scanned());
+    EXPECT_EQ(Listed(), 10);
     EXPECT_EQ(Through(), 0u) << "a short tail is summed, the checkpoint stays";
 
     Write(static_cast<int>(kLedgerTailLimit) + 5, 70);
+    EXPECT_EQ(Listed(), Counted());
+    EXPECT_EQ(Through(), LastTradeID()) << "a long tail moves the checkpoint at a list too";
     EXPECT_EQ(Total(), Scanned());
-    EXPECT_EQ(Through(), LastTradeID()) << "a long tail moves the checkpoint to the newest trade";
 
     // A trade written deleted is never counted, below the checkpoint or after it.
     Trade gone = Moving(999999);
@@ -88,10 +107,33 @@ TEST_P(LedgerTotalTest, TheTotalIsTheWholeLedgerAsTheCheckpointMoves) {
     ASSERT_TRUE(model::Insert(db(), gone, kAt));
     Write(3, 41);
     EXPECT_EQ(Total(), Scanned());
+    EXPECT_EQ(Listed(), Counted());
     Write(static_cast<int>(kLedgerTailLimit), 13);
     EXPECT_EQ(Total(), Scanned());
     EXPECT_EQ(Through(), LastTradeID());
     EXPECT_EQ(Total(), Scanned()) << "read from the checkpoint alone";
+    EXPECT_EQ(Listed(), Counted()) << "read from the checkpoint alone";
+}
+
+// A file whose checkpoint moved before it kept a number of trades has them
+// counted when the program next opens it; until then the list counts them.
+TEST_P(LedgerTotalTest, AnUncountedCheckpointIsCountedByTheMigration) {
+    if (!Ready()) return;
+    Write(static_cast<int>(kLedgerTailLimit) + 5, 70);
+    ASSERT_TRUE(advanceLedgerTotal(db()));
+    ASSERT_EQ(Through(), LastTradeID());
+    ASSERT_TRUE(db().Exec("UPDATE `ledger_totals` SET `trade_count` = NULL WHERE `id` = 1"));
+    Write(4, 9);
+    const int64_t live = Counted();
+    EXPECT_EQ(Listed(), live);
+
+    model::MigrateOptions options;
+    options.initialPassword = testing::kTestInitialPassword;
+    ASSERT_TRUE(model::AutoMigrate(db(), infra::logger::NewDiscard(), base::SystemClock(), options));
+    auto row = model::FindByID<model::LedgerTotal>(db(), 1);
+    ASSERT_TRUE(row && *row);
+    EXPECT_EQ((*row)->TradeCount, live - 4);
+    EXPECT_EQ(Listed(), live);
 }
 
 // On MySQL transactions commit in any order of their ids: the checkpoint

@@ -6,6 +6,7 @@
 #include "model/record_store.h"
 #include "repository/in_list.h"
 #include "repository/list_query.h"
+#include "repository/trade/ledger_total.h"
 #include "repository/trade/trade_commission_repository.h"
 
 namespace tellam::repository {
@@ -35,11 +36,23 @@ Result<TradePage> TradeRepository::List(const TradeQuery& q) const {
     }
 
     TradePage page;
-    page.Total = TL_TRY(model::Count<Trade>(*db_, c.Text(), c.args));
+    page.Total = TL_TRY(countLive(c));
     page.Rows = TL_TRY(model::Select<Trade>(*db_, c.Text(), PageArgs(c, q.Page, q.PageSize),
                                             std::string(kNewestFirst) + " LIMIT ? OFFSET ?"));
     TL_CHECK(LoadRelations(page.Rows));
     return page;
+}
+
+Result<int64_t> TradeRepository::countLive(const Conditions& c) const {
+    // Counting a million trades takes longer than the rest of a page; the
+    // whole ledger's number is kept at its checkpoint instead, as its
+    // balance is.
+    if (c.Text().empty()) {
+        const LedgerBalance ledger = TL_TRY(readLedgerBalance(*db_));
+        if (ledger.TailCount >= kLedgerTailLimit) Ignore(advanceLedgerTotal(*db_), "账本合计检查点下次统计时再前移");
+        if (ledger.Count) return *ledger.Count;
+    }
+    return model::Count<Trade>(*db_, c.Text(), c.args);
 }
 
 Result<std::vector<Trade>> TradeRepository::ListReversals(const Trade* source) const {

@@ -13,6 +13,8 @@
 namespace tellam::repository {
 
 // Filters of the trade list; an empty text or a 0 is no filter.
+class Conditions;
+
 struct TradeQuery {
     int64_t Page = 1;
     int64_t PageSize = 10;
@@ -98,6 +100,8 @@ public:
 
 private:
     [[nodiscard]] Status LoadRelations(std::vector<model::Trade>& trades) const;
+    // The live trades matching `c`.
+    [[nodiscard]] Result<int64_t> countLive(const Conditions& c) const;
     [[nodiscard]] Result<std::vector<TradeActionSum>> sumCashByAction(model::TimePoint start, model::TimePoint end,
                                                                       uint64_t memberID) const;
     [[nodiscard]] Result<std::vector<TradeActionChannelSum>> sumCashByActionChannel(model::TimePoint start,
