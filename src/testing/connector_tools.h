@@ -44,7 +44,10 @@ public:
     ToolOutcome Call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
         McpClient client(probe_.port, probe_.key);
         const nlohmann::json r = client.CallTool(name, args);
-        if (!r.is_object()) return {nullptr, "no answer"};
+        if (!r.is_object()) {
+            ADD_FAILURE() << name << ": no answer";
+            return {nullptr, "no answer"};
+        }
         if (r.value("isError", false)) return {nullptr, r["content"][0].value("text", "")};
         const nlohmann::json out = r["structuredContent"];
         for (const auto& t : tools_) {
