@@ -101,21 +101,6 @@ class CardsToolsTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(harness_.Start(reader_)); }
 
-    // The structured answer of a call that must succeed (the harness checks
-    // it against the tool's own output schema as published).
-    json Answer(const std::string& tool, const json& args) {
-        testing::ToolOutcome got = harness_.Call(tool, args);
-        EXPECT_EQ(got.error, "") << tool << " " << args;
-        return std::move(got.out);
-    }
-
-    // The text of a call that must be refused.
-    std::string Refusal(const std::string& tool, const json& args) {
-        testing::ToolOutcome got = harness_.Call(tool, args);
-        EXPECT_NE(got.error, "") << tool << " " << args << " should fail: " << got.out.dump();
-        return got.error;
-    }
-
     std::shared_ptr<CardsReader> reader_ = std::make_shared<CardsReader>();
     testing::ToolHarness harness_{{ListMemberCardsTool(), ListExpiringCardsTool(), ListLowRemainingTimesCardsTool(),
                                    ListCardTemplatesTool()},
@@ -162,10 +147,10 @@ TEST_F(CardsToolsTest, ArgumentsAreCheckedInOrderAndDefaultedBeforeTheReader) {
     for (const Case& c : cases) {
         reader_->Clear();
         if (c.refused) {
-            EXPECT_EQ(Refusal(c.tool, c.args), c.want) << c.tool << " " << c.args;
+            EXPECT_EQ(harness_.Refusal(c.tool, c.args), c.want) << c.tool << " " << c.args;
             EXPECT_TRUE(reader_->Asked().empty()) << c.tool << " " << c.args;
         } else {
-            Answer(c.tool, c.args);
+            harness_.Answer(c.tool, c.args);
             EXPECT_EQ(reader_->Asked(), std::vector<std::string>{c.want}) << c.tool << " " << c.args;
         }
     }
@@ -173,16 +158,16 @@ TEST_F(CardsToolsTest, ArgumentsAreCheckedInOrderAndDefaultedBeforeTheReader) {
 }
 
 TEST_F(CardsToolsTest, ArgumentsOutsideTheSchemaAreRefusedBeforeTheTool) {
-    EXPECT_FALSE(Refusal("list_member_cards", json::object()).empty())
+    EXPECT_FALSE(harness_.Refusal("list_member_cards", json::object()).empty())
         << "memberId is required";
-    EXPECT_FALSE(Refusal("list_member_cards", {{"memberId", -3}}).empty());
-    EXPECT_FALSE(Refusal("list_expiring_cards", {{"days", "7"}}).empty());
-    EXPECT_FALSE(Refusal("list_card_templates", {{"enabledOnly", "yes"}}).empty());
+    EXPECT_FALSE(harness_.Refusal("list_member_cards", {{"memberId", -3}}).empty());
+    EXPECT_FALSE(harness_.Refusal("list_expiring_cards", {{"days", "7"}}).empty());
+    EXPECT_FALSE(harness_.Refusal("list_card_templates", {{"enabledOnly", "yes"}}).empty());
     EXPECT_TRUE(reader_->Asked().empty());
 }
 
 TEST_F(CardsToolsTest, RemindersReportThePagingUsedAndKeepNullsAndEmptyTexts) {
-    const json out = Answer("list_expiring_cards", {{"page", -2}, {"pageSize", 80}});
+    const json out = harness_.Answer("list_expiring_cards", {{"page", -2}, {"pageSize", 80}});
     EXPECT_EQ(out["total"], 9);
     EXPECT_EQ(out["page"], 1);
     EXPECT_EQ(out["pageSize"], 50);
@@ -192,14 +177,14 @@ TEST_F(CardsToolsTest, RemindersReportThePagingUsedAndKeepNullsAndEmptyTexts) {
     EXPECT_TRUE(out["items"][1]["remainingDays"].is_null());
     EXPECT_EQ(out["items"][1]["remainingTimes"], 2);
 
-    const json cards = Answer("list_member_cards", {{"memberId", 1}})["timesCards"];
+    const json cards = harness_.Answer("list_member_cards", {{"memberId", 1}})["timesCards"];
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0]["expireDate"], "2026-03-31");
     EXPECT_TRUE(cards[1]["expireDate"].is_null());
     EXPECT_TRUE(cards[1]["remainingDays"].is_null());
     EXPECT_EQ(cards[1]["items"], json::array());
 
-    EXPECT_EQ(Answer("list_card_templates", json::object())["timesCards"][0]["items"], json::array());
+    EXPECT_EQ(harness_.Answer("list_card_templates", json::object())["timesCards"][0]["items"], json::array());
 }
 
 TEST_F(CardsToolsTest, AReadFailureReachesTheClientInTheToolsWords) {
@@ -225,7 +210,7 @@ TEST_F(CardsToolsTest, AReadFailureReachesTheClientInTheToolsWords) {
     };
     for (const Case& c : cases) {
         reader_->failure = c.error;
-        EXPECT_EQ(Refusal(c.tool, c.args), c.message) << c.tool << " " << c.error.Text();
+        EXPECT_EQ(harness_.Refusal(c.tool, c.args), c.message) << c.tool << " " << c.error.Text();
     }
     EXPECT_TRUE(harness_.Probe().Logged("no such table")) << "the log keeps what the client is not told";
 }
