@@ -59,14 +59,14 @@ public:
     }
 
     // The structured answer of a call that must succeed.
-    nlohmann::json Answer(std::string_view name, const nlohmann::json& args) {
+    nlohmann::json Answer(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
         ToolOutcome got = Call(name, args);
         EXPECT_EQ(got.error, "") << name << " " << args;
         return std::move(got.out);
     }
 
     // The text of a call that must be refused.
-    std::string Refusal(std::string_view name, const nlohmann::json& args) {
+    std::string Refusal(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
         ToolOutcome got = Call(name, args);
         EXPECT_NE(got.error, "") << name << " " << args << " should fail: " << got.out.dump();
         return got.error;
