@@ -42,6 +42,17 @@ struct BenchDB {
     std::unique_ptr<testing::MySQLTestDatabase> mysql;  // keeps the MySQL database while it is used
 };
 
+// The engines a benchmark compares: `files`, and MariaDB when a test server
+// is set (else `who` says it is skipped).
+inline std::vector<std::string> BenchEngines(const char* who, std::vector<std::string> files = {"encrypted"}) {
+    if (testing::MySQLTestDSN()) {
+        files.push_back("mysql");
+    } else {
+        std::printf("%s: MariaDB skipped (TELLAM_TEST_MYSQL_DSN is not set)\n", who);
+    }
+    return files;
+}
+
 inline BenchDB OpenBenchDB(const std::string& kind, const std::filesystem::path& dir, const char* who) {
     BenchDB out;
     platform::sql::PoolLimits limits;

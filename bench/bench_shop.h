@@ -7,6 +7,8 @@
 // "bench-cache" beside themselves and use it again.
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 
 #include "base/clock.h"
 #include "bench_db.h"
+#include "infra/database/database.h"
 #include "infra/logger/logger.h"
 #include "model/bill.h"
 #include "model/bill_item.h"
@@ -114,6 +117,21 @@ inline Status SeedShop(platform::sql::DB& db) {
 inline bool ShopSeeded(platform::sql::DB& db) {
     auto row = db.QueryRow("SELECT COUNT(*) FROM `bills` WHERE `id` = ?", {uint64_t{kBills}});
     return row && *row && (*row)->Get<int64_t>(0) == 1;
+}
+
+// The shop's database of `kind`: a file kept in `dir` is seeded once and
+// used again, a MariaDB one is seeded every run; then the planner's
+// statistics, as the program's start gives them.
+inline BenchDB OpenShop(const std::string& kind, const std::filesystem::path& dir, const char* who) {
+    if (kind != "mysql") std::filesystem::create_directories(dir);
+    BenchDB out = OpenBenchDB(kind, dir, who);
+    if (kind == "mysql" || !ShopSeeded(*out.db)) {
+        std::printf("%s: seeding %s (%d members, %d bills and trades)...\n", who, kind.c_str(), kMembers, kBills);
+        std::fflush(stdout);
+        Check(SeedShop(*out.db), who);
+    }
+    infra::database::Optimize(*out.db, *infra::logger::NewDiscard());
+    return out;
 }
 
 }  // namespace tellam::bench

@@ -78,18 +78,9 @@ Engine& Get(const std::string& kind) {
     auto& e = engines[kind];
     if (e) return *e;
     e = std::make_unique<Engine>();
-    if (kind != "mysql") std::filesystem::create_directories(CacheDir());
-    auto opened = bench::OpenBenchDB(kind, CacheDir(), "checkout_bench");
+    auto opened = bench::OpenShop(kind, CacheDir(), "checkout_bench");
     e->db = std::move(opened.db);
     e->mysql = std::move(opened.mysql);
-    if (kind == "mysql" || !bench::ShopSeeded(*e->db)) {
-        std::printf("checkout_bench: seeding %s (%d members, %d bills and trades)...\n", kind.c_str(), kMembers,
-                    kBills);
-        std::fflush(stdout);
-        Check(bench::SeedShop(*e->db));
-    }
-    // The planner's statistics, as the program's start gives them.
-    infra::database::Optimize(*e->db, *infra::logger::NewDiscard());
     const base::Clock& clock = base::SystemClock();
     auto items = repository::NewConsumeItemRepository(e->db, clock);
     // No gift switch, timed services or gift grants in these carts: the
@@ -201,12 +192,7 @@ void PrintSyncRatios(const std::vector<std::string>& names) {
 
 int main(int argc, char** argv) {
     CacheDir() = std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path() / "bench-cache";
-    std::vector<std::string> engines = {"encrypted"};
-    if (tt::MySQLTestDSN()) {
-        engines.push_back("mysql");
-    } else {
-        std::printf("checkout_bench: MariaDB skipped (TELLAM_TEST_MYSQL_DSN is not set)\n");
-    }
+    const std::vector<std::string> engines = bench::BenchEngines("checkout_bench");
     benchmark::RegisterBenchmark(kSync, SyncBench)->Unit(benchmark::kMillisecond)->Iterations(kCheckouts);
     std::vector<std::string> names;
     for (const auto& engine : engines) {

@@ -184,12 +184,7 @@ void Search(benchmark::State& state, std::string kind, KeywordOf keyword, std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> engines = {"encrypted"};
-    if (tt::MySQLTestDSN()) {
-        engines.push_back("mysql");
-    } else {
-        std::printf("member_bench: MariaDB skipped (TELLAM_TEST_MYSQL_DSN is not set)\n");
-    }
+    const std::vector<std::string> engines = bench::BenchEngines("member_bench");
     std::vector<std::string> names;
     for (const auto& engine : engines) {
         for (const auto& [kind, keyword] : Kinds()) {

@@ -71,17 +71,9 @@ Shop& Open(const std::string& kind) {
     auto& s = shops[kind];
     if (s) return *s;
     s = std::make_unique<Shop>();
-    if (kind != "mysql") std::filesystem::create_directories(CacheDir());
-    auto opened = bench::OpenBenchDB(kind, CacheDir(), "phone_bench");
+    auto opened = bench::OpenShop(kind, CacheDir(), "phone_bench");
     s->db = std::move(opened.db);
     s->mysql = std::move(opened.mysql);
-    if (kind == "mysql" || !bench::ShopSeeded(*s->db)) {
-        std::printf("phone_bench: seeding %s (%d members, %d bills and trades)...\n", kind.c_str(), bench::kMembers,
-                    bench::kBills);
-        std::fflush(stdout);
-        Check(bench::SeedShop(*s->db));
-    }
-    infra::database::Optimize(*s->db, *infra::logger::NewDiscard());
     s->config = std::make_unique<tt::TempConfig>();
     s->stack = std::make_unique<tt::PhoneStack>(s->db, base::SystemClock(), s->config->cfg);
     if (auto a = s->stack->adminRepo->FindByUsername(kUser); !a || !*a) {
@@ -173,12 +165,7 @@ void PhoneBench(benchmark::State& state, std::string kind, std::string name, Rou
 
 int main(int argc, char** argv) {
     CacheDir() = std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path() / "bench-cache";
-    std::vector<std::string> engines = {"encrypted"};
-    if (tt::MySQLTestDSN()) {
-        engines.push_back("mysql");
-    } else {
-        std::printf("phone_bench: MariaDB skipped (TELLAM_TEST_MYSQL_DSN is not set)\n");
-    }
+    const std::vector<std::string> engines = bench::BenchEngines("phone_bench");
     std::vector<std::string> searches, checkouts;
     for (const auto& engine : engines) {
         for (auto [route, list, label] : {std::tuple{Route::Search, &searches, "phone_member_search"},

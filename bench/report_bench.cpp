@@ -196,12 +196,7 @@ void ReportBench(benchmark::State& state, std::string kind, std::string name, Re
 int main(int argc, char** argv) {
     CacheDir() =
         std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path() / "bench-cache" / bench::kShopSeedKey;
-    std::vector<std::string> engines = {"encrypted"};
-    if (tt::MySQLTestDSN()) {
-        engines.push_back("mysql");
-    } else {
-        std::printf("report_bench: MariaDB skipped (TELLAM_TEST_MYSQL_DSN is not set)\n");
-    }
+    const std::vector<std::string> engines = bench::BenchEngines("report_bench");
     std::vector<std::string> names;
     for (const auto& engine : engines) {
         for (auto& [report, fn] : Reports()) {

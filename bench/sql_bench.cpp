@@ -266,12 +266,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> kinds = {"encrypted", "plain"};
-    if (tt::MySQLTestDSN()) {
-        kinds.push_back("mysql");
-    } else {
-        std::printf("sql_bench: MariaDB skipped (TELLAM_TEST_MYSQL_DSN is not set)\n");
-    }
+    const std::vector<std::string> kinds = bench::BenchEngines("sql_bench", {"encrypted", "plain"});
     // Round by round, each engine's lookups before its updates (they share
     // the table); the engines' order is swapped every round, so that neither
     // always runs on the cache or the disk the other left behind.

@@ -20,11 +20,8 @@ using nlohmann::json;
 TEST(ProgramConnectorCards, ACardOpenedAtTheDeskIsReadThroughTheConnector) {
     const int port = testing::FreeLoopbackPort();
     const std::string key = "tl_cardsTestKey0123456789abcdefghijklmnopqrstuvw";
-    testing::ScopedEnv enabled("TELLAM_CONNECTOR_ENABLED", "true");
-    testing::ScopedEnv portEnv("TELLAM_CONNECTOR_PORT", std::to_string(port));
-    testing::ScopedEnv token("TELLAM_CONNECTOR_TOKEN", key);
     testing::BridgedProgram p;
-    ASSERT_TRUE(p.Start());
+    ASSERT_TRUE(p.StartServingConnector(port, key));
     p.Ok("Admin", "Login",
          json::array({{{"username", "admin"}, {"password", build::kInitialAdminPassword}}}));
     p.Ok("MemberLevel", "Save",

@@ -21,7 +21,7 @@ using json = nlohmann::json;
 
 class ProgramConnectorFigures : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(p_.Start()); }
+    void SetUp() override { ASSERT_TRUE(p_.StartServingConnector(port_, key_)); }
 
     // The tool's answer, checked against the output schema the tool list publishes.
     json Answer(std::string_view tool, const json& args = json::object()) {
@@ -37,9 +37,6 @@ protected:
 
     const int port_ = testing::FreeLoopbackPort();
     const std::string key_ = "tl_programFiguresKey0123456789abcdefghijklmnopq";
-    testing::ScopedEnv enabled_{"TELLAM_CONNECTOR_ENABLED", "true"};
-    testing::ScopedEnv portEnv_{"TELLAM_CONNECTOR_PORT", std::to_string(port_)};
-    testing::ScopedEnv tokenEnv_{"TELLAM_CONNECTOR_TOKEN", key_};
     testing::BridgedProgram p_;
     testing::McpClient client_{port_, key_};
     std::map<std::string, json> schemas_;

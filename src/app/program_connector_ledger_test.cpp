@@ -48,10 +48,7 @@ protected:
         }
         // Only this program serves the connector; a second desk started
         // later by the test does not.
-        testing::ScopedEnv enabled("TELLAM_CONNECTOR_ENABLED", "true");
-        testing::ScopedEnv port("TELLAM_CONNECTOR_PORT", std::to_string(port_));
-        testing::ScopedEnv token("TELLAM_CONNECTOR_TOKEN", key_);
-        ASSERT_TRUE(p_.Start());
+        ASSERT_TRUE(p_.StartServingConnector(port_, key_));
     }
 
     // Account 1 makes the account a cashier, as the account screen does, at

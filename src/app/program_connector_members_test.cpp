@@ -35,10 +35,7 @@ protected:
             ASSERT_TRUE(db) << db.error().Text();
             mysql_ = std::move(*db);
         }
-        testing::ScopedEnv enabled("TELLAM_CONNECTOR_ENABLED", "true");
-        testing::ScopedEnv port("TELLAM_CONNECTOR_PORT", std::to_string(port_));
-        testing::ScopedEnv token("TELLAM_CONNECTOR_TOKEN", key_);
-        ASSERT_TRUE(p_.Start());
+        ASSERT_TRUE(p_.StartServingConnector(port_, key_));
         p_.Ok("Admin", "Login",
               json::array({{{"username", "admin"}, {"password", build::kInitialAdminPassword}}}));
         const json listed = client_.ListTools();

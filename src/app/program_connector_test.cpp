@@ -22,7 +22,7 @@ using testing::RawClient;
 
 class ProgramConnector : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(p_.Start()); }
+    void SetUp() override { ASSERT_TRUE(p_.StartServingConnector(port_, key_)); }
 
     std::optional<testing::Answer> Send(const std::string& host, const std::string& headers) {
         const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
@@ -37,9 +37,6 @@ protected:
 
     const int port_ = testing::FreeLoopbackPort();
     const std::string key_ = "tl_programTestKey0123456789abcdefghijklmnopqrstu";
-    testing::ScopedEnv enabled_{"TELLAM_CONNECTOR_ENABLED", "true"};
-    testing::ScopedEnv portEnv_{"TELLAM_CONNECTOR_PORT", std::to_string(port_)};
-    testing::ScopedEnv tokenEnv_{"TELLAM_CONNECTOR_TOKEN", key_};
     testing::BridgedProgram p_;
 };
 

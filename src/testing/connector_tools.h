@@ -44,7 +44,10 @@ public:
     ToolOutcome Call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
         McpClient client(probe_.port, probe_.key);
         const nlohmann::json r = client.CallTool(name, args);
-        if (!r.is_object()) return {nullptr, "no answer"};
+        if (!r.is_object()) {
+            ADD_FAILURE() << name << ": no answer";
+            return {nullptr, "no answer"};
+        }
         if (r.value("isError", false)) return {nullptr, r["content"][0].value("text", "")};
         const nlohmann::json out = r["structuredContent"];
         for (const auto& t : tools_) {
@@ -53,6 +56,20 @@ public:
             EXPECT_EQ(bad, std::nullopt) << name << ": " << out.dump();
         }
         return {out, ""};
+    }
+
+    // The structured answer of a call that must succeed.
+    nlohmann::json Answer(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
+        ToolOutcome got = Call(name, args);
+        EXPECT_EQ(got.error, "") << name << " " << args;
+        return std::move(got.out);
+    }
+
+    // The text of a call that must be refused.
+    std::string Refusal(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
+        ToolOutcome got = Call(name, args);
+        EXPECT_NE(got.error, "") << name << " " << args << " should fail: " << got.out.dump();
+        return got.error;
     }
 
     base::FakeClock& Clock() { return clock_; }

@@ -186,6 +186,13 @@ bool BridgedProgram::Start(const std::vector<std::string>& extraArgs) {
     return false;
 }
 
+bool BridgedProgram::StartServingConnector(int port, const std::string& key) {
+    ScopedEnv enabled("TELLAM_CONNECTOR_ENABLED", "true");
+    ScopedEnv portEnv("TELLAM_CONNECTOR_PORT", std::to_string(port));
+    ScopedEnv token("TELLAM_CONNECTOR_TOKEN", key);
+    return Start();
+}
+
 std::string BridgedProgram::CallText(std::string_view service, std::string_view method, nlohmann::json args) {
     httplib::Client client(url_);
     client.set_read_timeout(10, 0);

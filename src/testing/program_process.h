@@ -71,6 +71,10 @@ public:
     // test failure) when the bridge did not come up. `extraArgs` follow the
     // bridge's own ("--test-dialogs").
     [[nodiscard]] bool Start(const std::vector<std::string>& extraArgs = {});
+    // The same with the AI connector served on `port` for `key`; the
+    // settings hold for this start only, so a program the test starts
+    // afterwards serves none.
+    [[nodiscard]] bool StartServingConnector(int port, const std::string& key);
     int Terminate() { return process_.Terminate(); }
 
     // POST /bridge/call: {"result": …} or {"error": {"kind", "message", "cause"}}.

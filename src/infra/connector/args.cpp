@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "infra/connector/ledger_records.h"
 
 namespace tellam::infra::connector {
 
@@ -112,6 +114,21 @@ Paging NormalizePaging(int64_t page, int64_t pageSize) {
 
 Paging NormalizeWholeOrPage(int64_t page, int64_t pageSize) {
     return Paging{page <= 0 ? 1 : page, std::clamp<int64_t>(pageSize, 0, kMaxPageSize)};
+}
+
+::tellam::Status CheckFilter(std::string_view value, std::span<const std::string_view> allowed, const Error& refusal) {
+    if (value.empty()) return Ok();
+    for (std::string_view a : allowed) {
+        if (a == value) return Ok();
+    }
+    return Fail(refusal);
+}
+
+RecordQuery OneMemberQuery(uint64_t member, int64_t page, int64_t pageSize, std::string status, std::string type,
+                           std::string_view start, std::string_view end) {
+    const Paging p = NormalizePaging(page, pageSize);
+    return RecordQuery{member, p.page, p.pageSize, std::move(status), std::move(type), base::TrimSpace(start),
+                       base::TrimSpace(end)};
 }
 
 }  // namespace tellam::infra::connector

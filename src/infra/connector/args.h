@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,14 +25,13 @@ inline constexpr int64_t kMaxPageSize = 50;
 
 inline constexpr std::string_view kStartAfterEnd = "开始日期不能晚于结束日期";
 
-// A tool about one member was given member id 0.
+// A tool about one member was given member id 0 (the tools a client usually
+// reaches from the member search).
 inline const Error ErrMemberIDRequired = Error::New("会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得");
 
 // A tool that serves one member, called without one (the short form; the
-// member tools that suggest search_members say so in their own words).
+// ones that point to search_members use ErrMemberIDRequired).
 inline constexpr std::string_view kMemberIDZero = "会员 ID 必须大于 0";
-// The same for the tools a client usually reaches from the member search.
-inline constexpr std::string_view kMemberIDZeroSearchFirst = "会员 ID 必须大于 0；可先用 search_members 按手机号或昵称查得";
 
 // A "YYYY-MM-DD" text (trimmed) as that day's local midnight; empty gives
 // none; anything else "<label>格式不正确，应为 YYYY-MM-DD".
@@ -66,5 +66,17 @@ Paging NormalizePaging(int64_t page, int64_t pageSize);
 // The same for a list that a page size of 0 gives whole: a page below 1 is
 // 1; a page size below 0 is 0, above 50 is 50.
 Paging NormalizeWholeOrPage(int64_t page, int64_t pageSize);
+
+// Empty, or one of `allowed` exactly as sent: a filter the client got
+// almost right (" normal", "NORMAL") would otherwise quietly select nothing.
+[[nodiscard]] ::tellam::Status CheckFilter(std::string_view value, std::span<const std::string_view> allowed,
+                                           const Error& refusal);
+
+struct RecordQuery;
+
+// One member's ledger query with the page actually used and the dates
+// trimmed, as the reader receives them.
+RecordQuery OneMemberQuery(uint64_t member, int64_t page, int64_t pageSize, std::string status, std::string type,
+                           std::string_view start, std::string_view end);
 
 }  // namespace tellam::infra::connector

@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "infra/connector/card_reminders.h"
-#include "infra/connector/json_schema.h"
 #include "platform/sql/errors.h"
-#include "testing/connector_probe.h"
+#include "testing/connector_tools.h"
 #include "testing/mcp_client.h"
 
 namespace tellam::infra::connector {
@@ -100,36 +99,12 @@ struct CardsReader : testing::ProbeReader {
 
 class CardsToolsTest : public ::testing::Test {
 protected:
-    CardsToolsTest() : probe_(Options()) { probe_.reader = reader_; }
-    void SetUp() override { ASSERT_TRUE(probe_.Start()); }
-
-    static ManagerOptions Options() {
-        ManagerOptions o;
-        o.tools = [] {
-            return std::vector<Tool>{ListMemberCardsTool(), ListExpiringCardsTool(),
-                                     ListLowRemainingTimesCardsTool(), ListCardTemplatesTool()};
-        };
-        return o;
-    }
-
-    // The structured answer of a call that must succeed, checked against the
-    // tool's own output schema as published.
-    json Answer(const std::string& tool, const json& args) {
-        const json r = client_.CallTool(tool, args);
-        EXPECT_FALSE(r.value("isError", false)) << tool << " " << args << ": " << r.dump();
-        const json& out = r["structuredContent"];
-        EXPECT_EQ(SchemaViolation(schemas_.at(tool), out), std::nullopt) << tool << ": " << out.dump();
-        return out;
-    }
+    void SetUp() override { ASSERT_TRUE(harness_.Start(reader_)); }
 
     std::shared_ptr<CardsReader> reader_ = std::make_shared<CardsReader>();
-    testing::ConnectorProbe probe_;
-    testing::McpClient client_{probe_.port, probe_.key};
-    std::map<std::string, nlohmann::ordered_json> schemas_ = [] {
-        std::map<std::string, nlohmann::ordered_json> m;
-        for (const Tool& t : Options().tools()) m[t.name] = t.outputSchema;
-        return m;
-    }();
+    testing::ToolHarness harness_{{ListMemberCardsTool(), ListExpiringCardsTool(), ListLowRemainingTimesCardsTool(),
+                                   ListCardTemplatesTool()},
+                                  base::SystemClock().Now()};
 };
 
 TEST_F(CardsToolsTest, ArgumentsAreCheckedInOrderAndDefaultedBeforeTheReader) {
@@ -172,27 +147,27 @@ TEST_F(CardsToolsTest, ArgumentsAreCheckedInOrderAndDefaultedBeforeTheReader) {
     for (const Case& c : cases) {
         reader_->Clear();
         if (c.refused) {
-            EXPECT_EQ(client_.CallToolError(c.tool, c.args), c.want) << c.tool << " " << c.args;
+            EXPECT_EQ(harness_.Refusal(c.tool, c.args), c.want) << c.tool << " " << c.args;
             EXPECT_TRUE(reader_->Asked().empty()) << c.tool << " " << c.args;
         } else {
-            Answer(c.tool, c.args);
+            harness_.Answer(c.tool, c.args);
             EXPECT_EQ(reader_->Asked(), std::vector<std::string>{c.want}) << c.tool << " " << c.args;
         }
     }
-    EXPECT_FALSE(probe_.Logged("连接器工具调用失败")) << "refused arguments are not logged";
+    EXPECT_FALSE(harness_.Probe().Logged("连接器工具调用失败")) << "refused arguments are not logged";
 }
 
 TEST_F(CardsToolsTest, ArgumentsOutsideTheSchemaAreRefusedBeforeTheTool) {
-    EXPECT_FALSE(client_.CallToolError("list_member_cards", json::object()).empty())
+    EXPECT_FALSE(harness_.Refusal("list_member_cards", json::object()).empty())
         << "memberId is required";
-    EXPECT_FALSE(client_.CallToolError("list_member_cards", {{"memberId", -3}}).empty());
-    EXPECT_FALSE(client_.CallToolError("list_expiring_cards", {{"days", "7"}}).empty());
-    EXPECT_FALSE(client_.CallToolError("list_card_templates", {{"enabledOnly", "yes"}}).empty());
+    EXPECT_FALSE(harness_.Refusal("list_member_cards", {{"memberId", -3}}).empty());
+    EXPECT_FALSE(harness_.Refusal("list_expiring_cards", {{"days", "7"}}).empty());
+    EXPECT_FALSE(harness_.Refusal("list_card_templates", {{"enabledOnly", "yes"}}).empty());
     EXPECT_TRUE(reader_->Asked().empty());
 }
 
 TEST_F(CardsToolsTest, RemindersReportThePagingUsedAndKeepNullsAndEmptyTexts) {
-    const json out = Answer("list_expiring_cards", {{"page", -2}, {"pageSize", 80}});
+    const json out = harness_.Answer("list_expiring_cards", {{"page", -2}, {"pageSize", 80}});
     EXPECT_EQ(out["total"], 9);
     EXPECT_EQ(out["page"], 1);
     EXPECT_EQ(out["pageSize"], 50);
@@ -202,14 +177,14 @@ TEST_F(CardsToolsTest, RemindersReportThePagingUsedAndKeepNullsAndEmptyTexts) {
     EXPECT_TRUE(out["items"][1]["remainingDays"].is_null());
     EXPECT_EQ(out["items"][1]["remainingTimes"], 2);
 
-    const json cards = Answer("list_member_cards", {{"memberId", 1}})["timesCards"];
+    const json cards = harness_.Answer("list_member_cards", {{"memberId", 1}})["timesCards"];
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0]["expireDate"], "2026-03-31");
     EXPECT_TRUE(cards[1]["expireDate"].is_null());
     EXPECT_TRUE(cards[1]["remainingDays"].is_null());
     EXPECT_EQ(cards[1]["items"], json::array());
 
-    EXPECT_EQ(Answer("list_card_templates", json::object())["timesCards"][0]["items"], json::array());
+    EXPECT_EQ(harness_.Answer("list_card_templates", json::object())["timesCards"][0]["items"], json::array());
 }
 
 TEST_F(CardsToolsTest, AReadFailureReachesTheClientInTheToolsWords) {
@@ -235,13 +210,13 @@ TEST_F(CardsToolsTest, AReadFailureReachesTheClientInTheToolsWords) {
     };
     for (const Case& c : cases) {
         reader_->failure = c.error;
-        EXPECT_EQ(client_.CallToolError(c.tool, c.args), c.message) << c.tool << " " << c.error.Text();
+        EXPECT_EQ(harness_.Refusal(c.tool, c.args), c.message) << c.tool << " " << c.error.Text();
     }
-    EXPECT_TRUE(probe_.Logged("no such table")) << "the log keeps what the client is not told";
+    EXPECT_TRUE(harness_.Probe().Logged("no such table")) << "the log keeps what the client is not told";
 }
 
 TEST_F(CardsToolsTest, TheToolsArePublishedWithTheirTextsAndRequiredKeys) {
-    const json tools = client_.ListTools()["tools"];
+    const json tools = testing::McpClient(harness_.Probe().port, harness_.Probe().key).ListTools()["tools"];
     std::map<std::string, json> byName;
     for (const auto& t : tools) byName[t["name"]] = t;
     ASSERT_EQ(byName.size(), 4u);

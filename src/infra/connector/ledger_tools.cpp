@@ -1,7 +1,6 @@
 #include "infra/connector/ledger_tools.h"
 
 #include <array>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,25 +45,7 @@ constexpr std::array<std::string_view, 9> kTradeTypes{
     "recharge", "recharge_cancel", "consume", "consume_cancel", "refund", "withdrawal", "card_open",
     "times_card_open", "times_card_consume"};
 
-// Empty, or one of `allowed` exactly as sent: a filter the client got
-// almost right (" normal", "NORMAL") would otherwise quietly select nothing.
-::tellam::Status CheckFilter(std::string_view value, std::span<const std::string_view> allowed, const Error& refusal) {
-    if (value.empty()) return Ok();
-    for (std::string_view a : allowed) {
-        if (a == value) return Ok();
-    }
-    return Fail(refusal);
-}
-
 ::tellam::Status CheckMember(uint64_t id) { return id == 0 ? Fail(std::string(kMemberIDZero)) : Ok(); }
-
-// The page actually used and the dates trimmed, as the reader receives them.
-RecordQuery OneMemberQuery(uint64_t member, int64_t page, int64_t pageSize, std::string status, std::string type,
-                        std::string_view start, std::string_view end) {
-    const Paging p = NormalizePaging(page, pageSize);
-    return RecordQuery{member, p.page, p.pageSize, std::move(status), std::move(type), base::TrimSpace(start),
-                       base::TrimSpace(end)};
-}
 
 GlobalRecordQuery ShopQuery(uint64_t member, std::string keyword, int64_t page, int64_t pageSize,
                             std::string status, std::string type, std::string_view start, std::string_view end) {

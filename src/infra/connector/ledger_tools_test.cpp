@@ -17,6 +17,7 @@
 #include "infra/connector/tools.h"
 #include "platform/sql/errors.h"
 #include "testing/connector_probe.h"
+#include "testing/connector_tools.h"
 #include "testing/mcp_client.h"
 
 namespace tellam::infra::connector {
@@ -76,18 +77,9 @@ struct LedgerReader : Reader {
     }
 };
 
-ManagerOptions ProgramTools() {
-    ManagerOptions o;
-    o.tools = [] { return Tools(); };
-    return o;
-}
-
 class LedgerToolsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(probe_.Start());
-        probe_.manager->SetReader(reader_);
-    }
+    void SetUp() override { ASSERT_TRUE(harness_.Start(reader_)); }
 
     // The published tool of that name.
     json Listed(std::string_view name) {
@@ -99,9 +91,9 @@ protected:
         return json::object();
     }
 
-    testing::ConnectorProbe probe_{ProgramTools()};
     std::shared_ptr<LedgerReader> reader_ = std::make_shared<LedgerReader>();
-    testing::McpClient client_{probe_.port, probe_.key};
+    testing::ToolHarness harness_{Tools(), base::SystemClock().Now()};
+    testing::McpClient client_{harness_.Probe().port, harness_.Probe().key};
 };
 
 std::string Repeat(std::string_view s, int n) {
@@ -152,10 +144,10 @@ TEST_F(LedgerToolsTest, EachToolRefusesTheFirstBadArgumentInItsOrder) {
         {"list_withdrawals", {{"keyword", tooLong}}, "关键词过长，最多 50 个字"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(client_.CallToolError(c.tool, c.arguments), c.message) << c.tool << " " << c.arguments;
+        EXPECT_EQ(harness_.Refusal(c.tool, c.arguments), c.message) << c.tool << " " << c.arguments;
     }
     EXPECT_EQ(reader_->Method(), "") << "no refused call reaches the reader";
-    EXPECT_FALSE(probe_.Logged("连接器工具调用")) << "refused arguments are not logged";
+    EXPECT_FALSE(harness_.Probe().Logged("连接器工具调用")) << "refused arguments are not logged";
 }
 
 TEST_F(LedgerToolsTest, MemberToolsHandTheReaderTheirMemberFilterAndThePageUsed) {
@@ -181,7 +173,7 @@ TEST_F(LedgerToolsTest, MemberToolsHandTheReaderTheirMemberFilterAndThePageUsed)
          {7, 1, 20, "", "times_card_consume", "", ""}},
     };
     for (const Case& c : cases) {
-        const json out = client_.CallTool(c.tool, c.arguments)["structuredContent"];
+        const json out = harness_.Answer(c.tool, c.arguments);
         EXPECT_EQ(reader_->Method(), c.method) << c.tool;
         ASSERT_TRUE(reader_->member) << c.tool;
         const RecordQuery& q = *reader_->member;
@@ -221,7 +213,7 @@ TEST_F(LedgerToolsTest, ShopToolsHandTheReaderTheTrimmedKeywordAndTheirOwnFilter
          {2, "张", 2, 20, "", "", "", "2024-01-31"}},
     };
     for (const Case& c : cases) {
-        const json out = client_.CallTool(c.tool, c.arguments)["structuredContent"];
+        const json out = harness_.Answer(c.tool, c.arguments);
         EXPECT_EQ(reader_->Method(), c.method) << c.tool;
         ASSERT_TRUE(reader_->shop) << c.tool;
         const GlobalRecordQuery& q = *reader_->shop;
@@ -256,26 +248,26 @@ TEST_F(LedgerToolsTest, ReadFailuresReachTheClientInEachToolsWords) {
     };
     for (const Case& c : cases) {
         reader_->failure = Error::WithDetail("数据库操作失败", "no such table: bills");
-        EXPECT_EQ(client_.CallToolError(c.tool, c.arguments), c.failure) << c.tool;
+        EXPECT_EQ(harness_.Refusal(c.tool, c.arguments), c.failure) << c.tool;
         reader_->failure = ErrMemberNotFound;
-        EXPECT_EQ(client_.CallToolError(c.tool, c.arguments), "会员不存在（可能已被删除）") << c.tool;
+        EXPECT_EQ(harness_.Refusal(c.tool, c.arguments), "会员不存在（可能已被删除）") << c.tool;
         reader_->failure = Error::Wrap("查询", platform::sql::ErrBusy);
-        EXPECT_EQ(client_.CallToolError(c.tool, c.arguments), "数据库忙，请稍后重试") << c.tool;
+        EXPECT_EQ(harness_.Refusal(c.tool, c.arguments), "数据库忙，请稍后重试") << c.tool;
     }
     reader_->failure.reset();
-    probe_.manager->SetReader(nullptr);
-    EXPECT_EQ(client_.CallToolError("list_bills"), "AI 连接器数据源尚未就绪");
-    EXPECT_EQ(client_.CallToolError("list_member_bills", {{"memberId", 0}}), "会员 ID 必须大于 0")
+    harness_.Probe().manager->SetReader(nullptr);
+    EXPECT_EQ(harness_.Refusal("list_bills"), "AI 连接器数据源尚未就绪");
+    EXPECT_EQ(harness_.Refusal("list_member_bills", {{"memberId", 0}}), "会员 ID 必须大于 0")
         << "the tool's own checks come before the reader";
 }
 
 TEST_F(LedgerToolsTest, TheDesktopsRefusalComesBeforeTheArgumentChecks) {
-    probe_.access = [] { return Fail("请使用店长或超管账号登录后使用 AI 连接器"); };
+    harness_.Probe().access = [] { return Fail("请使用店长或超管账号登录后使用 AI 连接器"); };
     for (const std::string& tool : kMemberTools) {
-        EXPECT_EQ(client_.CallToolError(tool, {{"memberId", 0}}), "请使用店长或超管账号登录后使用 AI 连接器") << tool;
+        EXPECT_EQ(harness_.Refusal(tool, {{"memberId", 0}}), "请使用店长或超管账号登录后使用 AI 连接器") << tool;
     }
     for (const std::string& tool : kShopTools) {
-        EXPECT_EQ(client_.CallToolError(tool, {{"keyword", Repeat("k", 60)}}), "请使用店长或超管账号登录后使用 AI 连接器")
+        EXPECT_EQ(harness_.Refusal(tool, {{"keyword", Repeat("k", 60)}}), "请使用店长或超管账号登录后使用 AI 连接器")
             << tool;
     }
     EXPECT_EQ(reader_->Method(), "");
@@ -328,19 +320,19 @@ TEST_F(LedgerToolsTest, AnswersFitTheSchemasTheToolsPublish) {
         EXPECT_EQ(SchemaViolation(schema, out), std::nullopt) << tool;
         EXPECT_TRUE(out["items"].is_array()) << tool;
     }
-    const json bills = client_.CallTool("list_bills")["structuredContent"];
+    const json bills = harness_.Answer("list_bills");
     EXPECT_EQ(bills["total"], 2);
     EXPECT_EQ(bills["items"][0]["createdAt"], "2024-03-01T09:00:00+08:00");
     EXPECT_EQ(bills["items"][0]["items"][0]["unitPriceCents"], 2000);
     EXPECT_EQ(bills["items"][1]["items"], json::array());
-    const json trades = client_.CallTool("list_trades")["structuredContent"]["items"];
+    const json trades = harness_.Answer("list_trades")["items"];
     EXPECT_EQ(trades[0]["billId"], 11);
     EXPECT_TRUE(trades[0]["rechargeAmtCents"].is_null());
     EXPECT_TRUE(trades[0]["giftAmtCents"].is_null());
     EXPECT_TRUE(trades[1]["billId"].is_null());
     EXPECT_EQ(trades[1]["rechargeAmtCents"], 10000);
     EXPECT_EQ(trades[1]["giftAmtCents"], 0);
-    const json none = client_.CallTool("list_withdrawals")["structuredContent"];
+    const json none = harness_.Answer("list_withdrawals");
     EXPECT_EQ(none, json({{"total", 0}, {"page", 1}, {"pageSize", 20}, {"items", json::array()}}));
 }
 

@@ -1,6 +1,5 @@
 #include "infra/connector/member_tools.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 
@@ -18,10 +17,6 @@ constexpr std::array<std::string_view, 4> kMemberSortFields = {"createdAt", "las
 constexpr std::array<std::string_view, 2> kMemberSortOrders = {"desc", "asc"};
 constexpr std::array<std::string_view, 4> kPointTypes = {"award", "award_revoke", "deduct", "manual_add"};
 
-bool Listed(std::string_view value, const auto& allowed) {
-    return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
-}
-
 // The search's rules in their order; the first broken one is the answer.
 // Sort field and direction are trimmed but compared exactly, so "Balance"
 // is refused here, before anything is read.
@@ -35,9 +30,9 @@ Result<MemberQuery> CheckMemberSearch(const SearchMembersInput& in) {
         return Fail(ErrBalanceBoundsReversed);
     }
     q.SortBy = base::TrimSpace(in.SortBy);
-    if (!q.SortBy.empty() && !Listed(q.SortBy, kMemberSortFields)) return Fail(ErrMemberSortField);
+    TL_CHECK(CheckFilter(q.SortBy, kMemberSortFields, ErrMemberSortField));
     q.SortOrder = base::TrimSpace(in.SortOrder);
-    if (!q.SortOrder.empty() && !Listed(q.SortOrder, kMemberSortOrders)) return Fail(ErrMemberSortOrder);
+    TL_CHECK(CheckFilter(q.SortOrder, kMemberSortOrders, ErrMemberSortOrder));
     q.LastConsumeBefore = TL_TRY(ParseDate(in.LastConsumeBefore, kLastConsumeBeforeLabel));
     // The connector answers questions about some members; it is no way to
     // carry the whole member list off.
@@ -82,17 +77,9 @@ constexpr ToolText kGetMemberStats{"get_member_stats", "读取会员与等级统
 // that writes "Award" learns the names instead of reading every type.
 Result<RecordQuery> CheckMemberPoints(const ListMemberPointsInput& in) {
     if (in.MemberID == 0) return Fail(std::string(kMemberIDZero));
-    if (!in.Type.empty() && !Listed(in.Type, kPointTypes)) return Fail(ErrPointTypeUnsupported);
+    TL_CHECK(CheckFilter(in.Type, kPointTypes, ErrPointTypeUnsupported));
     TL_CHECK(ValidateDateRange(in.StartDate, in.EndDate));
-    const Paging p = NormalizePaging(in.Page, in.PageSize);
-    RecordQuery q;
-    q.MemberID = in.MemberID;
-    q.Page = p.page;
-    q.PageSize = p.pageSize;
-    q.Type = in.Type;
-    q.StartDate = base::TrimSpace(in.StartDate);
-    q.EndDate = base::TrimSpace(in.EndDate);
-    return q;
+    return OneMemberQuery(in.MemberID, in.Page, in.PageSize, "", in.Type, in.StartDate, in.EndDate);
 }
 
 constexpr ToolText kGetMemberOverview{
@@ -125,7 +112,7 @@ Tool GetMemberTool() {
     return ReadTool<GetMemberInput, GetMemberOutput>(
         kGetMember,
         [](Toolset& ts, const base::Context& ctx, const GetMemberInput& in) -> Result<GetMemberOutput> {
-            if (in.ID == 0) return Fail(std::string(kMemberIDZeroSearchFirst));
+            if (in.ID == 0) return Fail(ErrMemberIDRequired);
             MemberOutput m = TL_TRY(ts.Read(kGetMember.name, kGetMember.failure, Failure::NotFoundOrRead,
                                             [&](Reader& r) { return r.GetMember(ctx, in.ID); }));
             return GetMemberOutput{std::move(m)};
@@ -137,7 +124,7 @@ Tool GetMemberOverviewTool() {
         kGetMemberOverview,
         [](Toolset& ts, const base::Context& ctx,
            const GetMemberOverviewInput& in) -> Result<MemberOverviewOutput> {
-            if (in.MemberID == 0) return Fail(std::string(kMemberIDZeroSearchFirst));
+            if (in.MemberID == 0) return Fail(ErrMemberIDRequired);
             return ts.Read(kGetMemberOverview.name, kGetMemberOverview.failure, Failure::NotFoundOrRead,
                            [&](Reader& r) { return r.GetMemberOverview(ctx, in.MemberID); });
         });

@@ -13,6 +13,7 @@
 #include "base/time_text.h"
 #include "platform/sql/errors.h"
 #include "testing/connector_probe.h"
+#include "testing/connector_tools.h"
 #include "testing/mcp_client.h"
 
 namespace tellam::infra::connector {
@@ -105,28 +106,14 @@ ManagerOptions WithMemberTools() {
 
 class MemberToolsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        probe_.reader = reader_;
-        ASSERT_TRUE(probe_.Start());
-    }
+    void SetUp() override { ASSERT_TRUE(harness_.Start(reader_)); }
 
     // The answer of a call that must succeed, checked against the tool's own
     // output schema as published.
-    json Call(std::string_view tool, const json& args) {
-        const json result = client_.CallTool(tool, args);
-        EXPECT_FALSE(result.value("isError", true)) << tool << " " << args << ": " << result.dump();
-        const json out = result.value("structuredContent", json());
-        for (const Tool& t : MemberToolList()) {
-            if (t.name != tool) continue;
-            auto bad = SchemaViolation(t.outputSchema, out);
-            EXPECT_FALSE(bad) << tool << ": " << *bad;
-        }
-        return out;
-    }
+    json Call(std::string_view tool, const json& args) { return harness_.Answer(tool, args); }
 
     std::shared_ptr<MemberReader> reader_ = std::make_shared<MemberReader>();
-    testing::ConnectorProbe probe_{WithMemberTools()};
-    testing::McpClient client_{probe_.port, probe_.key};
+    testing::ToolHarness harness_{MemberToolList(), base::SystemClock().Now()};
 };
 
 TEST_F(MemberToolsTest, SearchRefusesBadArgumentsInTheirOrderBeforeAnyRead) {
@@ -153,10 +140,10 @@ TEST_F(MemberToolsTest, SearchRefusesBadArgumentsInTheirOrderBeforeAnyRead) {
         {{{"levelId", -1}}, "参数 levelId 不能小于 0"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(client_.CallToolError("search_members", c.args), c.message) << c.args;
+        EXPECT_EQ(harness_.Refusal("search_members", c.args), c.message) << c.args;
     }
     EXPECT_EQ(reader_->calls, 0);
-    EXPECT_FALSE(probe_.Logged("连接器工具调用")) << "refused arguments are not logged";
+    EXPECT_FALSE(harness_.Probe().Logged("连接器工具调用")) << "refused arguments are not logged";
 }
 
 TEST_F(MemberToolsTest, SearchHandsTheReaderTheTrimmedQueryWithThePageItServes) {
@@ -238,7 +225,7 @@ TEST_F(MemberToolsTest, TheToolsOfOneMemberNeedAnIdAboveZeroBeforeAnyRead) {
         {"get_member_overview", {{"id", 3}}, "缺少必填参数 memberId"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(client_.CallToolError(c.tool, c.args), c.message) << c.tool << c.args;
+        EXPECT_EQ(harness_.Refusal(c.tool, c.args), c.message) << c.tool << c.args;
     EXPECT_EQ(reader_->calls, 0);
 }
 
@@ -280,7 +267,7 @@ TEST_F(MemberToolsTest, LevelsAndStatisticsPassThroughWithEmptyListsAsArrays) {
                               {"discountBasisPoints", 0},
                               {"memberCount", 3},
                               {"balanceCents", 0}}}}}));
-    EXPECT_EQ(client_.CallToolError("get_member_stats", {{"x", 1}}), "不支持参数 x");
+    EXPECT_EQ(harness_.Refusal("get_member_stats", {{"x", 1}}), "不支持参数 x");
 }
 
 TEST_F(MemberToolsTest, PointsRefuseAMissingMemberAnUnknownTypeAndBadDatesInThatOrder) {
@@ -299,7 +286,7 @@ TEST_F(MemberToolsTest, PointsRefuseAMissingMemberAnUnknownTypeAndBadDatesInThat
          "开始日期不能晚于结束日期"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(client_.CallToolError("list_member_points", c.args), c.message) << c.args;
+        EXPECT_EQ(harness_.Refusal("list_member_points", c.args), c.message) << c.args;
     }
     EXPECT_EQ(reader_->calls, 0);
 }

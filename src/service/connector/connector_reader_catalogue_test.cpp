@@ -8,8 +8,6 @@
 
 #include "base/clock.h"
 #include "infra/connector/catalogue_tools.h"
-#include "infra/connector/json_schema.h"
-#include "infra/validator/encode.h"
 #include "model/consume_item.h"
 #include "model/dates.h"
 #include "model/record_store.h"
@@ -19,6 +17,7 @@
 #include "service/recharge/recharge_pack_service.h"
 #include "service/timed/timed_service_service.h"
 #include "service/timed/timed_service_table_service.h"
+#include "testing/connector_answers.h"
 #include "testing/member_rows.h"
 #include "testing/migrated_database.h"
 #include "testing/recharge_rows.h"
@@ -32,13 +31,7 @@ namespace connector = infra::connector;
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// The answer as its tool sends it, which must fit the tool's output schema.
-template <class T>
-json Published(const T& out, const connector::Tool& tool) {
-    const json j = infra::validator::Encode(out);
-    EXPECT_EQ(connector::SchemaViolation(tool.outputSchema, j), std::nullopt) << tool.name << ": " << j.dump();
-    return j;
-}
+using testing::Published;
 
 class ConnectorReaderCatalogueTest : public testing::MigratedDatabaseTest {
 protected:

@@ -34,8 +34,9 @@ std::vector<connector::TradeActionChannelSumOutput> CashByChannelOf(const Busine
     return rows;
 }
 
-connector::BusinessSummaryOutput toConnectorBusinessSummary(const BusinessSummary& s) {
-    connector::BusinessSummaryOutput o;
+// The figures the shop's summary and a member's share alike.
+template <class Out>
+void CopySharedFigures(const BusinessSummary& s, Out& o) {
     o.StartDate = s.StartDate;
     o.EndDate = s.EndDate;
     o.CashByAction = CashByActionOf(s);
@@ -43,8 +44,6 @@ connector::BusinessSummaryOutput toConnectorBusinessSummary(const BusinessSummar
     o.CashIncomeCents = s.CashIncomeCents;
     o.CashExpenseCents = s.CashExpenseCents;
     o.CashNetCents = s.CashNetCents;
-    o.DailyCash.reserve(s.DailyCash.size());
-    for (const auto& d : s.DailyCash) o.DailyCash.push_back({d.Day, d.CashDelta});
     o.BillCount = s.BillCount;
     o.CardBillCount = s.CardBillCount;
     o.ConsumeAmountCents = s.ConsumeAmountCents;
@@ -52,7 +51,6 @@ connector::BusinessSummaryOutput toConnectorBusinessSummary(const BusinessSummar
     o.BalancePayCents = s.BalancePayCents;
     o.CardDeductCents = s.CardDeductCents;
     o.GiftDeductCents = s.GiftDeductCents;
-    o.BalancePayBills = s.BalancePayBills;
     o.CanceledBillCount = s.CanceledBillCount;
     o.CanceledBillAmountCents = s.CanceledBillAmountCents;
     o.RefundBillCount = s.RefundBillCount;
@@ -65,6 +63,14 @@ connector::BusinessSummaryOutput toConnectorBusinessSummary(const BusinessSummar
     o.WithdrawalCount = s.WithdrawalCount;
     o.WithdrawalDeductCents = s.WithdrawalDeductCents;
     o.WithdrawalCashCents = s.WithdrawalCashCents;
+}
+
+connector::BusinessSummaryOutput toConnectorBusinessSummary(const BusinessSummary& s) {
+    connector::BusinessSummaryOutput o;
+    CopySharedFigures(s, o);
+    o.DailyCash.reserve(s.DailyCash.size());
+    for (const auto& d : s.DailyCash) o.DailyCash.push_back({d.Day, d.CashDelta});
+    o.BalancePayBills = s.BalancePayBills;
     o.NewMembers = s.NewMembers;
     return o;
 }
@@ -72,32 +78,7 @@ connector::BusinessSummaryOutput toConnectorBusinessSummary(const BusinessSummar
 // The member's figures; the member's own fields are the caller's.
 connector::MemberPeriodSummaryOutput toConnectorMemberPeriodSummary(const BusinessSummary& s) {
     connector::MemberPeriodSummaryOutput o;
-    o.StartDate = s.StartDate;
-    o.EndDate = s.EndDate;
-    o.CashByAction = CashByActionOf(s);
-    o.CashByChannel = CashByChannelOf(s);
-    o.CashIncomeCents = s.CashIncomeCents;
-    o.CashExpenseCents = s.CashExpenseCents;
-    o.CashNetCents = s.CashNetCents;
-    o.BillCount = s.BillCount;
-    o.CardBillCount = s.CardBillCount;
-    o.ConsumeAmountCents = s.ConsumeAmountCents;
-    o.CashPayCents = s.CashPayCents;
-    o.BalancePayCents = s.BalancePayCents;
-    o.CardDeductCents = s.CardDeductCents;
-    o.GiftDeductCents = s.GiftDeductCents;
-    o.CanceledBillCount = s.CanceledBillCount;
-    o.CanceledBillAmountCents = s.CanceledBillAmountCents;
-    o.RefundBillCount = s.RefundBillCount;
-    o.RefundAmountCents = s.RefundAmountCents;
-    o.RechargeCount = s.RechargeCount;
-    o.RechargeAmountCents = s.RechargeAmountCents;
-    o.GiftAmountCents = s.GiftAmountCents;
-    o.CanceledRechargeCount = s.CanceledRechargeCount;
-    o.CanceledRechargeAmountCents = s.CanceledRechargeAmountCents;
-    o.WithdrawalCount = s.WithdrawalCount;
-    o.WithdrawalDeductCents = s.WithdrawalDeductCents;
-    o.WithdrawalCashCents = s.WithdrawalCashCents;
+    CopySharedFigures(s, o);
     return o;
 }
 

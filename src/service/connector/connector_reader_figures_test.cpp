@@ -7,7 +7,6 @@
 
 #include "base/clock.h"
 #include "infra/connector/figures_tools.h"
-#include "infra/connector/json_schema.h"
 #include "infra/validator/encode.h"
 #include "model/dates.h"
 #include "service/connector/connector_reader.h"
@@ -15,6 +14,7 @@
 #include "service/report/business_summary_service.h"
 #include "service/store/store_service.h"
 #include "testing/bill_rows.h"
+#include "testing/connector_answers.h"
 #include "testing/member_rows.h"
 #include "testing/migrated_database.h"
 
@@ -25,13 +25,7 @@ namespace connector = infra::connector;
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// The answer as its tool sends it, which must fit the tool's output schema.
-template <class T>
-json Published(const T& out, const connector::Tool& tool) {
-    const json j = infra::validator::Encode(out);
-    EXPECT_EQ(connector::SchemaViolation(tool.outputSchema, j), std::nullopt) << tool.name << ": " << j.dump();
-    return j;
-}
+using testing::Published;
 
 class ConnectorReaderFiguresTest : public testing::MigratedDatabaseTest {
 protected:

@@ -38,6 +38,21 @@ connector::Paging PagingOf(const connector::GlobalRecordQuery& q) {
     return connector::NormalizePaging(q.Page, q.PageSize);
 }
 
+// The paging, member, keyword and dates every shop-wide list takes alike;
+// the status or type is the caller's, each list naming its own.
+template <class Request>
+Request ShopListRequest(const connector::GlobalRecordQuery& q) {
+    const connector::Paging p = PagingOf(q);
+    Request rq;
+    rq.Page = p.page;
+    rq.PageSize = p.pageSize;
+    rq.MemberID = q.MemberID;
+    rq.Keyword = q.Keyword;
+    rq.StartDate = q.StartDate;
+    rq.EndDate = q.EndDate;
+    return rq;
+}
+
 }  // namespace
 
 connector::BillOutput ToConnectorBill(const BillResponse& b) {
@@ -156,43 +171,22 @@ std::vector<connector::WithdrawalOutput> ToConnectorWithdrawals(const std::vecto
 }
 
 Result<connector::BillPage> ConnectorReader::billPage(const connector::GlobalRecordQuery& q) const {
-    const connector::Paging p = PagingOf(q);
-    BillListRequest rq;
-    rq.Page = p.page;
-    rq.PageSize = p.pageSize;
-    rq.MemberID = q.MemberID;
-    rq.Keyword = q.Keyword;
+    BillListRequest rq = ShopListRequest<BillListRequest>(q);
     rq.Status = model::BillStatus(q.Status);
-    rq.StartDate = q.StartDate;
-    rq.EndDate = q.EndDate;
     auto page = TL_TRY(s_.bills->List(rq));
     return connector::BillPage{page.Total, ToConnectorBills(page.List)};
 }
 
 Result<connector::RechargePage> ConnectorReader::rechargePage(const connector::GlobalRecordQuery& q) const {
-    const connector::Paging p = PagingOf(q);
-    RechargeListQuery rq;
-    rq.Page = p.page;
-    rq.PageSize = p.pageSize;
-    rq.MemberID = q.MemberID;
-    rq.Keyword = q.Keyword;
+    RechargeListQuery rq = ShopListRequest<RechargeListQuery>(q);
     rq.Status = model::RechargeStatus(q.Status);
-    rq.StartDate = q.StartDate;
-    rq.EndDate = q.EndDate;
     auto page = TL_TRY(s_.recharges->List(rq));
     return connector::RechargePage{page.Total, ToConnectorRecharges(page.List)};
 }
 
 Result<connector::TradePage> ConnectorReader::tradePage(const connector::GlobalRecordQuery& q) const {
-    const connector::Paging p = PagingOf(q);
-    TradeListRequest rq;
-    rq.Page = p.page;
-    rq.PageSize = p.pageSize;
-    rq.MemberID = q.MemberID;
-    rq.Keyword = q.Keyword;
+    TradeListRequest rq = ShopListRequest<TradeListRequest>(q);
     rq.Type = model::TradeAction(q.Type);
-    rq.StartDate = q.StartDate;
-    rq.EndDate = q.EndDate;
     auto page = TL_TRY(s_.trades->List(rq));
     return connector::TradePage{page.Total, ToConnectorTrades(page.List)};
 }
@@ -232,14 +226,7 @@ Result<connector::TradePage> ConnectorReader::ListTrades(const base::Context&, c
 Result<connector::WithdrawalPage> ConnectorReader::ListWithdrawals(const base::Context&,
                                                                   const connector::GlobalRecordQuery& q) {
     if (q.MemberID != 0) TL_CHECK(EnsureMember(q.MemberID));
-    const connector::Paging p = PagingOf(q);
-    WithdrawalListQuery rq;
-    rq.Page = p.page;
-    rq.PageSize = p.pageSize;
-    rq.MemberID = q.MemberID;
-    rq.Keyword = q.Keyword;
-    rq.StartDate = q.StartDate;
-    rq.EndDate = q.EndDate;
+    WithdrawalListQuery rq = ShopListRequest<WithdrawalListQuery>(q);
     auto page = TL_TRY(s_.withdrawals->List(rq));
     return connector::WithdrawalPage{page.Total, ToConnectorWithdrawals(page.List)};
 }

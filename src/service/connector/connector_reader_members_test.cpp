@@ -8,7 +8,6 @@
 
 #include "base/clock.h"
 #include "base/time_text.h"
-#include "infra/connector/json_schema.h"
 #include "infra/connector/member_tools.h"
 #include "model/point_record.h"
 #include "model/record_store.h"
@@ -16,6 +15,7 @@
 #include "service/member/member_level_service.h"
 #include "service/member/member_service.h"
 #include "service/points/points_service.h"
+#include "testing/connector_answers.h"
 #include "testing/migrated_database.h"
 
 namespace tellam::service {
@@ -23,14 +23,7 @@ namespace {
 
 namespace connector = infra::connector;
 using Names = std::vector<std::string>;
-
-// The tool's answer made of the reader's, checked against what the tool publishes.
-template <class Out>
-void ExpectFits(const infra::connector::Tool& tool, const Out& out) {
-    const auto bad =
-        connector::SchemaViolation(tool.outputSchema, nlohmann::json(infra::validator::Encode(out)));
-    EXPECT_FALSE(bad) << tool.name << ": " << *bad;
-}
+using testing::Published;
 
 class ConnectorReaderMembersTest : public testing::MigratedDatabaseTest {
 protected:
@@ -138,8 +131,8 @@ TEST_P(ConnectorReaderMembersTest, SearchMatchesLiterallyAndFiltersAndSortsAsAsk
         EXPECT_EQ(page->Total, static_cast<int64_t>(c.want.size())) << c.q.Keyword;
         EXPECT_EQ(page->Page, 1);
         EXPECT_EQ(page->PageSize, 20);
-        ExpectFits(connector::SearchMembersTool(),
-                   connector::SearchMembersOutput{page->Total, page->Page, page->PageSize, page->Items});
+        Published(connector::SearchMembersOutput{page->Total, page->Page, page->PageSize, page->Items},
+                  connector::SearchMembersTool());
     }
 }
 
@@ -173,11 +166,11 @@ TEST_P(ConnectorReaderMembersTest, GetMemberGivesTheWholeRecordWithALevelWithout
     EXPECT_EQ(m->Level, (connector::LevelOutput{gold_, "金卡", 9500, "九五折", 0, 0}))
         << "the level's figures belong to the level list";
 
-    ExpectFits(connector::GetMemberTool(), connector::GetMemberOutput{*m});
+    Published(connector::GetMemberOutput{*m}, connector::GetMemberTool());
 
     auto unassigned = reader_->GetMember(ctx_, zhang_);
     ASSERT_TRUE(unassigned) << unassigned.error().Text();
-    ExpectFits(connector::GetMemberTool(), connector::GetMemberOutput{*unassigned});
+    Published(connector::GetMemberOutput{*unassigned}, connector::GetMemberTool());
     EXPECT_EQ(unassigned->LevelID, 0u);
     EXPECT_EQ(unassigned->Level, connector::LevelOutput{});
     EXPECT_EQ(unassigned->Birthday, "");
@@ -202,7 +195,7 @@ TEST_P(ConnectorReaderMembersTest, LevelsCarryTheirFiguresAndStatisticsAddTheUna
                                                             {gold_, "金卡", 9500, "九五折", 1, 20000},
                                                             {diamond_, "钻石", 8800, "", 0, 0}}))
         << "tier order, a level without members at 0 and 0, no unassigned row";
-    ExpectFits(connector::ListMemberLevelsTool(), connector::ListMemberLevelsOutput{*levels});
+    Published(connector::ListMemberLevelsOutput{*levels}, connector::ListMemberLevelsTool());
 
     auto stats = reader_->GetMemberStats(ctx_);
     ASSERT_TRUE(stats) << stats.error().Text();
@@ -215,7 +208,7 @@ TEST_P(ConnectorReaderMembersTest, LevelsCarryTheirFiguresAndStatisticsAddTheUna
                                                                         {gold_, "金卡", 9500, 1, 20000},
                                                                         {diamond_, "钻石", 8800, 0, 0},
                                                                         {0, "未分配等级", 0, 1, 700}}));
-    ExpectFits(connector::GetMemberStatsTool(), *stats);
+    Published(*stats, connector::GetMemberStatsTool());
 
     ASSERT_TRUE(members_->UpdateLevel(zhang_, diamond_));
     auto assigned = reader_->GetMemberStats(ctx_);
@@ -263,8 +256,7 @@ TEST_P(ConnectorReaderMembersTest, PointsOfOneMemberByTypeAndWholeDaysNewestFirs
         for (const auto& r : page->Items) got.push_back(r.ID);
         EXPECT_EQ(got, c.want) << c.q.Type << " " << c.q.StartDate << ".." << c.q.EndDate << " p" << c.q.Page;
         EXPECT_EQ(page->Total, c.total);
-        ExpectFits(connector::ListMemberPointsTool(),
-                   connector::MemberPointsOutput{page->Total, 1, 20, page->Items});
+        Published(connector::MemberPointsOutput{page->Total, 1, 20, page->Items}, connector::ListMemberPointsTool());
     }
 
     auto one = reader_->ListMemberPoints(ctx_, query(linDa_, "", "2024-01-01", "2024-01-01"));
