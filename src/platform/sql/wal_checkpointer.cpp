@@ -115,10 +115,9 @@ void WalCheckpointer::Checkpoint(bool restart, int64_t commits) {
         }
     }
     std::lock_guard lk(mu_);
-    if (restarting_) {
-        restarting_ = false;
-        restarted_.notify_all();
-    }
+    restarting_ = false;
+    // Writers also wait for a restart that was due but had not begun.
+    restarted_.notify_all();
     ++stats_.runs;
     if (restart) ++stats_.restarts;
     stats_.lastRunCommits = commits;
@@ -140,7 +139,15 @@ void WalCheckpointer::WaitForRestart() {
     // ahead, and the restart may have to wait for a pause in the writes.
     constexpr auto kLongest = std::chrono::seconds(1);
     std::unique_lock lk(mu_);
-    restarted_.wait_for(lk, kLongest, [&] { return !restarting_; });
+    restarted_.wait_for(lk, kLongest, [&] { return stopping_ || (!restarting_ && !restartDue()); });
+}
+
+bool WalCheckpointer::restartDue() const {
+    // The log has reached the restart's length and grown by a checkpoint's
+    // worth since the last one began: the thread takes it next. A writer
+    // that went ahead before the thread is scheduled (a busy machine) would
+    // let the log grow past the length meant to bound it.
+    return committedSinceRun_ && logPages_ >= options_.restartPages && logPages_ - logAtRun_ >= options_.pages;
 }
 
 void WalCheckpointer::Stop() {
@@ -150,6 +157,7 @@ void WalCheckpointer::Stop() {
         stopping_ = true;
         thread.swap(thread_);
         cv_.notify_all();
+        restarted_.notify_all();
     }
     if (thread.joinable()) thread.join();
 }

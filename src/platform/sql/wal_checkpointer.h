@@ -41,8 +41,8 @@ public:
     void NoteCommit(int64_t logPages);
 
     // Called before a transaction of the pool begins: waits while a
-    // restarting checkpoint runs (see WalCheckpoints::restartPages), for a
-    // second at most. A passive one holds no writer back.
+    // restarting checkpoint is due or runs (see WalCheckpoints::restartPages),
+    // for a second at most. A passive one holds no writer back.
     void WaitForRestart();
 
     // Ends the thread, after the checkpoint it may be running. Commits
@@ -57,6 +57,8 @@ private:
     // (time_point::max(): at the next commit). Called with `mu_` held.
     bool Due(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point& next) const;
     void Checkpoint(bool restart, int64_t commits);
+    // Called with `mu_` held.
+    bool restartDue() const;
 
     const WalCheckpoints options_;
 
