@@ -42,3 +42,5 @@ add_test(NAME tellam_build_refuses_dropped_results.void_casts
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-void-casts ${CMAKE_BINARY_DIR})
 set_tests_properties(tellam_build_refuses_dropped_results.void_cast_self_test
   tellam_build_refuses_dropped_results.void_casts PROPERTIES LABELS unit)
+# Its probes run four at a time; the suite's longest test, so it starts first.
+set_tests_properties(tellam_build_refuses_dropped_results.void_casts PROPERTIES PROCESSORS 4 COST 60)
