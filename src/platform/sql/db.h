@@ -33,8 +33,10 @@ public:
     [[nodiscard]] Result<std::optional<Row>> QueryRow(std::string_view sql, const Args& args = {});
 };
 
-// A transaction: BEGIN IMMEDIATE on SQLite; on MySQL a plain transaction in
-// which rows are locked with SELECT ... FOR UPDATE. Rolled back when it goes
+// A transaction: BEGIN IMMEDIATE on SQLite, where the transactions of one
+// database handle take the write lock in the order they were asked for (see
+// WriterQueue); on MySQL a plain transaction in which rows are locked with
+// SELECT ... FOR UPDATE. Rolled back when it goes
 // away without Commit. It belongs to the thread that began it (the checks
 // below go by thread); its statements run one at a time. While a thread holds a
 // transaction, beginning another one of the same database fails with
@@ -75,6 +77,9 @@ struct PoolLimits {
 struct PoolStats {
     int open = 0;  // idle and in use
     int idle = 0;
+    // Transactions waiting for their turn at the write lock (SQLite), each
+    // without a connection.
+    int writersWaiting = 0;
 };
 
 // When the write-ahead log is copied back into the data file (see

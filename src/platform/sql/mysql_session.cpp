@@ -287,7 +287,7 @@ public:
         return out;
     }
 
-    Status Begin() override { return Plain("START TRANSACTION"); }
+    Status Begin(std::optional<std::chrono::steady_clock::time_point>) override { return Plain("START TRANSACTION"); }
     Status Commit() override { return Plain("COMMIT"); }
     Status Rollback() override { return Plain("ROLLBACK"); }
 

@@ -19,7 +19,7 @@ class FakeSession final : public Session {
 public:
     Result<ExecResult> Exec(std::string_view, const Args&, WriteGuard) override { return ExecResult{}; }
     Result<Rows> Query(std::string_view, const Args&, WriteGuard) override { return Rows{}; }
-    Status Begin() override { return {}; }
+    Status Begin(std::optional<std::chrono::steady_clock::time_point>) override { return {}; }
     Status Commit() override { return {}; }
     Status Rollback() override { return {}; }
     Status Ping() override { return {}; }

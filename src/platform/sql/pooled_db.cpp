@@ -1,6 +1,8 @@
 #include "platform/sql/pooled_db.h"
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/sql/errors.h"
@@ -26,7 +28,8 @@ struct Held {
 
 class PooledTx final : public Tx {
 public:
-    explicit PooledTx(std::shared_ptr<Held> held) : held_(std::move(held)), owner_(std::this_thread::get_id()) {}
+    PooledTx(std::shared_ptr<Held> held, WriterQueue::Turn turn)
+        : held_(std::move(held)), turn_(std::move(turn)), owner_(std::this_thread::get_id()) {}
     ~PooledTx() override {
         if (!done_) Ignore(Rollback(), "未提交的事务在结束时回滚");
     }
@@ -74,22 +77,28 @@ private:
         held_->inTx = false;
         held_->pool->NoteTxEnd(owner_);
         held_.reset();
+        // After the connection is back, so that the next writer finds it idle.
+        turn_.Leave();
     }
 
     std::shared_ptr<Held> held_;
+    WriterQueue::Turn turn_;
     std::thread::id owner_;
     bool done_ = false;
 };
 
-// Begins a transaction on `held` for the calling thread.
-Result<std::unique_ptr<Tx>> BeginOn(const std::shared_ptr<Held>& held) {
+// Begins a transaction on `held` for the calling thread; it keeps `turn`
+// until it ends.
+Result<std::unique_ptr<Tx>> BeginOn(const std::shared_ptr<Held>& held,
+                                    std::optional<std::chrono::steady_clock::time_point> lockDeadline = std::nullopt,
+                                    WriterQueue::Turn turn = {}) {
     {
         std::lock_guard lk(held->mu);
-        TL_CHECK(held->session().Begin());
+        TL_CHECK(held->session().Begin(lockDeadline));
     }
     held->inTx = true;
     held->pool->NoteTxBegin(std::this_thread::get_id());
-    return std::unique_ptr<Tx>(std::make_unique<PooledTx>(held));
+    return std::unique_ptr<Tx>(std::make_unique<PooledTx>(held, std::move(turn)));
 }
 
 Status RefuseNested(const Pool& pool) {
@@ -113,6 +122,9 @@ public:
         std::lock_guard lk(held_->mu);
         return held_->session().Query(sql, args, guard);
     }
+    // Takes no turn among the database's writers: this connection is held
+    // already, and the writer whose turn it is may be waiting for it. It
+    // waits at the engine's lock like a writer of another process.
     Result<std::unique_ptr<Tx>> Begin() override {
         if (held_->inTx) return Fail(ErrNestedTx);
         TL_CHECK(RefuseNested(*held_->pool));
@@ -131,8 +143,9 @@ private:
 
 class PooledDB final : public DB {
 public:
-    PooledDB(std::shared_ptr<Pool> pool, std::shared_ptr<WalCheckpointer> checkpoints)
-        : pool_(std::move(pool)), checkpoints_(std::move(checkpoints)) {}
+    PooledDB(std::shared_ptr<Pool> pool, std::shared_ptr<WalCheckpointer> checkpoints,
+             std::shared_ptr<WriterQueue> writers)
+        : pool_(std::move(pool)), checkpoints_(std::move(checkpoints)), writers_(std::move(writers)) {}
     ~PooledDB() override { Close(); }
 
     Dialect dialect() const override { return pool_->dialect(); }
@@ -150,9 +163,18 @@ public:
 
     Result<std::unique_ptr<Tx>> Begin() override {
         TL_CHECK(RefuseNested(*pool_));
+        WriterQueue::Turn turn;
+        std::optional<std::chrono::steady_clock::time_point> lockDeadline;
+        if (writers_) {
+            lockDeadline = std::chrono::steady_clock::now() + writers_->busyTimeout();
+            turn = TL_TRY(writers_->Enter(*lockDeadline));
+        }
+        // With the turn held: a restart then holds back every writer of
+        // this process behind it too, and it waits for none of them (the
+        // checkpoint takes its connection outside the queue).
         if (checkpoints_) checkpoints_->WaitForRestart();
         auto held = TL_TRY(Take(nullptr));
-        return BeginOn(held);
+        return BeginOn(held, lockDeadline, std::move(turn));
     }
 
     Status WithTx(const std::function<Status(Tx&)>& fn) override {
@@ -179,10 +201,13 @@ public:
 
     void Close() override {
         StopCheckpoints();
+        if (writers_) writers_->Close();
         pool_->Close();
     }
 
-    PoolStats Stats() const override { return PoolStats{pool_->OpenCount(), pool_->IdleCount()}; }
+    PoolStats Stats() const override {
+        return PoolStats{pool_->OpenCount(), pool_->IdleCount(), writers_ ? writers_->Waiting() : 0};
+    }
 
     void StopCheckpoints() override {
         if (checkpoints_) checkpoints_->Stop();
@@ -197,12 +222,14 @@ private:
 
     std::shared_ptr<Pool> pool_;
     std::shared_ptr<WalCheckpointer> checkpoints_;
+    std::shared_ptr<WriterQueue> writers_;
 };
 
 }  // namespace
 
-std::shared_ptr<DB> NewPooledDB(std::shared_ptr<Pool> pool, std::shared_ptr<WalCheckpointer> checkpoints) {
-    return std::make_shared<PooledDB>(std::move(pool), std::move(checkpoints));
+std::shared_ptr<DB> NewPooledDB(std::shared_ptr<Pool> pool, std::shared_ptr<WalCheckpointer> checkpoints,
+                                std::shared_ptr<WriterQueue> writers) {
+    return std::make_shared<PooledDB>(std::move(pool), std::move(checkpoints), std::move(writers));
 }
 
 }  // namespace tellam::platform::sql

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -21,7 +22,10 @@ public:
     virtual ~Session() = default;
     [[nodiscard]] virtual Result<ExecResult> Exec(std::string_view sql, const Args& args, WriteGuard guard) = 0;
     [[nodiscard]] virtual Result<Rows> Query(std::string_view sql, const Args& args, WriteGuard guard) = 0;
-    [[nodiscard]] virtual Status Begin() = 0;
+    // `lockDeadline`, when given, ends a wait for another writer's lock at
+    // that moment instead of after the busy time-out (SQLite; MySQL's BEGIN
+    // takes no lock).
+    [[nodiscard]] virtual Status Begin(std::optional<std::chrono::steady_clock::time_point> lockDeadline) = 0;
     [[nodiscard]] virtual Status Commit() = 0;
     [[nodiscard]] virtual Status Rollback() = 0;
     [[nodiscard]] virtual Status Ping() = 0;

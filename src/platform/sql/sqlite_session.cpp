@@ -1,6 +1,10 @@
 #include "platform/sql/sqlite_session.h"
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -84,10 +88,37 @@ int ReportCommit(void* checkpoints, sqlite3*, const char*, int logPages) {
     return SQLITE_OK;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A connection's wait for a lock another connection holds. The engine's own
+// busy time-out sleeps in growing steps, up to 100 ms at a time, so a writer
+// sleeps on long after the lock was let go; this one looks again every
+// couple of milliseconds, which costs one failed lock attempt each, until
+// the busy time-out from the wait's first look, or the deadline a
+// transaction's begin gives.
+struct BusyWait {
+    static constexpr auto kStep = std::chrono::milliseconds(2);
+
+    std::chrono::milliseconds timeout;
+    std::optional<Clock::time_point> until;
+    Clock::time_point started{};
+
+    // The engine's busy handler: `tries` counts the calls of this one wait.
+    static int OnBusy(void* self, int tries) {
+        auto& w = *static_cast<BusyWait*>(self);
+        const auto now = Clock::now();
+        if (tries == 0) w.started = now;
+        const auto deadline = w.until ? *w.until : w.started + w.timeout;
+        if (now >= deadline) return 0;
+        std::this_thread::sleep_for(std::min<Clock::duration>(kStep, deadline - now));
+        return 1;
+    }
+};
+
 class SQLiteSession final : public Session {
 public:
-    SQLiteSession(sqlite3* db, std::shared_ptr<WalCheckpointer> checkpoints)
-        : db_(db), checkpoints_(std::move(checkpoints)) {
+    SQLiteSession(sqlite3* db, std::unique_ptr<BusyWait> busy, std::shared_ptr<WalCheckpointer> checkpoints)
+        : db_(db), busy_(std::move(busy)), checkpoints_(std::move(checkpoints)) {
         if (checkpoints_) sqlite3_wal_hook(db_, ReportCommit, checkpoints_.get());
     }
     ~SQLiteSession() override {
@@ -131,7 +162,12 @@ public:
         return out;
     }
 
-    Status Begin() override { return Plain("BEGIN IMMEDIATE"); }
+    Status Begin(std::optional<Clock::time_point> lockDeadline) override {
+        busy_->until = lockDeadline;
+        Status st = Plain("BEGIN IMMEDIATE");
+        busy_->until.reset();
+        return st;
+    }
     Status Commit() override { return Plain("COMMIT"); }
     Status Rollback() override {
         // Some failures (a full disk, say) end the transaction by themselves.
@@ -238,6 +274,8 @@ private:
     }
 
     sqlite3* db_;
+    // Outlives the busy handler: the connection closes first.
+    std::unique_ptr<BusyWait> busy_;
     // Outlives the hook: the connection closes first.
     std::shared_ptr<WalCheckpointer> checkpoints_;
     StmtCache<sqlite3_stmt, FinalizeStmt> cache_;
@@ -258,8 +296,8 @@ Result<std::unique_ptr<Session>> OpenSQLiteSession(const SQLiteOptions& options,
         return Fail(Error::WithDetail("打开 SQLite 数据库失败: " + Reason(rc), std::move(msg)));
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(
-        db, static_cast<int>(std::min<int64_t>(options.busyTimeout.count(), std::numeric_limits<int>::max())));
+    auto busy = std::make_unique<BusyWait>(BusyWait{options.busyTimeout, std::nullopt});
+    sqlite3_busy_handler(db, BusyWait::OnBusy, busy.get());
     // Code in a file's schema (a view's or trigger's functions, a virtual
     // table) never runs with our statements' rights, and no statement may
     // write the schema or pages behind the engine's back.
@@ -286,7 +324,7 @@ Result<std::unique_ptr<Session>> OpenSQLiteSession(const SQLiteOptions& options,
             return Fail(err);
         }
     }
-    return std::unique_ptr<Session>(std::make_unique<SQLiteSession>(db, std::move(checkpoints)));
+    return std::unique_ptr<Session>(std::make_unique<SQLiteSession>(db, std::move(busy), std::move(checkpoints)));
 }
 
 }  // namespace tellam::platform::sql

@@ -2,6 +2,9 @@
 
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/sql/db.h"
 #include "platform/sql/dsn.h"
@@ -138,6 +141,89 @@ TEST(SQLite, BeginImmediateWaitsForTheBusyTimeoutThenFails) {
     Status st = later.get();
     EXPECT_TRUE(st) << st.error().Text();
     EXPECT_EQ((*c->QueryRow("SELECT COUNT(*) FROM t"))->Get<int64_t>(0), 2);
+}
+
+// Waits for a figure the pool reports to reach `want`, for 30 s at most.
+bool Reaches(const std::function<int()>& figure, int want) {
+    const auto deadline = steady_clock::now() + seconds(30);
+    while (figure() != want) {
+        if (steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    return true;
+}
+
+TEST(SQLite, WritersTakeTheLockInTheOrderTheyAskedWithoutHoldingAConnection) {
+    TempDir dir;
+    SQLiteOptions o = At((dir.path() / "order.db").string());
+    o.limits.maxOpen = 2;
+    o.limits.waitTimeout = seconds(30);
+    auto db = OpenOrDie(o);
+    ASSERT_TRUE(db->Exec("CREATE TABLE t (x integer)"));
+
+    auto held = db->Begin();
+    ASSERT_TRUE(held);
+    std::mutex mu;
+    std::vector<int> order;
+    std::vector<std::future<Status>> writers;
+    for (int i = 1; i <= 3; ++i) {
+        writers.push_back(std::async(std::launch::async, [&, i] {
+            return db->WithTx([&](Tx& tx) -> Status {
+                TL_TRY(tx.Exec("INSERT INTO t VALUES (?)", {int64_t{i}}));
+                std::lock_guard lk(mu);
+                order.push_back(i);
+                return Ok();
+            });
+        }));
+        ASSERT_TRUE(Reaches([&] { return db->Stats().writersWaiting; }, i));
+    }
+    // The waiting writers hold no connection: the held transaction has the
+    // only one in use, and a reader gets the other at once.
+    EXPECT_EQ(db->Stats().open, 1);
+    auto read = db->QueryRow("SELECT COUNT(*) FROM t");
+    ASSERT_TRUE(read && *read);
+
+    ASSERT_TRUE((*held)->Commit());
+    for (auto& w : writers) {
+        Status st = w.get();
+        EXPECT_TRUE(st) << st.error().Text();
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(SQLite, AWriterQueuedBehindABusyOneFailsAtItsOwnTimeout) {
+    TempDir dir;
+    const std::string file = (dir.path() / "busy.db").string();
+    auto elsewhere = OpenOrDie(At(file));
+    ASSERT_TRUE(elsewhere->Exec("CREATE TABLE t (x integer)"));
+    auto held = elsewhere->Begin();
+    ASSERT_TRUE(held);
+
+    // Both wait from about the same moment: the first at the engine's lock,
+    // the second for its turn behind it. Counting the second's wait from
+    // its turn would have it fail a whole time-out later.
+    const milliseconds timeout(600);
+    auto db = OpenOrDie(At(file, timeout));
+    const auto started = steady_clock::now();
+    auto write = [&] {
+        auto tx = db->Begin();
+        return std::pair{tx ? Status(Ok()) : Status(Fail(tx.error())), steady_clock::now() - started};
+    };
+    auto first = std::async(std::launch::async, write);
+    auto second = std::async(std::launch::async, write);
+    for (auto* w : {&first, &second}) {
+        auto [st, waited] = w->get();
+        ASSERT_FALSE(st);
+        EXPECT_TRUE(st.error().Is(ErrBusy)) << st.error().Text();
+        EXPECT_GE(waited, timeout - milliseconds(10));
+        EXPECT_LT(waited, timeout + milliseconds(500));
+    }
+    // A later writer gets its turn and the lock once the holder is done.
+    ASSERT_TRUE((*held)->Commit());
+    EXPECT_TRUE(db->WithTx([](Tx& tx) -> Status {
+        TL_TRY(tx.Exec("INSERT INTO t VALUES (1)"));
+        return Ok();
+    }));
 }
 
 TEST(SQLite, RefusesMoreThanOneStatement) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/sql/db.h"
 #include "testing/temp_dir.h"
@@ -161,6 +164,36 @@ TEST_F(BackgroundCheckpoints, TheLogStaysBoundedUnderWritesThatNeverPause) {
     }));
     Write(*db, 1, 1);
     EXPECT_LE(LogBytes(), options.logKeepBytes);
+}
+
+// The writers wait for their turn and then for a due restart; the restart
+// takes its connection outside their queue, so it waits for none of them.
+TEST_F(BackgroundCheckpoints, WritersAtOnceLetTheRestartThroughAndTheLogStaysBounded) {
+    WalCheckpoints options;
+    options.pages = 64;
+    options.restartPages = 256;
+    options.idle = 10ms;
+    auto db = Open(options);
+    std::atomic<int64_t> largest = 0;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([&] {
+            for (int round = 0; round < 30; ++round) {
+                Write(*db, 1, 25);
+                const int64_t now = LogBytes();
+                for (int64_t seen = largest; now > seen && !largest.compare_exchange_weak(seen, now);) {
+                }
+            }
+        });
+    }
+    for (auto& t : writers) t.join();
+    EXPECT_LT(largest, int64_t{3} << 20);
+    auto rows = db->QueryRow("SELECT COUNT(*) FROM t");
+    ASSERT_TRUE(rows && *rows);
+    EXPECT_EQ((*rows)->Get<int64_t>(0), 4 * 30 * 25);
+    const CheckpointStats s = db->Checkpoints();
+    EXPECT_GT(s.restarts, 0);
+    EXPECT_EQ(s.failures, 0);
 }
 
 TEST_F(BackgroundCheckpoints, StopEndsTheThreadAndLaterCommitsStayInTheLog) {

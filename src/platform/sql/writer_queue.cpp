@@ -1,0 +1,65 @@
+#include "platform/sql/writer_queue.h"
+
+#include <fmt/format.h>
+
+#include "platform/sql/errors.h"
+
+namespace tellam::platform::sql {
+
+WriterQueue::Turn& WriterQueue::Turn::operator=(Turn&& other) noexcept {
+    if (this != &other) {
+        Leave();
+        queue_ = std::move(other.queue_);
+        other.queue_.reset();
+    }
+    return *this;
+}
+
+void WriterQueue::Turn::Leave() {
+    if (!queue_) return;
+    queue_->Release();
+    queue_.reset();
+}
+
+Result<WriterQueue::Turn> WriterQueue::Enter(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lk(mu_);
+    if (closed_) return Fail(ErrClosed);
+    if (!held_ && waiting_.empty()) {
+        held_ = true;
+        return Turn(shared_from_this());
+    }
+    Waiter me;
+    auto place = waiting_.insert(waiting_.end(), &me);
+    const bool mine =
+        me.cv.wait_until(lk, deadline, [&] { return closed_ || (!held_ && waiting_.front() == &me); });
+    waiting_.erase(place);
+    if (mine && !closed_) {
+        held_ = true;
+        return Turn(shared_from_this());
+    }
+    // Not at the front with the lock free, so the writers behind need no
+    // wake-up: the one ahead of them is still there, or the turn is held.
+    if (closed_) return Fail(ErrClosed);
+    return Fail(
+        EngineFailure(ErrBusy, fmt::format("writers of this process: no turn at the write lock within {} ms",
+                                           busyTimeout_.count())));
+}
+
+void WriterQueue::Release() {
+    std::lock_guard lk(mu_);
+    held_ = false;
+    if (!waiting_.empty()) waiting_.front()->cv.notify_one();
+}
+
+void WriterQueue::Close() {
+    std::lock_guard lk(mu_);
+    closed_ = true;
+    for (Waiter* w : waiting_) w->cv.notify_one();
+}
+
+int WriterQueue::Waiting() const {
+    std::lock_guard lk(mu_);
+    return static_cast<int>(waiting_.size());
+}
+
+}  // namespace tellam::platform::sql
