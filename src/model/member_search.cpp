@@ -93,11 +93,17 @@ Status EnsureSQLite(Executor& db) {
     TL_TRY(db.Exec(fmt::format("CREATE INDEX IF NOT EXISTS {} ON members (deleted_at, {})",
                                kPhoneReversedIndex, kPhoneReversed)));
     // LIKE folds ASCII case as lower() does, so a range over the lower-cased
-    // key holds every key the prefix test accepts.
+    // key holds every key the prefix test accepts. The narrower indexes of
+    // earlier files are dropped: these lead with the same key.
+    TL_TRY(db.Exec("DROP INDEX IF EXISTS idx_members_pinyin_lower"));
+    TL_TRY(db.Exec("DROP INDEX IF EXISTS idx_members_initial_lower"));
+    TL_TRY(db.Exec(fmt::format(
+        "CREATE INDEX IF NOT EXISTS {} ON members (lower(nickname_pinyin), deleted_at, created_at)",
+        kMemberPinyinKeysIndex)));
     TL_TRY(
-        db.Exec("CREATE INDEX IF NOT EXISTS idx_members_pinyin_lower ON members (lower(nickname_pinyin))"));
-    TL_TRY(
-        db.Exec("CREATE INDEX IF NOT EXISTS idx_members_initial_lower ON members (lower(nickname_initial))"));
+        db.Exec(fmt::format("CREATE INDEX IF NOT EXISTS {} ON members (lower(nickname_initial), deleted_at, "
+                            "created_at, lower(nickname_pinyin))",
+                            kMemberInitialKeysIndex)));
 
     bool complete = true;
     for (const auto& o :

@@ -27,13 +27,18 @@
 //                            characters of each nickname, lower-cased as
 //                            LIKE compares them, for keywords of one or two
 //                            characters, which a trigram index cannot serve;
-//   lower-cased indexes over the two pinyin keys, for their prefixes.
+//   an index over each lower-cased pinyin key, for its prefixes, holding
+//   beside it the deletion stamp and the joining time (the initials' also
+//   the lower-cased full pinyin), so that the live members a key prefix
+//   matches are counted and ordered from the index alone.
 // Both cover deleted members too: a search tests the deletion stamp on the
 // member row itself.
 namespace tellam::model {
 
 inline constexpr std::string_view kMemberNicknameFts = "member_nickname_fts";
 inline constexpr std::string_view kMemberNicknameGrams = "member_nickname_grams";
+inline constexpr std::string_view kMemberPinyinKeysIndex = "idx_members_pinyin_keys";
+inline constexpr std::string_view kMemberInitialKeysIndex = "idx_members_initial_keys";
 
 // Creates what is missing and fills it from the member rows. On SQLite the
 // derived tables and triggers are built together: when any of them is

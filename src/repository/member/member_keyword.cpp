@@ -115,9 +115,53 @@ SqlCond KeyPrefixCandidates(std::string_view column, const std::string& lower) {
     return range;
 }
 
+SqlCond Not(SqlCond c) {
+    c.Text = "NOT (" + c.Text + ")";
+    return c;
+}
+
+// The lower-cased key in `column` starts with `lower`, the keyword
+// lower-cased (valid UTF-8 without NUL), as the prefix LIKE decides, read
+// from the index over the lower-cased key. LIKE folds ASCII case as lower()
+// does, so it decides over the lower-cased key as over the key. A keyword
+// all of ASCII is decided by the range alone: LIKE reads an ASCII character
+// from a single byte only, so the keys it accepts are those that start
+// with the keyword's bytes. A prefix of letters may match a fifth of a shop,
+// and the LIKE costs each of them about as much as the index step itself.
+SqlCond KeyPrefix(platform::sql::Dialect d, std::string_view column, const std::string& lower,
+                  const std::string& escaped) {
+    const std::string key = fmt::format("lower(`{}`)", column);
+    SqlCond range = PrefixRange(key, lower);
+    if (std::all_of(lower.begin(), lower.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return range;
+    return AndConds(std::move(range), Like(d, key, escaped + "%"));
+}
+
+// The members the test of a keyword of letters accepts, in three parts no
+// member is in twice: the full pinyin starts with the keyword; else the
+// initials do; else the nickname contains it (read from `names`, the
+// nickname's candidates). The first two read their indexes alone.
+std::vector<MemberKeywordPart> KeyParts(platform::sql::Dialect d, const std::string& lower,
+                                        const std::string& escaped, const SqlCond& names) {
+    auto indexed = [](std::string_view index) {
+        return SqlCond{fmt::format("`members` INDEXED BY `{}`", index), {}};
+    };
+    SqlCond full = KeyPrefix(d, "nickname_pinyin", lower, escaped);
+    SqlCond initials = KeyPrefix(d, "nickname_initial", lower, escaped);
+    SqlCond from{"(" + names.Text + ") AS `c` CROSS JOIN `members` ON `members`.`id` = `c`.`member_id`",
+                 names.Args};
+    std::vector<MemberKeywordPart> parts;
+    parts.push_back({indexed(model::kMemberPinyinKeysIndex), full});
+    parts.push_back({indexed(model::kMemberInitialKeysIndex), AndConds(initials, Not(full))});
+    parts.push_back(
+        {std::move(from), AndConds(AndConds(Like(d, "`nickname`", "%" + escaped + "%"), Not(full)),
+                                   Not(std::move(initials)))});
+    return parts;
+}
+
 MemberKeywordSearch PhoneSearch(platform::sql::Dialect d, std::string_view digits) {
     const bool sqlite = d == platform::sql::Dialect::SQLite;
-    if (digits.size() == 11 && digits.front() == '1') return {{"`phone` = ?", {std::string(digits)}}, {}};
+    if (digits.size() == 11 && digits.front() == '1') return {{"`phone` = ?", {std::string(digits)}}, {}, {}};
     // On MySQL a LIKE with a fixed start is itself a range of the index; on
     // SQLite, whose LIKE folds case and so cannot use it, the range is
     // written out and only narrows what the LIKE then decides.
@@ -127,11 +171,11 @@ MemberKeywordSearch PhoneSearch(platform::sql::Dialect d, std::string_view digit
         SqlCond test = Like(d, "`phone`", "%" + LikeEscape(digits));
         SqlCond narrow = sqlite ? PrefixRange("`phone_reversed`", reversed)
                                 : Like(d, "`phone_reversed`", LikeEscape(reversed) + "%");
-        return {AndConds(std::move(narrow), std::move(test)), {}};
+        return {AndConds(std::move(narrow), std::move(test)), {}, {}};
     }
     SqlCond test = Like(d, "`phone`", LikeEscape(digits) + "%");
-    if (!sqlite) return {std::move(test), {}};
-    return {AndConds(PrefixRange("`phone`", std::string(digits)), std::move(test)), {}};
+    if (!sqlite) return {std::move(test), {}, {}};
+    return {AndConds(PrefixRange("`phone`", std::string(digits)), std::move(test)), {}, {}};
 }
 
 }  // namespace
@@ -161,13 +205,13 @@ MemberKeywordSearch MemberKeywordParts(platform::sql::Dialect d, std::string_vie
             auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
             if (ec != std::errc() || end != digits.data() + digits.size()) id = 0;
         }
-        if (id == 0) return {{"1 = 0", {}}, {}};
-        return {{"`id` = ?", {id}}, {}};
+        if (id == 0) return {{"1 = 0", {}}, {}, {}};
+        return {{"`id` = ?", {id}}, {}, {}};
     }
     if (AllDigits(keyword)) return PhoneSearch(d, keyword);
     if (ContainsHan(keyword)) {
         SqlCond test = Like(d, "`nickname`", "%" + LikeEscape(keyword) + "%");
-        return {std::move(test), sqlite ? NicknameCandidates(keyword) : SqlCond{}};
+        return {std::move(test), sqlite ? NicknameCandidates(keyword) : SqlCond{}, {}};
     }
     const std::string lower = base::AsciiLower(keyword);
     const std::string escaped = LikeEscape(lower);
@@ -176,10 +220,12 @@ MemberKeywordSearch MemberKeywordParts(platform::sql::Dialect d, std::string_vie
     SqlCond initials = Like(d, "`nickname_initial`", escaped + "%");
     MemberKeywordSearch out{{"(" + name.Text + " OR " + full.Text + " OR " + initials.Text + ")",
                              {std::move(name.Args[0]), std::move(full.Args[0]), std::move(initials.Args[0])}},
+                            {},
                             {}};
     if (!sqlite) return out;
     SqlCond names = NicknameCandidates(lower);
     if (names.Text.empty()) return out;
+    out.Parts = KeyParts(d, lower, escaped, names);
     // UNION: each id once.
     for (SqlCond part :
          {KeyPrefixCandidates("nickname_pinyin", lower), KeyPrefixCandidates("nickname_initial", lower)}) {

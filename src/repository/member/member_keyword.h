@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sql/value.h"
 
@@ -32,9 +33,22 @@ struct SqlCond {
 // model/member_search.h; it is empty where the indexes of `members` narrow
 // the test by themselves, and on MySQL, where a containment test reads every
 // member.
+//
+// `Parts`, on SQLite for a keyword that is neither digits nor Han, splits
+// the members the test accepts (deleted ones too) into parts that share no
+// member, each a FROM and a WHERE over the unqualified columns of
+// `members`. The parts of the pinyin keys are read from their indexes
+// alone, which hold the key, the deletion stamp and the joining time, so a
+// count or the newest of the matches reads no member row for them: a key
+// prefix such as "zh" matches a fifth of a shop.
+struct MemberKeywordPart {
+    SqlCond From;
+    SqlCond Where;
+};
 struct MemberKeywordSearch {
     SqlCond Test;
     SqlCond Candidates;
+    std::vector<MemberKeywordPart> Parts;
 };
 MemberKeywordSearch MemberKeywordParts(platform::sql::Dialect d, std::string_view keyword);
 

@@ -30,20 +30,24 @@ bool ByCreation(const MemberQuery& q) {
     return q.SortBy != "balance" && q.SortBy != "lastConsumeAt" && q.SortBy != "lastRechargeAt";
 }
 
+std::string SortDirection(const MemberQuery& q) { return q.SortOrder == "asc" ? " ASC" : " DESC"; }
+
 std::string OrderBy(const MemberQuery& q) {
     std::string column = q.SortBy == "balance"          ? "`balance`"
                          : q.SortBy == "lastConsumeAt"  ? "`last_consume_at`"
                          : q.SortBy == "lastRechargeAt" ? "`last_recharge_at`"
                                                         : "`created_at`";
-    std::string dir = q.SortOrder == "asc" ? " ASC" : " DESC";
-    return "ORDER BY " + column + dir + ", `id` DESC";
+    return "ORDER BY " + column + SortDirection(q) + ", `id` DESC";
 }
 
-// The conditions of a list, with the keyword's candidates apart (empty when
-// the keyword has none).
+// The conditions of a list, with the keyword's candidates and parts apart
+// (empty when the keyword has none); `Others` are the conditions besides
+// the keyword's test, which `Where` holds with them.
 struct MemberFilter {
     SqlCond Candidates;
+    std::vector<MemberKeywordPart> Parts;
     SqlCond Where;
+    SqlCond Others;
 };
 
 MemberFilter Filter(platform::sql::Dialect d, const MemberQuery& q) {
@@ -51,9 +55,10 @@ MemberFilter Filter(platform::sql::Dialect d, const MemberQuery& q) {
     if (std::string kw = base::TrimSpace(q.Keyword); !kw.empty()) {
         MemberKeywordSearch k = MemberKeywordParts(d, kw);
         f.Candidates = std::move(k.Candidates);
-        And(f.Where, k.Test.Text, std::move(k.Test.Args));
+        f.Parts = std::move(k.Parts);
+        f.Where = std::move(k.Test);
     }
-    SqlCond& c = f.Where;
+    SqlCond& c = f.Others;
     if (q.LevelID != 0) And(c, "`level_id` = ?", {q.LevelID});
     if (q.LastConsumeBefore)
         And(c, "(`last_consume_at` IS NULL OR `last_consume_at` < ?)", {*q.LastConsumeBefore});
@@ -62,7 +67,24 @@ MemberFilter Filter(platform::sql::Dialect d, const MemberQuery& q) {
     }
     if (q.BalanceMin != 0) And(c, "`balance` >= ?", {q.BalanceMin});
     if (q.BalanceMax != 0) And(c, "`balance` <= ?", {q.BalanceMax});
+    if (!c.Text.empty()) And(f.Where, c.Text, c.Args);
     return f;
+}
+
+// A SELECT of `columns` from each of the keyword's parts, with the other
+// conditions and the live mark, joined by `glue`; their values go to `args`.
+std::string FromParts(const MemberFilter& f, std::string_view columns, std::string_view glue, Args& args) {
+    std::string out;
+    for (const auto& part : f.Parts) {
+        if (!out.empty()) out += glue;
+        out +=
+            "SELECT " + std::string(columns) + " FROM " + part.From.Text + " WHERE (" + part.Where.Text + ")";
+        if (!f.Others.Text.empty()) out += " AND (" + f.Others.Text + ")";
+        out += " AND " + Member::Layout().LiveCondition();
+        for (const auto* a : {&part.From.Args, &part.Where.Args, &f.Others.Args})
+            args.insert(args.end(), a->begin(), a->end());
+    }
+    return out;
 }
 
 // The live members among the candidates that pass the conditions, read
@@ -105,6 +127,21 @@ Result<std::vector<Member>> PageOfCandidates(platform::sql::DB& db, const Member
                                              " " + OrderBy(q) + " LIMIT ? OFFSET ?",
                                          args);
     }
+    if (ByCreation(q) && !f.Parts.empty()) {
+        // The page's ids from the parts' joining times, which their indexes
+        // hold, then their rows. No member is in two parts.
+        Args args;
+        std::string ids =
+            FromParts(f, "`members`.`id` AS `member_id`, `members`.`created_at` AS `member_created_at`",
+                      " UNION ALL ", args);
+        AppendPage(args, q.Page, q.PageSize);
+        return model::SelectRows<Member>(
+            db,
+            "SELECT " + Member::Layout().ColumnList() + " FROM (" + ids + " ORDER BY `member_created_at`" +
+                SortDirection(q) + ", `member_id` DESC LIMIT ? OFFSET ?) AS `p` CROSS JOIN `members` ON " +
+                "`members`.`id` = `p`.`member_id` " + OrderBy(q),
+            args);
+    }
     // The page's ids from the sort columns of every match, then their rows.
     Args args = CandidateArgs(f);
     AppendPage(args, q.Page, q.PageSize);
@@ -115,6 +152,13 @@ Result<std::vector<Member>> PageOfCandidates(platform::sql::DB& db, const Member
             " LIMIT ? OFFSET ?) AS `p` CROSS JOIN `members` ON `members`.`id` = `p`.`member_id` " +
             OrderBy(q),
         args);
+}
+
+// The matches of a keyword with parts: the sum of each part's count.
+Result<platform::sql::Rows> CountParts(platform::sql::DB& db, const MemberFilter& f) {
+    Args args;
+    std::string parts = FromParts(f, "COUNT(*)", ") + (", args);
+    return db.Query("SELECT (" + parts + ") AS `total`", args);
 }
 
 }  // namespace
@@ -177,13 +221,13 @@ Result<MemberPage> MemberRepository::List(const MemberQuery& q) const {
     MemberFilter f = Filter(db_->dialect(), q);
     const bool candidates = !f.Candidates.Text.empty();
     MemberPage page;
-    auto count =
-        TL_TRY(candidates ? db_->Query("SELECT COUNT(*) AS `total` FROM " + FromCandidates(f), CandidateArgs(f))
-                          : db_->Query(
-                                "SELECT COUNT(`id`) AS `total` FROM `members` WHERE " +
-                                    (f.Where.Text.empty() ? std::string() : "(" + f.Where.Text + ") AND ") +
-                                    Member::Layout().LiveCondition(),
-                                f.Where.Args));
+    auto count = TL_TRY(
+        !f.Parts.empty() ? CountParts(*db_, f)
+        : candidates ? db_->Query("SELECT COUNT(*) AS `total` FROM " + FromCandidates(f), CandidateArgs(f))
+                     : db_->Query("SELECT COUNT(`id`) AS `total` FROM `members` WHERE " +
+                                      (f.Where.Text.empty() ? std::string() : "(" + f.Where.Text + ") AND ") +
+                                      Member::Layout().LiveCondition(),
+                                  f.Where.Args));
     page.Total = TL_TRY(ReadValueByAlias<int64_t>(count, "total"));
     // Offsets from the caller's page as given; a page before the first or a
     // negative size would be refused by the engine, so they read as empty.

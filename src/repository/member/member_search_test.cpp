@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -39,6 +43,7 @@ struct SeedMember {
     std::string nickname;
     std::string phone;
     bool deleted = false;
+    std::string fullPinyin = {};  // written as given instead of the name's own keys
 };
 
 // A shop with the names and phones each kind of keyword tells apart.
@@ -65,6 +70,8 @@ const std::vector<SeedMember>& Shop() {
         {"小明同学", "13700009999"},
         {"ZHANG Wei", "13600001234"},
         {"林", "13500000001", true},
+        {"咖啡", "13500000002", false, "Zoëcafe"},
+        {"Zoë", "13500000003"},
     };
     return rows;
 }
@@ -75,6 +82,7 @@ Member MemberOf(const SeedMember& s) {
     auto keys = infra::searchkeys::Index(s.nickname);
     m.NicknamePinyin = keys.full;
     m.NicknameInitial = keys.initials;
+    if (!s.fullPinyin.empty()) m.NicknamePinyin = s.fullPinyin;
     m.Phone = s.phone;
     m.AdminID = 1;
     return m;
@@ -82,8 +90,10 @@ Member MemberOf(const SeedMember& s) {
 
 void SeedShop(platform::sql::Executor& db) {
     auto now = base::SystemClock().Now();
+    int64_t balance = 0;
     for (const auto& s : Shop()) {
         Member m = MemberOf(s);
+        m.Balance = balance++ % 3;
         ASSERT_TRUE(model::Insert(db, m, now)) << s.nickname;
         if (s.deleted) {
             ASSERT_TRUE(model::SoftDeleteByID<Member>(db, m.ID, now));
@@ -137,6 +147,10 @@ const std::vector<Case>& Cases() {
         {"mixed with a blank", "zs club", Rule::NameOrKeys},
         {"mixed letters and digits", "50%off", Rule::NameOrKeys},
         {"mixed case", "Wei", Rule::NameOrKeys},
+        {"initials and full pinyin both", "zh", Rule::NameOrKeys},
+        {"a key beyond ASCII", "zoëc", Rule::NameOrKeys},
+        {"a key beyond ASCII, upper-case", "ZOËC", Rule::NameOrKeys},
+        {"a name beyond ASCII", "zoë", Rule::NameOrKeys},
     };
     return cases;
 }
@@ -190,7 +204,8 @@ Ids Sorted(const std::vector<Member>& rows) {
 }
 
 // Every kind of keyword: the list, its total, the export and the condition
-// other areas put in their subqueries find the rows the plain rule finds.
+// other areas put in their subqueries find the rows the plain rule finds,
+// also beside another filter of the list.
 void ExpectSameAsPlainScan(const std::shared_ptr<DB>& db, const std::string& when) {
     auto repo = NewMemberRepository(db, base::SystemClock());
     const Dialect d = db->dialect();
@@ -207,6 +222,14 @@ void ExpectSameAsPlainScan(const std::shared_ptr<DB>& db, const std::string& whe
         ASSERT_TRUE(page) << page.error().Text();
         EXPECT_EQ(Sorted(page->Rows), want);
         EXPECT_EQ(page->Total, static_cast<int64_t>(want.size()));
+        MemberQuery filtered = q;
+        filtered.BalanceMin = 1;
+        const Ids wantFiltered =
+            IdsOf(*db, "(" + plain.Text + ") AND `balance` >= 1 AND " + live, plain.Args);
+        auto filteredPage = repo->List(filtered);
+        ASSERT_TRUE(filteredPage) << filteredPage.error().Text();
+        EXPECT_EQ(Sorted(filteredPage->Rows), wantFiltered) << "with a balance filter";
+        EXPECT_EQ(filteredPage->Total, static_cast<int64_t>(wantFiltered.size())) << "with a balance filter";
         auto all = repo->ListAll(q);
         ASSERT_TRUE(all) << all.error().Text();
         EXPECT_EQ(Sorted(*all), want);
@@ -285,44 +308,94 @@ TEST(MemberSearchPlanTest, SQLiteReadsEveryKindThroughAnIndex) {
         ASSERT_TRUE(plan) << plan.error().Text();
         for (const auto& r : plan->rows)
             EXPECT_EQ(r.Get<std::string>(3).find("SCAN members"), std::string::npos);
+        // The pinyin keys' parts of the count and the page read their
+        // index alone.
+        for (const auto& part : s.Parts) {
+            SqlCond probe{"SELECT `members`.`id`, `members`.`created_at` FROM " + part.From.Text +
+                              " WHERE (" + part.Where.Text + ") AND " + live,
+                          part.From.Args};
+            probe.Args.insert(probe.Args.end(), part.Where.Args.begin(), part.Where.Args.end());
+            auto partPlan = db.Query("EXPLAIN QUERY PLAN " + probe.Text, probe.Args);
+            ASSERT_TRUE(partPlan) << partPlan.error().Text();
+            std::string steps;
+            for (const auto& r : partPlan->rows) steps += r.Get<std::string>(3) + "; ";
+            EXPECT_EQ(steps.find("SCAN members"), std::string::npos) << steps;
+            if (part.From.Text.starts_with("`members` INDEXED BY")) {
+                EXPECT_NE(steps.find("USING COVERING INDEX"), std::string::npos) << steps;
+            }
+        }
     }
+}
+
+// A key that is not UTF-8 after a prefix of the keyword's bytes: LIKE reads
+// it as another character, so the key's index does not decide by its range
+// alone for a keyword beyond ASCII.
+TEST(MemberSearchPlanTest, AKeyBeyondASCIIIsDecidedAsLikeReadsIt) {
+    auto tdb = testing::OpenMigratedDatabase(Engine::SQLite);
+    ASSERT_TRUE(tdb.db);
+    Member odd = MemberOf({"咖啡", "13500000004", false, "zo\xC3\xAB\xAB"});
+    Member plain = MemberOf({"茶", "13500000005", false, "zo\xC3\xAB"});
+    ASSERT_TRUE(model::Insert(*tdb.db, odd, base::SystemClock().Now()));
+    ASSERT_TRUE(model::Insert(*tdb.db, plain, base::SystemClock().Now()));
+    auto repo = NewMemberRepository(tdb.db, base::SystemClock());
+    MemberQuery q;
+    q.Keyword = "zoë";
+    q.Page = 1;
+    q.PageSize = 10;
+    auto page = repo->List(q);
+    ASSERT_TRUE(page) << page.error().Text();
+    EXPECT_EQ(page->Total, 1);
+    EXPECT_EQ(Sorted(page->Rows), Ids{plain.ID});
 }
 
 TEST_P(MemberSearchTest, PagesFollowThePlainOrderWhicheverWayTheyAreRead) {
     if (!Ready()) return;
     // Enough matches that the first page walks the creation order, later
-    // pages and the other sorts read the matches themselves.
+    // pages and the other sorts read the matches themselves; the pinyin
+    // keywords match in more than one of their parts.
     auto now = base::SystemClock().Now();
     for (int i = 0; i < 130; ++i) {
         Member m = MemberOf({i % 2 ? "周明" : "周杰伦", fmt::format("139{:08d}", i)});
+        if (i % 5 == 0) m = MemberOf({"zj", fmt::format("139{:08d}", i)});
         m.Balance = (i * 37) % 11;
         ASSERT_TRUE(model::Insert(db(), m, now + std::chrono::seconds(i % 7 ? i : 3)));
     }
     auto repo = NewMemberRepository(tdb_.db, base::SystemClock());
-    for (const auto& [sortBy, order] : {std::pair{"", "SQL"}, std::pair{"balance", "asc"}}) {
-        const std::string orderBy =
-            std::string(sortBy).empty() ? "`created_at` DESC, `id` DESC" : "`balance` ASC, `id` DESC";
-        auto want = db().Query(
-            "SELECT `id` FROM `members` WHERE `nickname` LIKE '%周%' AND `deleted_at` = 0 ORDER BY " +
-            orderBy);
-        ASSERT_TRUE(want);
-        for (int64_t pageNo : {1, 2, 130, 131}) {
-            SCOPED_TRACE(fmt::format("sort {} page {}", sortBy, pageNo));
-            MemberQuery q;
-            q.Keyword = "周";
-            q.Page = pageNo;
-            q.PageSize = 1;
-            q.SortBy = sortBy;
-            q.SortOrder = order;
-            auto page = repo->List(q);
-            ASSERT_TRUE(page) << page.error().Text();
-            EXPECT_EQ(page->Total, 130);
-            if (pageNo > 130) {
-                EXPECT_TRUE(page->Rows.empty());
-                continue;
+    const std::vector<std::pair<std::string, std::string>> keywords = {
+        {"周", "`nickname` LIKE '%周%'"},
+        {"zhou", "`nickname_pinyin` LIKE 'zhou%'"},
+        {"zj", "(`nickname` LIKE '%zj%' OR `nickname_initial` LIKE 'zj%')"},
+    };
+    const std::vector<std::tuple<std::string, std::string, std::string>> sorts = {
+        {"", "", "`created_at` DESC, `id` DESC"},
+        {"", "asc", "`created_at` ASC, `id` DESC"},
+        {"balance", "asc", "`balance` ASC, `id` DESC"},
+    };
+    for (const auto& [keyword, rule] : keywords) {
+        for (const auto& [sortBy, order, orderBy] : sorts) {
+            auto want = db().Query("SELECT `id` FROM `members` WHERE " + rule +
+                                   " AND `deleted_at` = 0 ORDER BY " + orderBy);
+            ASSERT_TRUE(want);
+            const auto total = static_cast<int64_t>(want->rows.size());
+            ASSERT_GT(total, 20);
+            for (int64_t pageNo : {int64_t{1}, int64_t{2}, total, total + 1}) {
+                SCOPED_TRACE(fmt::format("keyword {} sort {} {} page {}", keyword, sortBy, order, pageNo));
+                MemberQuery q;
+                q.Keyword = keyword;
+                q.Page = pageNo;
+                q.PageSize = 1;
+                q.SortBy = sortBy;
+                q.SortOrder = order;
+                auto page = repo->List(q);
+                ASSERT_TRUE(page) << page.error().Text();
+                EXPECT_EQ(page->Total, total);
+                if (pageNo > total) {
+                    EXPECT_TRUE(page->Rows.empty());
+                    continue;
+                }
+                ASSERT_EQ(page->Rows.size(), 1u);
+                EXPECT_EQ(page->Rows[0].ID, want->rows[static_cast<size_t>(pageNo - 1)].Get<uint64_t>(0));
             }
-            ASSERT_EQ(page->Rows.size(), 1u);
-            EXPECT_EQ(page->Rows[0].ID, want->rows[static_cast<size_t>(pageNo - 1)].Get<uint64_t>(0));
         }
     }
 }
