@@ -25,6 +25,17 @@ export default async function login(s) {
     assert.deepEqual(login.ops, ["show"], "the login page shows its own window once loaded");
   });
 
+  await step("the accounts that begin with what was typed are offered, and picking one moves on", async () => {
+    await lp.fill("input[name=username]", "adm");
+    await lp.locator(".username-option", { hasText: "admin" }).waitFor();
+    await assertAllControlsShown(lp, "the offered accounts");
+    await lp.press("input[name=username]", "ArrowDown");
+    await lp.press("input[name=username]", "Enter");
+    await lp.waitForFunction(() => document.activeElement?.getAttribute("name") === "password");
+    assert.equal(await lp.inputValue("input[name=username]"), "admin");
+    assert.equal(await lp.locator(".username-list").count(), 0, "the list closes after the pick");
+  });
+
   await step("each validation message is shown at its field", async () => {
     await lp.fill("input[name=username]", "ab");
     await lp.press("input[name=username]", "Enter");
