@@ -7,6 +7,7 @@
 #include "infra/password/password.h"
 #include "model/admin.h"
 #include "model/employee_level.h"
+#include "model/bill_total.h"
 #include "model/ledger_total.h"
 #include "model/member_level.h"
 #include "model/member_search.h"
@@ -125,6 +126,16 @@ Status ensureLedgerTotal(Executor& db, TimePoint now) {
     return Ok();
 }
 
+// The bill count starts at nothing too: the first unfiltered bill list
+// counts every bill and moves it forward. Its row must exist before any
+// bill is written on MySQL, for the same reason as the ledger total's.
+Status ensureBillTotal(Executor& db, TimePoint now) {
+    if (TL_TRY(Count<BillTotal>(db, "`id` = 1")) > 0) return Ok();
+    BillTotal total;
+    total.ID = 1;
+    return Insert(db, total, now);
+}
+
 // `db` is the database when the migration runs statement by statement (the
 // pair then gets a transaction of its own), null when `ex` already is the
 // migration's transaction.
@@ -172,6 +183,7 @@ Status MigrateSteps(Executor& ex, DB* db, const std::shared_ptr<infra::logger::L
     TL_CHECK(backfillManagerContactPermission(ex, had_contact_column));
     TL_CHECK(ensureDefaultStore(ex, now));
     TL_CHECK(ensureLedgerTotal(ex, now));
+    TL_CHECK(ensureBillTotal(ex, now));
     TL_CHECK(migrateMemberLevelLegacy(ex, db));
     TL_CHECK(ensureDefaultMemberLevel(ex, now));
     TL_CHECK(ensureDefaultEmployeeLevel(ex, now));

@@ -72,7 +72,8 @@ TEST(RecordLayoutTest, ThirtyOneTablesInCreationOrder) {
                                            "employee_levels",
                                            "employees",
                                            "commission_presets",
-                                           "ledger_totals"};
+                                           "ledger_totals",
+                                           "bill_totals"};
     EXPECT_EQ(names, want);
 }
 

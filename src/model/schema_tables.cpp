@@ -4,6 +4,7 @@
 #include "model/bill.h"
 #include "model/bill_item.h"
 #include "model/bill_item_gift.h"
+#include "model/bill_total.h"
 #include "model/commission_preset.h"
 #include "model/consume_item.h"
 #include "model/employee.h"
@@ -67,6 +68,7 @@ const std::vector<const platform::sql::Table*>& SchemaTables() {
         &Employee::Table(),
         &CommissionPreset::Table(),
         &LedgerTotal::Table(),
+        &BillTotal::Table(),
     };
     return tables;
 }

@@ -23,6 +23,7 @@
 #include "model/trade.h"
 #include "model/trade_commission.h"
 #include "platform/sql/db.h"
+#include "repository/bill/bill_total.h"
 #include "repository/trade/trade_ledger.h"
 
 namespace tellam::testing {
@@ -112,6 +113,7 @@ inline model::Bill InsertBill(platform::sql::DB& db, SeedBill in) {
         if (in.TimesCardID != 0) b.CardDeductAmt = in.TotalAmount;
         b.AdminID = 1;
         b.CreatedAt = in.CreatedAt;
+        TL_CHECK(repository::holdBillTotal(tx));
         TL_CHECK(model::Insert(tx, b, in.CreatedAt));
         if (in.Items.empty()) {
             model::BillItem line;

@@ -14,6 +14,7 @@
 #include "model/trade.h"
 #include "repository/alias_rows.h"
 #include "repository/bill/bill_repository.h"
+#include "repository/bill/bill_total.h"
 #include "repository/gift/gift_grant_repository.h"
 #include "repository/in_list.h"
 #include "repository/locks.h"
@@ -202,6 +203,7 @@ Result<Bill> BillRepository::CreateWithBalance(const BillCreateTx& in) const {
         bill.PayChannel = in.PayChannel;
         bill.AdminID = in.AdminID;
         bill.CreatedAt = now;
+        TL_CHECK(holdBillTotal(tx));
         TL_CHECK(model::Insert(tx, bill, now));
         TL_CHECK(InsertLines(tx, now, bill, in.Items));
         TL_CHECK(createBillItemGiftsTx(tx, now, bill.ID, bill.Items, in.GiftAllocations));
@@ -262,6 +264,7 @@ Result<Bill> BillRepository::CreateWithTimesCard(const BillTimesCardCreateTx& in
         bill.TimesCardID = card.ID;
         bill.TimesCardDesc = desc;
         bill.CreatedAt = now;
+        TL_CHECK(holdBillTotal(tx));
         TL_CHECK(model::Insert(tx, bill, now));
         TL_CHECK(InsertLines(tx, now, bill, {in.Item}));
 

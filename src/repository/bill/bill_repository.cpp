@@ -7,6 +7,7 @@
 #include "model/dates.h"
 #include "model/record_store.h"
 #include "repository/alias_rows.h"
+#include "repository/bill/bill_total.h"
 #include "repository/in_list.h"
 #include "repository/list_query.h"
 
@@ -52,11 +53,49 @@ Result<BillPage> BillRepository::List(const BillQuery& q) const {
     }
 
     BillPage page;
-    page.Total = TL_TRY(model::Count<Bill>(*db_, c.Text(), c.args));
-    page.Rows = TL_TRY(model::Select<Bill>(*db_, c.Text(), PageArgs(c, q.Page, q.PageSize),
-                                           std::string(kNewestFirst) + " LIMIT ? OFFSET ?"));
+    page.Total = TL_TRY(countLive(c));
+    page.Rows = TL_TRY(pageRows(c, q.Page, q.PageSize));
     TL_CHECK(LoadRelations(page.Rows));
     return page;
+}
+
+Result<int64_t> BillRepository::countLive(const Conditions& c) const {
+    // Counting every live bill takes longer than the rest of a page; the
+    // number of bills up to a checkpoint is kept instead.
+    if (c.Text().empty()) {
+        const BillCount count = TL_TRY(readBillCount(*db_));
+        if (count.Tail >= kBillTailLimit) Ignore(advanceBillTotal(*db_), "账单数检查点下次列表时再前移");
+        return count.Live;
+    }
+    return model::Count<Bill>(*db_, c.Text(), c.args);
+}
+
+Result<std::vector<Bill>> BillRepository::pageRows(const Conditions& c, int64_t page, int64_t pageSize) const {
+    // The page's ids first, from the index of the list's order alone; whole
+    // rows only for them. Sorting whole rows would read every row the offset
+    // skips.
+    auto found = TL_TRY(db_->Query("SELECT `id` FROM `bills`" + model::detail::Where<Bill>(c.Text(), model::Scope::Live) +
+                                       " " + std::string(kNewestFirst) + " LIMIT ? OFFSET ?",
+                                   PageArgs(c, page, pageSize)));
+    std::vector<uint64_t> ids;
+    ids.reserve(found.rows.size());
+    for (const auto& row : found.rows) ids.push_back(row.Get<uint64_t>(0));
+    if (ids.empty()) return std::vector<Bill>();
+    Args args;
+    const std::string marks = InMarks(ids, args);
+    auto rows = TL_TRY(model::Select<Bill>(*db_, "`id` IN (" + marks + ")", args));
+    std::unordered_map<uint64_t, Bill> byID;
+    for (auto& b : rows) {
+        const uint64_t id = b.ID;
+        byID.emplace(id, std::move(b));
+    }
+    // A bill deleted between the two reads drops out, as if read a moment later.
+    std::vector<Bill> out;
+    out.reserve(ids.size());
+    for (uint64_t id : ids) {
+        if (auto it = byID.find(id); it != byID.end()) out.push_back(std::move(it->second));
+    }
+    return out;
 }
 
 Result<std::optional<Bill>> BillRepository::FindByID(uint64_t id) const {
