@@ -33,6 +33,19 @@ async function loadOnce(page, navigate) {
   return performance.now() - started;
 }
 
+// The files a load fetched (the page itself aside), largest first, as the
+// page's own resource timing saw them: what a first load waits for. The
+// browser's own look for a tab icon is not the page's.
+async function fetched(page) {
+  return page.evaluate(() =>
+    performance
+      .getEntriesByType("resource")
+      .filter((r) => !/^\/(bridge\/|favicon\.ico$)/.test(new URL(r.name).pathname))
+      .map((r) => ({ path: new URL(r.name).pathname, bytes: r.encodedBodySize }))
+      .sort((a, b) => b.bytes - a.bytes),
+  );
+}
+
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   const m = Math.floor(s.length / 2);
@@ -51,12 +64,14 @@ try {
   await cookie.close();
   const url = windowURL(program, "login");
   const first = [];
+  let files = [];
   for (let i = 0; i < RUNS; i++) {
     const page = await browser.context.newPage();
     await page.setViewportSize({ width: 400, height: 440 });
     const cdp = await browser.context.newCDPSession(page);
     await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
     first.push(await loadOnce(page, () => page.goto(url)));
+    if (i === 0) files = await fetched(page);
     await page.close();
   }
   const page = await browser.context.newPage();
@@ -72,6 +87,10 @@ try {
   const mark = med <= GOAL_MS ? "ok" : "over the goal";
   console.log(line("login page, first load -> ready", first, `; goal median <= ${GOAL_MS} ms: ${mark}`));
   console.log(line("login page, reload -> ready", again, ""));
+  const kB = (n) => `${(n / 1024).toFixed(0)} kB`;
+  const bytes = files.reduce((sum, f) => sum + f.bytes, 0);
+  console.log(`${"login page, files of a first load".padEnd(44)} ${files.length} files, ${kB(bytes)}`);
+  for (const f of files) console.log(`  ${kB(f.bytes).padStart(7)}  ${f.path}`);
 } catch (err) {
   console.error(err && err.stack ? err.stack : err);
   code = 1;
