@@ -122,9 +122,9 @@ public:
         std::lock_guard lk(held_->mu);
         return held_->session().Query(sql, args, guard);
     }
-    // Takes no turn among the database's writers: this connection is held
-    // already, and the writer whose turn it is may be waiting for it. It
-    // waits at the engine's lock like a writer of another process.
+    // Takes no turn among the database's writers: it holds a connection
+    // already, which the writer whose turn it is may be waiting for. It
+    // waits at the engine's lock as a writer of another process does.
     Result<std::unique_ptr<Tx>> Begin() override {
         if (held_->inTx) return Fail(ErrNestedTx);
         TL_CHECK(RefuseNested(*held_->pool));
