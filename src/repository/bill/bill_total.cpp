@@ -59,12 +59,14 @@ Status advanceBillTotal(platform::sql::DB& db) {
                             (mysql ? " FOR UPDATE NOWAIT" : ""))),
             Alias("through_bill_id", &Checkpoint::ThroughBillID)));
         if (!cp) return Ok();
-        // A locking read on MySQL: the newest committed rows, not the
-        // transaction's snapshot.
+        // A plain read, also on MySQL: its snapshot is made here, at the
+        // transaction's first plain read, with the row already taken, when no
+        // writer is between its insert and its end, so it holds every bill
+        // up to the newest. A locking read would wait on a bill a cancel or
+        // refund holds, keeping every checkout waiting for the row meanwhile.
         auto tail = TL_TRY(ReadFirstByAlias<Tail>(
-            TL_TRY(tx.Query(std::string("SELECT COALESCE(MAX(t.`id`), 0) AS `last_bill_id`, COUNT(*) AS `tail_rows` FROM "
-                                        "`bills` AS t WHERE t.`id` > ?") +
-                                (mysql ? " LOCK IN SHARE MODE" : ""),
+            TL_TRY(tx.Query("SELECT COALESCE(MAX(t.`id`), 0) AS `last_bill_id`, COUNT(*) AS `tail_rows` FROM `bills` "
+                            "AS t WHERE t.`id` > ?",
                             {cp->ThroughBillID})),
             Alias("last_bill_id", &Tail::LastBillID), Alias("tail_rows", &Tail::Rows)));
         if (!tail || tail->LastBillID == 0) return Ok();

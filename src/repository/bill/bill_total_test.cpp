@@ -215,6 +215,26 @@ TEST_P(BillTotalTest, TheCheckpointWaitsForABillStillUncommitted) {
     ExpectPlain("committed");
 }
 
+// A cancel or refund holds its bill's row to the end of its transaction. The
+// checkpoint moves over such a bill (it is committed) without waiting for
+// the row: checkouts wait for the move, and a checkout may hold the member
+// the cancel needs next.
+TEST_P(BillTotalTest, TheCheckpointMovesPastABillAnotherTransactionHolds) {
+    if (!Ready()) return;
+    if (GetParam() == testing::Engine::SQLite) GTEST_SKIP() << "SQLite lets one writer in at a time";
+    const IDList bills = Write(static_cast<int>(kBillTailLimit) + 5);
+    auto open = db().Begin();
+    ASSERT_TRUE(open) << open.error().Text();
+    ASSERT_TRUE(model::LockByID<Bill>(**open, bills[3]));
+
+    auto page = std::async(std::launch::async, [&] { return repo_->List({}); }).get();
+    ASSERT_TRUE(page) << page.error().Text();
+    EXPECT_EQ(page->Total, static_cast<int64_t>(bills.size()));
+    EXPECT_EQ(Through(), bills.back()) << "the checkpoint waited for the held bill";
+    ASSERT_TRUE((*open)->Rollback());
+    ExpectPlain("held bill released");
+}
+
 TL_INSTANTIATE_FOR_ENGINES(BillTotalTest);
 
 }  // namespace
