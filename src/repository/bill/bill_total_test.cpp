@@ -92,7 +92,8 @@ protected:
     // Every page of `size` (and the one past the end) as the list answers
     // it and as the plain statements do, `where` being the filter of `q` in
     // SQL.
-    void ExpectPlain(BillQuery q, const std::string& where, const platform::sql::Args& args, const char* when) {
+    void ExpectPlain(BillQuery q, const std::string& where, const platform::sql::Args& args,
+                     const char* when) {
         const std::string cond = " WHERE `deleted_at` IS NULL" + (where.empty() ? "" : " AND " + where);
         const int64_t total = static_cast<int64_t>(Column("SELECT COUNT(*) FROM `bills`" + cond, args).at(0));
         std::map<uint64_t, IDList> lines;
@@ -107,9 +108,9 @@ protected:
             platform::sql::Args paged = args;
             paged.emplace_back(q.PageSize);
             paged.emplace_back((q.Page - 1) * q.PageSize);
-            const IDList want = Column("SELECT `id` FROM `bills`" + cond +
-                                           " ORDER BY `created_at` DESC, `id` DESC LIMIT ? OFFSET ?",
-                                       paged);
+            const IDList want = Column(
+                "SELECT `id` FROM `bills`" + cond + " ORDER BY `created_at` DESC, `id` DESC LIMIT ? OFFSET ?",
+                paged);
             IDList got;
             for (const auto& b : page->Rows) {
                 got.push_back(b.ID);
@@ -125,7 +126,8 @@ protected:
         ExpectPlain({}, "", {}, when);
         BillQuery cancelled;
         cancelled.Status = model::BillStatus(model::BillStatus::kCanceled);
-        ExpectPlain(cancelled, "`status` = ?", {platform::sql::Value(std::string(model::BillStatus::kCanceled))}, when);
+        ExpectPlain(cancelled, "`status` = ?",
+                    {platform::sql::Value(std::string(model::BillStatus::kCanceled))}, when);
         BillQuery member;
         member.MemberID = 3;
         ExpectPlain(member, "`member_id` = ?", {platform::sql::Value(uint64_t{3})}, when);
