@@ -43,7 +43,11 @@ const RecordLayout<Bill>& Bill::Layout() {
             // The bill figures of the reports, answered from the index alone.
             .Index("idx_bills_live_created", {"deleted_at", "created_at", "status", "member_id", "times_card_id",
                                               "paid_amount", "cash_pay", "card_deduct_amt", "gift_deduct_amt",
-                                              "refund_balance", "refund_cash"});
+                                              "refund_balance", "refund_cash"})
+            // The bill list's order, whole: a page at an offset steps over
+            // the index instead of sorting the bills before it by id. The
+            // status filter is answered from it too.
+            .Index("idx_bills_live_order", {"deleted_at", "created_at", "id", "status"});
         return s;
     }();
     return layout;

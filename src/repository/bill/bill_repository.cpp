@@ -70,13 +70,15 @@ Result<int64_t> BillRepository::countLive(const Conditions& c) const {
     return model::Count<Bill>(*db_, c.Text(), c.args);
 }
 
-Result<std::vector<Bill>> BillRepository::pageRows(const Conditions& c, int64_t page, int64_t pageSize) const {
+Result<std::vector<Bill>> BillRepository::pageRows(const Conditions& c, int64_t page,
+                                                   int64_t pageSize) const {
     // The page's ids first, from the index of the list's order alone; whole
     // rows only for them. Sorting whole rows would read every row the offset
     // skips.
-    auto found = TL_TRY(db_->Query("SELECT `id` FROM `bills`" + model::detail::Where<Bill>(c.Text(), model::Scope::Live) +
-                                       " " + std::string(kNewestFirst) + " LIMIT ? OFFSET ?",
-                                   PageArgs(c, page, pageSize)));
+    const std::string sql = "SELECT `id` FROM `bills`" +
+                            model::detail::Where<Bill>(c.Text(), model::Scope::Live) + " " +
+                            std::string(kNewestFirst) + " LIMIT ? OFFSET ?";
+    auto found = TL_TRY(db_->Query(sql, PageArgs(c, page, pageSize)));
     std::vector<uint64_t> ids;
     ids.reserve(found.rows.size());
     for (const auto& row : found.rows) ids.push_back(row.Get<uint64_t>(0));

@@ -92,7 +92,8 @@ protected:
     // Every page of `size` (and the one past the end) as the list answers
     // it and as the plain statements do, `where` being the filter of `q` in
     // SQL.
-    void ExpectPlain(BillQuery q, const std::string& where, const platform::sql::Args& args, const char* when) {
+    void ExpectPlain(BillQuery q, const std::string& where, const platform::sql::Args& args,
+                     const char* when) {
         const std::string cond = " WHERE `deleted_at` IS NULL" + (where.empty() ? "" : " AND " + where);
         const int64_t total = static_cast<int64_t>(Column("SELECT COUNT(*) FROM `bills`" + cond, args).at(0));
         std::map<uint64_t, IDList> lines;
@@ -107,9 +108,9 @@ protected:
             platform::sql::Args paged = args;
             paged.emplace_back(q.PageSize);
             paged.emplace_back((q.Page - 1) * q.PageSize);
-            const IDList want = Column("SELECT `id` FROM `bills`" + cond +
-                                           " ORDER BY `created_at` DESC, `id` DESC LIMIT ? OFFSET ?",
-                                       paged);
+            const IDList want = Column(
+                "SELECT `id` FROM `bills`" + cond + " ORDER BY `created_at` DESC, `id` DESC LIMIT ? OFFSET ?",
+                paged);
             IDList got;
             for (const auto& b : page->Rows) {
                 got.push_back(b.ID);
@@ -125,7 +126,8 @@ protected:
         ExpectPlain({}, "", {}, when);
         BillQuery cancelled;
         cancelled.Status = model::BillStatus(model::BillStatus::kCanceled);
-        ExpectPlain(cancelled, "`status` = ?", {platform::sql::Value(std::string(model::BillStatus::kCanceled))}, when);
+        ExpectPlain(cancelled, "`status` = ?",
+                    {platform::sql::Value(std::string(model::BillStatus::kCanceled))}, when);
         BillQuery member;
         member.MemberID = 3;
         ExpectPlain(member, "`member_id` = ?", {platform::sql::Value(uint64_t{3})}, when);
@@ -213,6 +215,26 @@ TEST_P(BillTotalTest, TheCheckpointWaitsForABillStillUncommitted) {
     ASSERT_TRUE((*open)->Commit());
     EXPECT_EQ(std::async(std::launch::async, total).get(), later + 1);
     ExpectPlain("committed");
+}
+
+// A cancel or refund holds its bill's row to the end of its transaction. The
+// checkpoint moves over such a bill (it is committed) without waiting for
+// the row: checkouts wait for the move, and a checkout may hold the member
+// the cancel needs next.
+TEST_P(BillTotalTest, TheCheckpointMovesPastABillAnotherTransactionHolds) {
+    if (!Ready()) return;
+    if (GetParam() == testing::Engine::SQLite) GTEST_SKIP() << "SQLite lets one writer in at a time";
+    const IDList bills = Write(static_cast<int>(kBillTailLimit) + 5);
+    auto open = db().Begin();
+    ASSERT_TRUE(open) << open.error().Text();
+    ASSERT_TRUE(model::LockByID<Bill>(**open, bills[3]));
+
+    auto page = std::async(std::launch::async, [&] { return repo_->List({}); }).get();
+    ASSERT_TRUE(page) << page.error().Text();
+    EXPECT_EQ(page->Total, static_cast<int64_t>(bills.size()));
+    EXPECT_EQ(Through(), bills.back()) << "the checkpoint waited for the held bill";
+    ASSERT_TRUE((*open)->Rollback());
+    ExpectPlain("held bill released");
 }
 
 TL_INSTANTIATE_FOR_ENGINES(BillTotalTest);
