@@ -1,16 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { firstTimeOnly, latestOnly, readCardRequest, singleFlight } from "./pos-flow";
+import { deferred } from "./deferred";
 
-// A call answered when the test says so.
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 const settled = () => new Promise((r) => setTimeout(r, 0));
 
 function pricer() {

@@ -1,16 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Suggester } from "./suggestions";
-
-// An answer the test releases when it wants, to play a slow program.
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred } from "./deferred";
 
 describe("suggestions while typing", () => {
   let asked: { keyword: string; answer: ReturnType<typeof deferred<string[]>> }[];
