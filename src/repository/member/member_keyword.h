@@ -41,9 +41,18 @@ struct SqlCond {
 // alone, which hold the key, the deletion stamp and the joining time, so a
 // count or the newest of the matches reads no member row for them: a key
 // prefix such as "zh" matches a fifth of a shop.
+//
+// A Han keyword of one or two characters, the common case at a counter,
+// has one part on SQLite: the nickname's pieces of that text, whose table
+// holds the member's deletion stamp and joining time but no other column of
+// the member, so it serves only a list without other conditions.
 struct MemberKeywordPart {
     SqlCond From;
     SqlCond Where;
+    // The member's id and joining time among the FROM's columns.
+    std::string ID = "`members`.`id`";
+    std::string CreatedAt = "`members`.`created_at`";
+    bool MemberColumns = true;  // whether the FROM holds the member rows
 };
 struct MemberKeywordSearch {
     SqlCond Test;
