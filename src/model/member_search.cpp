@@ -30,9 +30,9 @@ std::string SQLitePhoneReversed() {
     return out;
 }
 
-// The one-character and two-character pieces of the text `text`, each as
-// `gram`, with the member's `id`, `deleted_at` and `created_at` beside it
-// (the member row `row`: "new", "old" or a table's alias), read from `from`
+// The one-character and two-character pieces of the nickname of the member
+// row `row` ("new", "old" or a table's alias), each as `gram`, with the
+// member's `id`, `deleted_at` and `created_at` beside it, read from `from`
 // (a table with its alias and a comma, or nothing in a trigger). The
 // positions come from json_each over an array of as many zeros as the text
 // has characters: a trigger may hold no WITH clause, and json_each is part
