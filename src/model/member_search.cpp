@@ -18,6 +18,7 @@ constexpr int kPhoneChars = 20;
 constexpr const char* kInsertTrigger = "member_search_after_insert";
 constexpr const char* kDeleteTrigger = "member_search_after_delete";
 constexpr const char* kNicknameTrigger = "member_search_after_nickname";
+constexpr const char* kLiveTrigger = "member_search_after_live";
 
 // The phone backwards from its last character, the column's length at
 // most: SQLite has no reverse(), and a character counted from the end past
@@ -29,53 +30,63 @@ std::string SQLitePhoneReversed() {
     return out;
 }
 
-// The one-character and two-character pieces of the text `text`, each as
-// `gram`, with `id` beside it, read from `from` (a table with its alias and
-// a comma, or nothing in a trigger). The positions come from json_each over
-// an array of as many zeros as the text has characters: a trigger may hold
-// no WITH clause, and json_each is part of the engine.
-std::string GramSelect(std::string_view text, std::string_view id, std::string_view from) {
+// The one-character and two-character pieces of the nickname of the member
+// row `row` ("new", "old" or a table's alias), each as `gram`, with the
+// member's `id`, `deleted_at` and `created_at` beside it, read from `from`
+// (a table with its alias and a comma, or nothing in a trigger). The
+// positions come from json_each over an array of as many zeros as the text
+// has characters: a trigger may hold no WITH clause, and json_each is part
+// of the engine.
+std::string GramSelect(std::string_view row, std::string_view from) {
     return fmt::format(
-        "SELECT lower(substr({0}, p.key + 1, w.value)) AS gram, {1} AS member_id FROM {2}"
-        "json_each('[' || substr(replace(hex(zeroblob(length({0}))), '00', ',0'), 2) || ']') AS p, "
-        "json_each('[1,2]') AS w WHERE p.key + w.value <= length({0})",
-        text, id, from);
+        "SELECT lower(substr({0}.nickname, p.key + 1, w.value)) AS gram, {0}.id AS member_id, "
+        "{0}.deleted_at AS deleted_at, {0}.created_at AS created_at FROM {1}"
+        "json_each('[' || substr(replace(hex(zeroblob(length({0}.nickname))), '00', ',0'), 2) || ']') AS p, "
+        "json_each('[1,2]') AS w WHERE p.key + w.value <= length({0}.nickname)",
+        row, from);
 }
 
-std::string AddSQL(std::string_view text, std::string_view id) {
+std::string AddSQL(std::string_view row) {
     return fmt::format(
-        "INSERT INTO {0} (rowid, nickname) VALUES ({2}, {1}); "
-        "INSERT OR IGNORE INTO {3} (gram, member_id) SELECT gram, member_id FROM ({4});",
-        kMemberNicknameFts, text, id, kMemberNicknameGrams, GramSelect(text, id, ""));
+        "INSERT INTO {0} (rowid, nickname) VALUES ({1}.id, {1}.nickname); "
+        "INSERT OR IGNORE INTO {2} (gram, member_id, deleted_at, created_at) "
+        "SELECT gram, member_id, deleted_at, created_at FROM ({3});",
+        kMemberNicknameFts, row, kMemberNicknameGrams, GramSelect(row, ""));
 }
 
 // The index entries of a nickname as it was indexed: FTS5 removes an external
 // content row by the very text it was given.
-std::string RemoveSQL(std::string_view text, std::string_view id) {
+std::string RemoveSQL(std::string_view row) {
     return fmt::format(
-        "INSERT INTO {0} ({0}, rowid, nickname) VALUES ('delete', {2}, {1}); "
-        "DELETE FROM {3} WHERE member_id = {2} AND gram IN (SELECT gram FROM ({4}));",
-        kMemberNicknameFts, text, id, kMemberNicknameGrams, GramSelect(text, id, ""));
+        "INSERT INTO {0} ({0}, rowid, nickname) VALUES ('delete', {1}.id, {1}.nickname); "
+        "DELETE FROM {2} WHERE member_id = {1}.id AND gram IN (SELECT gram FROM ({3}));",
+        kMemberNicknameFts, row, kMemberNicknameGrams, GramSelect(row, ""));
 }
 
-// The derived tables and triggers in creation order.
+// The derived tables and triggers in creation order. The pieces carry the
+// member's deletion stamp and joining time, so that the live members a piece
+// matches are counted and ordered from the piece table alone.
 std::vector<std::string> BuildStatements() {
     return {
         fmt::format("CREATE VIRTUAL TABLE {} USING fts5(nickname, content='members', content_rowid='id', "
                     "tokenize='trigram')",
                     kMemberNicknameFts),
-        fmt::format("CREATE TABLE {} (gram TEXT NOT NULL, member_id INTEGER NOT NULL, "
-                    "PRIMARY KEY (gram, member_id)) WITHOUT ROWID",
-                    kMemberNicknameGrams),
+        fmt::format(
+            "CREATE TABLE {} (gram TEXT NOT NULL, member_id INTEGER NOT NULL, deleted_at INTEGER NOT NULL, "
+            "created_at, PRIMARY KEY (gram, member_id)) WITHOUT ROWID",
+            kMemberNicknameGrams),
         fmt::format("INSERT INTO {0} ({0}) VALUES ('rebuild')", kMemberNicknameFts),
-        fmt::format("INSERT OR IGNORE INTO {} (gram, member_id) {}", kMemberNicknameGrams,
-                    GramSelect("m.nickname", "m.id", "members AS m, ")),
-        fmt::format("CREATE TRIGGER {} AFTER INSERT ON members BEGIN {} END", kInsertTrigger,
-                    AddSQL("new.nickname", "new.id")),
+        fmt::format("INSERT OR IGNORE INTO {} (gram, member_id, deleted_at, created_at) {}",
+                    kMemberNicknameGrams, GramSelect("m", "members AS m, ")),
+        fmt::format("CREATE TRIGGER {} AFTER INSERT ON members BEGIN {} END", kInsertTrigger, AddSQL("new")),
         fmt::format("CREATE TRIGGER {} AFTER DELETE ON members BEGIN {} END", kDeleteTrigger,
-                    RemoveSQL("old.nickname", "old.id")),
+                    RemoveSQL("old")),
         fmt::format("CREATE TRIGGER {} AFTER UPDATE OF nickname ON members BEGIN {} {} END", kNicknameTrigger,
-                    RemoveSQL("old.nickname", "old.id"), AddSQL("new.nickname", "new.id")),
+                    RemoveSQL("old"), AddSQL("new")),
+        fmt::format("CREATE TRIGGER {0} AFTER UPDATE OF deleted_at, created_at ON members BEGIN "
+                    "UPDATE {1} SET deleted_at = new.deleted_at, created_at = new.created_at "
+                    "WHERE member_id = new.id AND gram IN (SELECT gram FROM ({2})); END",
+                    kLiveTrigger, kMemberNicknameGrams, GramSelect("new", "")),
     };
 }
 
@@ -106,12 +117,15 @@ Status EnsureSQLite(Executor& db) {
                             kMemberInitialKeysIndex)));
 
     bool complete = true;
-    for (const auto& o :
-         {SchemaObject{"table", std::string(kMemberNicknameFts)},
-          SchemaObject{"table", std::string(kMemberNicknameGrams)}, SchemaObject{"trigger", kInsertTrigger},
-          SchemaObject{"trigger", kDeleteTrigger}, SchemaObject{"trigger", kNicknameTrigger}}) {
+    for (const auto& o : {SchemaObject{"table", std::string(kMemberNicknameFts)},
+                          SchemaObject{"table", std::string(kMemberNicknameGrams)},
+                          SchemaObject{"trigger", kInsertTrigger}, SchemaObject{"trigger", kDeleteTrigger},
+                          SchemaObject{"trigger", kNicknameTrigger}, SchemaObject{"trigger", kLiveTrigger}}) {
         if (!TL_TRY(HasObject(db, o))) complete = false;
     }
+    // Pieces without the live mark, from a file of an earlier version.
+    if (complete && !TL_TRY(platform::sql::HasColumn(db, std::string(kMemberNicknameGrams), "deleted_at")))
+        complete = false;
     if (complete) return Ok();
     TL_CHECK(platform::sql::DropSchemaObjects(db, MemberSearchObjects()));
     for (const auto& sql : BuildStatements()) TL_TRY(db.Exec(sql));
@@ -144,6 +158,7 @@ const std::vector<SchemaObject>& MemberSearchObjects() {
         std::vector<SchemaObject> out = {{"trigger", kInsertTrigger},
                                          {"trigger", kDeleteTrigger},
                                          {"trigger", kNicknameTrigger},
+                                         {"trigger", kLiveTrigger},
                                          {"table", std::string(kMemberNicknameFts)}};
         // The tables FTS5 keeps behind the index (no content table: the
         // content is `members`).

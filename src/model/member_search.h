@@ -26,13 +26,15 @@
 //   `member_nickname_grams`  every character and every pair of adjacent
 //                            characters of each nickname, lower-cased as
 //                            LIKE compares them, for keywords of one or two
-//                            characters, which a trigram index cannot serve;
+//                            characters, which a trigram index cannot serve,
+//                            each with its member's deletion stamp and
+//                            joining time;
 //   an index over each lower-cased pinyin key, for its prefixes, holding
 //   beside it the deletion stamp and the joining time (the initials' also
-//   the lower-cased full pinyin), so that the live members a key prefix
-//   matches are counted and ordered from the index alone.
-// Both cover deleted members too: a search tests the deletion stamp on the
-// member row itself.
+//   the lower-cased full pinyin).
+// All cover deleted members too. The pieces and the key indexes hold what a
+// count or the newest page of the live members they match needs, so those
+// read no member row.
 namespace tellam::model {
 
 inline constexpr std::string_view kMemberNicknameFts = "member_nickname_fts";

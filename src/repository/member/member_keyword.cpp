@@ -211,7 +211,19 @@ MemberKeywordSearch MemberKeywordParts(platform::sql::Dialect d, std::string_vie
     if (AllDigits(keyword)) return PhoneSearch(d, keyword);
     if (ContainsHan(keyword)) {
         SqlCond test = Like(d, "`nickname`", "%" + LikeEscape(keyword) + "%");
-        return {std::move(test), sqlite ? NicknameCandidates(keyword) : SqlCond{}, {}};
+        if (!sqlite) return {std::move(test), {}, {}};
+        MemberKeywordSearch out{std::move(test), NicknameCandidates(keyword), {}};
+        if (auto chars = CharCount(keyword); chars && *chars <= 2) {
+            // The pieces are the nickname's, lower-cased as LIKE compares:
+            // the member's nickname contains the text exactly when one of
+            // them is the text.
+            out.Parts.push_back({{fmt::format("`{}`", model::kMemberNicknameGrams), {}},
+                                 {"`gram` = lower(?)", {std::string(keyword)}},
+                                 "`member_id`",
+                                 "`created_at`",
+                                 false});
+        }
+        return out;
     }
     const std::string lower = base::AsciiLower(keyword);
     const std::string escaped = LikeEscape(lower);

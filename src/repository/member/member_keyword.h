@@ -34,16 +34,25 @@ struct SqlCond {
 // the test by themselves, and on MySQL, where a containment test reads every
 // member.
 //
-// `Parts`, on SQLite for a keyword that is neither digits nor Han, splits
-// the members the test accepts (deleted ones too) into parts that share no
-// member, each a FROM and a WHERE over the unqualified columns of
-// `members`. The parts of the pinyin keys are read from their indexes
-// alone, which hold the key, the deletion stamp and the joining time, so a
-// count or the newest of the matches reads no member row for them: a key
-// prefix such as "zh" matches a fifth of a shop.
+// `Parts` splits the members the test accepts (deleted ones too) into
+// parts that share no member, each a FROM and a WHERE whose unqualified
+// columns `deleted_at` and `created_at` are the member's, read so that a
+// count or the newest of the matches need not read the member rows. On
+// SQLite a keyword that is neither digits nor Han has three: the full
+// pinyin, the initials (both from their indexes alone, which hold the key,
+// the deletion stamp and the joining time: a key prefix such as "zh"
+// matches a fifth of a shop) and the nickname (from its candidates). A Han
+// keyword of one or two characters, the common case at a counter, has one:
+// the nickname's pieces of that text, whose table holds the member's
+// deletion stamp and joining time but no other column of the member, so it
+// serves only a list without other conditions. Other keywords have none.
 struct MemberKeywordPart {
     SqlCond From;
     SqlCond Where;
+    // The member's id and joining time among the FROM's columns.
+    std::string ID = "`members`.`id`";
+    std::string CreatedAt = "`members`.`created_at`";
+    bool MemberColumns = true;  // whether the FROM holds the member rows
 };
 struct MemberKeywordSearch {
     SqlCond Test;

@@ -1,5 +1,6 @@
 #include "repository/member/member_repository.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <unordered_map>
@@ -67,18 +68,26 @@ MemberFilter Filter(platform::sql::Dialect d, const MemberQuery& q) {
     }
     if (q.BalanceMin != 0) And(c, "`balance` >= ?", {q.BalanceMin});
     if (q.BalanceMax != 0) And(c, "`balance` <= ?", {q.BalanceMax});
-    if (!c.Text.empty()) And(f.Where, c.Text, c.Args);
+    if (!c.Text.empty()) {
+        And(f.Where, c.Text, c.Args);
+        // The other conditions read the member rows.
+        if (std::any_of(f.Parts.begin(), f.Parts.end(), [](const auto& p) { return !p.MemberColumns; }))
+            f.Parts.clear();
+    }
     return f;
 }
 
-// A SELECT of `columns` from each of the keyword's parts, with the other
-// conditions and the live mark, joined by `glue`; their values go to `args`.
-std::string FromParts(const MemberFilter& f, std::string_view columns, std::string_view glue, Args& args) {
+// A SELECT from each of the keyword's parts, with the other conditions and
+// the live mark, joined by `glue`: of COUNT(*), or else of the member's id
+// and joining time as `member_id` and `member_created_at`; their values go
+// to `args`.
+std::string FromParts(const MemberFilter& f, bool count, std::string_view glue, Args& args) {
     std::string out;
     for (const auto& part : f.Parts) {
         if (!out.empty()) out += glue;
-        out +=
-            "SELECT " + std::string(columns) + " FROM " + part.From.Text + " WHERE (" + part.Where.Text + ")";
+        const std::string columns =
+            count ? "COUNT(*)" : part.ID + " AS `member_id`, " + part.CreatedAt + " AS `member_created_at`";
+        out += "SELECT " + columns + " FROM " + part.From.Text + " WHERE (" + part.Where.Text + ")";
         if (!f.Others.Text.empty()) out += " AND (" + f.Others.Text + ")";
         out += " AND " + Member::Layout().LiveCondition();
         for (const auto* a : {&part.From.Args, &part.Where.Args, &f.Others.Args})
@@ -129,11 +138,10 @@ Result<std::vector<Member>> PageOfCandidates(platform::sql::DB& db, const Member
     }
     if (ByCreation(q) && !f.Parts.empty()) {
         // The page's ids from the parts' joining times, which their indexes
-        // hold, then their rows. No member is in two parts.
+        // and the piece table hold, then their rows. No member is in two
+        // parts.
         Args args;
-        std::string ids =
-            FromParts(f, "`members`.`id` AS `member_id`, `members`.`created_at` AS `member_created_at`",
-                      " UNION ALL ", args);
+        std::string ids = FromParts(f, false, " UNION ALL ", args);
         AppendPage(args, q.Page, q.PageSize);
         return model::SelectRows<Member>(
             db,
@@ -157,7 +165,7 @@ Result<std::vector<Member>> PageOfCandidates(platform::sql::DB& db, const Member
 // The matches of a keyword with parts: the sum of each part's count.
 Result<platform::sql::Rows> CountParts(platform::sql::DB& db, const MemberFilter& f) {
     Args args;
-    std::string parts = FromParts(f, "COUNT(*)", ") + (", args);
+    std::string parts = FromParts(f, true, ") + (", args);
     return db.Query("SELECT (" + parts + ") AS `total`", args);
 }
 

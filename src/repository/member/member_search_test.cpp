@@ -241,7 +241,8 @@ void ExpectSameAsPlainScan(const std::shared_ptr<DB>& db, const std::string& whe
 
 // The FTS5 index holds the nickname of every row, and the piece table the
 // one- and two-character pieces of every nickname, lower-cased as LIKE
-// compares, and nothing else.
+// compares, with the member's deletion stamp and joining time, and nothing
+// else.
 void ExpectInStep(DB& db) {
     if (db.dialect() != Dialect::SQLite) return;
     EXPECT_TRUE(db.Exec(
@@ -267,6 +268,12 @@ void ExpectInStep(DB& db) {
     ASSERT_TRUE(grams);
     for (const auto& r : grams->rows) have.insert({r.Get<std::string>(0), r.Get<uint64_t>(1)});
     EXPECT_EQ(have, want);
+    auto stale =
+        db.QueryRow(fmt::format("SELECT COUNT(*) FROM {} AS g JOIN members AS m ON m.id = g.member_id "
+                                "WHERE g.deleted_at IS NOT m.deleted_at OR g.created_at IS NOT m.created_at",
+                                model::kMemberNicknameGrams));
+    ASSERT_TRUE(stale && *stale);
+    EXPECT_EQ((*stale)->Get<int64_t>(0), 0) << "pieces whose live mark or joining time is not the member's";
 }
 
 class MemberSearchTest : public testing::MigratedDatabaseTest {
@@ -308,10 +315,10 @@ TEST(MemberSearchPlanTest, SQLiteReadsEveryKindThroughAnIndex) {
         ASSERT_TRUE(plan) << plan.error().Text();
         for (const auto& r : plan->rows)
             EXPECT_EQ(r.Get<std::string>(3).find("SCAN members"), std::string::npos);
-        // The pinyin keys' parts of the count and the page read their
-        // index alone.
+        // The parts of the count and the page: the pinyin keys' read their
+        // index alone, the nickname's pieces their table.
         for (const auto& part : s.Parts) {
-            SqlCond probe{"SELECT `members`.`id`, `members`.`created_at` FROM " + part.From.Text +
+            SqlCond probe{"SELECT " + part.ID + ", " + part.CreatedAt + " FROM " + part.From.Text +
                               " WHERE (" + part.Where.Text + ") AND " + live,
                           part.From.Args};
             probe.Args.insert(probe.Args.end(), part.Where.Args.begin(), part.Where.Args.end());
@@ -319,7 +326,8 @@ TEST(MemberSearchPlanTest, SQLiteReadsEveryKindThroughAnIndex) {
             ASSERT_TRUE(partPlan) << partPlan.error().Text();
             std::string steps;
             for (const auto& r : partPlan->rows) steps += r.Get<std::string>(3) + "; ";
-            EXPECT_EQ(steps.find("SCAN members"), std::string::npos) << steps;
+            for (std::string_view table : {std::string_view("members"), model::kMemberNicknameGrams})
+                EXPECT_EQ(steps.find("SCAN " + std::string(table)), std::string::npos) << steps;
             if (part.From.Text.starts_with("`members` INDEXED BY")) {
                 EXPECT_NE(steps.find("USING COVERING INDEX"), std::string::npos) << steps;
             }
@@ -459,6 +467,17 @@ TEST_P(MemberSearchMigrationTest, TheMigrationFillsTheStructuresOfAnExistingFile
     // A second run changes nothing and keeps them.
     ASSERT_TRUE(model::AutoMigrate(*tdb.db, infra::logger::NewDiscard(), base::SystemClock(), options));
     ExpectSameAsPlainScan(tdb.db, "after a second migration");
+    if (GetParam() != Engine::SQLite) return;
+    // The pieces as an earlier version kept them, without the live mark.
+    const std::string grams(model::kMemberNicknameGrams);
+    ASSERT_TRUE(tdb.db->Exec("DROP TABLE " + grams));
+    ASSERT_TRUE(
+        tdb.db->Exec("CREATE TABLE " + grams +
+                     " (gram TEXT NOT NULL, member_id INTEGER NOT NULL, PRIMARY KEY (gram, member_id)) "
+                     "WITHOUT ROWID"));
+    ASSERT_TRUE(model::AutoMigrate(*tdb.db, infra::logger::NewDiscard(), base::SystemClock(), options));
+    ExpectSameAsPlainScan(tdb.db, "after the pieces of an earlier version");
+    ExpectInStep(*tdb.db);
 }
 
 TL_INSTANTIATE_FOR_ENGINES(MemberSearchMigrationTest);
