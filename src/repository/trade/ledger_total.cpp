@@ -74,13 +74,17 @@ Status advanceLedgerTotal(platform::sql::DB& db) {
                             (mysql ? " FOR UPDATE NOWAIT" : ""))),
             Alias("through_trade_id", &Checkpoint::ThroughTradeID), Alias("balance_delta", &Checkpoint::BalanceDelta)));
         if (!cp) return Ok();
-        // A locking read on MySQL: the newest committed rows, not the
-        // transaction's snapshot.
+        // A plain read, also on MySQL: its snapshot is made here, at the
+        // transaction's first plain read, with the row already taken, when no
+        // writer is between its insert and its end, so it holds every trade
+        // up to the newest; a trade is never changed once written, so none
+        // it holds can differ from its committed row. A locking read would
+        // wait on a trade a cancel or refund holds, keeping every writer of
+        // a trade waiting for the row meanwhile.
         auto tail = TL_TRY(ReadFirstByAlias<Tail>(
             TL_TRY(tx.Query("SELECT COALESCE(SUM(" + std::string(kLiveDelta) +
                                 "), 0) AS `balance_delta`, COALESCE(MAX(t.`id`), 0) AS `last_trade_id`, COUNT(CASE "
-                                "WHEN t.`deleted_at` IS NULL THEN 1 END) AS `live` FROM `trades` AS t WHERE t.`id` > ?" +
-                                (mysql ? " LOCK IN SHARE MODE" : ""),
+                                "WHEN t.`deleted_at` IS NULL THEN 1 END) AS `live` FROM `trades` AS t WHERE t.`id` > ?",
                             {cp->ThroughTradeID})),
             Alias("balance_delta", &Tail::BalanceDelta), Alias("last_trade_id", &Tail::LastTradeID),
             Alias("live", &Tail::Live)));

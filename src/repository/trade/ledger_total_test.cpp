@@ -164,6 +164,28 @@ TEST_P(LedgerTotalTest, TheCheckpointWaitsForATradeStillUncommitted) {
     EXPECT_EQ(after, Scanned());
 }
 
+// A cancel or refund holds the trade it reverses to the end of its
+// transaction. The checkpoint moves over such a trade (it is committed)
+// without waiting for the row: every writer of a trade waits for the move,
+// and a checkout may hold the member the reversal needs next.
+TEST_P(LedgerTotalTest, TheCheckpointMovesPastATradeAnotherTransactionHolds) {
+    if (!Ready()) return;
+    if (GetParam() == testing::Engine::SQLite) GTEST_SKIP() << "SQLite lets one writer in at a time";
+    Write(static_cast<int>(kLedgerTailLimit) + 5, 70);
+    const uint64_t newest = LastTradeID();
+    auto open = db().Begin();
+    ASSERT_TRUE(open) << open.error().Text();
+    auto held = (*open)->Query("SELECT `id` FROM `trades` WHERE `id` = ? FOR UPDATE", {newest - 3});
+    ASSERT_TRUE(held && held->rows.size() == 1u);
+
+    const int64_t total = std::async(std::launch::async, [&] { return Total(); }).get();
+    EXPECT_EQ(Through(), newest) << "the checkpoint waited for the held trade";
+    ASSERT_TRUE((*open)->Rollback());
+    EXPECT_EQ(total, Scanned());
+    EXPECT_EQ(Total(), Scanned()) << "read from the checkpoint alone";
+    EXPECT_EQ(Listed(), Counted());
+}
+
 TL_INSTANTIATE_FOR_ENGINES(LedgerTotalTest);
 
 }  // namespace
