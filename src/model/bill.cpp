@@ -43,7 +43,12 @@ const RecordLayout<Bill>& Bill::Layout() {
             // The bill figures of the reports, answered from the index alone.
             .Index("idx_bills_live_created", {"deleted_at", "created_at", "status", "member_id", "times_card_id",
                                               "paid_amount", "cash_pay", "card_deduct_amt", "gift_deduct_amt",
-                                              "refund_balance", "refund_cash"});
+                                              "refund_balance", "refund_cash"})
+            // The same figures of one status over a window, sought directly
+            // rather than filtered out of every status's bills.
+            .Index("idx_bills_live_status", {"deleted_at", "status", "created_at", "times_card_id", "paid_amount",
+                                             "cash_pay", "card_deduct_amt", "gift_deduct_amt", "refund_balance",
+                                             "refund_cash"});
         return s;
     }();
     return layout;
