@@ -47,7 +47,12 @@ const RecordLayout<Bill>& Bill::Layout() {
             // The bill list's order, whole: a page at an offset steps over
             // the index instead of sorting the bills before it by id. The
             // status filter is answered from it too.
-            .Index("idx_bills_live_order", {"deleted_at", "created_at", "id", "status"});
+            .Index("idx_bills_live_order", {"deleted_at", "created_at", "id", "status"})
+            // The same figures of one status over a window, sought directly
+            // rather than filtered out of every status's bills.
+            .Index("idx_bills_live_status", {"deleted_at", "status", "created_at", "times_card_id", "paid_amount",
+                                             "cash_pay", "card_deduct_amt", "gift_deduct_amt", "refund_balance",
+                                             "refund_cash"});
         return s;
     }();
     return layout;

@@ -44,7 +44,12 @@ const RecordLayout<Trade>& Trade::Layout() {
             // answers them without a visit to the table's rows. (Led by the
             // time alone, SQLite prefers the one-column deletion index.)
             .Index("idx_trades_live_created", {"deleted_at", "created_at", "card_delta", "type", "cash_delta",
-                                               "balance_delta", "member_id", "pay_channel", "gift_amt"});
+                                               "balance_delta", "member_id", "pay_channel", "gift_amt"})
+            // The business summary's cash per type and channel: sought group
+            // by group, the rows arrive grouped, where SQLite would otherwise
+            // sort a whole window of trades to group them.
+            .Index("idx_trades_live_type", {"deleted_at", "type", "pay_channel", "created_at", "card_delta",
+                                            "cash_delta"});
         return s;
     }();
     return layout;

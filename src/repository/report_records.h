@@ -201,6 +201,18 @@ struct BillItemSalesRow {
     bool operator==(const BillItemSalesRow&) const = default;
 };
 
+// What a business summary of the whole shop reads from the trades and the
+// bills (TradeRepository::SumShopSummary).
+struct ShopSummaryFigures {
+    std::vector<TradeActionSum> CashByAction;
+    std::vector<TradeActionChannelSum> CashByChannel;
+    std::vector<TradeDailyCash> DailyCash;  // days with a live trade only
+    BillCountStat NormalBills;
+    int64_t RefundBillCount = 0, RefundSum = 0;
+    int64_t CanceledBillCount = 0, CanceledPaidSum = 0;
+    bool operator==(const ShopSummaryFigures&) const = default;
+};
+
 struct RechargeSumStat {
     int64_t Cnt = 0, RechargeAmt = 0, GiftAmt = 0;
     bool operator==(const RechargeSumStat&) const = default;

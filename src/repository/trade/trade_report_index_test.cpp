@@ -27,6 +27,7 @@ TEST(TradeReportIndexTest, WindowedAggregatesUseTheCoveringIndexes) {
         const char* sql;
         const char* index;
         bool windowed = true;
+        bool sorts = true;  // may group through a sort
     } cases[] = {
         {"SELECT `type`, SUM(`cash_delta`), COUNT(*) FROM `trades` WHERE `deleted_at` IS NULL AND `created_at` >= ? "
          "AND `created_at` < ? AND `card_delta` = 0 GROUP BY `type`",
@@ -37,7 +38,12 @@ TEST(TradeReportIndexTest, WindowedAggregatesUseTheCoveringIndexes) {
          "COVERING INDEX idx_trades_live_created"},
         {"SELECT COUNT(*), COALESCE(SUM(`paid_amount`), 0), COALESCE(SUM(`cash_pay`), 0) FROM `bills` WHERE "
          "`deleted_at` IS NULL AND `status` = 'normal' AND `created_at` >= ? AND `created_at` < ?",
-         "COVERING INDEX idx_bills_live_created"},
+         "COVERING INDEX idx_bills_live_status"},
+        // Sought type by type and channel by channel, the groups need no sort.
+        {"SELECT `type`, `pay_channel`, COUNT(*), SUM(`cash_delta`), SUM(CASE WHEN `card_delta` = 0 THEN `cash_delta` "
+         "ELSE 0 END) FROM `trades` WHERE `deleted_at` IS NULL AND `type` IN ('consume', 'refund') AND `pay_channel` "
+         "IN ('cash', 'wechat', '') AND `created_at` >= ? AND `created_at` < ? GROUP BY `type`, `pay_channel`",
+         "COVERING INDEX idx_trades_live_type", true, false},
         {"SELECT COUNT(*) FROM `members` WHERE `deleted_at` = 0 AND `created_at` >= ? AND `created_at` < ?",
          "COVERING INDEX idx_members_live_created"},
         {"SELECT COALESCE(SUM(`balance`), 0) FROM `members` WHERE `deleted_at` = 0",
@@ -46,6 +52,9 @@ TEST(TradeReportIndexTest, WindowedAggregatesUseTheCoveringIndexes) {
     for (const auto& c : cases) {
         const std::string plan = PlanOf(*t.db, c.sql, c.windowed ? platform::sql::Args{start, end} : platform::sql::Args{});
         EXPECT_NE(plan.find(c.index), std::string::npos) << c.sql << "\n" << plan;
+        if (!c.sorts) {
+            EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << c.sql << "\n" << plan;
+        }
     }
 }
 

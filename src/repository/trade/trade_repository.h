@@ -74,6 +74,13 @@ public:
     [[nodiscard]] Result<std::vector<TradeDailyCash>> SumCashByDay(model::TimePoint start,
                                                                    model::TimePoint end) const;
 
+    // The shop's figures of a business summary over [start, end): the
+    // three above (SumCashByAction, SumCashByActionChannel, SumCashByDay),
+    // and the bills' figures of BillRepository's CountNormalBetween and of
+    // its refund and cancelled groups, with the same values and order: the
+    // days, the types and channels, and the bills read side by side.
+    [[nodiscard]] Result<ShopSummaryFigures> SumShopSummary(model::TimePoint start, model::TimePoint end) const;
+
     // Cash statistics: trades whose cash delta is not 0.
     [[nodiscard]] Result<TradeCashOverview> SumCashOverview(model::TimePoint start, model::TimePoint end) const;
     [[nodiscard]] Result<std::vector<TradeDailyCashSplit>> SumCashByDaySplit(model::TimePoint start,

@@ -12,6 +12,28 @@ namespace {
 constexpr int64_t kDefaultItemLimit = 20;
 constexpr int64_t kMaxItemLimit = 50;
 
+// Every day of the window, those without a trade at 0.
+void fillDailyCash(BusinessSummary& s, const SummaryWindow& w, const std::vector<repository::TradeDailyCash>& rows) {
+    std::map<std::string, int64_t> byDay;
+    for (const auto& r : rows) byDay[r.Day] += r.CashDelta;
+    for (auto& day : DaysOf(w.Start, w.End)) {
+        const auto it = byDay.find(day);
+        const int64_t cash = it == byDay.end() ? 0 : it->second;
+        s.DailyCash.push_back({std::move(day), cash});
+    }
+}
+
+void fillBills(BusinessSummary& s, const repository::BillCountStat& bills) {
+    s.BillCount = bills.Cnt;
+    s.CardBillCount = bills.CardCount;
+    s.CashPayCents = bills.CashPaySum;
+    s.BalancePayCents = bills.BalancePayAmount();
+    s.CardDeductCents = bills.CardDeductSum;
+    s.GiftDeductCents = bills.GiftDeductSum;
+    s.BalancePayBills = bills.BalancePayCount;
+    s.ConsumeAmountCents = bills.ConsumeAmount();
+}
+
 }  // namespace
 
 Result<SummaryWindow> normalizeSummaryRange(const BusinessSummaryQuery& q) {
@@ -33,45 +55,37 @@ Result<BusinessSummary> BusinessSummaryService::summary(const BusinessSummaryQue
     s.StartDate = model::FormatDate(q.Start);
     s.EndDate = model::FormatDate(q.End);
 
-    s.CashByAction = TL_TRY(memberID == 0 ? trades_->SumCashByAction(w.Start, w.End)
-                                          : trades_->SumCashByActionByMember(memberID, w.Start, w.End));
+    if (memberID == 0) {
+        auto f = TL_TRY(trades_->SumShopSummary(w.Start, w.End));
+        s.CashByAction = std::move(f.CashByAction);
+        s.CashByChannel = std::move(f.CashByChannel);
+        fillDailyCash(s, w, f.DailyCash);
+        fillBills(s, f.NormalBills);
+        s.RefundBillCount = f.RefundBillCount;
+        s.RefundAmountCents = f.RefundSum;
+        s.CanceledBillCount = f.CanceledBillCount;
+        s.CanceledBillAmountCents = f.CanceledPaidSum;
+        s.NewMembers = TL_TRY(members_->CountCreatedBetween(w.Start, w.End));
+    } else {
+        // A member's trades and bills are few, found by the member's index.
+        s.CashByAction = TL_TRY(trades_->SumCashByActionByMember(memberID, w.Start, w.End));
+        s.CashByChannel = TL_TRY(trades_->SumCashByActionChannelByMember(memberID, w.Start, w.End));
+        fillBills(s, TL_TRY(bills_->CountNormalByMemberBetween(memberID, w.Start, w.End)));
+        for (const auto& st : TL_TRY(bills_->SumByStatusBetween(w.Start, w.End, memberID))) {
+            if (st.Status == model::BillStatus::kRefund) {
+                s.RefundBillCount = st.Cnt;
+                s.RefundAmountCents = st.RefundSum;
+            } else if (st.Status == model::BillStatus::kCanceled) {
+                s.CanceledBillCount = st.Cnt;
+                s.CanceledBillAmountCents = st.PaidSum;
+            }
+        }
+    }
     for (const auto& r : s.CashByAction) {
         s.CashNetCents += r.CashDelta;
         (r.CashDelta < 0 ? s.CashExpenseCents : s.CashIncomeCents) += r.CashDelta;
     }
-    s.CashByChannel = TL_TRY(memberID == 0 ? trades_->SumCashByActionChannel(w.Start, w.End)
-                                           : trades_->SumCashByActionChannelByMember(memberID, w.Start, w.End));
-    if (memberID == 0) {
-        auto rows = TL_TRY(trades_->SumCashByDay(w.Start, w.End));
-        std::map<std::string, int64_t> byDay;
-        for (const auto& r : rows) byDay[r.Day] += r.CashDelta;
-        for (auto& day : DaysOf(w.Start, w.End)) {
-            int64_t cash = byDay.contains(day) ? byDay[day] : 0;
-            s.DailyCash.push_back({std::move(day), cash});
-        }
-        s.NewMembers = TL_TRY(members_->CountCreatedBetween(w.Start, w.End));
-    }
 
-    auto bills = TL_TRY(memberID == 0 ? bills_->CountNormalBetween(w.Start, w.End)
-                                      : bills_->CountNormalByMemberBetween(memberID, w.Start, w.End));
-    s.BillCount = bills.Cnt;
-    s.CardBillCount = bills.CardCount;
-    s.CashPayCents = bills.CashPaySum;
-    s.BalancePayCents = bills.BalancePayAmount();
-    s.CardDeductCents = bills.CardDeductSum;
-    s.GiftDeductCents = bills.GiftDeductSum;
-    s.BalancePayBills = bills.BalancePayCount;
-    s.ConsumeAmountCents = bills.ConsumeAmount();
-
-    for (const auto& st : TL_TRY(bills_->SumByStatusBetween(w.Start, w.End, memberID))) {
-        if (st.Status == model::BillStatus::kRefund) {
-            s.RefundBillCount = st.Cnt;
-            s.RefundAmountCents = st.RefundSum;
-        } else if (st.Status == model::BillStatus::kCanceled) {
-            s.CanceledBillCount = st.Cnt;
-            s.CanceledBillAmountCents = st.PaidSum;
-        }
-    }
     auto normal = TL_TRY(recharges_->SumBetween(w.Start, w.End, memberID, model::RechargeStatus::kNormal));
     s.RechargeCount = normal.Cnt;
     s.RechargeAmountCents = normal.RechargeAmt;
