@@ -44,7 +44,10 @@ const RecordLayout<Trade>& Trade::Layout() {
             // answers them without a visit to the table's rows. (Led by the
             // time alone, SQLite prefers the one-column deletion index.)
             .Index("idx_trades_live_created", {"deleted_at", "created_at", "card_delta", "type", "cash_delta",
-                                               "balance_delta", "member_id", "pay_channel", "gift_amt"});
+                                               "balance_delta", "member_id", "pay_channel", "gift_amt"})
+            // The trade list's order, whole: a page at an offset steps over
+            // the index instead of sorting the trades before it by id.
+            .Index("idx_trades_live_order", {"deleted_at", "created_at", "id"});
         return s;
     }();
     return layout;
