@@ -42,7 +42,8 @@ Result<TradePage> TradeRepository::List(const TradeQuery& q) const {
     return page;
 }
 
-Result<std::vector<Trade>> TradeRepository::pageRows(const Conditions& c, int64_t page, int64_t pageSize) const {
+Result<std::vector<Trade>> TradeRepository::pageRows(const Conditions& c, int64_t page,
+                                                     int64_t pageSize) const {
     // The page's ids first, from the index of the list's order alone; whole
     // rows only for them. Sorting whole rows would read every row the offset
     // skips.
