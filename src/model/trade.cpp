@@ -49,7 +49,10 @@ const RecordLayout<Trade>& Trade::Layout() {
             // by group, the rows arrive grouped, where SQLite would otherwise
             // sort a whole window of trades to group them.
             .Index("idx_trades_live_type", {"deleted_at", "type", "pay_channel", "created_at", "card_delta",
-                                            "cash_delta"});
+                                            "cash_delta"})
+            // The trade list's order, whole: a page at an offset steps over
+            // the index instead of sorting the trades before it by id.
+            .Index("idx_trades_live_order", {"deleted_at", "created_at", "id"});
         return s;
     }();
     return layout;

@@ -112,11 +112,15 @@ TEST(CommissionStatsPlanTest, TheSummaryReadsThroughTheCoveringIndexes) {
     EXPECT_NE(employees.find("COVERING INDEX idx_trades_live_created"), std::string::npos) << employees;
     EXPECT_NE(employees.find("COVERING INDEX idx_trade_employees_stats"), std::string::npos) << employees;
     // The others read columns the index does not hold (the gift part of a
-    // sale's amount), but still find their window through it.
+    // sale's amount), but still find their window through an index led by
+    // the live mark and the time: the reports' or, being narrower and as
+    // good when the rows are read anyway, the list's.
     for (const char* part : {"AS `attributed_count`", "AS `with_commission`", "AS t JOIN `trade_commissions`"}) {
         const std::string plan = db->PlanOf(part);
         EXPECT_NE(plan.find("SEARCH t USING"), std::string::npos) << part << "\n" << plan;
-        EXPECT_NE(plan.find("INDEX idx_trades_live_created"), std::string::npos) << part << "\n" << plan;
+        EXPECT_NE(plan.find("INDEX idx_trades_live_"), std::string::npos) << part << "\n" << plan;
+        EXPECT_NE(plan.find("(deleted_at=? AND created_at>? AND created_at<?)"), std::string::npos)
+            << part << "\n" << plan;
     }
 }
 

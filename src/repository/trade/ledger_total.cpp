@@ -83,8 +83,9 @@ Status advanceLedgerTotal(platform::sql::DB& db) {
         // a trade waiting for the row meanwhile.
         auto tail = TL_TRY(ReadFirstByAlias<Tail>(
             TL_TRY(tx.Query("SELECT COALESCE(SUM(" + std::string(kLiveDelta) +
-                                "), 0) AS `balance_delta`, COALESCE(MAX(t.`id`), 0) AS `last_trade_id`, COUNT(CASE "
-                                "WHEN t.`deleted_at` IS NULL THEN 1 END) AS `live` FROM `trades` AS t WHERE t.`id` > ?",
+                                "), 0) AS `balance_delta`, COALESCE(MAX(t.`id`), 0) AS `last_trade_id`, "
+                                "COUNT(CASE WHEN t.`deleted_at` IS NULL THEN 1 END) AS `live` FROM `trades` "
+                                "AS t WHERE t.`id` > ?",
                             {cp->ThroughTradeID})),
             Alias("balance_delta", &Tail::BalanceDelta), Alias("last_trade_id", &Tail::LastTradeID),
             Alias("live", &Tail::Live)));

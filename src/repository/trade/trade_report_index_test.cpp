@@ -58,5 +58,19 @@ TEST(TradeReportIndexTest, WindowedAggregatesUseTheCoveringIndexes) {
     }
 }
 
+// A page of the trade list at an offset steps over the index in the list's
+// order; sorting would read every trade the offset skips.
+TEST(TradeReportIndexTest, TheListsPageIdsComeFromItsOrderIndexUnsorted) {
+    auto t = testing::OpenMigratedDatabase(testing::Engine::SQLite);
+    ASSERT_TRUE(t.db);
+    const std::string plan =
+        PlanOf(*t.db,
+               "SELECT `id` FROM `trades` WHERE `deleted_at` IS NULL ORDER BY `created_at` DESC, "
+               "`id` DESC LIMIT ? OFFSET ?",
+               {int64_t{50}, int64_t{9950}});
+    EXPECT_NE(plan.find("COVERING INDEX idx_trades_live_order"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
 }  // namespace
 }  // namespace tellam::repository

@@ -149,6 +149,55 @@ TEST_P(TradeRepositoryTest, FiltersSelectTheirRows) {
     for (const auto& c : cases) EXPECT_EQ(IDs(c.q), c.want) << c.name;
 }
 
+// Every page, and the one past the end, as the plain statement sorting whole
+// rows answers it: three trades to each second so that the id breaks ties,
+// deleted ones among them, and trades older than all the rest written last.
+TEST_P(TradeRepositoryTest, PagesAnswerAsThePlainStatementSortingWholeRows) {
+    const TimePoint from = model::LocalMidnight(2026, 3, 1);
+    IDList all;
+    for (int i = 0; i < 130; ++i) {
+        all.push_back(AddTrade(Spec()
+                                   .Type(i % 4 == 0 ? "recharge" : "consume")
+                                   .Member(static_cast<uint64_t>(i % 3))
+                                   .At(i < 120 ? from + std::chrono::seconds(i / 3) : from - 1h)));
+    }
+    for (size_t i : {0u, 7u, 64u, 125u}) {
+        ASSERT_TRUE(model::SoftDeleteByID<Trade>(*tdb_.db, all[i], base::SystemClock().Now()));
+    }
+
+    const struct {
+        const char* name;
+        TradeQuery q;
+        std::string where;
+        platform::sql::Args args;
+    } cases[] = {
+        {"no filter", {}, "", {}},
+        {"type", Query([](auto& q) { q.Type = model::TradeAction("recharge"); }), "`type` = ?", {"recharge"}},
+        {"member", Query([](auto& q) { q.MemberID = 2; }), "`member_id` = ?", {uint64_t{2}}},
+    };
+    for (const auto& c : cases) {
+        TradeQuery q = c.q;
+        q.PageSize = 20;
+        for (q.Page = 1; q.Page <= 130 / q.PageSize + 2; ++q.Page) {
+            platform::sql::Args paged = c.args;
+            paged.emplace_back(q.PageSize);
+            paged.emplace_back((q.Page - 1) * q.PageSize);
+            auto want = model::Select<Trade>(*tdb_.db, c.where, paged,
+                                             "ORDER BY `created_at` DESC, `id` DESC LIMIT ? OFFSET ?");
+            ASSERT_TRUE(want) << want.error().Text();
+            auto page = repo_->List(q);
+            ASSERT_TRUE(page) << page.error().Text();
+            ASSERT_EQ(page->Rows.size(), want->size()) << c.name << ", page " << q.Page;
+            for (size_t i = 0; i < want->size(); ++i) {
+                nlohmann::json got, plain;
+                to_json(got, page->Rows[i]);
+                to_json(plain, (*want)[i]);
+                ASSERT_EQ(got, plain) << c.name << ", page " << q.Page << ", row " << i;
+            }
+        }
+    }
+}
+
 TEST_P(TradeRepositoryTest, AnUnparsableDateFailsBeforeAnythingIsRead) {
     AddTrade(Spec());
     auto bad = repo_->List(Query([](auto& q) { q.EndDate = "2024-02-30"; }));
