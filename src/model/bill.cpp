@@ -11,7 +11,6 @@ const RecordLayout<Bill>& Bill::Layout() {
             .DeletedAt(&Bill::DeletedAt)
             .Col(&Bill::Status, "status", Varchar(20).DefaultText("normal").Comment("状态"))
             .Col(&Bill::MemberID, "member_id", Uint64().Comment("会员ID，0表示散客"))
-            .Indexed()
             .Col(&Bill::TotalAmount, "total_amount", Int64().NotNull().Comment("总金额(分)"))
             .Col(&Bill::PaidAmount, "paid_amount", Int64().NotNull().Comment("实付金额(分)"))
             .Col(&Bill::DiscountRate, "discount_rate",
@@ -48,6 +47,10 @@ const RecordLayout<Bill>& Bill::Layout() {
             // the index instead of sorting the bills before it by id. The
             // status filter is answered from it too.
             .Index("idx_bills_live_order", {"deleted_at", "created_at", "id", "status"})
+            // A member's bills, and the count of each listed member's normal
+            // ones, from the index alone: every bill it finds would otherwise
+            // cost a page read (and its decryption) to learn its status.
+            .Index("idx_bills_member_status", {"member_id", "status", "deleted_at"})
             // The same figures of one status over a window, sought directly
             // rather than filtered out of every status's bills.
             .Index("idx_bills_live_status", {"deleted_at", "status", "created_at", "times_card_id", "paid_amount",

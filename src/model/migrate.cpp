@@ -49,6 +49,8 @@ constexpr LegacyIndex kLegacyIndexes[] = {
     {"gift_grants", "udx_gift_grant_recharge_item"},
     // The whole ledger's balance change is a running total now (LedgerTotal).
     {"trades", "idx_trades_live_balance"},
+    // Led by the same column, idx_bills_member_status serves every read it did.
+    {"bills", "idx_bills_member_id"},
 };
 
 Status dropLegacyIndexes(Executor& db) {

@@ -44,6 +44,10 @@ TEST(TradeReportIndexTest, WindowedAggregatesUseTheCoveringIndexes) {
          "ELSE 0 END) FROM `trades` WHERE `deleted_at` IS NULL AND `type` IN ('consume', 'refund') AND `pay_channel` "
          "IN ('cash', 'wechat', '') AND `created_at` >= ? AND `created_at` < ? GROUP BY `type`, `pay_channel`",
          "COVERING INDEX idx_trades_live_type", true, false},
+        // The listed members' normal bills, counted for the member list.
+        {"SELECT `member_id`, COUNT(*) FROM `bills` WHERE `member_id` IN (1, 2, 3) AND `status` = 'normal' AND "
+         "`deleted_at` IS NULL GROUP BY `member_id`",
+         "COVERING INDEX idx_bills_member_status", false, false},
         {"SELECT COUNT(*) FROM `members` WHERE `deleted_at` = 0 AND `created_at` >= ? AND `created_at` < ?",
          "COVERING INDEX idx_members_live_created"},
         {"SELECT COALESCE(SUM(`balance`), 0) FROM `members` WHERE `deleted_at` = 0",
