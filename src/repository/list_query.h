@@ -105,4 +105,28 @@ Result<std::unordered_map<uint64_t, R>> LiveByID(platform::sql::Executor& db, co
     return out;
 }
 
+// A page of the live rows that meet `c`, newest first: the page's ids
+// first, from an index in the list's order alone, then whole rows only for
+// them. Sorting whole rows would read every row the offset skips. A row
+// deleted between the two reads drops out, as if read a moment later.
+template <model::Record R>
+Result<std::vector<R>> PageByIDs(platform::sql::Executor& db, const Conditions& c, int64_t page,
+                                 int64_t pageSize) {
+    platform::sql::Rows found =
+        TL_TRY(db.Query("SELECT `id` FROM " + model::QuoteIdent(R::Layout().table().name) +
+                            model::detail::Where<R>(c.Text(), model::Scope::Live) + " " +
+                            std::string(kNewestFirst) + " LIMIT ? OFFSET ?",
+                        PageArgs(c, page, pageSize)));
+    std::vector<uint64_t> ids;
+    ids.reserve(found.rows.size());
+    for (const auto& row : found.rows) ids.push_back(row.Get<uint64_t>(0));
+    auto byID = TL_TRY(LiveByID<R>(db, ids));
+    std::vector<R> out;
+    out.reserve(ids.size());
+    for (uint64_t id : ids) {
+        if (auto it = byID.find(id); it != byID.end()) out.push_back(std::move(it->second));
+    }
+    return out;
+}
+
 }  // namespace tellam::repository

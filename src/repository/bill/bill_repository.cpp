@@ -54,7 +54,7 @@ Result<BillPage> BillRepository::List(const BillQuery& q) const {
 
     BillPage page;
     page.Total = TL_TRY(countLive(c));
-    page.Rows = TL_TRY(pageRows(c, q.Page, q.PageSize));
+    page.Rows = TL_TRY(PageByIDs<Bill>(*db_, c, q.Page, q.PageSize));
     TL_CHECK(LoadRelations(page.Rows));
     return page;
 }
@@ -68,36 +68,6 @@ Result<int64_t> BillRepository::countLive(const Conditions& c) const {
         return count.Live;
     }
     return model::Count<Bill>(*db_, c.Text(), c.args);
-}
-
-Result<std::vector<Bill>> BillRepository::pageRows(const Conditions& c, int64_t page,
-                                                   int64_t pageSize) const {
-    // The page's ids first, from the index of the list's order alone; whole
-    // rows only for them. Sorting whole rows would read every row the offset
-    // skips.
-    const std::string sql = "SELECT `id` FROM `bills`" +
-                            model::detail::Where<Bill>(c.Text(), model::Scope::Live) + " " +
-                            std::string(kNewestFirst) + " LIMIT ? OFFSET ?";
-    auto found = TL_TRY(db_->Query(sql, PageArgs(c, page, pageSize)));
-    std::vector<uint64_t> ids;
-    ids.reserve(found.rows.size());
-    for (const auto& row : found.rows) ids.push_back(row.Get<uint64_t>(0));
-    if (ids.empty()) return std::vector<Bill>();
-    Args args;
-    const std::string marks = InMarks(ids, args);
-    auto rows = TL_TRY(model::Select<Bill>(*db_, "`id` IN (" + marks + ")", args));
-    std::unordered_map<uint64_t, Bill> byID;
-    for (auto& b : rows) {
-        const uint64_t id = b.ID;
-        byID.emplace(id, std::move(b));
-    }
-    // A bill deleted between the two reads drops out, as if read a moment later.
-    std::vector<Bill> out;
-    out.reserve(ids.size());
-    for (uint64_t id : ids) {
-        if (auto it = byID.find(id); it != byID.end()) out.push_back(std::move(it->second));
-    }
-    return out;
 }
 
 Result<std::optional<Bill>> BillRepository::FindByID(uint64_t id) const {

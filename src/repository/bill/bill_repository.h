@@ -221,9 +221,6 @@ public:
 private:
     // The live bills matching `c`.
     [[nodiscard]] Result<int64_t> countLive(const Conditions& c) const;
-    // The page of the bills matching `c`, newest first, without relations.
-    [[nodiscard]] Result<std::vector<model::Bill>> pageRows(const Conditions& c, int64_t page,
-                                                            int64_t pageSize) const;
     [[nodiscard]] Status LoadRelations(std::vector<model::Bill>& bills) const;
     [[nodiscard]] Status LoadItems(std::vector<model::Bill>& bills) const;
     [[nodiscard]] Result<BillCountStat> countNormalBetween(model::TimePoint start, model::TimePoint end,

@@ -37,40 +37,9 @@ Result<TradePage> TradeRepository::List(const TradeQuery& q) const {
 
     TradePage page;
     page.Total = TL_TRY(countLive(c));
-    page.Rows = TL_TRY(pageRows(c, q.Page, q.PageSize));
+    page.Rows = TL_TRY(PageByIDs<Trade>(*db_, c, q.Page, q.PageSize));
     TL_CHECK(LoadRelations(page.Rows));
     return page;
-}
-
-Result<std::vector<Trade>> TradeRepository::pageRows(const Conditions& c, int64_t page,
-                                                     int64_t pageSize) const {
-    // The page's ids first, from the index of the list's order alone; whole
-    // rows only for them. Sorting whole rows would read every row the offset
-    // skips.
-    auto found = TL_TRY(db_->Query("SELECT `id` FROM `trades`" +
-                                       model::detail::Where<Trade>(c.Text(), model::Scope::Live) + " " +
-                                       std::string(kNewestFirst) + " LIMIT ? OFFSET ?",
-                                   PageArgs(c, page, pageSize)));
-    std::vector<uint64_t> ids;
-    ids.reserve(found.rows.size());
-    for (const auto& row : found.rows) ids.push_back(row.Get<uint64_t>(0));
-    if (ids.empty()) return std::vector<Trade>();
-    Args args;
-    const std::string marks = InMarks(ids, args);
-    auto rows = TL_TRY(model::Select<Trade>(*db_, "`id` IN (" + marks + ")", args));
-    std::unordered_map<uint64_t, Trade> byID;
-    for (auto& t : rows) {
-        const uint64_t id = t.ID;
-        byID.emplace(id, std::move(t));
-    }
-    // A trade deleted between the two reads drops out, as if read a moment
-    // later.
-    std::vector<Trade> out;
-    out.reserve(ids.size());
-    for (uint64_t id : ids) {
-        if (auto it = byID.find(id); it != byID.end()) out.push_back(std::move(it->second));
-    }
-    return out;
 }
 
 Result<int64_t> TradeRepository::countLive(const Conditions& c) const {

@@ -109,9 +109,6 @@ private:
     [[nodiscard]] Status LoadRelations(std::vector<model::Trade>& trades) const;
     // The live trades matching `c`.
     [[nodiscard]] Result<int64_t> countLive(const Conditions& c) const;
-    // The page of the trades matching `c`, newest first, without relations.
-    [[nodiscard]] Result<std::vector<model::Trade>> pageRows(const Conditions& c, int64_t page,
-                                                             int64_t pageSize) const;
     [[nodiscard]] Result<std::vector<TradeActionSum>> sumCashByAction(model::TimePoint start, model::TimePoint end,
                                                                       uint64_t memberID) const;
     [[nodiscard]] Result<std::vector<TradeActionChannelSum>> sumCashByActionChannel(model::TimePoint start,
