@@ -21,38 +21,6 @@ namespace tellam::pagewell {
 
 constexpr std::size_t kOutputCap = 64 * 1024;
 
-void RunState::SignalGroup(int sig) {
-    std::lock_guard lock(mu_);
-    if (group_ > 0) ::kill(-group_, sig);
-}
-
-bool RunState::GroupGone() {
-    std::lock_guard lock(mu_);
-    return group_ <= 0 || (::kill(-group_, 0) != 0 && errno == ESRCH);
-}
-
-void RunState::RemoveFolders() {
-    // Under the lock, so that a watchdog or signal that ends the process
-    // right after its own call cannot cut short a removal the main flow
-    // has begun.
-    std::lock_guard lock(mu_);
-    for (const auto& d : folders_) {
-        std::error_code ec;
-        std::filesystem::remove_all(d, ec);
-    }
-    folders_.clear();
-}
-
-void RunState::AddFolder(const std::filesystem::path& dir) {
-    std::lock_guard lock(mu_);
-    folders_.push_back(dir);
-}
-
-void RunState::ForgetFolder(const std::filesystem::path& dir) {
-    std::lock_guard lock(mu_);
-    std::erase(folders_, dir);
-}
-
 namespace {
 
 // Whether a process other than a zombie still belongs to `group`. A zombie
@@ -90,6 +58,48 @@ void AwaitGroupEnd(pid_t group) {
 }
 
 }  // namespace
+
+void RunState::SignalGroup(int sig) {
+    std::lock_guard lock(mu_);
+    if (group_ > 0) ::kill(-group_, sig);
+}
+
+void RunState::KillGroup() {
+    std::lock_guard lock(mu_);
+    if (group_ <= 0) return;
+    ::kill(-group_, SIGKILL);
+    // The leader stays unreaped until the main flow's EndGroup, which takes
+    // this lock, so the group's id cannot name another process meanwhile.
+    AwaitGroupEnd(group_);
+}
+
+bool RunState::GroupGone() {
+    std::lock_guard lock(mu_);
+    return group_ <= 0 || (::kill(-group_, 0) != 0 && errno == ESRCH);
+}
+
+void RunState::RemoveFolders() {
+    // Under the lock, so that a watchdog or signal that ends the process
+    // right after its own call cannot cut short a removal the main flow
+    // has begun.
+    std::lock_guard lock(mu_);
+    for (const auto& d : folders_) {
+        std::error_code ec;
+        std::filesystem::remove_all(d, ec);
+    }
+    folders_.clear();
+}
+
+void RunState::AddFolder(const std::filesystem::path& dir) {
+    std::lock_guard lock(mu_);
+    folders_.push_back(dir);
+}
+
+void RunState::ForgetFolder(const std::filesystem::path& dir) {
+    std::lock_guard lock(mu_);
+    std::erase(folders_, dir);
+}
+
 
 // The steps of one run that touch the state's process group.
 struct ChildRun {

@@ -18,6 +18,10 @@ class RunState {
 public:
     // Kills the current process group with `sig` (when there is one).
     void SignalGroup(int sig);
+    // Kills the current process group and returns once none of its members
+    // is left running (SIGKILL takes effect when a member next runs, which
+    // on a busy machine can be well after kill() returned).
+    void KillGroup();
     // Whether the process group is gone (or there never was one).
     bool GroupGone();
     // Removes every folder registered and forgets them.

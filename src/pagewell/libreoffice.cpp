@@ -171,7 +171,7 @@ public:
     std::string DisplayName() const override { return kDisplayName; }
 
     void Kill() override {
-        state_.SignalGroup(SIGKILL);
+        state_.KillGroup();
         state_.RemoveFolders();
     }
 
