@@ -42,6 +42,9 @@ std::string Snapshot(DB& db) {
     return out;
 }
 
+// Long enough for every other test of the suite to take its turn at the lock.
+constexpr std::chrono::seconds kQueueWait{600};
+
 class MigrateTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
@@ -50,8 +53,10 @@ protected:
         ASSERT_TRUE(tdb_.db);
         sink_ = std::make_shared<infra::logger::MemorySink>();
         log_ = std::make_shared<infra::logger::Logger>(sink_);
-        // The lock is the server's, not the database's: tests running beside
-        // this one take turns under it, so the default wait stays.
+        // The lock is the server's, not the database's: every test running
+        // beside this one on the shared server takes its turn under it, and on
+        // a loaded machine the queue outlasts the program's 30 seconds.
+        options_.lockWait = kQueueWait;
         options_.initialPassword = "135790";
     }
     DB& db() { return *tdb_.db; }
@@ -266,7 +271,7 @@ TEST_P(MySQLMigrateTest, WaitsForTheMigrationLockAndGivesUp) {
 
     // Once the other machine is done, the start passes.
     ASSERT_TRUE((*other)->QueryRow("SELECT RELEASE_LOCK('tellam_migrate')"));
-    options_.lockWait = std::chrono::seconds(30);
+    options_.lockWait = kQueueWait;
     auto again = Run();
     EXPECT_TRUE(again) << again.error().Text();
 }

@@ -344,7 +344,12 @@ TEST(ProcessorLimits, TakeTheirDefaultsBelowOne) {
 TEST_F(OfficeCache, ConvertsThroughTheRealProgramOnce) {
     testing::TempConfig cfg;
     cfg.cfg->Set(config::keys::PrintJobPagewellPath, std::string(TELLAM_PAGEWELL));
-    auto p = New(0, 0, 0, {WithConverter(pagewell::NewClient(cfg.cfg)), WithOfficeCacheDir(cache())});
+    cfg.cfg->Set(config::keys::PrintJobOfficeTimeoutSeconds, int64_t{600});
+    // The office program's start alone can take a minute on a loaded
+    // machine; the time limit is not what this case is about.
+    auto p = New(0, 0, 0,
+                 {WithConverter(pagewell::NewClient(cfg.cfg)), WithOfficeCacheDir(cache()),
+                  WithOfficeTimeout(std::chrono::minutes(10))});
     const auto a = Document("合同.docx");
     const std::string digest = testing::Sha256OfFile(a);
     auto first = p->ensureOfficePDF(base::Context::Background(), a, digest);

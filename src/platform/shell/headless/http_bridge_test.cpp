@@ -95,8 +95,19 @@ TEST_F(HttpBridgeTest, TakesACallAsLargeAsTheLargestPicture) {
     client->set_read_timeout(60, 0);
     client->set_write_timeout(60, 0);
     const std::string picture(32 * 1024 * 1024, 'A');
-    auto r = PostCall({{"service", "Echo"}, {"method", "Size"}, {"args", {picture}}, {"window", "main"}}, Auth());
-    ASSERT_TRUE(r);
+    const std::string body =
+        nlohmann::json{{"service", "Echo"}, {"method", "Size"}, {"args", {picture}}, {"window", "main"}}.dump();
+    // Given as a content provider the body is written as it is: posted as a
+    // string, the library copies it after connecting, and on a loaded
+    // machine that copy outlasted the server's wait for a request's first
+    // bytes.
+    auto r = client->Post(
+        "/bridge/call", Auth(), body.size(),
+        [&body](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(body.data() + offset, std::min(length, body.size() - offset));
+        },
+        "application/json");
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
     ASSERT_EQ(r->status, 200) << r->body.substr(0, 200);
     EXPECT_EQ(nlohmann::json::parse(r->body)["result"], picture.size());
 }
