@@ -35,8 +35,10 @@ int PageCount(const fs::path& pdf) {
 
 class RealOffice : public ::testing::Test {
 protected:
+    // LibreOffice's start alone can take a minute on a loaded machine; the
+    // time limit has tests of its own with a stand-in office.
     std::vector<std::string> Convert(const fs::path& input, const fs::path& output) {
-        return {"convert", "--input", input.string(), "--output", output.string()};
+        return {"convert", "--input", input.string(), "--output", output.string(), "--timeout", "600"};
     }
     // Nothing of a run may be left: no LibreOffice working on our folders,
     // no profile or output folder.

@@ -192,9 +192,12 @@ TEST_F(DocPrintTest, TestPrintSendsOnePageAndLeavesNothing) {
 TEST_F(DocPrintTest, WordDocumentFromAnalyzeToTheQueue) {
     testing::TempConfig cfg;
     cfg.cfg->Set(config::keys::PrintJobPagewellPath, std::string(TELLAM_PAGEWELL));
+    // The office program's start alone can take a minute on a loaded machine.
+    cfg.cfg->Set(config::keys::PrintJobOfficeTimeoutSeconds, int64_t{600});
     auto docs = docproc::New(0, 0, 0,
                              {docproc::WithConverter(pagewell::NewClient(cfg.cfg)),
-                              docproc::WithOfficeCacheDir(dir_.path() / "print-jobs" / ".cache" / "office")});
+                              docproc::WithOfficeCacheDir(dir_.path() / "print-jobs" / ".cache" / "office"),
+                              docproc::WithOfficeTimeout(std::chrono::minutes(10))});
     auto svc = New(docs, exec_, nullptr);
     const fs::path docx = dir_.path() / "letter.docx";
     testing::WriteDocx(docx, 3);

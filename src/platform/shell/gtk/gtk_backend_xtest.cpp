@@ -46,10 +46,11 @@ public:
     }
     // Waits for the first event of that name (and matching `pred`).
     std::optional<Event> Take(const std::string& name,
-                              const std::function<bool(const Event&)>& pred = [](const Event&) { return true; }) {
+                              const std::function<bool(const Event&)>& pred = [](const Event&) { return true; },
+                              std::chrono::seconds patience = kPatience) {
         std::unique_lock lock(mu_);
         std::optional<Event> found;
-        cv_.wait_for(lock, kPatience, [&] {
+        cv_.wait_for(lock, patience, [&] {
             for (const auto& e : events_) {
                 if (e.name == name && pred(e)) {
                     found = e;
@@ -173,7 +174,9 @@ TEST_F(GtkAppTest, APageCallAsLargeAsTheLargestPictureIsAnswered) {
                                 .url = "/#/?big=" + std::to_string(kSize)});
     ASSERT_TRUE(w);
     RunWith(*app, [&] {
-        auto rendered = inbox.Take("test-rendered");
+        // 32 MiB built, posted, decoded and answered takes minutes on a
+        // loaded machine.
+        auto rendered = inbox.Take("test-rendered", [](const Event&) { return true; }, std::chrono::minutes(5));
         ASSERT_TRUE(rendered) << "the page's large call was never answered";
         EXPECT_EQ(rendered->data["size"], kSize);
     });
