@@ -213,6 +213,18 @@ struct TimesCardUnusableReason : TextEnum<TimesCardUnusableReason> {
     static constexpr std::string_view kDefault = kUsable;
 };
 
+// Why the till opened with a count card leaves the item to the operator (the
+// empty text: it does not, the card's item is in the cart): the card covers
+// every item, none of its items can be used, or today's uses are spent;
+// never stored.
+struct TimesCardCheckoutReason : TextEnum<TimesCardCheckoutReason> {
+    using TextEnum::TextEnum;
+    static constexpr std::string_view kItemChosen = "", kAllItems = "all_items",
+                                      kNoUsableItem = "no_usable_item", kDailyLimit = "daily_limit";
+    static constexpr std::array kValues{kItemChosen, kAllItems, kNoUsableItem, kDailyLimit};
+    static constexpr std::string_view kDefault = kItemChosen;
+};
+
 // How an item a count card template covers stands in the catalogue now:
 // switched off, or deleted; never stored.
 struct TimesCardTemplateItemStatus : TextEnum<TimesCardTemplateItemStatus> {
