@@ -7,8 +7,11 @@
 #include "controller/binding.h"
 #include "controller/page_services.h"
 #include "controller/page_types_parts.h"
+#include "infra/changelog/changelog.h"
+#include "infra/updater/state.h"
 #include "infra/validator/typescript.h"
 #include "model/enums.h"
+#include "service/receipt/receipt_events.h"
 
 namespace tellam::controller {
 
@@ -86,6 +89,9 @@ std::string PageTypes() {
     ts.Enum<model::TimedBillingRule>("TimedBillingRule");
     ts.Enum<model::TimedServiceStatus>("TimedServiceStatus");
     ts.Enum<model::TimedSettleStatus>("TimedSettleStatus");
+    ts.Enum<service::ReceiptTarget>("ReceiptTarget");
+    ts.Enum<infra::updater::UpdatePhase>("UpdatePhase");
+    ts.Enum<infra::changelog::ChangelogCategory>("ChangelogCategory");
 
     // The records, in the order the module lists them.
     AddAccountTypes(ts);

@@ -35,6 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using service::TimesCardCheckoutPlan;
+using Why = model::TimesCardCheckoutReason;
 
 const std::string kAllItemsHint(service::kTimesCardPlanAllItemsHint);
 
@@ -50,10 +51,10 @@ TEST(PosRouteTest, ACountCardRouteIsAFormQueryInKeyOrder) {
         std::string route;
     };
     for (const Case& c : {
-             Case{"a fixed item, no hint", {7, 3, 12, "", ""}, "/pos?cardId=12&itemId=3&memberId=7&requestId=9-1"},
-             Case{"a card for every item", {7, 0, 12, "all_items", "选 项目&a=b"},
+             Case{"a fixed item, no hint", {7, 3, 12, {}, ""}, "/pos?cardId=12&itemId=3&memberId=7&requestId=9-1"},
+             Case{"a card for every item", {7, 0, 12, Why("all_items"), "选 项目&a=b"},
                   "/pos?cardId=12&hint=%E9%80%89+%E9%A1%B9%E7%9B%AE%26a%3Db&memberId=7&requestId=9-1"},
-             Case{"no card", {7, 0, 0, "", ""}, "/pos?memberId=7&requestId=9-1"},
+             Case{"no card", {7, 0, 0, {}, ""}, "/pos?memberId=7&requestId=9-1"},
          }) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(posTimesCardCheckoutRoute(c.plan, "9-1"), c.route);
@@ -104,7 +105,7 @@ protected:
     testing::TempConfig config_;
     base::FakeClock clock_;
     std::shared_ptr<testing::FakeWindows> windows_ = std::make_shared<testing::FakeWindows>();
-    Result<TimesCardCheckoutPlan> plan_ = TimesCardCheckoutPlan{7, 3, 12, "", ""};
+    Result<TimesCardCheckoutPlan> plan_ = TimesCardCheckoutPlan{7, 3, 12, {}, ""};
     std::vector<uint64_t> asked_;
     std::shared_ptr<BillWindows> w_;
 };
@@ -179,8 +180,8 @@ TEST_P(BillWindowsTest, ACountCardOpensThePreparedTillAndTellsItTheRequest) {
         TimesCardCheckoutPlan plan;
         std::string routeStart;
     };
-    for (const Case& c : {Case{"a fixed item", {7, 3, 12, "", ""}, "/pos?cardId=12&itemId=3&memberId=7&requestId="},
-                          Case{"every item", {7, 0, 13, "all_items", kAllItemsHint},
+    for (const Case& c : {Case{"a fixed item", {7, 3, 12, {}, ""}, "/pos?cardId=12&itemId=3&memberId=7&requestId="},
+                          Case{"every item", {7, 0, 13, Why("all_items"), kAllItemsHint},
                                "/pos?cardId=13&hint=%E8%AF%A5"}}) {
         SCOPED_TRACE(c.name);
         windows_->requests.clear();

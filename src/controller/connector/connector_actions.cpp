@@ -11,6 +11,7 @@
 #include "controller/picker_query.h"
 #include "infra/connector/window_pages.h"
 #include "infra/connector/window_tools.h"
+#include "model/enums.h"
 
 namespace tellam::controller {
 
@@ -163,7 +164,9 @@ Status ConnectorActions::OpenKind(const cn::WindowRequest& r) const {
         case WindowKind::MemberCreate: {
             TL_CHECK(need(member_));
             const cn::MemberCreatePrefill& p = r.CreatePrefill;
-            MemberCreatePrefill prefill{p.Phone, p.Nickname, p.Gender, p.Birthday, p.LevelID, p.Remark, p.Prefill};
+            std::optional<model::Gender> gender;
+            if (!p.Gender.empty()) gender = model::Gender(p.Gender);
+            MemberCreatePrefill prefill{p.Phone, p.Nickname, gender, p.Birthday, p.LevelID, p.Remark, p.Prefill};
             // The values are suggestions: an open form keeps what the operator typed.
             return member_->openCreateWindow(Present::Yes, prefill, ReopenForm::Keep);
         }

@@ -18,7 +18,7 @@ std::string memberCreateRoute(const MemberCreatePrefill& p) {
     };
     put("phone", p.Phone);
     put("nickname", p.Nickname);
-    put("gender", p.Gender);
+    if (p.Gender) put("gender", p.Gender->str());
     put("birthday", p.Birthday);
     if (p.LevelID != 0) params["levelId"] = std::to_string(p.LevelID);
     put("remark", p.Remark);

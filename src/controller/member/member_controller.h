@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/clock.h"
@@ -14,6 +15,7 @@
 #include "controller/request_errors.h"
 #include "controller/window/window_opener.h"
 #include "infra/validator/validator.h"
+#include "model/enums.h"
 #include "platform/shell/bound_service.h"
 #include "service/member/member_service.h"
 
@@ -21,10 +23,12 @@ namespace tellam::controller {
 
 // What the new-member window may be opened with. `Prefill` is free text
 // typed into a search box; the page decides whether it is a phone number.
+// A gender left out suggests none and stays off the route; a given one goes
+// on it, "secret" (the type's default) too.
 struct MemberCreatePrefill {
     std::string Phone;
     std::string Nickname;
-    std::string Gender;
+    std::optional<model::Gender> Gender;
     std::string Birthday;
     uint64_t LevelID = 0;
     std::string Remark;

@@ -358,9 +358,11 @@ TEST(MemberCreateRoute, SetFieldsInAlphabeticalOrder) {
     };
     const std::vector<Case> cases = {
         {{}, "/member-create"},
-        {{" ", "\t", "", "", 0, "  ", ""}, "/member-create"},
-        {{"", "", "", "", 0, "", "13800"}, "/member-create?prefill=13800"},
-        {{" 13800000001 ", "张 三", "male", "1990-05-01", 3, "a&b=c", "x"},
+        {{" ", "\t", std::nullopt, "", 0, "  ", ""}, "/member-create"},
+        {{"", "", std::nullopt, "", 0, "", "13800"}, "/member-create?prefill=13800"},
+        // The gender's own default, given, is still a suggestion.
+        {{"", "", model::Gender(model::Gender::kSecret), "", 0, "", ""}, "/member-create?gender=secret"},
+        {{" 13800000001 ", "张 三", model::Gender("male"), "1990-05-01", 3, "a&b=c", "x"},
          "/member-create?birthday=1990-05-01&gender=male&levelId=3&nickname=%E5%BC%A0+%E4%B8%89&phone=13800000001"
          "&prefill=x&remark=a%26b%3Dc"},
     };

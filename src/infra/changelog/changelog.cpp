@@ -87,8 +87,8 @@ Status validateEntries(const std::vector<Entry>& entries) {
         }
         if (e.Items.empty()) return Fail("版本 " + e.Version + " 没有更新条目");
         for (const Item& it : e.Items) {
-            if (it.Category != "new" && it.Category != "improve" && it.Category != "fix") {
-                return Fail("版本 " + e.Version + " 的条目分类 " + base::Quote(it.Category) +
+            if (!it.Category.Valid()) {
+                return Fail("版本 " + e.Version + " 的条目分类 " + base::Quote(it.Category.str()) +
                             " 非法（只允许 new/improve/fix）");
             }
             if (base::TrimSpace(it.Text).empty()) return Fail("版本 " + e.Version + " 存在空条目");
@@ -129,7 +129,7 @@ Result<std::vector<Entry>> Parse(std::string_view bytes) {
                 for (const json& ji : *items) {
                     TL_CHECK(OnlyKeys(ji, {"category", "text"}, "entries[].items[]"));
                     Item item;
-                    item.Category = TL_TRY(TextOf(ji, "category", "entries[].items[]"));
+                    item.Category = ChangelogCategory(TL_TRY(TextOf(ji, "category", "entries[].items[]")));
                     item.Text = TL_TRY(TextOf(ji, "text", "entries[].items[]"));
                     e.Items.push_back(std::move(item));
                 }

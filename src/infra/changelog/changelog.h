@@ -1,18 +1,28 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "base/text_enum.h"
 #include "infra/validator/schema.h"
 
 // The program's own release notes: a JSON document built into the program,
 // decoded strictly, checked and sorted newest first.
 namespace tellam::infra::changelog {
 
+// What a release note is about: a new feature, an improvement or a fix.
+struct ChangelogCategory : base::TextEnum<ChangelogCategory> {
+    using TextEnum::TextEnum;
+    static constexpr std::string_view kNew = "new", kImprove = "improve", kFix = "fix";
+    static constexpr std::array kValues{kNew, kImprove, kFix};
+    static constexpr std::string_view kDefault = "";
+};
+
 struct Item {
-    std::string Category;  // "new", "improve" or "fix"
+    ChangelogCategory Category;
     std::string Text;
 
     bool operator==(const Item&) const = default;

@@ -68,7 +68,7 @@ Status Manager::Bind(Binding binding) {
     if (url.empty()) {
         {
             std::lock_guard lock(mu_);
-            phase_ = Phase::kDisabled;
+            phase_ = UpdatePhase(UpdatePhase::kDisabled);
         }
         log_->Info("updater disabled: updater.url is unset");
         return Ok();
@@ -124,7 +124,7 @@ void Manager::emit() {
         std::lock_guard lock(mu_);
         s = stateLocked();
         auto now = std::chrono::steady_clock::now();
-        bool same = s.Phase == Phase::kDownloading && lastEmitPhase_ == Phase::kDownloading &&
+        bool same = s.Phase == UpdatePhase::kDownloading && lastEmitPhase_ == UpdatePhase::kDownloading &&
                     s.Progress.Percent == lastPercent_ && now - lastEmitAt_ < timing_.emitThrottle;
         if (same) return;
         lastEmitPhase_ = s.Phase;
@@ -158,12 +158,12 @@ void Manager::CheckAuto() {
 }
 
 Result<std::optional<Release>> Manager::doCheck(bool manual) {
-    std::string before;
+    UpdatePhase before;
     {
         std::lock_guard lock(mu_);
-        if (phase_ == Phase::kDownloading || phase_ == Phase::kReady) return release_;
+        if (phase_ == UpdatePhase::kDownloading || phase_ == UpdatePhase::kReady) return release_;
         before = phase_;
-        phase_ = Phase::kChecking;
+        phase_ = UpdatePhase(UpdatePhase::kChecking);
         errMsg_.clear();
     }
     emit();
@@ -175,7 +175,7 @@ Result<std::optional<Release>> Manager::doCheck(bool manual) {
             std::lock_guard lock(mu_);
             checkedAt_ = now;
             if (manual) {
-                phase_ = Phase::kError;
+                phase_ = UpdatePhase(UpdatePhase::kError);
                 errMsg_ = found.error().Text();
             } else {
                 phase_ = before;
@@ -203,17 +203,17 @@ Result<std::optional<Release>> Manager::doCheck(bool manual) {
         std::lock_guard lock(mu_);
         checkedAt_ = now;
         if (!r.Available) {
-            phase_ = Phase::kUpToDate;
+            phase_ = UpdatePhase(UpdatePhase::kUpToDate);
             release_.reset();
             prompt_ = announce_ = false;
         } else if (manual) {
-            phase_ = Phase::kAvailable;
+            phase_ = UpdatePhase(UpdatePhase::kAvailable);
             release_ = r;
             prompt_ = true;
             announce_ = false;
         } else if (ShouldAutoPrompt(version)) {
             announce_ = version != store_->NotifiedVersion();
-            phase_ = Phase::kAvailable;
+            phase_ = UpdatePhase(UpdatePhase::kAvailable);
             release_ = r;
             prompt_ = true;
             log_->Info("自动检查发现新版本", {{"version", version}, {"announce", announce_}});
@@ -221,7 +221,7 @@ Result<std::optional<Release>> Manager::doCheck(bool manual) {
             notify = notifier_;
         } else {
             log_->Info("自动检查：跳过不自动提示的版本", {{"version", version}});
-            phase_ = Phase::kUpToDate;
+            phase_ = UpdatePhase(UpdatePhase::kUpToDate);
             release_.reset();
             prompt_ = announce_ = false;
         }
@@ -250,11 +250,12 @@ Result<bool> Manager::Download() {
     {
         std::lock_guard lock(mu_);
         if (life_.stop_requested()) return Fail(ErrFetchStopped);
-        if (phase_ == Phase::kDownloading) return true;
-        if (!((phase_ == Phase::kAvailable || phase_ == Phase::kError) && release_ && release_->Available)) {
+        if (phase_ == UpdatePhase::kDownloading) return true;
+        if (!((phase_ == UpdatePhase::kAvailable || phase_ == UpdatePhase::kError) && release_ &&
+              release_->Available)) {
             return Fail(ErrNothingToDownload);
         }
-        phase_ = Phase::kDownloading;
+        phase_ = UpdatePhase(UpdatePhase::kDownloading);
         progress_ = {};
         errMsg_.clear();
         prompt_ = false;
@@ -277,10 +278,10 @@ Result<bool> Manager::Download() {
         {
             std::lock_guard lock(self->mu_);
             if (!st) {
-                self->phase_ = Phase::kError;
+                self->phase_ = UpdatePhase(UpdatePhase::kError);
                 self->errMsg_ = st.error().Text();
             } else {
-                self->phase_ = Phase::kReady;
+                self->phase_ = UpdatePhase(UpdatePhase::kReady);
                 self->progress_.Percent = 100;
                 self->announce_ = true;
             }
@@ -298,7 +299,7 @@ Result<bool> Manager::Download() {
 void Manager::onProgress(const EngineProgress& p) {
     {
         std::lock_guard lock(mu_);
-        if (phase_ != Phase::kDownloading) return;
+        if (phase_ != UpdatePhase::kDownloading) return;
         progress_.Written = p.written;
         progress_.Total = p.total;
         progress_.Percent = PercentOf(p.written, p.total);
@@ -317,7 +318,7 @@ Status Manager::Restart() {
     std::string version;
     {
         std::lock_guard lock(mu_);
-        if (phase_ != Phase::kReady) return Fail(ErrNotReady);
+        if (phase_ != UpdatePhase::kReady) return Fail(ErrNotReady);
         hook = preInstallBackup_;
         version = release_ ? release_->Version.value_or("") : "";
     }
@@ -329,7 +330,7 @@ Status Manager::Restart() {
     if (st) return Ok();
     {
         std::lock_guard lock(mu_);
-        phase_ = Phase::kError;
+        phase_ = UpdatePhase(UpdatePhase::kError);
         errMsg_ = "更新包已失效或无法替换，请重新下载：" + st.error().Text();
     }
     emit();

@@ -118,7 +118,7 @@ private:
 
     std::mutex checkMu_;
     mutable std::mutex mu_;
-    std::string phase_ = Phase::kIdle;
+    UpdatePhase phase_;
     std::optional<Release> release_;
     ProgressInfo progress_;
     std::string errMsg_;
@@ -127,7 +127,7 @@ private:
     bool announce_ = false;
     std::shared_ptr<UpdateNotifier> notifier_;
     PreInstallBackup preInstallBackup_;
-    std::string lastEmitPhase_;
+    UpdatePhase lastEmitPhase_;
     int64_t lastPercent_ = -1;
     std::chrono::steady_clock::time_point lastEmitAt_{};
     bool downloading_ = false;

@@ -227,13 +227,13 @@ TEST_F(UpdateManagerTest, AutomaticChecksAnnounceStableVersionsOnceAndManualChec
     auto m = Bound();
     engine_->release = EngineRelease{"1.5.37", "", "", std::nullopt};
     m->CheckAuto();
-    EXPECT_EQ(m->GetState().Phase, Phase::kUpToDate) << "an odd version is not announced";
+    EXPECT_EQ(m->GetState().Phase, UpdatePhase::kUpToDate) << "an odd version is not announced";
     EXPECT_FALSE(m->GetState().Release);
     EXPECT_TRUE(notifier_->offered.empty());
 
     auto manual = m->CheckManual();
     ASSERT_TRUE(manual && manual->has_value());
-    EXPECT_EQ(m->GetState().Phase, Phase::kAvailable);
+    EXPECT_EQ(m->GetState().Phase, UpdatePhase::kAvailable);
     EXPECT_TRUE(m->GetState().Prompt);
     EXPECT_FALSE(m->GetState().Announce);
     EXPECT_TRUE(notifier_->offered.empty());
@@ -261,7 +261,7 @@ TEST_F(UpdateManagerTest, AFailedAutomaticCheckLeavesTheOfferAndAFailedManualOne
     engine_->checkError = Error::New("连接更新源失败");
     m->CheckAuto();
     State s = m->GetState();
-    EXPECT_EQ(s.Phase, Phase::kAvailable);
+    EXPECT_EQ(s.Phase, UpdatePhase::kAvailable);
     ASSERT_TRUE(s.Release);
     EXPECT_EQ(s.Release->Version, "1.5.38");
     EXPECT_FALSE(s.Error);
@@ -269,7 +269,7 @@ TEST_F(UpdateManagerTest, AFailedAutomaticCheckLeavesTheOfferAndAFailedManualOne
 
     auto manual = m->CheckManual();
     ASSERT_FALSE(manual);
-    EXPECT_EQ(m->GetState().Phase, Phase::kError);
+    EXPECT_EQ(m->GetState().Phase, UpdatePhase::kError);
     EXPECT_EQ(m->GetState().Error, "连接更新源失败");
 }
 
@@ -284,7 +284,7 @@ TEST_F(UpdateManagerTest, ADownloadRunsOnceAndARestartWaitsForTheBackup) {
     ASSERT_TRUE(m->CheckManual());
     engine_->releaseDownload = false;
     ASSERT_TRUE(m->Download());
-    EXPECT_EQ(m->GetState().Phase, Phase::kDownloading);
+    EXPECT_EQ(m->GetState().Phase, UpdatePhase::kDownloading);
     EXPECT_FALSE(m->GetState().Prompt);
     EXPECT_TRUE(m->Download().value()) << "a second download reports the running one";
     const int checksBefore = Checks();
@@ -295,7 +295,7 @@ TEST_F(UpdateManagerTest, ADownloadRunsOnceAndARestartWaitsForTheBackup) {
     ASSERT_TRUE(m->WaitDownloadEnded(10s));
     EXPECT_EQ(engine_->downloads, 1);
     State ready = m->GetState();
-    EXPECT_EQ(ready.Phase, Phase::kReady);
+    EXPECT_EQ(ready.Phase, UpdatePhase::kReady);
     EXPECT_EQ(ready.Progress.Percent, 100);
     EXPECT_TRUE(ready.Announce);
 
@@ -307,7 +307,7 @@ TEST_F(UpdateManagerTest, ADownloadRunsOnceAndARestartWaitsForTheBackup) {
     Status refused = m->Restart();
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().Text(), "升级前备份失败，已中止重启: 磁盘已满");
-    EXPECT_EQ(m->GetState().Phase, Phase::kReady);
+    EXPECT_EQ(m->GetState().Phase, UpdatePhase::kReady);
     EXPECT_EQ(engine_->restarts, 0);
 
     m->SetPreInstallBackup([&backups]() -> Status {
@@ -372,7 +372,7 @@ TEST_F(UpdateManagerTest, RepeatsOfOnePercentAreSentAtMostEvery150Milliseconds) 
 
 TEST_F(UpdateManagerTest, AFeedOfSpacesDisablesUpdating) {
     auto m = Bound(std::nullopt, true, "   ");
-    EXPECT_EQ(m->GetState().Phase, Phase::kDisabled);
+    EXPECT_EQ(m->GetState().Phase, UpdatePhase::kDisabled);
     EXPECT_FALSE(m->GetState().Enabled);
     EXPECT_EQ(m->CheckManual().error().Text(), "未配置更新源（updater.url）");
     EXPECT_EQ(m->Download().error().Text(), "未配置更新源（updater.url）");

@@ -1,26 +1,29 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/text_enum.h"
 #include "infra/validator/schema.h"
 
 // What the pages see of the update manager: the payload of
 // "updater-state-changed" and the answer of GetUpdateState.
 namespace tellam::infra::updater {
 
-namespace Phase {
-inline constexpr const char* kIdle = "idle";
-inline constexpr const char* kDisabled = "disabled";
-inline constexpr const char* kChecking = "checking";
-inline constexpr const char* kUpToDate = "uptodate";
-inline constexpr const char* kAvailable = "available";
-inline constexpr const char* kDownloading = "downloading";
-inline constexpr const char* kReady = "ready";
-inline constexpr const char* kError = "error";
-}  // namespace Phase
+// Where the update manager stands; kept in memory only, never stored.
+struct UpdatePhase : base::TextEnum<UpdatePhase> {
+    using TextEnum::TextEnum;
+    static constexpr std::string_view kIdle = "idle", kDisabled = "disabled", kChecking = "checking",
+                                      kUpToDate = "uptodate", kAvailable = "available",
+                                      kDownloading = "downloading", kReady = "ready", kError = "error";
+    static constexpr std::array kValues{kIdle,      kDisabled,    kChecking, kUpToDate,
+                                        kAvailable, kDownloading, kReady,    kError};
+    static constexpr std::string_view kDefault = kIdle;
+};
 
 struct Release {
     bool Available = false;
@@ -62,7 +65,7 @@ struct ProgressInfo {
 struct State {
     bool Enabled = false;
     std::string CurrentVersion;
-    std::string Phase;
+    UpdatePhase Phase;
     std::optional<infra::updater::Release> Release;
     ProgressInfo Progress;
     std::optional<std::string> Error;

@@ -66,7 +66,7 @@ template <class T>
 concept Flag = std::same_as<T, bool>;
 template <class T>
 concept TimePoint = std::same_as<T, std::chrono::system_clock::time_point>;
-// A named text type with a fixed set of values (the model's TextEnum): its
+// A named text type with a fixed set of values (base::TextEnum): its
 // text is `str()`, its values the array `T::kValues`.
 template <class T>
 concept EnumText = requires(const T& v) {

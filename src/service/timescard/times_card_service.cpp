@@ -216,13 +216,14 @@ Result<TimesCardCheckoutPlan> TimesCardService::BuildCheckoutPlan(uint64_t cardI
     TimesCardCheckoutPlan plan;
     plan.MemberID = card.MemberID;
     const bool dailyLeft = card.DailyLimit == 0 || used.Today < card.DailyLimit;
+    using Reason = model::TimesCardCheckoutReason;
     auto manual = [&](std::string_view reason, std::string_view hint) {
-        if (!dailyLeft) reason = "daily_limit", hint = kTimesCardPlanDailyLimitHint;
-        plan.Reason = reason;
+        if (!dailyLeft) reason = Reason::kDailyLimit, hint = kTimesCardPlanDailyLimitHint;
+        plan.Reason = Reason(reason);
         plan.Hint = hint;
         return plan;
     };
-    if (card.AllItems) return manual("all_items", kTimesCardPlanAllItemsHint);
+    if (card.AllItems) return manual(Reason::kAllItems, kTimesCardPlanAllItemsHint);
 
     // The card's items in the order they were stored, each as the catalogue
     // holds it now.
@@ -238,7 +239,7 @@ Result<TimesCardCheckoutPlan> TimesCardService::BuildCheckoutPlan(uint64_t cardI
         plan.CardID = card.ID;
         return plan;
     }
-    return manual("no_usable_item", kTimesCardPlanNoItemHint);
+    return manual(Reason::kNoUsableItem, kTimesCardPlanNoItemHint);
 }
 
 std::shared_ptr<TimesCardService> NewTimesCardService(TimesCardService::Deps deps, const base::Clock& clock) {

@@ -65,7 +65,7 @@ struct TimesCardCheckoutPlan {
     uint64_t MemberID = 0;
     uint64_t ItemID = 0;
     uint64_t CardID = 0;
-    std::string Reason;  // empty, "all_items", "no_usable_item" or "daily_limit"
+    model::TimesCardCheckoutReason Reason;
     std::string Hint;
 
     bool operator==(const TimesCardCheckoutPlan&) const = default;

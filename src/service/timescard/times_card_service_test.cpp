@@ -395,6 +395,7 @@ TEST_P(TimesCardServiceTest, TheTillPlanTakesTheFirstUsableItemOrSaysWhyNot) {
     Use(nothingAndSpent, 1);
 
     using Plan = TimesCardCheckoutPlan;
+    using Why = model::TimesCardCheckoutReason;
     const std::string allHint(kTimesCardPlanAllItemsHint), noneHint(kTimesCardPlanNoItemHint),
         dailyHint(kTimesCardPlanDailyLimitHint);
     struct Case {
@@ -403,12 +404,13 @@ TEST_P(TimesCardServiceTest, TheTillPlanTakesTheFirstUsableItemOrSaysWhyNot) {
         Plan want;
     };
     for (const Case& c : {
-             Case{"a disabled and a missing item are passed over", offFirst, Plan{member_, wax_, offFirst, "", ""}},
-             Case{"every item", allItems, Plan{member_, 0, 0, "all_items", allHint}},
-             Case{"every item, today's uses spent", allSpentToday, Plan{member_, 0, 0, "daily_limit", dailyHint}},
-             Case{"no usable item", nothingUsable, Plan{member_, 0, 0, "no_usable_item", noneHint}},
+             Case{"a disabled and a missing item are passed over", offFirst, Plan{member_, wax_, offFirst, {}, ""}},
+             Case{"every item", allItems, Plan{member_, 0, 0, Why("all_items"), allHint}},
+             Case{"every item, today's uses spent", allSpentToday,
+                  Plan{member_, 0, 0, Why("daily_limit"), dailyHint}},
+             Case{"no usable item", nothingUsable, Plan{member_, 0, 0, Why("no_usable_item"), noneHint}},
              Case{"no usable item, today's uses spent", nothingAndSpent,
-                  Plan{member_, 0, 0, "daily_limit", dailyHint}},
+                  Plan{member_, 0, 0, Why("daily_limit"), dailyHint}},
          }) {
         auto plan = svc_->BuildCheckoutPlan(c.card);
         ASSERT_TRUE(plan) << c.what << ": " << plan.error().Text();

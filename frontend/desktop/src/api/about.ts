@@ -1,4 +1,4 @@
-import type { AboutResponse } from "@tellam/api-types";
+import type { AboutResponse, ChangelogCategory } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
 export type { AboutResponse };
@@ -13,4 +13,4 @@ export const Contact = {
   openWindow: () => call("Contact", "OpenWindow"),
 };
 
-export const categoryLabels: Record<string, string> = { new: "新增", improve: "优化", fix: "修复" };
+export const categoryLabels: Record<ChangelogCategory, string> = { new: "新增", improve: "优化", fix: "修复" };

@@ -1,11 +1,11 @@
-import type { Release, State } from "@tellam/api-types";
+import type { Release, State, UpdatePhase } from "@tellam/api-types";
 import { call } from "../lib/bridge";
 
 export type UpdateState = State;
-export type { Release };
+export type { Release, UpdatePhase };
 
 // The phases in the operator's words.
-export const phaseLabels: Record<string, string> = {
+export const phaseLabels: Record<UpdatePhase, string> = {
   idle: "尚未检查",
   disabled: "未配置更新源",
   checking: "正在检查…",

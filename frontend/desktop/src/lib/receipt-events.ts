@@ -1,4 +1,4 @@
-import type { ReceiptPrintFailed, ReceiptPrintOffline } from "@tellam/api-types";
+import type { ReceiptPrintFailed, ReceiptPrintOffline, ReceiptTarget } from "@tellam/api-types";
 import { ElMessage, ElMessageBox } from "element-plus";
 import "element-plus/es/components/message/style/css";
 import "element-plus/es/components/message-box/style/css";
@@ -9,8 +9,7 @@ import { useEvent } from "./events";
 export const RECEIPT_PRINT_OFFLINE = "receipt-print-offline";
 export const RECEIPT_PRINT_FAILED = "receipt-print-failed";
 
-// Which page a receipt belongs to: the till's checkouts or the recharges.
-export type ReceiptTarget = "pos" | "recharge";
+export type { ReceiptTarget };
 
 // The question for a receipt held while its printer is not ready.
 export function offlineQuestion(e: ReceiptPrintOffline): string {
