@@ -6,14 +6,13 @@
 // indexes by.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "infra/database/database.h"
 #include "infra/logger/logger.h"
 #include "model/dates.h"
 #include "repository/trade/commission_stats_repository.h"
 #include "repository/trade/trade_ledger.h"
 #include "testing/migrated_database.h"
+#include "testing/plan_recording_db.h"
 
 namespace tellam::repository {
 namespace {
@@ -23,50 +22,6 @@ using model::Trade;
 using model::TradeAction;
 using namespace platform::sql;
 using namespace std::chrono_literals;
-
-// The database as the repository sees it, noting the plan of every query
-// it runs.
-class PlanRecordingDB final : public DB {
-public:
-    explicit PlanRecordingDB(std::shared_ptr<DB> inner) : inner_(std::move(inner)) {}
-
-    Dialect dialect() const override { return inner_->dialect(); }
-    Result<ExecResult> Exec(std::string_view sql, const Args& args) override { return inner_->Exec(sql, args); }
-    Result<Rows> Query(std::string_view sql, const Args& args) override {
-        auto plan = inner_->Query("EXPLAIN QUERY PLAN " + std::string(sql), args);
-        std::string text;
-        if (plan) {
-            for (const auto& r : plan->rows) text += r.Get<std::string>(r.size() - 1) + "\n";
-        }
-        {
-            std::lock_guard lk(mu_);
-            plans_.emplace_back(std::string(sql), text);
-        }
-        return inner_->Query(sql, args);
-    }
-    Status WithTx(const std::function<Status(Tx&)>& fn) override { return inner_->WithTx(fn); }
-    Result<std::unique_ptr<Tx>> Begin() override { return inner_->Begin(); }
-    Result<std::unique_ptr<Conn>> Acquire() override { return inner_->Acquire(); }
-    Status Ping() override { return inner_->Ping(); }
-    void Close() override { inner_->Close(); }
-    PoolStats Stats() const override { return inner_->Stats(); }
-    void StopCheckpoints() override { inner_->StopCheckpoints(); }
-    CheckpointStats Checkpoints() const override { return inner_->Checkpoints(); }
-
-    // The plan of the query whose text holds `part`.
-    std::string PlanOf(std::string_view part) const {
-        std::lock_guard lk(mu_);
-        for (const auto& [sql, plan] : plans_) {
-            if (sql.find(part) != std::string::npos) return plan;
-        }
-        return "(no query with " + std::string(part) + ")";
-    }
-
-private:
-    std::shared_ptr<DB> inner_;
-    mutable std::mutex mu_;
-    std::vector<std::pair<std::string, std::string>> plans_;
-};
 
 TEST(CommissionStatsPlanTest, TheSummaryReadsThroughTheCoveringIndexes) {
     auto t = testing::OpenMigratedDatabase(testing::Engine::SQLite);
@@ -100,7 +55,7 @@ TEST(CommissionStatsPlanTest, TheSummaryReadsThroughTheCoveringIndexes) {
     ASSERT_TRUE(st) << st.error().Text();
     infra::database::Optimize(*t.db, *infra::logger::NewDiscard());
 
-    auto db = std::make_shared<PlanRecordingDB>(t.db);
+    auto db = std::make_shared<testing::PlanRecordingDB>(t.db);
     auto repo = NewCommissionStatsRepository(db);
     const TimePoint start = *model::AddCalendarDays(end, -30);
     ASSERT_TRUE(repo->SumCommissionCoverage(start, end));
@@ -108,7 +63,7 @@ TEST(CommissionStatsPlanTest, TheSummaryReadsThroughTheCoveringIndexes) {
     ASSERT_TRUE(repo->SumCommissionByType(start, end));
     ASSERT_TRUE(repo->SumCommissionByEmployee(start, end, 0));
 
-    const std::string employees = db->PlanOf("FROM `trade_employees` AS te JOIN `trades` AS t");
+    const std::string employees = db->PlanOf("AS `last_trade_at` FROM");
     EXPECT_NE(employees.find("COVERING INDEX idx_trades_live_created"), std::string::npos) << employees;
     EXPECT_NE(employees.find("COVERING INDEX idx_trade_employees_stats"), std::string::npos) << employees;
     // The others read columns the index does not hold (the gift part of a

@@ -33,6 +33,16 @@ constexpr std::string_view kLiveWindow =
 
 std::string S(std::string_view v) { return std::string(v); }
 
+// The shares of a window's trades: the trades first (SQLite joins a CROSS
+// JOIN in the order written), through their index by time. Led by an
+// employee's index, every share the employee ever had would look up its
+// trade's row to learn its time; led by the trades' index by type, a few
+// types leave the time unsought and every trade of them is read. Through
+// the window one employee costs what the summary of all employees does.
+std::string WindowShares(platform::sql::Dialect d) {
+    return TradesByTime(d) + " CROSS JOIN `trade_employees` AS te ON te.`trade_id` = t.`id`";
+}
+
 // The trade and its member as both trade lists show them; a walk-in or a
 // member row that is gone reads as empty texts and stamp 0.
 constexpr std::string_view kTradeMemberColumns =
@@ -118,8 +128,9 @@ Result<std::vector<CommissionEmployeeSum>> CommissionStatsRepository::SumCommiss
             "COUNT(DISTINCT CASE WHEN " +
             S(kSetMode) + " AND t.`type` IN " + S(kForwardTypes) +
             " THEN t.`id` END) AS `set_trade_count`, COUNT(DISTINCT CASE WHEN t.`type` IN " + S(kReversalTypes) +
-            " THEN t.`id` END) AS `reversal_count`, MAX(t.`created_at`) AS `last_trade_at` FROM `trade_employees` AS te JOIN `trades` AS t ON t.`id` = te.`trade_id` "
-            "LEFT JOIN `trade_commissions` AS tc ON tc.`trade_id` = t.`id` "
+            " THEN t.`id` END) AS `reversal_count`, MAX(t.`created_at`) AS `last_trade_at` FROM " +
+            WindowShares(d) +
+            " LEFT JOIN `trade_commissions` AS tc ON tc.`trade_id` = t.`id` "
             "LEFT JOIN `employees` AS e ON e.`id` = te.`employee_id` "
             "LEFT JOIN `employee_levels` AS el ON el.`id` = e.`level_id` WHERE " +
             where +
@@ -185,10 +196,8 @@ Result<CommissionEmployeeTrades> CommissionStatsRepository::PageCommissionEmploy
                               S(kAllCommissionTypes);
     Args args{q.EmployeeID, q.Start, q.End};
     CommissionEmployeeTrades out;
-    auto total = TL_TRY(db_->Query(
-        "SELECT COUNT(*) AS `total` FROM `trade_employees` AS te JOIN `trades` AS t ON t.`id` = te.`trade_id` WHERE " +
-            where,
-        args));
+    auto total =
+        TL_TRY(db_->Query("SELECT COUNT(*) AS `total` FROM " + WindowShares(d) + " WHERE " + where, args));
     out.Total = TL_TRY(ReadValueByAlias<int64_t>(total, "total"));
     if (out.Total == 0) return out;
 
@@ -200,8 +209,9 @@ Result<CommissionEmployeeTrades> CommissionStatsRepository::PageCommissionEmploy
             "`commission_mode`, te.`share_bp` AS `share_bp`, CASE WHEN " +
             S(kSetMode) + " THEN " + IntDivExpr(d, "COALESCE(tc.`performance_amount`, 0) * te.`share_bp`", 10000) +
             " ELSE 0 END AS `allocated_performance`, te.`commission_amount` AS `commission_amount` "
-            "FROM `trade_employees` AS te JOIN `trades` AS t ON t.`id` = te.`trade_id` "
-            "LEFT JOIN `trade_commissions` AS tc ON tc.`trade_id` = t.`id` "
+            "FROM " +
+            WindowShares(d) +
+            " LEFT JOIN `trade_commissions` AS tc ON tc.`trade_id` = t.`id` "
             "LEFT JOIN `members` AS m ON m.`id` = t.`member_id` WHERE " +
             where + " ORDER BY t.`created_at` DESC, t.`id` DESC LIMIT ? OFFSET ?",
         args));

@@ -99,8 +99,9 @@ Result<BalanceMemberRows> TradeRepository::SumBalanceByMemberPage(const BalanceM
         "(SELECT 1 FROM `members` AS e WHERE e.`id` = t.`member_id`)" +
         MemberKeywordFilter(d, base::TrimSpace(q.Keyword), args);
     BalanceMemberRows out;
-    auto total = TL_TRY(db_->Query("SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id` FROM `trades` AS t WHERE " +
-                                       where + " GROUP BY t.`member_id`) AS member_rows",
+    const std::string trades = TradesByTime(d);
+    auto total = TL_TRY(db_->Query("SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id` FROM " + trades +
+                                       " WHERE " + where + " GROUP BY t.`member_id`) AS member_rows",
                                    args));
     out.Total = TL_TRY(ReadValueByAlias<int64_t>(total, "total"));
     if (out.Total == 0) return out;
@@ -125,8 +126,8 @@ Result<BalanceMemberRows> TradeRepository::SumBalanceByMemberPage(const BalanceM
             SumOfType("t.`balance_delta`", "recharge_cancel") + " AS `recharge_cancel_delta`, " +
             SumOfType("t.`balance_delta`", "withdrawal") +
             " AS `withdrawal_delta`, COALESCE(SUM(t.`balance_delta`), 0) AS `net_delta`, COUNT(*) AS `trade_count`, "
-            "MAX(t.`created_at`) AS `last_at` FROM `trades` AS t WHERE " +
-            where +
+            "MAX(t.`created_at`) AS `last_at` FROM " +
+            trades + " WHERE " + where +
             " GROUP BY t.`member_id` ORDER BY `last_at` DESC, t.`member_id` ASC LIMIT ? OFFSET ?) AS g INNER JOIN "
             "`members` AS m ON m.`id` = g.`member_id` ORDER BY g.`last_at` DESC, g.`member_id` ASC",
         args));

@@ -1,5 +1,6 @@
 // The queries of the cash statistics: every live trade that moved cash,
 // income when its cash delta is positive, expense when negative.
+#include <algorithm>
 #include <string>
 
 #include <fmt/format.h>
@@ -74,9 +75,14 @@ Result<std::vector<CashMemberChannelRow>> TradeRepository::SumCashChannelByMembe
     const std::string channel(kChannelExpr);
     Args args{start, end};
     const std::string marks = InMarks(memberIDs, args);
+    // A page's members are a few trades each, found through the member
+    // index; the walk-in customer (0) is a share of every trade, read from
+    // the window.
+    const bool walkIn = std::ranges::find(memberIDs, uint64_t{0}) != memberIDs.end();
+    const std::string from = walkIn ? TradesByTime(db_->dialect()) : std::string("`trades` AS t");
     auto rows = TL_TRY(db_->Query("SELECT t.`member_id` AS `member_id`, " + channel + " AS `pay_channel`, " +
                                       std::string(kIncome) + " AS `income`, " + std::string(kExpense) +
-                                      " AS `expense`, COUNT(*) AS `trade_count` FROM `trades` AS t WHERE " +
+                                      " AS `expense`, COUNT(*) AS `trade_count` FROM " + from + " WHERE " +
                                       std::string(kCashWindow) + " AND t.`member_id` IN (" + marks +
                                       ") GROUP BY t.`member_id`, " + channel + " ORDER BY t.`member_id`, " + channel,
                                   args));
@@ -92,8 +98,9 @@ Result<CashMemberRows> TradeRepository::SumCashByMemberPage(const CashMemberQuer
     const std::string where = fmt::format("{} AND t.`member_id` <> 0{}", kCashWindow,
                                           MemberKeywordFilter(d, base::TrimSpace(q.Keyword), args));
     CashMemberRows out;
-    auto total = TL_TRY(db_->Query("SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id` FROM `trades` AS t WHERE " +
-                                       where + " GROUP BY t.`member_id`) AS member_rows",
+    const std::string trades = TradesByTime(d);
+    auto total = TL_TRY(db_->Query("SELECT COUNT(*) AS `total` FROM (SELECT t.`member_id` FROM " + trades +
+                                       " WHERE " + where + " GROUP BY t.`member_id`) AS member_rows",
                                    args));
     out.Total = TL_TRY(ReadValueByAlias<int64_t>(total, "total"));
     if (out.Total == 0) return out;
@@ -111,8 +118,8 @@ Result<CashMemberRows> TradeRepository::SumCashByMemberPage(const CashMemberQuer
         "`last_trade_at` FROM (SELECT t.`member_id` AS `member_id`, " +
             std::string(kIncome) + " AS `income`, " + std::string(kExpense) +
             " AS `expense`, COALESCE(SUM(t.`cash_delta`), 0) AS `net`, COUNT(*) AS `trade_count`, "
-            "MAX(t.`created_at`) AS `last_at` FROM `trades` AS t WHERE " +
-            where +
+            "MAX(t.`created_at`) AS `last_at` FROM " +
+            trades + " WHERE " + where +
             " GROUP BY t.`member_id` ORDER BY `income` DESC, t.`member_id` ASC LIMIT ? OFFSET ?) AS g LEFT JOIN "
             "`members` AS m ON m.`id` = g.`member_id` ORDER BY g.`income` DESC, g.`member_id` ASC",
         args));

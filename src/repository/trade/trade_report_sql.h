@@ -13,6 +13,22 @@ namespace tellam::repository {
 
 inline constexpr std::string_view kLiveTrade = "`deleted_at` IS NULL";
 
+// The live trades by time, with the figures the reports sum (the trades'
+// own index of that name).
+inline constexpr std::string_view kTradeLiveCreatedIndex = "idx_trades_live_created";
+
+// `trades` AS t, on SQLite read through the live trades by time. The
+// statistics the planner has of the member index tell only the average
+// member's handful of trades: the walk-in customer's share of all trades,
+// or the thousands of members a few digits of a phone find, would be read
+// row by row from the table, where the window's stretch of the index holds
+// every figure. Through the window, a member filter costs no more than the
+// same report without it.
+inline std::string TradesByTime(platform::sql::Dialect d) {
+    if (d != platform::sql::Dialect::SQLite) return "`trades` AS t";
+    return "`trades` AS t INDEXED BY `" + std::string(kTradeLiveCreatedIndex) + "`";
+}
+
 // The payment channel of a trade, a missing or empty one read as cash (rows
 // written before the channel was recorded).
 inline constexpr std::string_view kChannelExpr =
