@@ -19,8 +19,10 @@ const RecordLayout<TradeDayTotal>& TradeDayTotal::Layout() {
                  Int64().NotNull().Default("0").Comment("卡抵扣变动为零的笔数"))
             .Col(&TradeDayTotal::PlainCash, "plain_cash",
                  Int64().NotNull().Default("0").Comment("卡抵扣变动为零者的现金变动合计(分)"))
-            // A window's days are a range of their starts.
-            .Index("idx_trade_day_totals_day", {"day_start", "day_end", "type", "pay_channel"});
+            // A window's days are a range of their starts, summed from the
+            // index alone.
+            .Index("idx_trade_day_totals_day", {"day_start", "day_end", "type", "pay_channel", "cnt", "cash",
+                                                "cash_cnt", "plain_cnt", "plain_cash"});
         return s;
     }();
     return layout;

@@ -31,8 +31,6 @@ constexpr size_t kRowsPerInsert = 50;
 // for its day's stretch; above this many rows read so, the parts seek the
 // days on the time index instead.
 constexpr int64_t kSeekByIdUpTo = 50000;
-// Trades a move's transaction takes at most.
-constexpr int64_t kMoveChunk = 50000;
 
 // How a part finds its trades. Either way the engine compares the times with
 // the day's bounds, so both count alike.
@@ -58,6 +56,14 @@ int64_t Seconds(TimePoint t) {
     return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
+// A part's groups, up to its conditions.
+constexpr std::string_view kPartSelect =
+    "SELECT ? AS `day`, `type` AS `type`, `pay_channel` AS `pay_channel`, COUNT(*) AS `cnt`, "
+    "COALESCE(SUM(`cash_delta`), 0) AS `cash`, COALESCE(SUM(CASE WHEN `cash_delta` <> 0 THEN 1 ELSE 0 END), "
+    "0) "
+    "AS `cash_cnt`, COALESCE(SUM(CASE WHEN `card_delta` = 0 THEN 1 ELSE 0 END), 0) AS `plain_cnt`, "
+    "COALESCE(SUM(CASE WHEN `card_delta` = 0 THEN `cash_delta` ELSE 0 END), 0) AS `plain_cash` FROM `trades`";
+
 // The groups of every part, added into `out` by day.
 Status SumParts(Executor& db, const std::vector<Part>& parts,
                 std::vector<std::vector<TradeGroupFigures>>& out) {
@@ -69,23 +75,19 @@ Status SumParts(Executor& db, const std::vector<Part>& parts,
         for (size_t i = first; i < last; ++i) {
             const Part& p = parts[i];
             if (!sql.empty()) sql += " UNION ALL ";
-            sql +=
-                "SELECT ? AS `day`, `type` AS `type`, `pay_channel` AS `pay_channel`, COUNT(*) AS `cnt`, "
-                "COALESCE(SUM(`cash_delta`), 0) AS `cash`, COALESCE(SUM(CASE WHEN `cash_delta` <> 0 THEN 1 "
-                "ELSE 0 END), 0) AS `cash_cnt`, COALESCE(SUM(CASE WHEN `card_delta` = 0 THEN 1 ELSE 0 END), "
-                "0) "
-                "AS `plain_cnt`, COALESCE(SUM(CASE WHEN `card_delta` = 0 THEN `cash_delta` ELSE 0 END), 0) "
-                "AS "
-                "`plain_cash` FROM `trades`";
+            sql += kPartSelect;
             if (p.How == Seek::ById) sql += byId;
             sql += " WHERE `deleted_at` IS NULL";
             args.emplace_back(static_cast<int64_t>(p.Day));
+            // On the time index the ids only sift what it finds ("+" keeps
+            // SQLite from seeking by them instead).
+            const std::string id = p.How == Seek::ById ? "`id`" : "+`id`";
             if (p.After != 0) {
-                sql += " AND `id` > ?";
+                sql += " AND " + id + " > ?";
                 args.emplace_back(p.After);
             }
             if (p.Through != 0) {
-                sql += " AND `id` <= ?";
+                sql += " AND " + id + " <= ?";
                 args.emplace_back(p.Through);
             }
             sql += " AND `created_at` >= ? AND `created_at` < ? GROUP BY `type`, `pay_channel`";
@@ -109,9 +111,10 @@ Status SumParts(Executor& db, const std::vector<Part>& parts,
 }
 
 // The trades after a checkpoint: how many are live (and have a time a day
-// can hold), the newest id, and the span of their times, deleted ones
-// included (they only widen it). Found by their key alone, as the ledger
-// total's tail is.
+// can hold), the newest id, and the span of their times. A few are found by
+// their key alone, as the ledger total's tail is (their span then counts the
+// deleted ones too, which only widens it); many, on a time index, whose
+// entries are a small part of the rows they stand for.
 struct Tail {
     int64_t Live = 0;
     uint64_t LastID = 0;
@@ -119,19 +122,21 @@ struct Tail {
 };
 
 // `through` bounds them when not 0.
-Result<Tail> ReadTail(Executor& db, uint64_t after, uint64_t through = 0) {
+Result<Tail> ReadTail(Executor& db, uint64_t after, uint64_t through = 0, Seek how = Seek::ById) {
     Args args{after};
-    if (through != 0) args.emplace_back(through);
+    std::string sql =
+        "SELECT COUNT(CASE WHEN t.`deleted_at` IS NULL AND t.`created_at` IS NOT NULL THEN 1 END) AS `live`, "
+        "COALESCE(MAX(t.`id`), 0) AS `last_id`, MIN(t.`created_at`) AS `first_at`, MAX(t.`created_at`) AS "
+        "`last_at` FROM `trades` AS t WHERE ";
+    sql += how == Seek::ById ? "t.`id` > ?"
+                             : "t.`deleted_at` IS NULL AND t.`created_at` IS NOT NULL AND +t.`id` > ?";
+    if (through != 0) {
+        sql += how == Seek::ById ? " AND t.`id` <= ?" : " AND +t.`id` <= ?";
+        args.emplace_back(through);
+    }
     auto tail = TL_TRY(ReadFirstByAlias<Tail>(
-        TL_TRY(db.Query(
-            std::string(
-                "SELECT COUNT(CASE WHEN t.`deleted_at` IS NULL AND t.`created_at` IS NOT NULL THEN 1 END) "
-                "AS `live`, COALESCE(MAX(t.`id`), 0) AS `last_id`, MIN(t.`created_at`) AS `first_at`, "
-                "MAX(t.`created_at`) AS `last_at` FROM `trades` AS t WHERE t.`id` > ?") +
-                (through != 0 ? " AND t.`id` <= ?" : ""),
-            args)),
-        Alias("live", &Tail::Live), Alias("last_id", &Tail::LastID), Alias("first_at", &Tail::First),
-        Alias("last_at", &Tail::Last)));
+        TL_TRY(db.Query(sql, args)), Alias("live", &Tail::Live), Alias("last_id", &Tail::LastID),
+        Alias("first_at", &Tail::First), Alias("last_at", &Tail::Last)));
     return tail.value_or(Tail{});
 }
 
@@ -148,42 +153,54 @@ Seek SeekFor(size_t parts, int64_t live) {
     return static_cast<int64_t>(parts) * live <= kSeekByIdUpTo ? Seek::ById : Seek::ByTime;
 }
 
+// The checkpoint and the rows that reach into [from, to), summed by day
+// and by type and channel in one statement (one snapshot); nullopt without
+// the ledger total's row. A row reaches in when it ends after `from`: a day
+// is at most a few hours longer than 24 hours, so the rows starting three
+// days before `from` are enough to find one cut in another zone.
 struct StoredRow : TradeGroupFigures {
     uint64_t Through = 0;
+    int64_t Part = 0;  // 1: a day's sums, 2: a group's
     std::optional<int64_t> DayStart;
     int64_t DayEnd = 0;
 };
 
-// The checkpoint and the rows that reach into [from, to), in one statement
-// (one snapshot); nullopt without the ledger total's row. A row reaches in
-// when it ends after `from`: a day is at most a few hours longer than 24
-// hours, so the rows starting three days before `from` are enough to find
-// one cut in another zone.
 struct Stored {
     uint64_t Through = 0;
-    std::vector<StoredRow> Rows;
+    std::vector<StoredRow> Days, Groups;
 };
 
 Result<std::optional<Stored>> ReadStored(Executor& db, TimePoint from, TimePoint to) {
-    const int64_t lo = Seconds(from);
+    const int64_t lo = Seconds(from), hi = Seconds(to);
+    const std::string reach =
+        " FROM `ledger_totals` AS c LEFT JOIN `trade_day_totals` AS d ON d.`day_start` >= ? AND "
+        "d.`day_start` < ? "
+        "AND d.`day_end` > ? WHERE c.`id` = 1 GROUP BY c.`days_through_trade_id`, ";
     using R = StoredRow;
     auto rows = TL_TRY(ReadByAlias<R>(
         TL_TRY(db.Query(
-            "SELECT c.`days_through_trade_id` AS `through`, d.`day_start` AS `day_start`, d.`day_end` "
-            "AS `day_end`, d.`type` AS `type`, d.`pay_channel` AS `pay_channel`, d.`cnt` AS `cnt`, "
-            "d.`cash` AS `cash`, d.`cash_cnt` AS `cash_cnt`, d.`plain_cnt` AS `plain_cnt`, "
-            "d.`plain_cash` AS `plain_cash` FROM `ledger_totals` AS c LEFT JOIN `trade_day_totals` AS "
-            "d ON d.`day_start` >= ? AND d.`day_start` < ? AND d.`day_end` > ? WHERE c.`id` = 1",
-            {lo - 3 * 86400, Seconds(to), lo})),
-        Alias("through", &R::Through), Alias("day_start", &R::DayStart), Alias("day_end", &R::DayEnd),
-        Alias("type", &R::Type), Alias("pay_channel", &R::PayChannel), Alias("cnt", &R::Cnt),
-        Alias("cash", &R::Cash), Alias("cash_cnt", &R::CashCnt), Alias("plain_cnt", &R::PlainCnt),
-        Alias("plain_cash", &R::PlainCash)));
+            "SELECT c.`days_through_trade_id` AS `through`, 1 AS `part`, d.`day_start` AS `day_start`, "
+            "d.`day_end` AS `day_end`, '' AS `type`, '' AS `pay_channel`, COALESCE(SUM(d.`cnt`), 0) AS "
+            "`cnt`, "
+            "COALESCE(SUM(d.`cash`), 0) AS `cash`, 0 AS `cash_cnt`, 0 AS `plain_cnt`, 0 AS `plain_cash`" +
+                reach +
+                "d.`day_start`, d.`day_end` UNION ALL SELECT c.`days_through_trade_id`, 2, NULL, 0, "
+                "d.`type`, "
+                "d.`pay_channel`, SUM(d.`cnt`), SUM(d.`cash`), SUM(d.`cash_cnt`), SUM(d.`plain_cnt`), "
+                "SUM(d.`plain_cash`)" +
+                reach + "d.`type`, d.`pay_channel`",
+            {lo - 3 * 86400, hi, lo, lo - 3 * 86400, hi, lo})),
+        Alias("through", &R::Through), Alias("part", &R::Part), Alias("day_start", &R::DayStart),
+        Alias("day_end", &R::DayEnd), Alias("type", &R::Type), Alias("pay_channel", &R::PayChannel),
+        Alias("cnt", &R::Cnt), Alias("cash", &R::Cash), Alias("cash_cnt", &R::CashCnt),
+        Alias("plain_cnt", &R::PlainCnt), Alias("plain_cash", &R::PlainCash)));
     if (rows.empty()) return std::optional<Stored>();
     Stored out;
     out.Through = rows.front().Through;
     for (auto& r : rows) {
-        if (r.DayStart) out.Rows.push_back(std::move(r));
+        // Without a row the join leaves one of NULLs in each part.
+        if (r.Part == 1 && r.DayStart) out.Days.push_back(std::move(r));
+        if (r.Part == 2 && r.Cnt != 0) out.Groups.push_back(std::move(r));
     }
     return std::optional<Stored>(std::move(out));
 }
@@ -268,66 +285,55 @@ Status WriteRows(platform::sql::Tx& tx, const std::vector<LocalDay>& days,
 
 Status AdvanceTradeDays(platform::sql::DB& db, bool recut) {
     const bool mysql = db.dialect() == Dialect::MySQL;
-    // A transaction at a time moves over at most kMoveChunk trades, so that
-    // the first move of a file that has no day totals yet keeps the writers
-    // of trades out for a moment at a time, not for the whole ledger.
-    for (bool more = true; more;) {
-        more = false;
-        Status st = db.WithTx([&](platform::sql::Tx& tx) -> Status {
-            // The ledger total's row, taken as its own move takes it (NOWAIT:
-            // a writer between its insert and its end holds it, and waiting
-            // would hold every new trade behind the move). The reads after it
-            // are plain for the reason its move gives: their snapshot is made
-            // with the row taken, so it holds every trade up to the newest.
-            auto cp = TL_TRY(tx.QueryRow(
-                std::string("SELECT `days_through_trade_id` FROM `ledger_totals` WHERE `id` = 1") +
-                (mysql ? " FOR UPDATE NOWAIT" : "")));
-            if (!cp) return Ok();
-            uint64_t through = cp->Get<uint64_t>(0);
-            if (recut) {
-                TL_TRY(tx.Exec("DELETE FROM `trade_day_totals`"));
-                through = 0;
-                TL_TRY(tx.Exec("UPDATE `ledger_totals` SET `days_through_trade_id` = 0 WHERE `id` = 1"));
+    Status st = db.WithTx([&](platform::sql::Tx& tx) -> Status {
+        // The ledger total's row, taken as its own move takes it (NOWAIT: a
+        // writer between its insert and its end holds it, and waiting would
+        // hold every new trade behind the move). The reads after it are
+        // plain for the reason its move gives: their snapshot is made with
+        // the row taken, so it holds every trade up to the newest.
+        auto cp = TL_TRY(
+            tx.QueryRow(std::string("SELECT `days_through_trade_id` FROM `ledger_totals` WHERE `id` = 1") +
+                        (mysql ? " FOR UPDATE NOWAIT" : "")));
+        if (!cp) return Ok();
+        uint64_t through = cp->Get<uint64_t>(0);
+        if (recut) {
+            TL_TRY(tx.Exec("DELETE FROM `trade_day_totals`"));
+            through = 0;
+            TL_TRY(tx.Exec("UPDATE `ledger_totals` SET `days_through_trade_id` = 0 WHERE `id` = 1"));
+        }
+        auto newest = TL_TRY(tx.QueryRow("SELECT COALESCE(MAX(`id`), 0) FROM `trades`"));
+        const uint64_t last = newest ? newest->Get<uint64_t>(0) : 0;
+        if (last <= through) return Ok();
+        // Ids are handed out one after another: their distance tells how
+        // many trades the move takes, well enough to choose how to find them.
+        const Seek span = static_cast<int64_t>(last - through) <= kSeekByIdUpTo ? Seek::ById : Seek::ByTime;
+        const Tail tail = TL_TRY(ReadTail(tx, through, last, span));
+        if (tail.Live != 0) {
+            const auto [from, to] = TL_TRY(TailDays(tail));
+            const auto days = TL_TRY(LocalDaysOf(from, to));
+            const Seek how = SeekFor(days.size(), tail.Live);
+            std::vector<Part> parts;
+            for (size_t i = 0; i < days.size(); ++i)
+                parts.push_back({i, days[i].From, days[i].To, through, last, how});
+            std::vector<std::vector<TradeGroupFigures>> groups(days.size());
+            TL_CHECK(SumParts(tx, parts, groups));
+            int64_t cut = 0;
+            for (const auto& day : groups) {
+                for (const auto& g : day) cut += g.Cnt;
             }
-            auto chunk =
-                TL_TRY(tx.QueryRow("SELECT COUNT(*), COALESCE(MAX(c.`id`), 0) FROM (SELECT `id` FROM "
-                                   "`trades` WHERE `id` > ? ORDER "
-                                   "BY `id` LIMIT ?) AS c",
-                                   {through, kMoveChunk}));
-            const uint64_t last = chunk ? chunk->Get<uint64_t>(1) : 0;
-            if (last == 0) return Ok();
-            const Tail tail = TL_TRY(ReadTail(tx, through, last));
-            if (tail.Live != 0) {
-                const auto [from, to] = TL_TRY(TailDays(tail));
-                const auto days = TL_TRY(LocalDaysOf(from, to));
-                const Seek how = SeekFor(days.size(), tail.Live);
-                std::vector<Part> parts;
-                for (size_t i = 0; i < days.size(); ++i)
-                    parts.push_back({i, days[i].From, days[i].To, through, last, how});
-                std::vector<std::vector<TradeGroupFigures>> groups(days.size());
-                TL_CHECK(SumParts(tx, parts, groups));
-                int64_t cut = 0;
-                for (const auto& day : groups) {
-                    for (const auto& g : day) cut += g.Cnt;
-                }
-                // A trade outside the days (a time the engine orders apart
-                // from the instant it names): left after the checkpoint, read
-                // afresh.
-                if (cut != tail.Live) return Ok();
-                TL_CHECK(WriteRows(tx, days, groups, *tail.Last));
-            }
-            TL_TRY(tx.Exec("UPDATE `ledger_totals` SET `days_through_trade_id` = ? WHERE `id` = 1", {last}));
-            more = chunk->Get<int64_t>(0) == kMoveChunk;
-            return Ok();
-        });
-        if (!st && mysql && st.error().Is(platform::sql::ErrBusy)) return Ok();
-        TL_CHECK(st);
-        recut = false;
-    }
-    return Ok();
+            // A trade outside the days (a time the engine orders apart from
+            // the instant it names): left after the checkpoint, read afresh.
+            if (cut != tail.Live) return Ok();
+            TL_CHECK(WriteRows(tx, days, groups, *tail.Last));
+        }
+        TL_TRY(tx.Exec("UPDATE `ledger_totals` SET `days_through_trade_id` = ? WHERE `id` = 1", {last}));
+        return Ok();
+    });
+    if (!st && mysql && st.error().Is(platform::sql::ErrBusy)) return Ok();
+    return st;
 }
 
-Result<std::vector<TradeDayGroups>> SumTradeDays(platform::sql::DB& db, TimePoint start, TimePoint end) {
+Result<TradeWindowFigures> SumTradeDays(platform::sql::DB& db, TimePoint start, TimePoint end) {
     const auto days = TL_TRY(LocalDaysOf(start, end));
     std::vector<bool> whole(days.size());
     size_t firstWhole = days.size(), lastWhole = 0;
@@ -339,7 +345,9 @@ Result<std::vector<TradeDayGroups>> SumTradeDays(platform::sql::DB& db, TimePoin
         }
     }
 
-    std::vector<std::vector<TradeGroupFigures>> groups(days.size());
+    TradeWindowFigures out;
+    out.Days.resize(days.size());
+    for (size_t i = 0; i < days.size(); ++i) out.Days[i].Day = days[i].Day;
     std::vector<Part> parts;
     // The part-days at the edges (and every day when the rows cannot serve):
     // all their trades, on the time index.
@@ -360,7 +368,7 @@ Result<std::vector<TradeDayGroups>> SumTradeDays(platform::sql::DB& db, TimePoin
                 break;
             }
             bool fits = true;
-            for (const auto& r : stored->Rows) {
+            for (const auto& r : stored->Days) {
                 const auto it = dayAt.find(*r.DayStart);
                 fits = fits && it != dayAt.end() && Seconds(days[it->second].To) == r.DayEnd;
             }
@@ -378,7 +386,12 @@ Result<std::vector<TradeDayGroups>> SumTradeDays(platform::sql::DB& db, TimePoin
                 Ignore(AdvanceTradeDays(db), "按日流水汇总检查点下次汇总时再前移");
                 continue;
             }
-            for (const auto& r : stored->Rows) groups[dayAt[*r.DayStart]].push_back(r);
+            for (const auto& r : stored->Days) {
+                auto& day = out.Days[dayAt[*r.DayStart]];
+                day.Cash += r.Cash;
+                day.Cnt += r.Cnt;
+            }
+            out.Groups.assign(stored->Groups.begin(), stored->Groups.end());
             if (tail.Live != 0) {
                 const auto [from, to] = TL_TRY(TailDays(tail));
                 std::vector<size_t> touched;
@@ -395,12 +408,12 @@ Result<std::vector<TradeDayGroups>> SumTradeDays(platform::sql::DB& db, TimePoin
     }
     std::vector<std::vector<TradeGroupFigures>> fresh(days.size());
     TL_CHECK(SumParts(db, parts, fresh));
-
-    std::vector<TradeDayGroups> out(days.size());
     for (size_t i = 0; i < days.size(); ++i) {
-        out[i].Day = days[i].Day;
-        out[i].Groups = std::move(groups[i]);
-        for (const auto& g : fresh[i]) AddGroup(out[i].Groups, g);
+        for (const auto& g : fresh[i]) {
+            out.Days[i].Cash += g.Cash;
+            out.Days[i].Cnt += g.Cnt;
+            AddGroup(out.Groups, g);
+        }
     }
     return out;
 }

@@ -38,19 +38,26 @@ struct TradeGroupFigures {
     int64_t PlainCash = 0;
 };
 
-// One local day of a window and its trades' groups, one per type and
-// channel that has a live trade.
-struct TradeDayGroups {
+// The live trades of each local day of a window.
+struct TradeDayFigures {
     std::string Day;  // YYYY-MM-DD
+    int64_t Cash = 0;
+    int64_t Cnt = 0;
+};
+
+// A window's trades: by local day, in order, and by type and stored channel
+// (one group each that has a live trade, in no order).
+struct TradeWindowFigures {
+    std::vector<TradeDayFigures> Days;
     std::vector<TradeGroupFigures> Groups;
 };
 
-// Every local day of [start, end), in order: the days wholly inside from the
-// rows and the trades after the checkpoint, the part-days at the edges from
-// the trades. Moves the checkpoint first when kDayTailLimit trades gathered
-// after it, or when the rows were cut in another time zone.
-[[nodiscard]] Result<std::vector<TradeDayGroups>> SumTradeDays(platform::sql::DB& db, model::TimePoint start,
-                                                               model::TimePoint end);
+// The trades of [start, end): the local days wholly inside from the rows and
+// the trades after the checkpoint, the part-days at the edges from the
+// trades. Moves the checkpoint first when kDayTailLimit trades gathered after
+// it, or when the rows were cut in another time zone.
+[[nodiscard]] Result<TradeWindowFigures> SumTradeDays(platform::sql::DB& db, model::TimePoint start,
+                                                      model::TimePoint end);
 
 // Brings the rows up to the newest trade; with `recut`, drops every row first
 // and cuts the whole ledger again. On MySQL, while a writer holds the ledger

@@ -93,27 +93,17 @@ Result<ShopSummaryFigures> TradeRepository::SumShopSummary(TimePoint start, Time
     out.CanceledBillCount = bills.CanceledCount;
     out.CanceledPaidSum = bills.CanceledPaidSum;
 
-    // The window's groups, keyed by their texts byte for byte.
-    std::map<std::pair<std::string, std::string>, TradeGroupFigures> groups;
+    for (const auto& day : days.Days) {
+        if (day.Cnt != 0) out.DailyCash.push_back({day.Day, day.Cash});
+    }
+    // Keyed by the texts, byte for byte.
+    std::map<std::pair<std::string, std::string>, const TradeGroupFigures*> groups;
     bool exact = true;
-    for (const auto& day : days) {
-        int64_t cash = 0, live = 0;
-        for (const auto& g : day.Groups) {
-            cash += g.Cash;
-            live += g.Cnt;
-            // A collation that folds case or pads would let "CASH " group
-            // with "cash" in the engine's own grouping.
-            exact = exact && Known(g.Type, g.PayChannel);
-            auto& w = groups[{g.Type, g.PayChannel}];
-            w.Type = g.Type;
-            w.PayChannel = g.PayChannel;
-            w.Cnt += g.Cnt;
-            w.Cash += g.Cash;
-            w.CashCnt += g.CashCnt;
-            w.PlainCnt += g.PlainCnt;
-            w.PlainCash += g.PlainCash;
-        }
-        if (live != 0) out.DailyCash.push_back({day.Day, cash});
+    for (const auto& g : days.Groups) {
+        // A collation that folds case or pads would let "CASH " group with
+        // "cash" in the engine's own grouping.
+        exact = exact && Known(g.Type, g.PayChannel);
+        groups[{g.Type, g.PayChannel}] = &g;
     }
     if (!exact) {
         // A type or channel the program does not write: the groups as the
@@ -126,7 +116,8 @@ Result<ShopSummaryFigures> TradeRepository::SumShopSummary(TimePoint start, Time
         // and "_", and no two of them first differ where one has "_".
         std::map<std::string, TradeActionSum> byType;
         std::map<std::pair<std::string, std::string>, TradeActionChannelSum> byChannel;
-        for (const auto& [_, g] : groups) {
+        for (const auto& [_, group] : groups) {
+            const TradeGroupFigures& g = *group;
             if (g.PlainCnt != 0) {
                 auto& a = byType[g.Type];
                 a.Type = model::TradeAction(g.Type);
