@@ -11,7 +11,10 @@ const RecordLayout<LedgerTotal>& LedgerTotal::Layout() {
                  Uint64().NotNull().Default("0").Comment("已汇总到的交易ID(含)"))
             .Col(&LedgerTotal::BalanceDelta, "balance_delta",
                  Int64().NotNull().Default("0").Comment("截至该交易的有效流水余额变动合计(分)"))
-            .Col(&LedgerTotal::TradeCount, "trade_count", Int64().Comment("截至该交易的有效流水笔数，空为尚未清点"));
+            .Col(&LedgerTotal::TradeCount, "trade_count",
+                 Int64().Comment("截至该交易的有效流水笔数，空为尚未清点"))
+            .Col(&LedgerTotal::DaysThroughTradeID, "days_through_trade_id",
+                 Uint64().NotNull().Default("0").Comment("按日汇总已汇总到的交易ID(含)"));
         return s;
     }();
     return layout;

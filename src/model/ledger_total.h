@@ -22,6 +22,9 @@ struct LedgerTotal {
     // How many live trades have ids up to ThroughTradeID; empty until the
     // migration has counted them in a file older than this column.
     std::optional<int64_t> TradeCount;
+    // The live trades with ids up to this one are in the day totals
+    // (TradeDayTotal); 0 in a file that has none yet.
+    uint64_t DaysThroughTradeID = 0;
 
     static const RecordLayout<LedgerTotal>& Layout();
     static const platform::sql::Table& Table() { return Layout().table(); }

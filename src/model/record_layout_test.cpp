@@ -73,7 +73,8 @@ TEST(RecordLayoutTest, ThirtyOneTablesInCreationOrder) {
                                            "employees",
                                            "commission_presets",
                                            "ledger_totals",
-                                           "bill_totals"};
+                                           "bill_totals",
+                                           "trade_day_totals"};
     EXPECT_EQ(names, want);
 }
 

@@ -30,6 +30,7 @@
 #include "model/times_card_template_item.h"
 #include "model/trade.h"
 #include "model/trade_commission.h"
+#include "model/trade_day_total.h"
 #include "model/trade_employee.h"
 #include "model/withdrawal.h"
 
@@ -69,6 +70,7 @@ const std::vector<const platform::sql::Table*>& SchemaTables() {
         &CommissionPreset::Table(),
         &LedgerTotal::Table(),
         &BillTotal::Table(),
+        &TradeDayTotal::Table(),
     };
     return tables;
 }

@@ -3,11 +3,18 @@
 // every pay channel (and the empty one of old rows), refunds, cancellations,
 // count-card uses, deleted trades, bills and members, and rows at the
 // window's edges; and again once the ledger holds a type or a channel the
-// program does not write.
+// program does not write. The trades' figures come from the day totals, so
+// they must stay so over windows that do and do not start at local midnight,
+// with every trade after the checkpoint (a file that has no day totals yet),
+// before it, on both sides of it, after the summary moved it, after a change
+// of time zone, and on MySQL with a trade still uncommitted when it moves.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
 
 #include "base/clock.h"
@@ -16,6 +23,8 @@
 #include "model/record_store.h"
 #include "model/trade.h"
 #include "repository/bill/bill_repository.h"
+#include "repository/trade/trade_day_totals.h"
+#include "repository/trade/trade_ledger.h"
 #include "repository/trade/trade_repository.h"
 #include "testing/counting_db.h"
 #include "testing/member_rows.h"
@@ -153,6 +162,75 @@ protected:
         return f ? *f : ShopSummaryFigures{};
     }
 
+    // `n` trades through the ledger's writer in one transaction, one every
+    // `step` from `from`, of the program's own types and channels (the empty
+    // channel of old rows among them), some with a count card's value and
+    // one in nine written deleted.
+    void Bulk(int n, TimePoint from, std::chrono::minutes step) {
+        static constexpr const char* kKinds[][2] = {{"consume", "cash"},
+                                                    {"recharge", "wechat"},
+                                                    {"refund", "alipay"},
+                                                    {"times_card_consume", "bank"},
+                                                    {"consume", ""}};
+        auto st = tdb_.db->WithTx([&](platform::sql::Tx& tx) -> Status {
+            for (int i = 0; i < n; ++i) {
+                model::Trade t;
+                t.Type = model::TradeAction(kKinds[i % 5][0]);
+                t.PayChannel = model::PayChannel(kKinds[i % 5][1]);
+                t.MemberID = 1;
+                t.AdminID = 1;
+                t.CashDelta = (i % 7) * 100 - 200;
+                t.CardDelta = i % 5 == 3 ? -300 : 0;
+                const TimePoint at = from + step * i;
+                if (i % 9 == 4) t.DeletedAt = at;
+                TL_CHECK(createTrade(tx, at, t));
+            }
+            return Ok();
+        });
+        ASSERT_TRUE(st) << st.error().Text();
+    }
+
+    // Windows from and to local midnight, from and to other times, within
+    // one day, and reaching past the seeded days.
+    void ExpectEveryWindow() {
+        const std::pair<TimePoint, TimePoint> windows[] = {
+            {kDay, kEnd},
+            {kDay + 24h, kDay + 48h},
+            {kDay + 10h + 30min, kDay + 48h + 3h + 30min},
+            {kDay - 1ms, kEnd + 1ms},
+            {kDay + 24h + 2h, kDay + 24h + 4h},
+            {kDay - 48h, kEnd + 72h},
+        };
+        for (const auto& [from, to] : windows) {
+            EXPECT_EQ(Read(from, to), Grouped(from, to))
+                << model::FormatDate(from) << " + " << (from - model::NormalizeDate(from)).count() << " to "
+                << model::FormatDate(to) << " + " << (to - model::NormalizeDate(to)).count();
+        }
+    }
+
+    uint64_t Through() {
+        auto row = tdb_.db->QueryRow("SELECT `days_through_trade_id` FROM `ledger_totals` WHERE `id` = 1");
+        EXPECT_TRUE(row && *row);
+        return row && *row ? (*row)->Get<uint64_t>(0) : 0;
+    }
+
+    uint64_t LastTradeID() {
+        auto row = tdb_.db->QueryRow("SELECT MAX(`id`) FROM `trades`");
+        return row && *row ? (*row)->Get<uint64_t>(0) : 0;
+    }
+
+    // The statements of one summary over [start, end), which must be right.
+    int64_t StatementsOf(TimePoint start, TimePoint end) {
+        const ShopSummaryFigures want = Grouped(start, end);
+        auto counting = std::make_shared<testing::CountingDB>(tdb_.db);
+        auto got = NewTradeRepository(counting)->SumShopSummary(start, end);
+        EXPECT_TRUE(got) << got.error().Text();
+        if (got) {
+            EXPECT_EQ(*got, want);
+        }
+        return counting->Statements();
+    }
+
     static inline const TimePoint kDay = model::LocalMidnight(2025, 6, 10);
     static inline const TimePoint kEnd = *model::AddCalendarDays(kDay, 3);
     std::shared_ptr<TradeRepository> trades_;
@@ -165,21 +243,18 @@ TEST_P(TradeSummaryFiguresTest, TheFiguresAreThoseOfTheGroupedAggregates) {
     const struct {
         const char* name;
         std::function<void()> more;
-        int64_t statements;  // the seeks, or the grouped aggregates after them
+        // The checkpoint and the rows, the trades after it, their days and
+        // the bills; or the grouped aggregates after them.
+        int64_t statements;
     } cases[] = {
-        {"the program's own types and channels", nullptr, 3},
-        {"a type the program does not write", [this] { Put(T{"legacy_adjust", "cash", 123, kDay + 12h}); }, 5},
-        {"a channel the program does not write", [this] { Put(T{"consume", "voucher", 456, kDay + 13h}); }, 5},
+        {"the program's own types and channels", nullptr, 4},
+        {"a type the program does not write", [this] { Put(T{"legacy_adjust", "cash", 123, kDay + 12h}); }, 6},
+        {"a channel the program does not write", [this] { Put(T{"consume", "voucher", 456, kDay + 13h}); }, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.more) c.more();
-        const ShopSummaryFigures want = Grouped(kDay, kEnd);
-        auto counting = std::make_shared<testing::CountingDB>(tdb_.db);
-        auto got = NewTradeRepository(counting)->SumShopSummary(kDay, kEnd);
-        ASSERT_TRUE(got) << got.error().Text();
-        EXPECT_EQ(*got, want);
-        EXPECT_EQ(counting->Statements(), c.statements);
+        EXPECT_EQ(StatementsOf(kDay, kEnd), c.statements);
         // One day inside, and a window with nothing in it.
         EXPECT_EQ(Read(kDay + 24h, kDay + 48h), Grouped(kDay + 24h, kDay + 48h));
         EXPECT_EQ(Read(kEnd + 24h, kEnd + 48h), ShopSummaryFigures{});
@@ -202,6 +277,132 @@ TEST_P(TradeSummaryFiguresTest, TheFiguresAreThoseOfTheGroupedAggregates) {
                               c.CashDelta == 3000 + 4500);
     }
     EXPECT_TRUE(oldCash);
+}
+
+TEST_P(TradeSummaryFiguresTest, TheFiguresStaySoAsTheDayTotalsCheckpointMoves) {
+    if (!Ready()) return;
+    Seed();
+    {
+        SCOPED_TRACE("no day totals yet: every trade after the checkpoint");
+        ExpectEveryWindow();
+        EXPECT_EQ(Through(), 0u) << "a short tail is read, the checkpoint stays";
+    }
+    ASSERT_TRUE(AdvanceTradeDays(*tdb_.db));
+    ASSERT_EQ(Through(), LastTradeID());
+    {
+        SCOPED_TRACE("every trade up to the checkpoint");
+        ExpectEveryWindow();
+        EXPECT_EQ(StatementsOf(kDay, kEnd), 3) << "the checkpoint and rows, the trades after it, the bills";
+    }
+    {
+        SCOPED_TRACE("trades on both sides of the checkpoint, a deleted one among them");
+        Put(T{"consume", "wechat", 1200, kDay + 24h + 6h});
+        Put(T{"recharge", "cash", 999, kDay + 8h, 0, true});
+        Put(T{"withdrawal", "cash", -300, kDay + 48h + 7h});
+        Put(T{"times_card_consume", "", 0, kDay + 7h, -400});
+        ExpectEveryWindow();
+    }
+    {
+        SCOPED_TRACE("a long tail, moved by the summary");
+        Bulk(static_cast<int>(kDayTailLimit) * 5 / 4, kDay + 1h, 3min);  // one in nine deleted
+        const ShopSummaryFigures moved = Read(kDay, kEnd);
+        EXPECT_EQ(Through(), LastTradeID()) << "the summary moved the checkpoint";
+        EXPECT_EQ(moved, Grouped(kDay, kEnd));
+        ExpectEveryWindow();
+    }
+    {
+        SCOPED_TRACE("a type the program does not write, under the checkpoint");
+        Put(T{"legacy_adjust", "cash", 123, kDay + 12h});
+        ASSERT_TRUE(AdvanceTradeDays(*tdb_.db));
+        ExpectEveryWindow();
+    }
+}
+
+// Switches the process's local zone for a while and restores it afterwards.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedZone() {
+        if (old_) {
+            ::setenv("TZ", old_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+// Days cut in one zone begin at other instants in another: the rows are cut
+// again in the zone of the read rather than lent to days they do not match.
+TEST_P(TradeSummaryFiguresTest, TheDaysAreCutAgainInAnotherTimeZone) {
+    if (!Ready()) return;
+    Seed();
+    Bulk(60, kDay, 70min);
+    ASSERT_TRUE(AdvanceTradeDays(*tdb_.db));
+    auto offMidnight = [this] {
+        auto row = tdb_.db->QueryRow(
+            "SELECT COUNT(*), COALESCE(SUM(CASE WHEN `day_start` % 86400 <> 0 THEN 1 ELSE 0 END), 0) FROM "
+            "`trade_day_totals`");
+        EXPECT_TRUE(row && *row);
+        return row && *row ? std::pair((*row)->Get<int64_t>(0), (*row)->Get<int64_t>(1)) : std::pair(0L, 0L);
+    };
+    ASSERT_GT(offMidnight().first, 0);
+    ASSERT_EQ(offMidnight().second, offMidnight().first) << "Asia/Shanghai's midnights are not UTC's";
+    {
+        ScopedZone utc("UTC");
+        const TimePoint day = model::LocalMidnight(2025, 6, 10);
+        const TimePoint end = *model::AddCalendarDays(day, 3);
+        EXPECT_EQ(Read(day, end), Grouped(day, end));
+        EXPECT_EQ(offMidnight().second, 0) << "cut again at UTC's midnights";
+        EXPECT_EQ(Read(kDay, kEnd), Grouped(kDay, kEnd)) << "the shop's days, off UTC's midnights";
+        EXPECT_EQ(Through(), LastTradeID());
+    }
+    EXPECT_EQ(Read(kDay, kEnd), Grouped(kDay, kEnd)) << "back in the shop's zone";
+    EXPECT_EQ(offMidnight().second, offMidnight().first);
+}
+
+// On MySQL transactions commit in any order of their ids: the checkpoint
+// must not pass a trade whose transaction is still open, or that trade would
+// be in no day's row and never read after it. (On SQLite the open
+// transaction keeps every other writer out.)
+TEST_P(TradeSummaryFiguresTest, TheDayTotalsWaitForATradeStillUncommitted) {
+    if (!Ready()) return;
+    if (GetParam() == testing::Engine::SQLite) GTEST_SKIP() << "SQLite lets one writer in at a time";
+    Seed();
+    auto open = tdb_.db->Begin();
+    ASSERT_TRUE(open) << open.error().Text();
+    model::Trade early;
+    early.Type = model::TradeAction(model::TradeAction::kConsume);
+    early.PayChannel = model::PayChannel(model::PayChannel::kWechat);
+    early.MemberID = 1;
+    early.AdminID = 1;
+    early.CashDelta = 4321;
+    ASSERT_TRUE(createTrade(**open, kDay + 24h + 7h, early));
+
+    // Later trades commit on another thread (this one holds the open
+    // transaction), and a summary there finds a long tail.
+    auto before = std::async(std::launch::async, [&] {
+                      Bulk(static_cast<int>(kDayTailLimit) * 5 / 4, kDay + 2h, 3min);
+                      return std::pair(Read(kDay, kEnd), Grouped(kDay, kEnd));
+                  }).get();
+    EXPECT_EQ(before.first, before.second);
+    EXPECT_LT(Through(), early.ID) << "the checkpoint passed an open trade";
+
+    ASSERT_TRUE((*open)->Commit());
+    auto after = std::async(std::launch::async, [&] {
+                     return std::pair(Read(kDay, kEnd), Grouped(kDay, kEnd));
+                 }).get();
+    EXPECT_EQ(after.first, after.second);
+    EXPECT_NE(after.first, before.first);
+    EXPECT_EQ(Through(), LastTradeID()) << "moved once no writer held the row";
+    EXPECT_EQ(Read(kDay, kEnd), Grouped(kDay, kEnd)) << "read from the checkpoint alone";
 }
 
 TL_INSTANTIATE_FOR_ENGINES(TradeSummaryFiguresTest);
