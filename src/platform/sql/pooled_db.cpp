@@ -173,7 +173,9 @@ public:
         // this process behind it too, and it waits for none of them (the
         // checkpoint takes its connection outside the queue).
         if (checkpoints_) checkpoints_->WaitForRestart();
-        auto held = TL_TRY(Take(nullptr));
+        // On SQLite the writer's own connection, whose page cache no other
+        // commit has dropped (see Pool).
+        auto held = TL_TRY(Take(nullptr, writers_ ? Pool::Use::Write : Pool::Use::Read));
         return BeginOn(held, lockDeadline, std::move(turn));
     }
 
@@ -215,8 +217,8 @@ public:
     CheckpointStats Checkpoints() const override { return checkpoints_ ? checkpoints_->Stats() : CheckpointStats{}; }
 
 private:
-    Result<std::shared_ptr<Held>> Take(bool* holds_tx) {
-        PoolEntry e = TL_TRY(pool_->Take(holds_tx));
+    Result<std::shared_ptr<Held>> Take(bool* holds_tx, Pool::Use use = Pool::Use::Read) {
+        PoolEntry e = TL_TRY(pool_->Take(holds_tx, use));
         return std::make_shared<Held>(pool_, std::move(e));
     }
 
