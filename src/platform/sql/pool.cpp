@@ -29,7 +29,7 @@ PoolEntry Pool::TakeIdle(Use use) {
     auto pick = std::prev(idle_.end());
     for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
         const bool writers = it->session.get() == writer_;
-        if (writers == (use == Use::Write)) {
+        if (writers == (use != Use::Read)) {
             pick = std::prev(it.base());
             break;
         }

@@ -43,13 +43,14 @@ struct PoolEntry {
 // another connection has committed since its last read, and reads (and on
 // an encrypted file decrypts and authenticates) every page again. So the
 // transactions keep to one connection, the writer's, whose cache only its
-// own commits change, and the other callers are given another idle
-// connection while there is one.
+// own commits change; a read takes the writer's too while no writer wants
+// it (its cache is the only warm one), and another idle one otherwise.
 class Pool {
 public:
     using Opener = std::function<Result<std::unique_ptr<Session>>()>;
-    // What a connection is taken for: the writer's, or any other.
-    enum class Use { Read, Write };
+    // What a connection is taken for: a transaction (the writer's), a read
+    // while no writer wants the writer's, any other use.
+    enum class Use { Read, Warm, Write };
 
     Pool(Dialect dialect, PoolLimits limits, Opener opener);
     ~Pool();

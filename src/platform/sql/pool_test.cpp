@@ -105,9 +105,9 @@ TEST(Pool, TheFirstConnectionOpensTheRestAheadUpToTheIdleLimit) {
     EXPECT_EQ(pool.IdleCount(), 3);
 }
 
-// A transaction's connection keeps its page cache only while no other
-// connection commits: transactions go back to the writer's connection and
-// reads go elsewhere while another one is idle.
+// A connection keeps its page cache only while no other connection commits:
+// transactions go back to the writer's connection, and reads that a writer
+// may be waiting behind go elsewhere while another one is idle.
 TEST(Pool, TransactionsKeepToTheWritersConnectionAndReadsGoElsewhere) {
     Opener opener;
     Pool pool(Dialect::SQLite, Limits(3, 3, false), opener.Fn());
@@ -123,6 +123,12 @@ TEST(Pool, TransactionsKeepToTheWritersConnectionAndReadsGoElsewhere) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->session.get(), writer);
     pool.Give(std::move(*again));  // the newest idle one now
+
+    // While no writer wants it, a read takes the writer's warm cache.
+    auto warm = pool.Take(nullptr, Pool::Use::Warm);
+    ASSERT_TRUE(warm);
+    EXPECT_EQ(warm->session.get(), writer);
+    pool.Give(std::move(*warm));
 
     auto read = pool.Take();
     ASSERT_TRUE(read);

@@ -217,7 +217,12 @@ public:
     CheckpointStats Checkpoints() const override { return checkpoints_ ? checkpoints_->Stats() : CheckpointStats{}; }
 
 private:
-    Result<std::shared_ptr<Held>> Take(bool* holds_tx, Pool::Use use = Pool::Use::Read) {
+    // A read goes to the writer's connection while no writer holds or waits
+    // for its turn (see Pool).
+    Result<std::shared_ptr<Held>> Take(bool* holds_tx) {
+        return Take(holds_tx, writers_ && !writers_->Busy() ? Pool::Use::Warm : Pool::Use::Read);
+    }
+    Result<std::shared_ptr<Held>> Take(bool* holds_tx, Pool::Use use) {
         PoolEntry e = TL_TRY(pool_->Take(holds_tx, use));
         return std::make_shared<Held>(pool_, std::move(e));
     }
