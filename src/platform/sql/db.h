@@ -97,8 +97,8 @@ struct WalCheckpoints {
     // of it, so under writes that never pause for `idle` it would grow for
     // as long as they last. Once it holds this many pages, the checkpoint
     // waits for the readers and holds new writers back until the log can
-    // start again (the engine's RESTART mode); it has little left to copy
-    // by then.
+    // start again (the engine's RESTART mode); passive passes just before
+    // leave it little to copy by then.
     int64_t restartPages = 10000;
     // Once a checkpoint has copied the whole log, the next writer starts it
     // again from its beginning and cuts a longer file back to this size.

@@ -22,7 +22,25 @@ bool Pool::Expired(const PoolEntry& e, Clock::time_point now) const {
     return false;
 }
 
-Result<PoolEntry> Pool::Take(bool* holds_tx) {
+PoolEntry Pool::TakeIdle(Use use) {
+    // The newest idle connection, unless it is the writer's and another
+    // one waits: a read holding the writer's connection would send the
+    // next transaction to a connection with a cold cache.
+    auto pick = std::prev(idle_.end());
+    for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+        const bool writers = it->session.get() == writer_;
+        if (writers == (use != Use::Read)) {
+            pick = std::prev(it.base());
+            break;
+        }
+    }
+    PoolEntry e = std::move(*pick);
+    idle_.erase(pick);
+    if (use == Use::Write) writer_ = e.session.get();
+    return e;
+}
+
+Result<PoolEntry> Pool::Take(bool* holds_tx, Use use) {
     const auto deadline = Clock::now() + limits_.waitTimeout;
     std::unique_lock lk(mu_);
     const bool in_tx = tx_threads_.contains(std::this_thread::get_id());
@@ -42,10 +60,12 @@ Result<PoolEntry> Pool::Take(bool* holds_tx) {
     for (;;) {
         if (closed_) return Fail(ErrClosed);
         if (!idle_.empty()) {
-            PoolEntry e = std::move(idle_.back());
-            idle_.pop_back();
+            PoolEntry e = TakeIdle(use);
             lk.unlock();
             if (!Expired(e, Clock::now()) && e.session->LooksAlive()) return e;
+            lk.lock();
+            if (writer_ == e.session.get()) writer_ = nullptr;
+            lk.unlock();
             e.session.reset();  // closed outside the lock: MySQL says goodbye to the server
             lk.lock();
             --open_;
@@ -73,6 +93,7 @@ Result<PoolEntry> Pool::Take(bool* holds_tx) {
             }
             down_.reset();
             StartOpeningAhead();
+            if (use == Use::Write) writer_ = session->get();
             auto now = Clock::now();
             return PoolEntry{std::move(*session), now, now};
         }
@@ -119,6 +140,7 @@ void Pool::Give(PoolEntry entry) {
         return;
     }
     --open_;
+    if (writer_ == entry.session.get()) writer_ = nullptr;
     cv_.notify_one();
     lk.unlock();
     entry.session.reset();

@@ -39,9 +39,18 @@ struct PoolEntry {
 // a statement's time-out.
 // With `openAhead` the first connection opened sets off a background thread
 // that opens the rest.
+// On SQLite a connection drops its whole page cache when it finds that
+// another connection has committed since its last read, and reads (and on
+// an encrypted file decrypts and authenticates) every page again. So the
+// transactions keep to one connection, the writer's, whose cache only its
+// own commits change; a read takes the writer's too while no writer wants
+// it (its cache is the only warm one), and another idle one otherwise.
 class Pool {
 public:
     using Opener = std::function<Result<std::unique_ptr<Session>>()>;
+    // What a connection is taken for: a transaction (the writer's), a read
+    // while no writer wants the writer's, any other use.
+    enum class Use { Read, Warm, Write };
 
     Pool(Dialect dialect, PoolLimits limits, Opener opener);
     ~Pool();
@@ -52,7 +61,7 @@ public:
 
     // An idle connection, or a new one when the limits allow. `holds_tx`
     // tells whether the calling thread holds a transaction of this pool.
-    [[nodiscard]] Result<PoolEntry> Take(bool* holds_tx = nullptr);
+    [[nodiscard]] Result<PoolEntry> Take(bool* holds_tx = nullptr, Use use = Use::Read);
     // Back into the pool, or closed when it is broken, too old, or the idle
     // limit is reached.
     void Give(PoolEntry entry);
@@ -75,6 +84,9 @@ private:
     bool CanOpen() const { return limits_.maxOpen <= 0 || open_ < limits_.maxOpen; }
     // Called with `mu_` held, after a connection opened.
     void StartOpeningAhead();
+    // The idle connection to hand out for `use`, taken off the idle list;
+    // called with `mu_` held and the list not empty.
+    PoolEntry TakeIdle(Use use);
     void OpenAhead(int count);
 
     const Dialect dialect_;
@@ -93,6 +105,9 @@ private:
     bool opened_ahead_ = false;
     std::thread ahead_;
     std::unordered_map<std::thread::id, int> tx_threads_;
+    // The connection the last transaction ran on, only compared (it may be
+    // in use or closed by now).
+    const Session* writer_ = nullptr;
 };
 
 }  // namespace tellam::platform::sql

@@ -105,6 +105,43 @@ TEST(Pool, TheFirstConnectionOpensTheRestAheadUpToTheIdleLimit) {
     EXPECT_EQ(pool.IdleCount(), 3);
 }
 
+// A connection keeps its page cache only while no other connection commits:
+// transactions go back to the writer's connection, and reads that a writer
+// may be waiting behind go elsewhere while another one is idle.
+TEST(Pool, TransactionsKeepToTheWritersConnectionAndReadsGoElsewhere) {
+    Opener opener;
+    Pool pool(Dialect::SQLite, Limits(3, 3, false), opener.Fn());
+    auto w = pool.Take(nullptr, Pool::Use::Write);
+    auto r = pool.Take();
+    ASSERT_TRUE(w && r);
+    const Session* writer = w->session.get();
+    const Session* reader = r->session.get();
+    pool.Give(std::move(*w));
+    pool.Give(std::move(*r));  // the newest idle one now
+
+    auto again = pool.Take(nullptr, Pool::Use::Write);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->session.get(), writer);
+    pool.Give(std::move(*again));  // the newest idle one now
+
+    // While no writer wants it, a read takes the writer's warm cache.
+    auto warm = pool.Take(nullptr, Pool::Use::Warm);
+    ASSERT_TRUE(warm);
+    EXPECT_EQ(warm->session.get(), writer);
+    pool.Give(std::move(*warm));
+
+    auto read = pool.Take();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->session.get(), reader);
+    // With the reader's in use, a read takes the writer's rather than open one.
+    auto second = pool.Take();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->session.get(), writer);
+    EXPECT_EQ(pool.OpenCount(), 2);
+    pool.Give(std::move(*read));
+    pool.Give(std::move(*second));
+}
+
 TEST(Pool, AFailedOpenAheadGivesBackItsSlotsAndTheNextCallerOpensItsOwn) {
     Opener opener;
     opener.FailCall(2);

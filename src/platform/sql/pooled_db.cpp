@@ -173,7 +173,9 @@ public:
         // this process behind it too, and it waits for none of them (the
         // checkpoint takes its connection outside the queue).
         if (checkpoints_) checkpoints_->WaitForRestart();
-        auto held = TL_TRY(Take(nullptr));
+        // On SQLite the writer's own connection, whose page cache no other
+        // commit has dropped (see Pool).
+        auto held = TL_TRY(Take(nullptr, writers_ ? Pool::Use::Write : Pool::Use::Read));
         return BeginOn(held, lockDeadline, std::move(turn));
     }
 
@@ -215,8 +217,13 @@ public:
     CheckpointStats Checkpoints() const override { return checkpoints_ ? checkpoints_->Stats() : CheckpointStats{}; }
 
 private:
+    // A read goes to the writer's connection while no writer holds or waits
+    // for its turn (see Pool).
     Result<std::shared_ptr<Held>> Take(bool* holds_tx) {
-        PoolEntry e = TL_TRY(pool_->Take(holds_tx));
+        return Take(holds_tx, writers_ && !writers_->Busy() ? Pool::Use::Warm : Pool::Use::Read);
+    }
+    Result<std::shared_ptr<Held>> Take(bool* holds_tx, Pool::Use use) {
+        PoolEntry e = TL_TRY(pool_->Take(holds_tx, use));
         return std::make_shared<Held>(pool_, std::move(e));
     }
 

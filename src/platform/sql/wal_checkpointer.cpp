@@ -1,5 +1,7 @@
 #include "platform/sql/wal_checkpointer.h"
 
+#include <limits>
+
 #include "base/signal_stack.h"
 #include "platform/sql/errors.h"
 
@@ -97,6 +99,15 @@ void WalCheckpointer::Checkpoint(bool restart, int64_t commits) {
         auto entry = pool->Take();
         if (entry) {
             if (restart) {
+                {
+                    std::lock_guard lk(mu_);
+                    catchingUp_ = true;
+                }
+                CatchUp(*entry->session);
+                std::lock_guard lk(mu_);
+                catchingUp_ = false;
+            }
+            if (restart) {
                 // The engine's restart waits for the writer and the readers
                 // by polling, which a writer that never pauses would outrun:
                 // new transactions wait here meanwhile instead. The
@@ -133,6 +144,25 @@ void WalCheckpointer::Checkpoint(bool restart, int64_t commits) {
     lastIncomplete_ = stats_.lastBackfilled < stats_.lastLogPages;
 }
 
+void WalCheckpointer::CatchUp(Session& session) {
+    // A restart holds every writer back while it copies what is left of the
+    // log and syncs the data file; copied first with the writers going on,
+    // pass after pass while each leaves less behind, what is left is only
+    // what they committed during the last pass. Readers that hold part of
+    // the log back stop the passes: the restart waits for them anyway.
+    constexpr int kPasses = 8;
+    constexpr int64_t kFewPages = 64;
+    int64_t left = std::numeric_limits<int64_t>::max();
+    for (int pass = 0; pass < kPasses; ++pass) {
+        auto rows = session.Query("PRAGMA wal_checkpoint(PASSIVE)", {}, WriteGuard::Allow);
+        if (!rows || rows->rows.empty()) return;
+        const Row& r = rows->rows.front();
+        const int64_t now = r.Get<int64_t>(1) - r.Get<int64_t>(2);
+        if (now >= left || now <= kFewPages) return;
+        left = now;
+    }
+}
+
 void WalCheckpointer::WaitForRestart() {
     // A restart waits for every reader, and a long one (a backup being
     // copied) would hold the till for as long: past this a transaction goes
@@ -147,7 +177,10 @@ bool WalCheckpointer::restartDue() const {
     // worth since the last one began: the thread takes it next. A writer
     // that went ahead before the thread is scheduled (a busy machine) would
     // let the log grow past the length meant to bound it.
-    return committedSinceRun_ && logPages_ >= options_.restartPages && logPages_ - logAtRun_ >= options_.pages;
+    // Not while the thread copies the log ahead of the restart: it is
+    // running, and the passes are few.
+    return !catchingUp_ && committedSinceRun_ && logPages_ >= options_.restartPages &&
+           logPages_ - logAtRun_ >= options_.pages;
 }
 
 void WalCheckpointer::Stop() {

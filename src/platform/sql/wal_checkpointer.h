@@ -57,6 +57,9 @@ private:
     // (time_point::max(): at the next commit). Called with `mu_` held.
     bool Due(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point& next) const;
     void Checkpoint(bool restart, int64_t commits);
+    // Passive checkpoints on `session` ahead of a restart, until little of
+    // the log is left to copy.
+    void CatchUp(Session& session);
     // Called with `mu_` held.
     bool restartDue() const;
 
@@ -70,6 +73,7 @@ private:
     bool stopping_ = false;
     bool waitingForCommit_ = false;
     bool restarting_ = false;
+    bool catchingUp_ = false;
     std::condition_variable restarted_;
     // The log's length at the last commit and when the last checkpoint
     // began, whether a commit came after that, and whether that checkpoint

@@ -57,6 +57,11 @@ void WriterQueue::Close() {
     for (Waiter* w : waiting_) w->cv.notify_one();
 }
 
+bool WriterQueue::Busy() const {
+    std::lock_guard lk(mu_);
+    return held_ || !waiting_.empty();
+}
+
 int WriterQueue::Waiting() const {
     std::lock_guard lk(mu_);
     return static_cast<int>(waiting_.size());

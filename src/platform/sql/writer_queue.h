@@ -60,6 +60,8 @@ public:
 
     // For tests: writers waiting for their turn, not counting the holder.
     int Waiting() const;
+    // Whether a writer holds its turn or waits for one.
+    bool Busy() const;
 
 private:
     struct Waiter {
