@@ -158,6 +158,7 @@ const std::vector<std::string> kBuildOrder = {
     "build CommissionPresetService",
     "build CommissionPreset",
     "build distribution",
+    "build DistributionService",
     "build Distribution",
     "build wechatclient.NewLauncher",
     "build WechatApp",
