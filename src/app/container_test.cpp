@@ -136,7 +136,7 @@ const std::vector<std::string> kBuildOrder = {
     "build NewWechatAutoPosRunner",
     "build reminder.New",
     "build Settings",
-    "build Contact", "build Speech",
+    "build Contact", "build SpeechSettingsService", "build Speech",
     "build Print",
     "build backup.New",
     "build autobackup.New",
