@@ -132,7 +132,7 @@ const std::vector<std::string> kBuildOrder = {
     "build Dashboard",
     "build NewBalanceStatsService", "build BalanceStats",
     "build NewCashStatsService", "build CashStats",
-    "build updater.NewManager", "build Updater", "build About",
+    "build updater.NewManager", "build Updater", "build AboutService", "build About",
     "build NewWechatAutoPosRunner",
     "build reminder.New",
     "build Settings",
