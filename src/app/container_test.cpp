@@ -137,7 +137,7 @@ const std::vector<std::string> kBuildOrder = {
     "build reminder.New",
     "build Settings",
     "build Contact", "build SpeechSettingsService", "build Speech",
-    "build Print",
+    "build PrintSettingsService", "build Print",
     "build backup.New",
     "build autobackup.New",
     "build Database",
