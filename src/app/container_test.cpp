@@ -140,6 +140,7 @@ const std::vector<std::string> kBuildOrder = {
     "build PrintSettingsService", "build Print",
     "build backup.New",
     "build autobackup.New",
+    "build DatabaseService",
     "build Database",
     "build Window",
     "build NotificationRepository",
