@@ -147,7 +147,7 @@ const std::vector<std::string> kBuildOrder = {
     "build NotificationService",
     "build NotificationActionRegistry",
     "build Notification",
-    "build Connector", "build MobileAccess",
+    "build ConnectorSettingsService", "build Connector", "build MobileAccess",
     "build EmployeeLevelRepository",
     "build EmployeeLevelService",
     "build EmployeeLevel",
