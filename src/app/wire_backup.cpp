@@ -32,25 +32,34 @@ Result<std::shared_ptr<infra::autobackup::Manager>> BackupArea::Automatic() {
                           });
 }
 
+Result<std::shared_ptr<service::DatabaseService>> BackupArea::Database() {
+    return database_.Get(c_.TraceLog(), "DatabaseService",
+                         [this]() -> Result<std::shared_ptr<service::DatabaseService>> {
+                             CoreArea& core = c_.Area<CoreArea>();
+                             service::DatabaseService::Deps d;
+                             d.session = TL_TRY(core.Session());
+                             d.config = TL_TRY(core.Config());
+                             d.backups = TL_TRY(Backups());
+                             d.automatic = TL_TRY(Automatic());
+                             d.migrate = [&core]() -> Status { return core.MigrateSchema(); };
+                             d.clearOnRestore = clearOnRestore_;
+                             return service::NewDatabaseService(std::move(d));
+                         });
+}
+
 Result<std::shared_ptr<controller::DatabaseController>> BackupArea::Controller() {
-    return controller_.Get(
-        c_.TraceLog(), "Database", [this]() -> Result<std::shared_ptr<controller::DatabaseController>> {
-            CoreArea& core = c_.Area<CoreArea>();
-            HostArea& host = c_.Area<HostArea>();
-            controller::DatabaseController::Deps d;
-            d.guard = TL_TRY(c_.Area<AdminArea>().Guard());
-            d.session = TL_TRY(core.Session());
-            d.config = TL_TRY(core.Config());
-            d.validator = TL_TRY(core.Validator());
-            d.backups = TL_TRY(Backups());
-            d.automatic = TL_TRY(Automatic());
-            d.dialogs = host.Dialogs();
-            d.appReady = [&host] { return host.Shell() != nullptr; };
-            d.migrate = [&core]() -> Status { return core.MigrateSchema(); };
-            d.clearOnRestore = clearOnRestore_;
-            d.clock = &c_.Clock();
-            return std::make_shared<controller::DatabaseController>(std::move(d));
-        });
+    return controller_.Get(c_.TraceLog(), "Database",
+                           [this]() -> Result<std::shared_ptr<controller::DatabaseController>> {
+                               HostArea& host = c_.Area<HostArea>();
+                               controller::DatabaseController::Deps d;
+                               d.guard = TL_TRY(c_.Area<AdminArea>().Guard());
+                               d.database = TL_TRY(Database());
+                               d.validator = TL_TRY(c_.Area<CoreArea>().Validator());
+                               d.dialogs = host.Dialogs();
+                               d.appReady = [&host] { return host.Shell() != nullptr; };
+                               d.clock = &c_.Clock();
+                               return std::make_shared<controller::DatabaseController>(std::move(d));
+                           });
 }
 
 Result<std::function<Status(std::stop_token)>> BackupArea::PreInstallBackup() {

@@ -8,10 +8,11 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/database/database_controller.h"
-#include "controller/database/restore_clear_list.h"
 #include "controller/provide.h"
 #include "infra/autobackup/autobackup_manager.h"
 #include "infra/backup/backup_manager.h"
+#include "service/database/database_service.h"
+#include "service/database/restore_clear_list.h"
 
 namespace tellam::app {
 
@@ -20,15 +21,16 @@ namespace tellam::app {
 class BackupArea final : public AreaBase {
 public:
     explicit BackupArea(Container& c)
-        : c_(c), clearOnRestore_(std::make_shared<controller::RestoreClearList>()) {}
+        : c_(c), clearOnRestore_(std::make_shared<service::RestoreClearList>()) {}
 
     [[nodiscard]] Result<std::shared_ptr<infra::backup::Manager>> Backups();
     [[nodiscard]] Result<std::shared_ptr<infra::autobackup::Manager>> Automatic();
+    [[nodiscard]] Result<std::shared_ptr<service::DatabaseService>> Database();
     [[nodiscard]] Result<std::shared_ptr<controller::DatabaseController>> Controller();
 
     // The stores a restore clears besides the desktop login; areas that keep
     // logins or answers for the replaced data register their Clear here.
-    const std::shared_ptr<controller::RestoreClearList>& ClearOnRestore() const { return clearOnRestore_; }
+    const std::shared_ptr<service::RestoreClearList>& ClearOnRestore() const { return clearOnRestore_; }
 
     // The pre-install backup the updater runs before a restart.
     [[nodiscard]] Result<std::function<Status(std::stop_token)>> PreInstallBackup();
@@ -43,8 +45,9 @@ private:
     Container& c_;
     Lazy<infra::backup::Manager> backups_;
     Lazy<infra::autobackup::Manager> automatic_;
+    Lazy<service::DatabaseService> database_;
     Lazy<controller::DatabaseController> controller_;
-    std::shared_ptr<controller::RestoreClearList> clearOnRestore_;
+    std::shared_ptr<service::RestoreClearList> clearOnRestore_;
 };
 
 }  // namespace tellam::app

@@ -75,14 +75,25 @@ Result<std::shared_ptr<controller::ConnectorActions>> ConnectorArea::Actions() {
                         });
 }
 
+Result<std::shared_ptr<service::ConnectorSettingsService>> ConnectorArea::Settings() {
+    return settings_.Get(c_.TraceLog(), "ConnectorSettingsService",
+                         [this]() -> Result<std::shared_ptr<service::ConnectorSettingsService>> {
+                             CoreArea& core = c_.Area<CoreArea>();
+                             service::ConnectorSettingsService::Deps d;
+                             d.config = TL_TRY(core.Config());
+                             d.manager = TL_TRY(Manager());
+                             d.log = TL_TRY(core.Logger());
+                             return service::NewConnectorSettingsService(std::move(d));
+                         });
+}
+
 Result<std::shared_ptr<controller::ConnectorController>> ConnectorArea::Controller() {
     return controller_.Get(c_.TraceLog(), "Connector", [this]() -> Result<std::shared_ptr<controller::ConnectorController>> {
         CoreArea& core = c_.Area<CoreArea>();
         HostArea& host = c_.Area<HostArea>();
         controller::ConnectorController::Deps d;
-        d.config = TL_TRY(core.Config());
+        d.settings = TL_TRY(Settings());
         d.guard = TL_TRY(c_.Area<AdminArea>().Guard());
-        d.manager = TL_TRY(Manager());
         d.validator = TL_TRY(core.Validator());
         d.log = TL_TRY(core.Logger());
         d.dialogs = host.Dialogs();

@@ -10,6 +10,7 @@
 #include "controller/provide.h"
 #include "infra/connector/manager.h"
 #include "service/connector/connector_reader.h"
+#include "service/connector/connector_settings.h"
 
 namespace tellam::app {
 
@@ -30,6 +31,7 @@ public:
     [[nodiscard]] Status Bind();
 
     // The bound service "Connector" of the settings window.
+    [[nodiscard]] Result<std::shared_ptr<service::ConnectorSettingsService>> Settings();
     [[nodiscard]] Result<std::shared_ptr<controller::ConnectorController>> Controller();
     controller::ServiceProvider ConnectorProvider();
 
@@ -38,6 +40,7 @@ private:
     Lazy<infra::connector::Manager> manager_;
     Lazy<service::ConnectorReader> reader_;
     Lazy<controller::ConnectorActions> actions_;
+    Lazy<service::ConnectorSettingsService> settings_;
     Lazy<controller::ConnectorController> controller_;
 };
 

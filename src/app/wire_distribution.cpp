@@ -11,10 +11,17 @@ Result<std::shared_ptr<infra::distribution::DistributionManager>> DistributionAr
                          });
 }
 
+Result<std::shared_ptr<service::DistributionService>> DistributionArea::Service() {
+    return service_.Get(c_.TraceLog(), "DistributionService",
+                        [this]() -> Result<std::shared_ptr<service::DistributionService>> {
+                            return service::NewDistributionService(TL_TRY(Identity()));
+                        });
+}
+
 Result<std::shared_ptr<controller::DistributionController>> DistributionArea::Controller() {
     return controller_.Get(c_.TraceLog(), "Distribution",
                            [this]() -> Result<std::shared_ptr<controller::DistributionController>> {
-                               return controller::NewDistribution(TL_TRY(Identity()));
+                               return controller::NewDistribution(TL_TRY(Service()));
                            });
 }
 

@@ -8,6 +8,7 @@
 #include "controller/distribution/distribution.h"
 #include "controller/provide.h"
 #include "infra/distribution/distribution_manager.h"
+#include "service/distribution/distribution_service.h"
 
 namespace tellam::app {
 
@@ -17,6 +18,7 @@ public:
     explicit DistributionArea(Container& c) : c_(c) {}
 
     [[nodiscard]] Result<std::shared_ptr<infra::distribution::DistributionManager>> Identity();
+    [[nodiscard]] Result<std::shared_ptr<service::DistributionService>> Service();
     [[nodiscard]] Result<std::shared_ptr<controller::DistributionController>> Controller();
 
     // Bound service "Distribution".
@@ -28,6 +30,7 @@ public:
 private:
     Container& c_;
     Lazy<infra::distribution::DistributionManager> identity_;
+    Lazy<service::DistributionService> service_;
     Lazy<controller::DistributionController> controller_;
 };
 

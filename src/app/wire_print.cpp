@@ -79,19 +79,28 @@ Result<std::shared_ptr<service::CheckoutMessage>> PrintArea::CheckoutMessage() {
     });
 }
 
+Result<std::shared_ptr<service::PrintSettingsService>> PrintArea::Settings() {
+    return settings_.Get(c_.TraceLog(), "PrintSettingsService",
+                         [this]() -> Result<std::shared_ptr<service::PrintSettingsService>> {
+                             CoreArea& core = c_.Area<CoreArea>();
+                             auto config = TL_TRY(core.Config());
+                             auto stores = TL_TRY(c_.Area<AdminArea>().StoreService());
+                             auto log = TL_TRY(core.Logger());
+                             auto spooler = TL_TRY(Spooler());
+                             return service::NewPrintSettingsService(
+                                 {config, log, spooler, [stores] { return stores->Get(); }, &c_.Clock()});
+                         });
+}
+
 Result<std::shared_ptr<controller::PrintController>> PrintArea::Controller() {
-    return controller_.Get(c_.TraceLog(), "Print", [this]() -> Result<std::shared_ptr<controller::PrintController>> {
-        CoreArea& core = c_.Area<CoreArea>();
-        auto config = TL_TRY(core.Config());
-        auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
-        auto stores = TL_TRY(c_.Area<AdminArea>().StoreService());
-        auto validator = TL_TRY(core.Validator());
-        auto log = TL_TRY(core.Logger());
-        auto spooler = TL_TRY(Spooler());
-        auto receipts = TL_TRY(ReceiptPrinter());
-        return std::make_shared<controller::PrintController>(config, guard, [stores] { return stores->Get(); },
-                                                             validator, log, spooler, receipts, c_.Clock());
-    });
+    return controller_.Get(
+        c_.TraceLog(), "Print", [this]() -> Result<std::shared_ptr<controller::PrintController>> {
+            auto settings = TL_TRY(Settings());
+            auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+            auto validator = TL_TRY(c_.Area<CoreArea>().Validator());
+            auto receipts = TL_TRY(ReceiptPrinter());
+            return std::make_shared<controller::PrintController>(settings, guard, validator, receipts);
+        });
 }
 
 controller::ServiceProvider PrintArea::PrintProvider() {

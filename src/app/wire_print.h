@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "service/message/checkout_message.h"
 #include "controller/print/print_controller.h"
+#include "service/print/print_settings_service.h"
 #include "service/receipt/receipt_printer.h"
 #include "controller/provide.h"
 #include "infra/docproc/document.h"
@@ -26,6 +27,7 @@ public:
     [[nodiscard]] Result<std::shared_ptr<platform::spooler::Spooler>> Spooler();
     [[nodiscard]] Result<std::shared_ptr<service::ReceiptPrinter>> ReceiptPrinter();
     [[nodiscard]] Result<std::shared_ptr<service::CheckoutMessage>> CheckoutMessage();
+    [[nodiscard]] Result<std::shared_ptr<service::PrintSettingsService>> Settings();
     [[nodiscard]] Result<std::shared_ptr<controller::PrintController>> Controller();
 
     // Bound service "Print".
@@ -44,6 +46,7 @@ private:
     Lazy<platform::spooler::Spooler> spooler_;
     Lazy<service::ReceiptPrinter> receipts_;
     Lazy<service::CheckoutMessage> message_;
+    Lazy<service::PrintSettingsService> settings_;
     Lazy<controller::PrintController> controller_;
     Lazy<infra::printstore::Store> printStore_;
     Lazy<infra::docproc::Processor> docs_;

@@ -30,14 +30,22 @@ Result<std::shared_ptr<service::SpeechAnnouncer>> SpeechArea::Announcer() {
                           });
 }
 
+Result<std::shared_ptr<service::SpeechSettingsService>> SpeechArea::Settings() {
+    return settings_.Get(c_.TraceLog(), "SpeechSettingsService",
+                         [this]() -> Result<std::shared_ptr<service::SpeechSettingsService>> {
+                             CoreArea& core = c_.Area<CoreArea>();
+                             auto cfg = TL_TRY(core.Config());
+                             auto log = TL_TRY(core.Logger());
+                             return service::NewSpeechSettingsService(cfg, log, TL_TRY(Speaker()));
+                         });
+}
+
 Result<std::shared_ptr<controller::SpeechController>> SpeechArea::Controller() {
-    return controller_.Get(c_.TraceLog(), "Speech", [this]() -> Result<std::shared_ptr<controller::SpeechController>> {
-        CoreArea& core = c_.Area<CoreArea>();
-        auto cfg = TL_TRY(core.Config());
-        auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
-        auto log = TL_TRY(core.Logger());
-        return controller::NewSpeech(cfg, guard, log, TL_TRY(Speaker()));
-    });
+    return controller_.Get(c_.TraceLog(), "Speech",
+                           [this]() -> Result<std::shared_ptr<controller::SpeechController>> {
+                               auto guard = TL_TRY(c_.Area<AdminArea>().Guard());
+                               return controller::NewSpeech(TL_TRY(Settings()), guard);
+                           });
 }
 
 Status SpeechArea::Bind() {

@@ -9,6 +9,7 @@
 #include "controller/speech/speech_controller.h"
 #include "infra/speech/speaker.h"
 #include "service/speech/speech_announcer.h"
+#include "service/speech/speech_settings.h"
 
 namespace tellam::app {
 
@@ -21,6 +22,7 @@ public:
 
     [[nodiscard]] Result<std::shared_ptr<infra::speech::Speaker>> Speaker();
     [[nodiscard]] Result<std::shared_ptr<service::SpeechAnnouncer>> Announcer();
+    [[nodiscard]] Result<std::shared_ptr<service::SpeechSettingsService>> Settings();
     [[nodiscard]] Result<std::shared_ptr<controller::SpeechController>> Controller();
 
     // Start-up call "speech.Bind": makes the speaker and registers its stop
@@ -34,6 +36,7 @@ private:
     Container& c_;
     Lazy<infra::speech::Speaker> speaker_;
     Lazy<service::SpeechAnnouncer> announcer_;
+    Lazy<service::SpeechSettingsService> settings_;
     Lazy<controller::SpeechController> controller_;
 };
 

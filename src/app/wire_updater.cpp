@@ -62,11 +62,17 @@ controller::ServiceProvider UpdaterArea::AboutProvider() {
     return controller::ProvideService<controller::AboutController>(
         "About",
         [this] {
-            return about_.Get(c_.TraceLog(), "About", [this]() -> Result<std::shared_ptr<controller::AboutController>> {
-                HostArea& host = c_.Area<HostArea>();
-                return controller::NewAbout(TL_TRY(c_.Area<CoreArea>().Logger()),
-                                            controller::ShellPathOpener([&host] { return host.Shell(); }));
-            });
+            return about_.Get(
+                c_.TraceLog(), "About", [this]() -> Result<std::shared_ptr<controller::AboutController>> {
+                    auto about = TL_TRY(aboutService_.Get(
+                        c_.TraceLog(), "AboutService",
+                        [this]() -> Result<std::shared_ptr<service::AboutService>> {
+                            return service::NewAboutService(TL_TRY(c_.Area<CoreArea>().Logger()));
+                        }));
+                    HostArea& host = c_.Area<HostArea>();
+                    return controller::NewAbout(
+                        about, controller::ShellPathOpener([&host] { return host.Shell(); }));
+                });
         },
         controller::BindAbout);
 }

@@ -39,6 +39,7 @@ private:
     Lazy<infra::updater::Manager> manager_;
     Lazy<service::UpdateNotificationProducer> producer_;
     Lazy<controller::UpdaterController> updater_;
+    Lazy<service::AboutService> aboutService_;
     Lazy<controller::AboutController> about_;
     Lazy<controller::ContactController> contact_;
     std::shared_ptr<service::UpdaterScheduler> schedule_;

@@ -132,7 +132,7 @@ void WatchPopupWindows(const std::shared_ptr<shell::App>& app, const std::shared
 
 namespace {
 
-class ShellOpenWindows final : public controller::OpenWindows {
+class ShellOpenWindows final : public service::OpenWindows {
 public:
     ShellOpenWindows(std::function<std::shared_ptr<shell::App>()> app, std::shared_ptr<windowpool::PopupPool> pool,
                      std::shared_ptr<infra::logger::Logger> log)
@@ -154,9 +154,9 @@ private:
 
 }  // namespace
 
-std::shared_ptr<controller::OpenWindows> NewOpenWindows(std::function<std::shared_ptr<shell::App>()> app,
-                                                        std::shared_ptr<windowpool::PopupPool> pool,
-                                                        std::shared_ptr<infra::logger::Logger> log) {
+std::shared_ptr<service::OpenWindows> NewOpenWindows(std::function<std::shared_ptr<shell::App>()> app,
+                                                     std::shared_ptr<windowpool::PopupPool> pool,
+                                                     std::shared_ptr<infra::logger::Logger> log) {
     return std::make_shared<ShellOpenWindows>(std::move(app), std::move(pool), std::move(log));
 }
 

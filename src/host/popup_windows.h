@@ -9,17 +9,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "controller/window/window.h"
 #include "infra/logger/logger.h"
 #include "host/windowpool/popup_pool.h"
 #include "platform/shell/app.h"
+#include "service/window/open_windows.h"
 
 // The open popup windows as the main window's pages see them: every visible
 // window of the shell except "main" (a hidden one, such as the pool's spare
 // or a window whose page has not shown it yet, is not open).
 namespace tellam::host {
 
-using PopupWindow = controller::PopupWindow;
+using PopupWindow = service::PopupWindow;
 
 // How long a notification waits after a window event, so that the shell's
 // state has settled when it is read.
@@ -52,7 +52,7 @@ void WatchPopupWindows(const std::shared_ptr<platform::shell::App>& app, const s
 
 // The open popups as the `Window` bound service handles them; `app` answers
 // null until the application exists.
-std::shared_ptr<controller::OpenWindows> NewOpenWindows(std::function<std::shared_ptr<platform::shell::App>()> app,
+std::shared_ptr<service::OpenWindows> NewOpenWindows(std::function<std::shared_ptr<platform::shell::App>()> app,
                                                         std::shared_ptr<windowpool::PopupPool> pool,
                                                         std::shared_ptr<infra::logger::Logger> log);
 

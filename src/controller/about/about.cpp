@@ -4,76 +4,27 @@
 
 #include <cerrno>
 
+#include "base/assert.h"
 #include "controller/binding.h"
-#include "embedded/changelog.h"
-#include "infra/sysinfo/cpu.h"
-#include "infra/sysinfo/host.h"
-#include "infra/sysinfo/paths.h"
 #include "service/desktop/not_ready.h"
-#include "tellam/build_info.h"
-#include "tellam/support_info.h"
 
 namespace tellam::controller {
 
-namespace {
-
-constexpr const char* kProductName = "禾岚会员管理系统";
-
-std::string_view BuiltInChangelog() {
-    const auto* f = embedded::kChangelog.Find("/changelog.json");
-    return f ? f->data : std::string_view();
+AboutController::AboutController(std::shared_ptr<const service::AboutService> about, PathOpener open)
+    : about_(std::move(about)), open_(std::move(open)) {
+    TL_ASSERT(about_ != nullptr);
 }
 
-// The data folder, or empty when the configuration folder is unknown (the
-// program then works in a relative folder that the file manager cannot be
-// pointed at meaningfully).
-std::filesystem::path DataDirOrEmpty() {
-    auto config = infra::sysinfo::ConfigDir();
-    return config.empty() ? std::filesystem::path() : config / "tellam";
-}
-
-}  // namespace
-
-AboutController::AboutController(std::shared_ptr<infra::logger::Logger> log, std::string_view changelog, PathOpener open)
-    : log_(log ? std::move(log) : infra::logger::NewDiscard()), open_(std::move(open)) {
-    auto parsed = infra::changelog::Parse(changelog);
-    if (!parsed) {
-        log_->Error("内置更新日志加载失败", {{"error", parsed.error()}});
-        return;
-    }
-    changelog_ = std::move(*parsed);
-    if (auto st = infra::changelog::ValidateForVersion(changelog_, build::kVersion); !st) {
-        log_->Warn("内置更新日志与当前版本不同步", {{"error", st.error()}});
-    }
-}
-
-Result<AboutResponse> AboutController::Get() const {
-    AboutResponse r;
-    r.Product = {kProductName, kProductName, build::kVersion, "production"};
-    auto host = infra::sysinfo::Host();
-    auto cpu = infra::sysinfo::CPU();
-    r.Runtime.OSName = host.OSName;
-    r.Runtime.OSVersion = host.OSVersion;
-    r.Runtime.Platform = "linux";
-    r.Runtime.Arch = "amd64";
-    r.Runtime.CPUModel = cpu.ModelName;
-    r.Runtime.CPUCores = cpu.LogicalCount;
-    r.Runtime.MemoryTotal = host.TotalMemory;
-    r.Runtime.DataDir = DataDirOrEmpty().string();
-    r.Runtime.LogFile = infra::sysinfo::LogFile().string();
-    r.Changelog = changelog_;
-    r.Support = {build::kSupportPhone, build::kSupportEmail, build::kSupportHours, build::kWebsiteURL, build::kHelpURL};
-    return r;
-}
+Result<AboutResponse> AboutController::Get() const { return about_->About(); }
 
 Status AboutController::OpenDataDir() const {
-    auto dir = DataDirOrEmpty();
+    auto dir = about_->DataDir();
     if (dir.empty()) return Fail(ErrNoDataDir);
     return open_(dir);
 }
 
 Status AboutController::OpenLogFile() const {
-    auto file = infra::sysinfo::LogFile();
+    auto file = about_->LogFile();
     if (file.empty()) return Fail(ErrNoLogFile);
     struct stat st{};
     if (::stat(file.c_str(), &st) != 0) {
@@ -95,13 +46,9 @@ PathOpener ShellPathOpener(AppSource app) {
     };
 }
 
-std::shared_ptr<AboutController> NewAbout(std::shared_ptr<infra::logger::Logger> log, std::string_view changelog,
+std::shared_ptr<AboutController> NewAbout(std::shared_ptr<const service::AboutService> about,
                                           PathOpener open) {
-    return std::make_shared<AboutController>(std::move(log), changelog, std::move(open));
-}
-
-std::shared_ptr<AboutController> NewAbout(std::shared_ptr<infra::logger::Logger> log, PathOpener open) {
-    return NewAbout(std::move(log), BuiltInChangelog(), std::move(open));
+    return std::make_shared<AboutController>(std::move(about), std::move(open));
 }
 
 platform::shell::BoundService BindAbout(std::shared_ptr<AboutController> a) {

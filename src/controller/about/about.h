@@ -2,16 +2,14 @@
 
 #include <filesystem>
 #include <memory>
-#include <string_view>
-#include <vector>
 
 #include "base/error.h"
 #include "controller/about/about_records.h"
 #include "controller/guard.h"
 #include "controller/shell_link.h"
 #include "controller/window/window_opener.h"
-#include "infra/logger/logger.h"
 #include "platform/shell/bound_service.h"
+#include "service/about/about_service.h"
 
 namespace tellam::controller {
 
@@ -26,24 +24,20 @@ using PathOpener = std::function<Status(const std::filesystem::path&)>;
 // machine, and opening the data folder and the log file. No login needed.
 class AboutController {
 public:
-    // `changelog`: the release notes as built into the program; decoded here,
-    // once. `open` is the shell's opener (it answers "应用尚未就绪" itself
-    // before the application exists).
-    AboutController(std::shared_ptr<infra::logger::Logger> log, std::string_view changelog, PathOpener open);
+    // `open` is the shell's opener (it answers "应用尚未就绪" itself before
+    // the application exists).
+    AboutController(std::shared_ptr<const service::AboutService> about, PathOpener open);
 
     Result<AboutResponse> Get() const;
     Status OpenDataDir() const;
     Status OpenLogFile() const;
 
 private:
-    std::shared_ptr<infra::logger::Logger> log_;
-    std::vector<infra::changelog::Entry> changelog_;
+    std::shared_ptr<const service::AboutService> about_;
     PathOpener open_;
 };
 
-// Over the release notes built into the program.
-std::shared_ptr<AboutController> NewAbout(std::shared_ptr<infra::logger::Logger> log, PathOpener open);
-std::shared_ptr<AboutController> NewAbout(std::shared_ptr<infra::logger::Logger> log, std::string_view changelog,
+std::shared_ptr<AboutController> NewAbout(std::shared_ptr<const service::AboutService> about,
                                           PathOpener open);
 
 // The shell's opener behind an AppSource: "应用尚未就绪" before the

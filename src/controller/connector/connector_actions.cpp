@@ -4,14 +4,13 @@
 #include <optional>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "base/text.h"
 #include "controller/connector/connector_access.h"
 #include "controller/picker_query.h"
 #include "infra/connector/window_pages.h"
 #include "infra/connector/window_tools.h"
 #include "model/enums.h"
+#include "service/connector/window_outcome.h"
 
 namespace tellam::controller {
 
@@ -44,8 +43,6 @@ std::string CreateFormRoute(const cn::MainPage& page, const cn::MainPageRequest&
     return std::string(page.route) + "?" + EncodeQuery(params);
 }
 
-bool IsCreateFormPage(std::string_view page) { return page == "items" || page == "packs"; }
-
 }  // namespace
 
 Result<std::string> buildMainPageRoute(bool superAccount, const cn::MainPageRequest& r) {
@@ -57,7 +54,7 @@ Result<std::string> buildMainPageRoute(bool superAccount, const cn::MainPageRequ
     if (!page) return Fail(ErrMainPageUnknown);
     if (!r.SettingsTab.empty() && r.Page != "settings") return Fail(cn::ErrTabWithoutSettings);
     if (r.Action == "create") {
-        if (!IsCreateFormPage(r.Page)) return Fail(cn::ErrCreateOnlyItemsPacks);
+        if (!service::IsCreateFormPage(r.Page)) return Fail(cn::ErrCreateOnlyItemsPacks);
     } else if (!r.Action.empty() && r.Action != "open") {
         return Fail(cn::ErrActionUnsupported);
     } else if (r.HasPrefill()) {
@@ -71,56 +68,6 @@ Result<std::string> buildMainPageRoute(bool superAccount, const cn::MainPageRequ
     }
     if (r.Action == "create") return CreateFormRoute(*page, r);
     return std::string(page->route);
-}
-
-WindowResult mainPageOutcome(const cn::MainPageRequest& r) {
-    const cn::MainPage* page = r.Page.empty() ? nullptr : cn::FindMainPage(r.Page);
-    if (!page) return {"主界面", "已打开主界面。"};
-    if (page->key == "settings") {
-        WindowResult out{std::string(page->label), "已打开系统设置，请在窗口中查看。"};
-        auto tab = r.SettingsTab.empty() ? std::nullopt : cn::ResolveSettingsTab(r.SettingsTab);
-        if (tab && tab->alias) {
-            out.Message = fmt::format("已打开系统设置并切换到「{}」中的「{}」，请在窗口中查看。", tab->tab->label,
-                                      tab->alias->name);
-        } else if (tab) {
-            out.Message = fmt::format("已打开系统设置并切换到「{}」，请在窗口中查看。", tab->tab->label);
-        }
-        return out;
-    }
-    if (IsCreateFormPage(page->key) && r.Action == "create") {
-        const std::string form = page->key == "items" ? "新增消费项目" : "新增充值套餐";
-        return {form, fmt::format("已打开「{}」页面并弹出「{}」表单，已按请求预填已知内容，请核对后保存。"
-                                  "（若表单此前已打开，原有内容保持不变，本次预填不会覆盖。）",
-                                  page->label, form)};
-    }
-    return {std::string(page->label), fmt::format("已打开「{}」页面，请在窗口中查看。", page->label)};
-}
-
-WindowResult windowOutcome(const cn::WindowRequest& r) {
-    const bool member = r.MemberID != 0;
-    switch (r.Kind) {
-        case WindowKind::Pos:
-            return {"收银台", member ? "已打开收银台窗口并预选该会员，请选择项目并结账。"
-                                     : "已打开收银台窗口，请选择项目并结账。"};
-        case WindowKind::Recharge:
-            return {"会员充值", member ? "已打开会员充值窗口并预选该会员，请输入金额并确认。"
-                                       : "已打开会员充值窗口，请选择会员并填写金额。"};
-        case WindowKind::Withdrawal:
-            return {"会员提现", member ? "已打开会员提现窗口并预选该会员，请填写金额并确认。"
-                                       : "已打开会员提现窗口，请选择会员并填写金额。"};
-        case WindowKind::BillDetail: return {"账单详情", "已打开账单详情窗口，请在窗口中查看。"};
-        case WindowKind::MemberEdit: return {"编辑会员资料", "已打开编辑会员资料窗口，请核对后保存。"};
-        case WindowKind::MemberDetail: return {"会员详情", "已打开会员详情窗口，请在窗口中查看。"};
-        case WindowKind::MemberCreate:
-            if (r.CreatePrefill.IsZero()) return {"新增会员", "已打开新增会员窗口，请填写资料并保存。"};
-            return {"新增会员",
-                    "已打开新增会员窗口并预填已知资料，请核对、补全后保存。（若窗口此前已打开，原有内容保持不变，本次预填不会覆盖。）"};
-        case WindowKind::TimesCardOpen: return {"计次卡开卡", "已打开计次卡开卡窗口并预选该会员，请选择卡种并确认。"};
-        case WindowKind::TimesCardDetail: return {"计次卡详情", "已打开计次卡详情窗口，请在窗口中查看。"};
-        case WindowKind::TimedServiceDetail: return {"计时服务详情", "已打开计时服务详情窗口，请在窗口中查看。"};
-        case WindowKind::MainPage: return mainPageOutcome(r.MainPage);
-    }
-    return {"窗口", "已打开窗口。"};
 }
 
 ConnectorActions::ConnectorActions(std::shared_ptr<MemberController> member, std::shared_ptr<BillController> bill,
@@ -147,7 +94,7 @@ void ConnectorActions::SetMainPageOpener(MainPageOpener opener) {
 Result<WindowResult> ConnectorActions::Open(const base::Context&, const cn::WindowRequest& request) {
     TL_CHECK(OpenKind(request));
     audit(request);
-    return windowOutcome(request);
+    return service::WindowOutcome(request);
 }
 
 Status ConnectorActions::OpenKind(const cn::WindowRequest& r) const {

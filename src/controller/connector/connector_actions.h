@@ -39,10 +39,6 @@ using MainPageOpener = std::function<Status(const std::string& route)>;
 // tabs need `superAccount`.
 [[nodiscard]] Result<std::string> buildMainPageRoute(bool superAccount, const infra::connector::MainPageRequest& req);
 
-// What the user is told once the window of a request is open.
-infra::connector::WindowResult windowOutcome(const infra::connector::WindowRequest& req);
-infra::connector::WindowResult mainPageOutcome(const infra::connector::MainPageRequest& req);
-
 class ConnectorActions final : public infra::connector::Opener {
 public:
     ConnectorActions(std::shared_ptr<MemberController> member, std::shared_ptr<BillController> bill,

@@ -28,18 +28,18 @@ protected:
         }
         s_.LogIn(1);
         manager_ = infra::connector::New(s_.log, nullptr);
+        auto settings = service::NewConnectorSettingsService(
+            {cfg_.cfg, manager_, s_.log, [this]() -> Result<std::string> {
+                 if (failKeys_) return Fail(Error::Wrap("生成连接密钥失败", Error::New("随机数来源不可用")));
+                 return infra::connector::GenerateToken();
+             }});
         ConnectorController::Deps d;
-        d.config = cfg_.cfg;
+        d.settings = settings;
         d.guard = s_.guard;
-        d.manager = manager_;
         d.validator = s_.validator;
         d.log = s_.log;
         d.dialogs = dialogs_;
         d.appReady = [] { return false; };
-        d.generateToken = [this]() -> Result<std::string> {
-            if (failKeys_) return Fail(Error::Wrap("生成连接密钥失败", Error::New("随机数来源不可用")));
-            return infra::connector::GenerateToken();
-        };
         ctl_ = NewConnector(std::move(d));
     }
 

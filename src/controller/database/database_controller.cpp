@@ -1,17 +1,10 @@
 #include "controller/database/database_controller.h"
 
 #include "base/assert.h"
-#include "base/text.h"
 #include "controller/binding.h"
-#include "infra/config/keys.h"
-#include "infra/database/database.h"
-#include "platform/sql/online_backup.h"
 #include "service/desktop/not_ready.h"
 
 namespace tellam::controller {
-
-namespace fs = std::filesystem;
-namespace keys = infra::config::keys;
 
 namespace {
 
@@ -20,8 +13,8 @@ std::vector<FileFilter> DatabaseFilters() { return {{"SQLite 数据库 (*.db)", 
 }  // namespace
 
 DatabaseController::DatabaseController(Deps deps) : d_(std::move(deps)) {
+    TL_ASSERT(d_.database != nullptr);
     TL_ASSERT(d_.clock != nullptr);
-    if (!d_.clearOnRestore) d_.clearOnRestore = std::make_shared<RestoreClearList>();
 }
 
 Status DatabaseController::ensureManager() const {
@@ -34,12 +27,6 @@ Status DatabaseController::ensureSuper() const {
     return Ok();
 }
 
-Status DatabaseController::ensureLocalBackup() const {
-    auto driver = TL_TRY(infra::database::DriverOf(*d_.config));
-    if (driver != "sqlite") return Fail(ErrCloudDatabase);
-    return Ok();
-}
-
 Status DatabaseController::ensureApp() const {
     if (!d_.appReady || !d_.appReady() || !d_.dialogs) return Fail(service::ErrAppNotReady);
     return Ok();
@@ -47,13 +34,12 @@ Status DatabaseController::ensureApp() const {
 
 Result<DatabaseInfo> DatabaseController::GetInfo() const {
     TL_CHECK(ensureManager());
-    auto driver = TL_TRY(infra::database::DriverOf(*d_.config));
-    return DatabaseInfo{driver, driver == "sqlite"};
+    return d_.database->Info();
 }
 
 Result<std::optional<DatabaseBackupResult>> DatabaseController::Backup(std::stop_token stop) const {
     TL_CHECK(ensureManager());
-    TL_CHECK(ensureLocalBackup());
+    TL_CHECK(d_.database->LocalBackupOnly());
     TL_CHECK(Cancelled(stop));
     TL_CHECK(ensureApp());
     SaveFileOptions o;
@@ -65,14 +51,12 @@ Result<std::optional<DatabaseBackupResult>> DatabaseController::Backup(std::stop
     auto choice = PromptSingleFile(*prompt);
     if (!choice) return Fail(Error::Wrap("打开保存对话框失败", choice.error()));
     if (choice->Cancelled) return std::optional<DatabaseBackupResult>();
-    const fs::path path(choice->Path);
-    auto size = TL_TRY(d_.backups->copyDB(stop, path, d_.backups->DataFile()));
-    return std::optional(DatabaseBackupResult{path.filename().string(), choice->Path, size});
+    return std::optional(TL_TRY(d_.database->BackUpTo(stop, choice->Path)));
 }
 
 Result<std::optional<DatabaseRestoreResult>> DatabaseController::Restore(std::stop_token stop) const {
     TL_CHECK(ensureSuper());
-    TL_CHECK(ensureLocalBackup());
+    TL_CHECK(d_.database->LocalBackupOnly());
     TL_CHECK(Cancelled(stop));
     TL_CHECK(ensureApp());
     OpenFileOptions o;
@@ -85,70 +69,21 @@ Result<std::optional<DatabaseRestoreResult>> DatabaseController::Restore(std::st
     auto choice = PromptSingleFile(*prompt);
     if (!choice) return Fail(Error::Wrap("打开文件对话框失败", choice.error()));
     if (choice->Cancelled) return std::optional<DatabaseRestoreResult>();
-    const fs::path path(choice->Path);
-    // Before the safety copy: restoring the live file onto itself changes nothing.
-    TL_CHECK(d_.backups->RefuseLiveFile(path));
-
-    // The replaced data is copied aside first, and nothing of it is lost
-    // unless that copy exists; the automatic side waits meanwhile.
-    bool replaced = false;
-    auto size = d_.automatic->RestoreWithSafetyCopy([&]() -> Result<int64_t> {
-        auto restored = TL_TRY(d_.backups->RestoreFrom(stop, path, &replaced));
-        // An older backup may lack columns this program reads.
-        if (d_.migrate) {
-            if (auto st = d_.migrate(); !st) return Fail(Error::Wrap("恢复数据成功但更新数据库结构失败", st.error()));
-        }
-        return restored;
-    });
-    if (!size && !replaced) return Fail(size.error());
-
-    // Logins and answers kept for the replaced data may name other accounts
-    // now: every one of them ends, the desktop's last, also when a step
-    // after the copy failed.
-    Status cleared = d_.clearOnRestore->ClearAll();
-    if (auto st = d_.session->Clear(); !st) return Fail(Error::Wrap("数据已恢复，但登出清理失败", st.error()));
-    if (!size) return Fail(size.error());
-    TL_CHECK(cleared);
-    return std::optional(DatabaseRestoreResult{*size});
-}
-
-AutoBackupSettings DatabaseController::settings() const {
-    const auto status = d_.automatic->Status();
-    AutoBackupSettings out;
-    out.Dir = d_.automatic->EffectiveDir().string();
-    out.DirIsDefault = base::TrimSpace(d_.config->Get(keys::BackupAutoDir)).empty();
-    if (status.LastAt != std::chrono::system_clock::time_point{})
-        out.LastBackupAt = std::chrono::floor<std::chrono::seconds>(status.LastAt);
-    out.LastBackupFile = status.LastFile;
-    out.LastError = status.LastErr;
-    out.Count = status.Count;
-    out.Keep = status.Keep;
-    out.IntervalMinutes = infra::autobackup::kInterval.count();
-    return out;
+    return std::optional(TL_TRY(d_.database->RestoreFrom(stop, choice->Path)));
 }
 
 Result<AutoBackupSettings> DatabaseController::GetAutoBackupSettings() const {
     TL_CHECK(ensureManager());
-    return settings();
+    return d_.database->AutoBackup();
 }
 
 Result<AutoBackupSettings> DatabaseController::SaveAutoBackupSettings(std::stop_token stop,
                                                                       AutoBackupSaveRequest req) const {
     TL_CHECK(ensureManager());
-    TL_CHECK(ensureLocalBackup());
+    TL_CHECK(d_.database->LocalBackupOnly());
     TL_CHECK(Cancelled(stop));
     TL_CHECK(d_.validator->Validate(req));
-    const std::string dir = base::TrimSpace(req.Dir);
-    const fs::path target = dir.empty() ? d_.automatic->DefaultDir() : fs::path(dir);
-    TL_CHECK(d_.automatic->ValidateDir(target.string()));
-    int64_t migrated = 0;
-    const fs::path current = d_.automatic->EffectiveDir();
-    if (target.string() != current.string()) migrated = TL_TRY(d_.automatic->MoveBackups(current, target));
-    TL_CHECK(d_.config->SaveGroup({{keys::BackupAutoDir, dir}}));
-    d_.automatic->Apply();
-    auto out = settings();
-    out.Migrated = migrated;
-    return out;
+    return d_.database->SaveAutoBackup(req);
 }
 
 Result<std::optional<std::string>> DatabaseController::SelectAutoBackupDir(std::stop_token stop) const {
@@ -160,12 +95,12 @@ Result<std::optional<std::string>> DatabaseController::SelectAutoBackupDir(std::
     o.CanChooseFiles = false;
     o.CanChooseDirectories = true;
     o.CanCreateDirectories = true;
-    o.Directory = d_.automatic->EffectiveDir().string();
+    o.Directory = d_.database->AutoBackupDir().string();
     auto prompt = d_.dialogs->OpenFile(o);
     auto choice = PromptSingleFile(*prompt);
     if (!choice) return Fail(Error::Wrap("打开文件夹对话框失败", choice.error()));
     if (choice->Cancelled) return std::optional<std::string>();
-    TL_CHECK(d_.automatic->ValidateDir(choice->Path));
+    TL_CHECK(d_.database->ValidateAutoBackupDir(choice->Path));
     return std::optional(choice->Path);
 }
 

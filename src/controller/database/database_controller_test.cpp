@@ -82,20 +82,22 @@ protected:
             data_.data_dir() / "backups", clock_, [this] { ++announced_; });
         auto v = infra::validator::New();
         ASSERT_TRUE(v);
-        DatabaseController::Deps d;
-        d.guard = std::make_shared<Guard>(session_, [a = admins_](uint64_t id) { return a->GetByID(id); });
-        d.session = session_;
-        d.config = config_.cfg;
-        d.validator = *v;
-        d.backups = backups_;
-        d.automatic = automatic_;
-        d.dialogs = dialogs_;
-        d.appReady = [this] { return appReady_.load(); };
-        d.migrate = [this]() -> Status {
+        service::DatabaseService::Deps sd;
+        sd.session = session_;
+        sd.config = config_.cfg;
+        sd.backups = backups_;
+        sd.automatic = automatic_;
+        sd.migrate = [this]() -> Status {
             if (failMigrate_) return Fail("模拟的迁移故障");
             return model::Migrate(db_, log_, clock_);
         };
-        d.clearOnRestore = clearList_;
+        sd.clearOnRestore = clearList_;
+        DatabaseController::Deps d;
+        d.database = service::NewDatabaseService(std::move(sd));
+        d.guard = std::make_shared<Guard>(session_, [a = admins_](uint64_t id) { return a->GetByID(id); });
+        d.validator = *v;
+        d.dialogs = dialogs_;
+        d.appReady = [this] { return appReady_.load(); };
         d.clock = &clock_;
         controller_ = std::make_shared<DatabaseController>(std::move(d));
         LogIn(1);
@@ -148,7 +150,7 @@ protected:
     std::shared_ptr<infra::backup::Manager> backups_;
     std::shared_ptr<infra::autobackup::Manager> automatic_;
     std::shared_ptr<testing::ScriptedDialogs> dialogs_ = std::make_shared<testing::ScriptedDialogs>();
-    std::shared_ptr<RestoreClearList> clearList_ = std::make_shared<RestoreClearList>();
+    std::shared_ptr<service::RestoreClearList> clearList_ = std::make_shared<service::RestoreClearList>();
     std::shared_ptr<DatabaseController> controller_;
     std::atomic<bool> appReady_{true};
     std::atomic<int> announced_{0};

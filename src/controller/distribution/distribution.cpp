@@ -1,17 +1,19 @@
 #include "controller/distribution/distribution.h"
+
+#include "base/assert.h"
 #include "controller/binding.h"
 
 namespace tellam::controller {
 
-DistributionController::DistributionController(std::shared_ptr<infra::distribution::DistributionManager> identity) : identity_(std::move(identity)) {}
-
-Result<DistributionInfoResponse> DistributionController::Get() const {
-    if (!identity_) return DistributionInfoResponse{};
-    auto current = identity_->Current();
-    return DistributionInfoResponse{!current.Code.empty(), current.HideAboutContact, current.Name};
+DistributionController::DistributionController(std::shared_ptr<const service::DistributionService> identity)
+    : identity_(std::move(identity)) {
+    TL_ASSERT(identity_ != nullptr);
 }
 
-std::shared_ptr<DistributionController> NewDistribution(std::shared_ptr<infra::distribution::DistributionManager> identity) {
+Result<DistributionInfoResponse> DistributionController::Get() const { return identity_->Info(); }
+
+std::shared_ptr<DistributionController> NewDistribution(
+    std::shared_ptr<const service::DistributionService> identity) {
     return std::make_shared<DistributionController>(std::move(identity));
 }
 

@@ -8,7 +8,7 @@
 #include "base/error.h"
 #include "controller/distribution/distribution_records.h"
 #include "platform/shell/bound_service.h"
-#include "infra/distribution/distribution_manager.h"
+#include "service/distribution/distribution_service.h"
 
 namespace tellam::controller {
 
@@ -16,15 +16,15 @@ namespace tellam::controller {
 // page is reachable from the login window too.
 class DistributionController {
 public:
-    explicit DistributionController(std::shared_ptr<infra::distribution::DistributionManager> identity);
+    explicit DistributionController(std::shared_ptr<const service::DistributionService> identity);
 
     Result<DistributionInfoResponse> Get() const;
 
 private:
-    std::shared_ptr<infra::distribution::DistributionManager> identity_;
+    std::shared_ptr<const service::DistributionService> identity_;
 };
 
-std::shared_ptr<DistributionController> NewDistribution(std::shared_ptr<infra::distribution::DistributionManager> identity);
+std::shared_ptr<DistributionController> NewDistribution(std::shared_ptr<const service::DistributionService> identity);
 
 // The bound service "Distribution": every method above by its own name.
 platform::shell::BoundService BindDistribution(std::shared_ptr<DistributionController> d);

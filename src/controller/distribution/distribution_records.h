@@ -1,29 +1,12 @@
 #pragma once
 
-// The answer of the bound service "Distribution", declared once.
+// The answer of the bound service "Distribution" is the service's
+// (service/distribution/distribution_records.h).
 
-#include <string>
-
-#include "infra/validator/schema.h"
+#include "service/distribution/distribution_records.h"
 
 namespace tellam::controller {
 
-// What the About page learns of the reseller identity: never the code, the
-// attributes or the binding time.
-struct DistributionInfoResponse {
-    bool Bound = false;
-    bool HideAboutContact = false;
-    std::string Name;
-
-    bool operator==(const DistributionInfoResponse&) const = default;
-
-    static constexpr auto Schema() {
-        using R = DistributionInfoResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("DistributionInfoResponse", v::Field("Bound", &R::Bound, "bound"),
-                            v::Field("HideAboutContact", &R::HideAboutContact, "hideAboutContact"),
-                            v::Field("Name", &R::Name, "name"));
-    }
-};
+using service::DistributionInfoResponse;
 
 }  // namespace tellam::controller

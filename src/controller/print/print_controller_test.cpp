@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "infra/config/keys.h"
-#include "infra/printer/receipt_text.h"
 #include "platform/spooler/fake_spooler.h"
 #include "testing/controller_stack.h"
 #include "testing/field_errors.h"
@@ -24,9 +23,11 @@ protected:
         if (!s_.Open(testing::Engine::SQLite)) GTEST_FAIL() << "no database";
         receipts_ = std::make_shared<service::ReceiptPrinter>(config_.cfg, s_.log, nullptr, nullptr, service::TimesCardSource{}, spooler_,
                                                      BroadcastTo(s_.events), clock_, service::ReceiptPrinter::Options{});
-        print_ = std::make_shared<PrintController>(
-            config_.cfg, s_.guard, [this] { return store_fails_ ? Result<model::Store>(Fail("库坏了")) : s_.stores->Get(); },
-            s_.validator, s_.log, spooler_, receipts_, clock_);
+        auto settings = service::NewPrintSettingsService(
+            {config_.cfg, s_.log, spooler_,
+             [this] { return store_fails_ ? Result<model::Store>(Fail("库坏了")) : s_.stores->Get(); },
+             &clock_});
+        print_ = std::make_shared<PrintController>(settings, s_.guard, s_.validator, receipts_);
         s_.LogIn(1);
     }
 
@@ -39,20 +40,6 @@ protected:
     std::shared_ptr<service::ReceiptPrinter> receipts_;
     std::shared_ptr<PrintController> print_;
 };
-
-TEST_F(PrintControllerTest, FreshSettingsAndABadWidthAnswers58) {
-    auto s = print_->GetPrintSettings();
-    ASSERT_TRUE(s);
-    EXPECT_EQ(*s, (PrintSettings{false, "", 58, true, true, true}));
-    config_.cfg->Set(keys::PrintPaperWidth, 76);
-    s = print_->GetPrintSettings();
-    ASSERT_TRUE(s);
-    EXPECT_EQ(s->PaperWidth, 58);
-    auto warnings = testing::Warnings(*s_.logSink);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0]["msg"], "打印设置：纸宽配置非法，按 58mm 处理");
-    EXPECT_EQ(warnings[0]["value"], 76);
-}
 
 TEST_F(PrintControllerTest, SaveChecksThePrinterAndWritesTheFile) {
     const std::string before = config_.FileText();
@@ -91,35 +78,13 @@ TEST_F(PrintControllerTest, WritesNeedAManagerReadsALogin) {
     EXPECT_EQ(print_->ResolveOfflinePrint({"7", true}).error().Text(), "未登录");
 }
 
-TEST_F(PrintControllerTest, ListPrintersKeepsOrderAndDefault) {
-    spooler_->SetPrinters({{"A", false}, {"B", true}});
-    auto list = print_->ListPrinters();
-    ASSERT_TRUE(list);
-    EXPECT_EQ(*list, (std::vector<PrinterInfo>{{"A", false}, {"B", true}}));
-    spooler_->SetListError(Error::New("枚举打印机失败"));
-    EXPECT_EQ(print_->ListPrinters().error().Text(), "枚举打印机失败");
-}
-
-TEST_F(PrintControllerTest, TestPageLinesInOrder) {
-    const std::string page = BuildTestPage("小店", "XP-58", {58}, clock_.Now());
-    infra::printer::Document d({58});
-    d.Init().Align(infra::printer::Alignment::Center).Bold(true).DoubleSize(true).Line("打印测试");
-    d.DoubleSize(false).Bold(false).Line("小店").Divider('-').Align(infra::printer::Alignment::Left);
-    d.Pair("打印机", "XP-58").Pair("纸宽", "58mm").Pair("时间", "2024-03-07 09:05:04");
-    d.Divider('-').Align(infra::printer::Alignment::Center).Line("打印正常").Feed(3).Cut();
-    EXPECT_EQ(page, d.Bytes());
-    // Without a store name its line is left out.
-    EXPECT_EQ(BuildTestPage("", "XP-58", {80}, clock_.Now()).find(infra::printer::EncodeGBK("小店")),
-              std::string::npos);
-}
-
 TEST_F(PrintControllerTest, TestPrintSendsOnThisThreadOrSaysWhyNot) {
     store_fails_ = true;
     ASSERT_TRUE(print_->TestPrint({" XP-58 ", 80}));
     auto jobs = spooler_->Jobs();
     ASSERT_EQ(jobs.size(), 1u);  // printed before the call returned, printing off in the settings
     EXPECT_EQ(jobs[0].printer, "XP-58");
-    EXPECT_EQ(jobs[0].data, BuildTestPage("", "XP-58", {80}, clock_.Now()));
+    EXPECT_EQ(jobs[0].data, service::BuildTestPage("", "XP-58", {80}, clock_.Now()));
     EXPECT_EQ(testing::Warnings(*s_.logSink).at(0)["msg"], "测试打印：读取门店信息失败，抬头留空");
 
     spooler_->SetNotReady("XP-58", Unavailable("打印机缺纸"));

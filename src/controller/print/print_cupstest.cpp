@@ -68,8 +68,9 @@ protected:
         receipts_ = std::make_shared<service::ReceiptPrinter>(
             config_.cfg, s_.log, [this] { return s_.stores->Get(); }, [] { return std::string("店长"); },
             service::TimesCardSource{}, spooler_, BroadcastTo(s_.events), base::SystemClock(), service::ReceiptPrinter::Options{});
-        print_ = std::make_shared<PrintController>(config_.cfg, s_.guard, [this] { return s_.stores->Get(); },
-                                                   s_.validator, s_.log, spooler_, receipts_, base::SystemClock());
+        auto settings = service::NewPrintSettingsService(
+            {config_.cfg, s_.log, spooler_, [this] { return s_.stores->Get(); }, &base::SystemClock()});
+        print_ = std::make_shared<PrintController>(settings, s_.guard, s_.validator, receipts_);
     }
 
     // Runs one of the CUPS command-line tools against the private server.

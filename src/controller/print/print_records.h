@@ -1,61 +1,19 @@
 #pragma once
 
-// The requests and answers of the bound service "Print", declared once.
+// The request of the bound service "Print" that it decodes itself, declared
+// once; the settings, the printers and the test print are the service's
+// (service/print/print_records.h).
 
-#include <cstdint>
 #include <string>
 
 #include "infra/validator/schema.h"
+#include "service/print/print_records.h"
 
 namespace tellam::controller {
 
-struct PrintSettings {
-    bool Enabled = false;
-    std::string Printer;
-    int64_t PaperWidth = 58;
-    bool OnRecharge = true;
-    bool OnCheckout = true;
-    bool Supported = true;  // always true in answers; ignored when saving
-
-    bool operator==(const PrintSettings&) const = default;
-
-    static constexpr auto Schema() {
-        using R = PrintSettings;
-        namespace v = infra::validator;
-        return v::Record<R>("PrintSettings", v::Field("Enabled", &R::Enabled, "enabled"),
-                            v::Field("Printer", &R::Printer, "printer", "max=255", "打印机"),
-                            v::Field("PaperWidth", &R::PaperWidth, "paperWidth", "required,oneof=58 80", "纸宽"),
-                            v::Field("OnRecharge", &R::OnRecharge, "onRecharge"),
-                            v::Field("OnCheckout", &R::OnCheckout, "onCheckout"),
-                            v::Field("Supported", &R::Supported, "supported"));
-    }
-};
-
-struct PrinterInfo {
-    std::string Name;
-    bool IsDefault = false;
-
-    bool operator==(const PrinterInfo&) const = default;
-
-    static constexpr auto Schema() {
-        using R = PrinterInfo;
-        namespace v = infra::validator;
-        return v::Record<R>("PrinterInfo", v::Field("Name", &R::Name, "name"),
-                            v::Field("IsDefault", &R::IsDefault, "isDefault"));
-    }
-};
-
-struct PrintTestRequest {
-    std::string Printer;
-    int64_t PaperWidth = 0;
-
-    static constexpr auto Schema() {
-        using R = PrintTestRequest;
-        namespace v = infra::validator;
-        return v::Record<R>("PrintTestRequest", v::Field("Printer", &R::Printer, "printer", "required,max=255", "打印机"),
-                            v::Field("PaperWidth", &R::PaperWidth, "paperWidth", "required,oneof=58 80", "纸宽"));
-    }
-};
+using service::PrinterInfo;
+using service::PrintSettings;
+using service::PrintTestRequest;
 
 struct ResolveOfflinePrintRequest {
     std::string Token;

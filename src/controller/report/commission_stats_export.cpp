@@ -4,7 +4,7 @@
 #include "controller/member/member_workbook.h"
 #include "controller/report/commission_image.h"
 #include "controller/report/commission_stats_controller.h"
-#include "platform/fs/atomic_file.h"
+#include "service/report/commission_exports.h"
 #include "service/report/commission_workbook.h"
 
 namespace tellam::controller {
@@ -39,16 +39,8 @@ Result<CommissionEmployeeImageExportResponse> CommissionStatsController::ExportE
     o.CanCreateDirectories = true;
     auto prompt = deps_.dialogs->SaveFile(o);
     const auto choice = TL_TRY(PromptSingleFile(*prompt));
-    CommissionEmployeeImageExportResponse out;
-    if (choice.Cancelled) {
-        out.Canceled = true;
-        return out;
-    }
-    out.Path = WithPngSuffix(choice.Path);
-    // A file for other programs to open, so readable by all; written whole
-    // or not at all, so a failed write leaves any earlier file as it was.
-    TL_CHECK(platform::fs::WriteFileAtomic(out.Path, picture, platform::fs::FileMode::Shared));
-    return out;
+    if (choice.Cancelled) return CommissionEmployeeImageExportResponse{.Path = {}, .Canceled = true};
+    return service::SaveCommissionImage(picture, WithPngSuffix(choice.Path));
 }
 
 Result<CommissionExcelExportResponse> CommissionStatsController::ExportExcel(CommissionExcelExportRequest req) const {
@@ -61,15 +53,8 @@ Result<CommissionExcelExportResponse> CommissionStatsController::ExportExcel(Com
     if (!deps_.windows || !deps_.windows->AppExists() || !deps_.dialogs) return Fail(ErrAppNotReady);
     const auto choice = TL_TRY(ChooseSaveFile(*deps_.dialogs, "选择提成汇总表保存位置",
                                               service::CommissionExcelFilename(summary.StartDate, summary.EndDate)));
-    CommissionExcelExportResponse out;
-    if (choice.Cancelled) {
-        out.Canceled = true;
-        return out;
-    }
-    TL_CHECK(service::WriteCommissionSummaryXLSX(summary, storeName, exporter, exportedAt, choice.Path));
-    out.Path = choice.Path;
-    out.Count = static_cast<int64_t>(summary.Employees.size());
-    return out;
+    if (choice.Cancelled) return CommissionExcelExportResponse{.Path = {}, .Canceled = true, .Count = 0};
+    return service::SaveCommissionSummary(summary, storeName, exporter, exportedAt, choice.Path);
 }
 
 }  // namespace tellam::controller

@@ -1,8 +1,8 @@
 #pragma once
 
 // The requests of the bound service "CommissionStats" that only the
-// controller decodes, and the answers of its exports; the views' requests
-// and answers are the service's (service/report/commission_stats_records.h).
+// controller decodes; the views' requests and every answer, the exports'
+// too, are the service's (service/report/commission_stats_records.h).
 
 #include <cstdint>
 #include <string>
@@ -42,19 +42,6 @@ struct CommissionEmployeeImageExportRequest : service::CommissionEmployeeRangeFi
     }
 };
 
-struct CommissionEmployeeImageExportResponse {
-    std::string Path;
-    bool Canceled = false;
-
-    static constexpr auto Schema() {
-        using R = CommissionEmployeeImageExportResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("CommissionEmployeeImageExportResponse",
-                            v::Field("Path", &R::Path, "path"),
-                            v::Field("Canceled", &R::Canceled, "canceled"));
-    }
-};
-
 // The summary's request, as the export sends it.
 struct CommissionExcelExportRequest : service::CommissionStatsRequest {
     static constexpr auto Schema() {
@@ -64,19 +51,8 @@ struct CommissionExcelExportRequest : service::CommissionStatsRequest {
     }
 };
 
-struct CommissionExcelExportResponse {
-    std::string Path;
-    bool Canceled = false;
-    int64_t Count = 0;
-
-    static constexpr auto Schema() {
-        using R = CommissionExcelExportResponse;
-        namespace v = infra::validator;
-        return v::Record<R>("CommissionExcelExportResponse",
-                            v::Field("Path", &R::Path, "path"),
-                            v::Field("Canceled", &R::Canceled, "canceled"),
-                            v::Field("Count", &R::Count, "count"));
-    }
-};
+// The exports' answers are the service's.
+using service::CommissionEmployeeImageExportResponse;
+using service::CommissionExcelExportResponse;
 
 }  // namespace tellam::controller

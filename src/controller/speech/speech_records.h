@@ -1,41 +1,14 @@
 #pragma once
 
-// The requests and answers of the bound service "Speech", declared once.
+// The requests and answers of the bound service "Speech" are the service's
+// (service/speech/speech_records.h): the page saves the switches as it reads
+// them.
 
-#include "infra/validator/schema.h"
+#include "service/speech/speech_records.h"
 
 namespace tellam::controller {
 
-// The three switches the settings page changes; voice, rate and volume stay
-// settings of the file and the environment.
-struct SpeechSettings {
-    bool Enabled = false;
-    bool OnRecharge = false;
-    bool OnCheckout = false;
-
-    bool operator==(const SpeechSettings&) const = default;
-
-    static constexpr auto Schema() {
-        using R = SpeechSettings;
-        namespace v = infra::validator;
-        return v::Record<R>("SpeechSettings", v::Field("Enabled", &R::Enabled, "enabled"),
-                            v::Field("OnRecharge", &R::OnRecharge, "onRecharge"),
-                            v::Field("OnCheckout", &R::OnCheckout, "onCheckout"));
-    }
-};
-
-struct SpeechState {
-    bool Supported = false;
-    bool Available = false;
-
-    bool operator==(const SpeechState&) const = default;
-
-    static constexpr auto Schema() {
-        using R = SpeechState;
-        namespace v = infra::validator;
-        return v::Record<R>("SpeechState", v::Field("Supported", &R::Supported, "supported"),
-                            v::Field("Available", &R::Available, "available"));
-    }
-};
+using service::SpeechSettings;
+using service::SpeechState;
 
 }  // namespace tellam::controller

@@ -35,7 +35,7 @@ protected:
         return a;
     });
     std::shared_ptr<testing::FakeSpeaker> speaker = std::make_shared<testing::FakeSpeaker>(tc.cfg);
-    SpeechController speech{tc.cfg, guard, log, speaker};
+    SpeechController speech{service::NewSpeechSettingsService(tc.cfg, log, speaker), guard};
 };
 
 TEST_F(SpeechControllerTest, ReadingNeedsALoginAndSavingAManager) {

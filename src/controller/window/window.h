@@ -18,19 +18,7 @@ namespace tellam::controller {
 
 inline const Error ErrWindowNameEmpty = Error::New("窗口名不能为空");
 
-// The open popup windows of the desktop host, as the pages may handle them.
-// Bound services are built before the application, so `Ready` tells whether
-// there are windows to handle yet.
-class OpenWindows {
-public:
-    virtual ~OpenWindows() = default;
-    virtual bool Ready() const = 0;
-    virtual std::vector<PopupWindow> List() const = 0;
-    // Unknown names are ignored (with a warning in the log).
-    virtual void Focus(std::string_view name) = 0;
-    virtual void Close(std::string_view name) = 0;
-    virtual void CloseAll() = 0;
-};
+using service::OpenWindows;
 
 // `Window`: the open popup windows for the main window's pages: list them,
 // bring one to the front, close one or all.

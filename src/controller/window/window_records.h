@@ -1,13 +1,14 @@
 #pragma once
 
-// The request and answer of the bound service "Window".
+// The request of the bound service "Window"; its answer is the service's
+// (service/window/open_windows.h).
 
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "infra/validator/schema.h"
+#include "service/window/open_windows.h"
 
 namespace tellam::controller {
 
@@ -22,17 +23,7 @@ struct WindowRef {
 };
 void from_json(const nlohmann::json& j, WindowRef& r);
 
-// One entry of the open-window list.
-struct PopupWindow {
-    std::string Name;
-    std::string Title;
-    bool operator==(const PopupWindow&) const = default;
-
-    static constexpr auto Schema() {
-        using R = PopupWindow;
-        namespace v = infra::validator;
-        return v::Record<R>("PopupWindow", v::Field("Name", &R::Name, "name"), v::Field("Title", &R::Title, "title"));
-    }
-};
+// The open-window list's entries are the service's.
+using service::PopupWindow;
 
 }  // namespace tellam::controller

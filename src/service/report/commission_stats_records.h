@@ -273,4 +273,35 @@ struct CommissionEmployeeDetail {
     }
 };
 
+// Where the picture of one employee's detail went; nothing when the
+// operator cancelled the dialog.
+struct CommissionEmployeeImageExportResponse {
+    std::string Path;
+    bool Canceled = false;
+
+    static constexpr auto Schema() {
+        using R = CommissionEmployeeImageExportResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("CommissionEmployeeImageExportResponse",
+                            v::Field("Path", &R::Path, "path"),
+                            v::Field("Canceled", &R::Canceled, "canceled"));
+    }
+};
+
+// Where the summary workbook went and how many employees it lists.
+struct CommissionExcelExportResponse {
+    std::string Path;
+    bool Canceled = false;
+    int64_t Count = 0;
+
+    static constexpr auto Schema() {
+        using R = CommissionExcelExportResponse;
+        namespace v = infra::validator;
+        return v::Record<R>("CommissionExcelExportResponse",
+                            v::Field("Path", &R::Path, "path"),
+                            v::Field("Canceled", &R::Canceled, "canceled"),
+                            v::Field("Count", &R::Count, "count"));
+    }
+};
+
 }  // namespace tellam::service

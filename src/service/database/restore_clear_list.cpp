@@ -1,10 +1,10 @@
-#include "controller/database/restore_clear_list.h"
+#include "service/database/restore_clear_list.h"
 
 #include <fmt/format.h>
 
 #include <optional>
 
-namespace tellam::controller {
+namespace tellam::service {
 
 void RestoreClearList::Register(std::string name, std::function<Status()> clear) {
     std::lock_guard lock(mu_);
@@ -28,4 +28,4 @@ Status RestoreClearList::ClearAll() const {
     return Ok();
 }
 
-}  // namespace tellam::controller
+}  // namespace tellam::service

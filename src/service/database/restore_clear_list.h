@@ -7,7 +7,7 @@
 
 #include "base/error.h"
 
-namespace tellam::controller {
+namespace tellam::service {
 
 // What a restore clears besides the desktop login: stores whose entries name
 // accounts or records of the replaced data (phone sessions, login tickets,
@@ -30,4 +30,4 @@ private:
     std::vector<Entry> entries_;
 };
 
-}  // namespace tellam::controller
+}  // namespace tellam::service
