@@ -87,12 +87,11 @@ public:
 
     // A new account with that password; its id.
     uint64_t AddAccount(const std::string& username, const std::string& password, const std::string& role) {
-        service::AdminCreateInput in;
+        service::AdminCreateRequest in;
         in.Username = username;
         in.Password = password;
         in.Role = model::Role(role);
-        in.OperatorID = 1;
-        if (auto st = admins->Create(in); !st) ADD_FAILURE() << st.error().Text();
+        if (auto st = admins->Create(in, 1); !st) ADD_FAILURE() << st.error().Text();
         auto a = adminRepo->FindByUsername(username);
         return a && *a ? (*a)->ID : 0;
     }

@@ -97,11 +97,13 @@ Status AdminController::ChangePassword(const AdminChangePasswordRequest& req) co
     return st;
 }
 
-Status AdminController::UpdateProfile(const AdminUpdateProfileRequest& req) const {
+Status AdminController::UpdateProfile(AdminUpdateProfileRequest req) const {
     auto s = TL_TRY(d_.guard->RequireLogin());
     TL_CHECK(d_.validator->Validate(req));
-    return d_.admins->UpdateProfile(
-        s.AdminID, {TrimSpace(req.Nickname), TrimSpace(req.Phone), TrimSpace(req.Email)});
+    req.Nickname = TrimSpace(req.Nickname);
+    req.Phone = TrimSpace(req.Phone);
+    req.Email = TrimSpace(req.Email);
+    return d_.admins->UpdateProfile(s.AdminID, req);
 }
 
 Result<AdminListResponse> AdminController::List(AdminListRequest req) const {
@@ -115,8 +117,7 @@ Result<AdminListResponse> AdminController::List(AdminListRequest req) const {
 Status AdminController::Create(const AdminCreateRequest& req) const {
     auto op = TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
-    return d_.admins->Create({req.Username, req.Password, req.Nickname, req.Phone, req.Email, req.Role,
-                              req.Remark, op.ID, req.CanViewMemberContact});
+    return d_.admins->Create(req, op.ID);
 }
 
 Status AdminController::UpdateRole(const AdminUpdateRoleRequest& req) const {

@@ -60,7 +60,7 @@ public:
     [[nodiscard]] Status MarkFirstPasswordPrompted() const;
     [[nodiscard]] Status SkipFirstPasswordChange() const;
     [[nodiscard]] Status ChangePassword(const AdminChangePasswordRequest& req) const;
-    [[nodiscard]] Status UpdateProfile(const AdminUpdateProfileRequest& req) const;
+    [[nodiscard]] Status UpdateProfile(AdminUpdateProfileRequest req) const;
     [[nodiscard]] Result<AdminListResponse> List(AdminListRequest req) const;
     [[nodiscard]] Status Create(const AdminCreateRequest& req) const;
     [[nodiscard]] Status UpdateRole(const AdminUpdateRoleRequest& req) const;
