@@ -43,7 +43,9 @@ std::shared_ptr<MobileAdminService> AdaptAdminService(std::shared_ptr<service::A
     return std::make_shared<AdminServiceAdapter>(std::move(admins));
 }
 
-MobileAPI::MobileAPI(MobileDeps deps) : d_(std::move(deps)) {
+MobileAPI::MobileAPI(MobileDeps deps)
+    : d_(std::move(deps)),
+      phone_({d_.dashboard, d_.stores, d_.members, d_.recharges, d_.packs, d_.items, d_.bills}) {
     if (!d_.log) d_.log = infra::logger::NewDiscard();
     limiter_ = std::make_shared<LoginLimiter>(*d_.clock);
     if (!d_.idempotency) d_.idempotency = std::make_shared<IdempotencyStore>(*d_.clock);
