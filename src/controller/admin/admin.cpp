@@ -1,5 +1,6 @@
 #include "controller/admin/admin.h"
 
+#include "base/assert.h"
 #include "base/validation_error.h"
 #include "controller/binding.h"
 #include "base/text.h"
@@ -22,6 +23,7 @@ constexpr size_t kSuggestMaxChars = 20;
 
 AdminController::AdminController(AdminDeps deps)
     : d_(std::move(deps)), phoneLogins_(d_.admins, d_.phoneServer, d_.phoneTickets) {
+    TL_ASSERT(d_.clock != nullptr);
     if (!d_.log) d_.log = infra::logger::NewDiscard();
     if (!d_.events) d_.events = std::make_shared<Events>();
 }

@@ -50,7 +50,7 @@ struct AdminDeps {
     std::shared_ptr<Events> events;
     std::shared_ptr<PhoneServer> phoneServer;        // null: phone access never runs
     std::shared_ptr<PhoneTicketStore> phoneTickets;  // null: no tickets
-    const base::Clock* clock = &base::SystemClock();  // must outlive the service
+    const base::Clock* clock = nullptr;  // the program's clock; required, must outlive the controller
 };
 
 // `Admin`: the login window, the account menu and the account screen. Keeps

@@ -67,7 +67,7 @@ struct MobileDeps {
     std::shared_ptr<TicketStore> tickets;
     // The kept answers of the money routes; null: a store of the API's own.
     std::shared_ptr<IdempotencyStore> idempotency;
-    const base::Clock* clock = &base::SystemClock();  // must outlive the routes
+    const base::Clock* clock = nullptr;  // the program's clock; required, must outlive the routes
 };
 
 // A route behind the guard sees the phone's session, renewed, and its
