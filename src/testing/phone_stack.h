@@ -66,17 +66,17 @@ public:
 
         deps.log = std::move(log);
         deps.admins = controller::AdaptAdminService(admins);
-        deps.dashboard = controller::AdaptDashboardService(
+        deps.dashboard = service::AdaptDashboardService(
             service::NewDashboardService(repository::NewTradeRepository(db), billRepo, members));
-        deps.stores = controller::AdaptStoreService(
+        deps.stores = service::AdaptStoreService(
             service::NewStoreService(repository::NewStoreRepository(db, clock), service::LogoFiles{}));
-        deps.members = controller::AdaptMemberService(
+        deps.members = service::AdaptMemberService(
             service::NewMemberService(members, repository::NewMemberLevelRepository(db, clock), billRepo, clock));
-        deps.recharges = controller::AdaptRechargeService(NewRechargeStack(db, clock, config));
-        deps.packs = controller::AdaptRechargePackService(
+        deps.recharges = service::AdaptRechargeService(NewRechargeStack(db, clock, config));
+        deps.packs = service::AdaptRechargePackService(
             service::NewRechargePackService(repository::NewRechargePackRepository(db, clock)));
-        deps.items = controller::AdaptConsumeItemService(service::NewConsumeItemService(items, billRepo, config));
-        deps.bills = controller::AdaptBillService(bills);
+        deps.items = service::AdaptConsumeItemService(service::NewConsumeItemService(items, billRepo, config));
+        deps.bills = service::AdaptBillService(bills);
         if (v) deps.validator = *v;
         deps.sessions = std::make_shared<controller::SessionStore>(deps.log, clock, std::filesystem::path());
         deps.tickets = std::make_shared<controller::TicketStore>(clock);
