@@ -72,8 +72,9 @@ public:
     Result<service::BillPricing> Calculate(const service::BillCalculateRequest& in) const override {
         return s_->Calculate(in);
     }
-    Result<service::BillResponse> Checkout(const service::BillCheckoutInput& in) const override {
-        return s_->Checkout(in);
+    Result<service::BillResponse> Checkout(const service::BillCheckoutRequest& in,
+                                           uint64_t operatorID) const override {
+        return s_->Checkout(in, operatorID);
     }
 
 private:

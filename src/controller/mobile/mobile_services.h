@@ -64,7 +64,8 @@ class MobileBillService {
 public:
     virtual ~MobileBillService() = default;
     [[nodiscard]] virtual Result<service::BillPricing> Calculate(const service::BillCalculateRequest& in) const = 0;
-    [[nodiscard]] virtual Result<service::BillResponse> Checkout(const service::BillCheckoutInput& in) const = 0;
+    [[nodiscard]] virtual Result<service::BillResponse> Checkout(const service::BillCheckoutRequest& in,
+                                                                 uint64_t operatorID) const = 0;
 };
 
 // The interfaces over the program's own services.
