@@ -54,8 +54,8 @@ void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Answer<service::TimesCardListResponse>();
     ts.Answer<service::TimesCardUsabilityResponse>();
     ts.Answer<service::TimesCardPreviewExpireResponse>();
-    ts.Request<TimesCardListRequest>();
-    ts.Request<TimesCardOpenRequest>();
+    ts.Request<service::TimesCardListRequest>();
+    ts.Request<service::TimesCardOpenRequest>();
     ts.Request<TimesCardVoidRequest>();
     ts.Request<TimesCardUsabilityRequest>();
     ts.Request<TimesCardPreviewExpireRequest>();
