@@ -245,12 +245,11 @@ void MobileAPI::CheckoutBooking(const mw::RouteRequest& r, const MobileCaller& c
     if (req.Items.empty() && req.TotalAmount <= 0) {
         return mw::WriteError(resp, FieldFailure("totalAmount", "请添加消费项目或填写应付金额"));
     }
-    service::BillCheckoutInput in;
+    service::BillCheckoutRequest in;
     static_cast<service::BillCalculateRequest&>(in) = CartOf(req);
     in.CashPay = req.CashPay;
     in.PayChannel = req.PayChannel;
-    in.OperatorID = c.session.AdminID;
-    auto bill = phone_.Checkout(in);
+    auto bill = phone_.Checkout(in, c.session.AdminID);
     if (!bill) {
         if (auto mapped = Answer(bill.error(), BillAnswers())) return mw::WriteError(resp, mapped);
         d_.log->Error("手机端结账失败", {{"error", bill.error()}, {"memberId", req.MemberID}});

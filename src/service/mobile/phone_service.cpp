@@ -176,9 +176,10 @@ Result<MobileBillCalculateResponse> PhoneService::Calculate(const BillCalculateR
     return PricingAnswer(TL_TRY(s_.bills->Calculate(in)));
 }
 
-Result<MobileBillCheckoutResponse> PhoneService::Checkout(const BillCheckoutInput& in) const {
+Result<MobileBillCheckoutResponse> PhoneService::Checkout(const BillCheckoutRequest& in,
+                                                          uint64_t operatorID) const {
     if (!s_.bills) return Fail(ErrNoBillSource);
-    return BillAnswer(TL_TRY(s_.bills->Checkout(in)));
+    return BillAnswer(TL_TRY(s_.bills->Checkout(in, operatorID)));
 }
 
 }  // namespace tellam::service

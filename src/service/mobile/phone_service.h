@@ -44,7 +44,8 @@ public:
     [[nodiscard]] Result<MobileConsumeItemsResponse> ConsumeItems() const;
     [[nodiscard]] Result<MobileRechargeResponse> Recharge(const RechargeCreateRequest& in, uint64_t operatorID) const;
     [[nodiscard]] Result<MobileBillCalculateResponse> Calculate(const BillCalculateRequest& in) const;
-    [[nodiscard]] Result<MobileBillCheckoutResponse> Checkout(const BillCheckoutInput& in) const;
+    [[nodiscard]] Result<MobileBillCheckoutResponse> Checkout(const BillCheckoutRequest& in,
+                                                              uint64_t operatorID) const;
 
 private:
     PhoneSources s_;

@@ -72,8 +72,8 @@ public:
     Result<BillPricing> Calculate(const BillCalculateRequest& in) const override {
         return s_->Calculate(in);
     }
-    Result<BillResponse> Checkout(const BillCheckoutInput& in) const override {
-        return s_->Checkout(in);
+    Result<BillResponse> Checkout(const BillCheckoutRequest& in, uint64_t operatorID) const override {
+        return s_->Checkout(in, operatorID);
     }
 
 private:

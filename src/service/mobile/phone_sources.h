@@ -64,7 +64,7 @@ class MobileBillService {
 public:
     virtual ~MobileBillService() = default;
     [[nodiscard]] virtual Result<BillPricing> Calculate(const BillCalculateRequest& in) const = 0;
-    [[nodiscard]] virtual Result<BillResponse> Checkout(const BillCheckoutInput& in) const = 0;
+    [[nodiscard]] virtual Result<BillResponse> Checkout(const BillCheckoutRequest& in, uint64_t operatorID) const = 0;
 };
 
 // The interfaces over the program's own services.
