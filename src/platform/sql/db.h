@@ -207,4 +207,21 @@ public:
     virtual CheckpointStats Checkpoints() const = 0;
 };
 
+// While one lives, the calling thread's statements run beside another thread's
+// reads of the same work (a report's independent parts read side by side):
+// on SQLite they leave the writer's connection, which reads take while no
+// writer wants it, to that other thread and take another idle one. Left to
+// whichever thread asks first, the parts trade connections from one call to
+// the next, and a part that lands on a connection whose page cache holds
+// another part's pages reads (and on an encrypted file decrypts) all of its
+// own again: on a busy report that is a call twice as slow. So each part
+// keeps to its connection. Nothing on MySQL. Scopes nest.
+class ReadBeside {
+public:
+    ReadBeside();
+    ~ReadBeside();
+    ReadBeside(const ReadBeside&) = delete;
+    ReadBeside& operator=(const ReadBeside&) = delete;
+};
+
 }  // namespace tellam::platform::sql

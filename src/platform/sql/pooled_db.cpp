@@ -11,6 +11,9 @@ namespace tellam::platform::sql {
 
 namespace {
 
+// The ReadBeside scopes open on this thread.
+thread_local int readsBeside = 0;
+
 // A connection out of the pool, shared by a held Conn and the transaction
 // begun on it; given back when the last of them goes away.
 struct Held {
@@ -218,9 +221,10 @@ public:
 
 private:
     // A read goes to the writer's connection while no writer holds or waits
-    // for its turn (see Pool).
+    // for its turn (see Pool), unless it runs beside another (ReadBeside).
     Result<std::shared_ptr<Held>> Take(bool* holds_tx) {
-        return Take(holds_tx, writers_ && !writers_->Busy() ? Pool::Use::Warm : Pool::Use::Read);
+        const bool warm = writers_ && readsBeside == 0 && !writers_->Busy();
+        return Take(holds_tx, warm ? Pool::Use::Warm : Pool::Use::Read);
     }
     Result<std::shared_ptr<Held>> Take(bool* holds_tx, Pool::Use use) {
         PoolEntry e = TL_TRY(pool_->Take(holds_tx, use));
@@ -233,6 +237,9 @@ private:
 };
 
 }  // namespace
+
+ReadBeside::ReadBeside() { ++readsBeside; }
+ReadBeside::~ReadBeside() { --readsBeside; }
 
 std::shared_ptr<DB> NewPooledDB(std::shared_ptr<Pool> pool, std::shared_ptr<WalCheckpointer> checkpoints,
                                 std::shared_ptr<WriterQueue> writers) {

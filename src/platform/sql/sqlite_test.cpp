@@ -234,5 +234,45 @@ TEST(SQLite, RefusesMoreThanOneStatement) {
     EXPECT_TRUE(db->Exec("CREATE TABLE a (x integer);  \n"));
 }
 
+// A read takes the writer's connection, whose cache is the warm one, while
+// no writer wants it; a read beside another thread's (a report's parts) takes
+// another idle one, so the parts do not trade connections, and their page
+// caches, from call to call. A temporary table tells the connections apart:
+// it lives on the connection that made it.
+TEST(SQLite, AReadBesideAnotherLeavesTheWritersConnectionToIt) {
+    TempDir dir;
+    SQLiteOptions o = At((dir.path() / "beside.db").string());
+    o.limits.maxOpen = 3;
+    o.limits.maxIdle = 3;
+    auto db = OpenOrDie(o);
+    {
+        // Another connection open and idle beside the writer's.
+        auto other = db->Acquire();
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(db->WithTx([](Tx& tx) -> Status {
+            TL_TRY(tx.Exec("CREATE TEMP TABLE writers_mark (x integer)"));
+            return Ok();
+        }));
+    }
+    auto onWriters = [&] {
+        auto row = db->QueryRow("SELECT COUNT(*) FROM temp.sqlite_master WHERE name = 'writers_mark'");
+        if (!row || !*row) throw std::runtime_error("mark not read");
+        return (*row)->Get<int64_t>(0) == 1;
+    };
+    EXPECT_TRUE(onWriters());
+    {
+        ReadBeside beside;
+        EXPECT_FALSE(onWriters());
+        {
+            ReadBeside nested;
+            EXPECT_FALSE(onWriters());
+        }
+        EXPECT_FALSE(onWriters());
+        // Another thread's reads are its own.
+        EXPECT_TRUE(std::async(std::launch::async, onWriters).get());
+    }
+    EXPECT_TRUE(onWriters());
+}
+
 }  // namespace
 }  // namespace tellam::platform::sql
