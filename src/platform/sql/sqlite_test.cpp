@@ -249,7 +249,8 @@ TEST(SQLite, AReadBesideAnotherLeavesTheWritersConnectionToIt) {
         // Another connection open and idle beside the writer's.
         auto other = db->Acquire();
         ASSERT_TRUE(other);
-        ASSERT_TRUE(db->WithTx([](Tx& tx) -> Status {
+        // Its own transaction: a schema change runs in no shared one.
+        ASSERT_TRUE(db->WithOwnTx([](Tx& tx) -> Status {
             TL_TRY(tx.Exec("CREATE TEMP TABLE writers_mark (x integer)"));
             return Ok();
         }));
