@@ -440,7 +440,8 @@ TEST_P(CheckoutTest, ConcurrentCheckoutsOfOneMemberAddUp) {
             for (int i = 0; i < kEach; ++i) {
                 const bool walkIn = (t + i) % 4 == 3;
                 auto b = svc_->Checkout(Sale(walkIn ? 0 : members[static_cast<size_t>(t + i) % members.size()],
-                                             walkIn ? 9000 : 0, walkIn ? "cash" : "wechat"));
+                                             walkIn ? 9000 : 0, walkIn ? "cash" : "wechat"),
+                                      1);
                 if (b) {
                     ++(walkIn ? walkIns : booked);
                 } else if (walkIn || !b.error().Is(ErrCheckoutBalanceShort)) {
