@@ -12,25 +12,18 @@
 #include <vector>
 
 #include "platform/sql/db.h"
+#include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
 namespace tellam::platform::sql {
 namespace {
 
 using namespace std::chrono;
+using tellam::testing::Eventually;
 using tellam::testing::TempDir;
 
 const Error kRefused = Error::New("余额不足");
 
-// Waits for `figure` to reach `want`, for 30 s at most.
-bool Reaches(const std::function<int()>& figure, int want) {
-    const auto deadline = steady_clock::now() + seconds(30);
-    while (figure() != want) {
-        if (steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-    return true;
-}
 
 class SharedCommits : public ::testing::Test {
 protected:
@@ -76,7 +69,7 @@ protected:
                 if (told) told(i);
                 return st;
             }));
-            EXPECT_TRUE(Reaches([&] { return db.Stats().writersWaiting; }, i));
+            EXPECT_TRUE(Eventually([&] { return db.Stats().writersWaiting == i; }));
         }
         EXPECT_TRUE((*held)->Commit());
         std::vector<Status> out;
@@ -238,7 +231,7 @@ TEST_F(SharedCommits, WritersOfTheirOwnTransactionsStayAlone) {
             return Insert(tx, 1);
         });
     }));
-    ASSERT_TRUE(Reaches([&] { return db->Stats().writersWaiting; }, 1));
+    ASSERT_TRUE(Eventually([&] { return db->Stats().writersWaiting == 1; }));
     writers.push_back(std::async(std::launch::async, [&] {
         return db->WithOwnTx([&](Tx& tx) -> Status {
             note(2);
@@ -246,14 +239,14 @@ TEST_F(SharedCommits, WritersOfTheirOwnTransactionsStayAlone) {
             return Insert(tx, 2);
         });
     }));
-    ASSERT_TRUE(Reaches([&] { return db->Stats().writersWaiting; }, 2));
+    ASSERT_TRUE(Eventually([&] { return db->Stats().writersWaiting == 2; }));
     writers.push_back(std::async(std::launch::async, [&] {
         return db->WithTx([&](Tx& tx) {
             note(3);
             return Insert(tx, 3);
         });
     }));
-    ASSERT_TRUE(Reaches([&] { return db->Stats().writersWaiting; }, 3));
+    ASSERT_TRUE(Eventually([&] { return db->Stats().writersWaiting == 3; }));
     const int64_t commits = db->Checkpoints().commits;
     ASSERT_TRUE((*held)->Commit());
     for (auto& w : writers) {

@@ -8,12 +8,14 @@
 
 #include "platform/sql/db.h"
 #include "platform/sql/dsn.h"
+#include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
 namespace tellam::platform::sql {
 namespace {
 
 using namespace std::chrono;
+using tellam::testing::Eventually;
 using tellam::testing::TempDir;
 
 constexpr const char* kKey = "tEsTkEy-tEsTkEy_tEsTkEy-tEsTkEy_tEsTkEy-abc";
@@ -143,15 +145,6 @@ TEST(SQLite, BeginImmediateWaitsForTheBusyTimeoutThenFails) {
     EXPECT_EQ((*c->QueryRow("SELECT COUNT(*) FROM t"))->Get<int64_t>(0), 2);
 }
 
-// Waits for a figure the pool reports to reach `want`, for 30 s at most.
-bool Reaches(const std::function<int()>& figure, int want) {
-    const auto deadline = steady_clock::now() + seconds(30);
-    while (figure() != want) {
-        if (steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-    return true;
-}
 
 TEST(SQLite, WritersTakeTheLockInTheOrderTheyAskedWithoutHoldingAConnection) {
     TempDir dir;
@@ -175,7 +168,7 @@ TEST(SQLite, WritersTakeTheLockInTheOrderTheyAskedWithoutHoldingAConnection) {
                 return Ok();
             });
         }));
-        ASSERT_TRUE(Reaches([&] { return db->Stats().writersWaiting; }, i));
+        ASSERT_TRUE(Eventually([&] { return db->Stats().writersWaiting == i; }));
     }
     // The waiting writers hold no connection: the held transaction has the
     // only one in use, and a reader gets the other at once.
