@@ -39,7 +39,7 @@ protected:
         s.members = members_;
         s.levels = levels_;
         s.points = NewPointsService(repository::NewPointRepository(tdb_.db, base::SystemClock()));
-        reader_ = NewConnectorReader(std::move(s));
+        reader_ = NewConnectorReader(std::move(s), base::SystemClock());
 
         auto seeded = levels_->List();
         ASSERT_TRUE(seeded && seeded->size() == 1);
