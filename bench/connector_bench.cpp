@@ -133,7 +133,7 @@ std::shared_ptr<service::ConnectorReader> Reader(const std::shared_ptr<platform:
     cards.employees = employees;
     s.times = service::NewTimesCardService(std::move(cards), clock);
     s.timesTemplates = service::NewTimesCardTemplateService(templates, items);
-    return service::NewConnectorReader(std::move(s));
+    return service::NewConnectorReader(std::move(s), clock);
 }
 
 Endpoint& Get() {

@@ -96,7 +96,7 @@ Status BillsArea::OpenPos(uint64_t memberID, controller::Present present) {
     controller::PosOpening opening;
     opening.present = present;
     opening.MemberID = memberID;
-    return bills->Windows()->openPos(opening);
+    return bills->Windows()->OpenPos(opening);
 }
 
 Status BillsArea::RegisterBillRowContextMenu() {
@@ -106,7 +106,7 @@ Status BillsArea::RegisterBillRowContextMenu() {
     // The bills are reached at the first click, not at start-up.
     auto openDetail = [this](uint64_t billID) -> Status {
         auto bills = TL_TRY(BillController());
-        return bills->Windows()->openDetailWindow(billID, controller::Present::No);
+        return bills->Windows()->ShowDetailWindow(billID, controller::Present::No);
     };
     return controller::RegisterBillRowContextMenu(*shell, openDetail, TL_TRY(c_.Area<CoreArea>().Logger()));
 }

@@ -147,16 +147,16 @@ Status MembersArea::RegisterMemberRowContextMenu() {
     using controller::Present;
     controller::MemberRowOpeners o;
     o.recharge = [this](uint64_t id) -> Status {
-        return TL_TRY(c_.Area<StoredValueArea>().RechargeController())->openRechargeWindow(id, Present::No);
+        return TL_TRY(c_.Area<StoredValueArea>().RechargeController())->ShowRechargeWindow(id, Present::No);
     };
     o.withdrawal = [this](uint64_t id) -> Status {
-        return TL_TRY(c_.Area<StoredValueArea>().WithdrawalController())->openWithdrawalWindow(id, Present::No);
+        return TL_TRY(c_.Area<StoredValueArea>().WithdrawalController())->ShowWithdrawalWindow(id, Present::No);
     };
-    o.edit = [this](uint64_t id) -> Status { return TL_TRY(MemberController())->openEditWindow(id, Present::No); };
-    o.detail = [this](uint64_t id) -> Status { return TL_TRY(MemberController())->openDetailWindow(id, Present::No); };
+    o.edit = [this](uint64_t id) -> Status { return TL_TRY(MemberController())->ShowEditWindow(id, Present::No); };
+    o.detail = [this](uint64_t id) -> Status { return TL_TRY(MemberController())->ShowDetailWindow(id, Present::No); };
     o.checkout = [this](uint64_t id) -> Status { return c_.Area<BillsArea>().OpenPos(id, Present::No); };
     o.timesCardOpen = [this](uint64_t id) -> Status {
-        return TL_TRY(c_.Area<TimesCardsArea>().CardController())->openCardWindow(id, Present::No);
+        return TL_TRY(c_.Area<TimesCardsArea>().CardController())->ShowCardWindow(id, Present::No);
     };
     o.timedServiceOpen = [this](uint64_t id) -> Status {
         return c_.Area<TimedArea>().OpenStartWindow(id, Present::No);

@@ -73,7 +73,7 @@ Status TimedArea::RecoverAll() {
 
 Status TimedArea::OpenStartWindow(uint64_t memberID, controller::Present present) {
     auto timed = TL_TRY(Controller());
-    return timed->openWindow(memberID, present);
+    return timed->ShowWindow(memberID, present);
 }
 
 }  // namespace tellam::app

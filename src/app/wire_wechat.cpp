@@ -97,7 +97,7 @@ Result<std::shared_ptr<controller::WechatAutoPos>> WechatArea::AutoPos() {
         };
         windows.recharge = [this](uint64_t memberID) -> Status {
             auto recharge = TL_TRY(c_.Area<StoredValueArea>().RechargeController());
-            return recharge->openRechargeWindow(memberID, controller::Present::Yes);
+            return recharge->ShowRechargeWindow(memberID, controller::Present::Yes);
         };
         windows.memberDetail = [&host](uint64_t id) { return host.Openers().member->OpenDetailWindow(id); };
         return std::make_shared<controller::WechatAutoPos>(cfg, log, guard, service::WechatMembersOf(members), mapper,

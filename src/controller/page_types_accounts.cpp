@@ -8,7 +8,6 @@
 #include "controller/member/member_picker_records.h"
 #include "controller/member/member_records.h"
 #include "controller/mobile/mobile_access.h"
-#include "controller/mobile/phone_records.h"
 #include "controller/notification/notification_records.h"
 #include "controller/points/points_records.h"
 #include "controller/store/store_records.h"
@@ -32,16 +31,16 @@ void AddAccountTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Answer<MobileTicketResponse>();
     // MobileAccess and the phone pages
     ts.Answer<MobileSettings>();
-    ts.Answer<QRCodeResponse>();
+    ts.Answer<service::QRCodeResponse>();
     ts.Request<SaveMobileSettingsRequest>();
-    ts.Answer<MobileAuthResponse>();
+    ts.Answer<service::PhoneAccount>();
     ts.Answer<MobileMeResponse>();
     ts.Request<MobileLoginRequest>();
     ts.Request<MobileTicketRequest>();
-    ts.Request<MobileMemberListQuery>();
-    ts.Request<MobileRechargeRequest>();
-    ts.Request<MobileBillCalculateRequest>();
-    ts.Request<MobileBillCheckoutRequest>();
+    ts.Request<service::MobileMemberListQuery>();
+    ts.Request<service::MobileRechargeRequest>();
+    ts.Request<service::MobileBillCalculateRequest>();
+    ts.Request<service::MobileBillCheckoutRequest>();
     ts.Answer<service::MobileHomeResponse>();
     ts.Answer<service::MobileMemberListResponse>();
     ts.Answer<service::MobileMemberDetail>();

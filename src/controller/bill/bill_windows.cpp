@@ -59,19 +59,19 @@ BillWindows::BillWindows(std::shared_ptr<service::BillService> bills, std::share
     }
 }
 
-Status BillWindows::OpenPosWindow() const { return openPos({}); }
+Status BillWindows::OpenPosWindow() const { return OpenPos({}); }
 
 Status BillWindows::OpenPosWithMember(uint64_t memberID) const {
     PosOpening o;
     o.MemberID = memberID;
-    return openPos(o);
+    return OpenPos(o);
 }
 
 Status BillWindows::OpenPosWithMemberKeepOrder(uint64_t memberID) const {
     PosOpening o;
     o.MemberID = memberID;
     o.keep = KeepCart::Yes;
-    return openPos(o);
+    return OpenPos(o);
 }
 
 Status BillWindows::OpenPosWithTimesCard(uint64_t cardID) const {
@@ -80,12 +80,12 @@ Status BillWindows::OpenPosWithTimesCard(uint64_t cardID) const {
     TL_ASSERT(sources_.clock != nullptr);
     PosOpening o;
     o.card = PosTimesCardCheckout{std::move(plan), newPosTimesCardRequestID(*sources_.clock)};
-    return openPos(o);
+    return OpenPos(o);
 }
 
-Status BillWindows::OpenDetailWindow(uint64_t billID) const { return openDetailWindow(billID, Present::No); }
+Status BillWindows::OpenDetailWindow(uint64_t billID) const { return ShowDetailWindow(billID, Present::No); }
 
-Status BillWindows::openPos(const PosOpening& o) const {
+Status BillWindows::OpenPos(const PosOpening& o) const {
     TL_TRY(guard_->RequireLogin());
     WindowOpener* windows = sources_.windows.get();
     if (!windows || !windows->AppExists()) return Fail(ErrAppNotReady);
@@ -108,7 +108,7 @@ Status BillWindows::openPos(const PosOpening& o) const {
     return Ok();
 }
 
-Status BillWindows::openDetailWindow(uint64_t billID, Present present) const {
+Status BillWindows::ShowDetailWindow(uint64_t billID, Present present) const {
     TL_TRY(guard_->RequireLogin());
     if (billID == 0) return Fail(ErrBillIDRequired);
     TL_TRY(bills_->GetByID(billID));

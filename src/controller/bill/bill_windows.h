@@ -102,8 +102,8 @@ public:
 
     // The openers behind the bound ones, also for the WeChat link, the row
     // menus and the AI connector.
-    [[nodiscard]] Status openPos(const PosOpening& opening) const;
-    [[nodiscard]] Status openDetailWindow(uint64_t billID, Present present) const;
+    [[nodiscard]] Status OpenPos(const PosOpening& opening) const;
+    [[nodiscard]] Status ShowDetailWindow(uint64_t billID, Present present) const;
 
 private:
     std::shared_ptr<service::BillService> bills_;

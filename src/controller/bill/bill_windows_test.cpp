@@ -134,7 +134,7 @@ TEST_P(BillWindowsTest, TheTillOpensForAMemberAndAnOpenOneSwitchesToIt) {
              PosOpening o;
              o.present = Present::Yes;
              o.MemberID = 5;
-             return w.openPos(o);
+             return w.OpenPos(o);
          },
          "/pos?memberId=5", "pos-member-select", 5, true},
     };
@@ -273,7 +273,7 @@ TEST_P(BillWindowsTest, EachBillHasItsOwnDetailWindow) {
     const uint64_t id = testing::InsertBill(*s_.tdb.db, seed).ID;
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(w_->OpenDetailWindow(id));
-    ASSERT_TRUE(w_->openDetailWindow(id, Present::Yes));
+    ASSERT_TRUE(w_->ShowDetailWindow(id, Present::Yes));
     const std::string n = std::to_string(id);
     ASSERT_EQ(windows_->requests.size(), 2u);
     EXPECT_EQ(testing::Fields(windows_->requests[0]),

@@ -104,10 +104,10 @@ Status ConnectorActions::OpenKind(const cn::WindowRequest& r) const {
     switch (r.Kind) {
         case WindowKind::MemberDetail:
             TL_CHECK(need(member_));
-            return member_->openDetailWindow(r.MemberID, Present::Yes);
+            return member_->ShowDetailWindow(r.MemberID, Present::Yes);
         case WindowKind::MemberEdit:
             TL_CHECK(need(member_));
-            return member_->openEditWindow(r.MemberID, Present::Yes);
+            return member_->ShowEditWindow(r.MemberID, Present::Yes);
         case WindowKind::MemberCreate: {
             TL_CHECK(need(member_));
             const cn::MemberCreatePrefill& p = r.CreatePrefill;
@@ -115,39 +115,39 @@ Status ConnectorActions::OpenKind(const cn::WindowRequest& r) const {
             if (!p.Gender.empty()) gender = model::Gender(p.Gender);
             MemberCreatePrefill prefill{p.Phone, p.Nickname, gender, p.Birthday, p.LevelID, p.Remark, p.Prefill};
             // The values are suggestions: an open form keeps what the operator typed.
-            return member_->openCreateWindow(Present::Yes, prefill, ReopenForm::Keep);
+            return member_->ShowCreateWindow(Present::Yes, prefill, ReopenForm::Keep);
         }
         case WindowKind::TimesCardOpen:
             TL_CHECK(need(times_));
-            return times_->openCardWindow(r.MemberID, Present::Yes);
+            return times_->ShowCardWindow(r.MemberID, Present::Yes);
         case WindowKind::Recharge:
             TL_CHECK(need(recharge_));
-            return recharge_->openRechargeWindow(r.MemberID, Present::Yes);
+            return recharge_->ShowRechargeWindow(r.MemberID, Present::Yes);
         case WindowKind::Withdrawal:
             TL_CHECK(need(withdrawal_));
-            return withdrawal_->openWithdrawalWindow(r.MemberID, Present::Yes);
+            return withdrawal_->ShowWithdrawalWindow(r.MemberID, Present::Yes);
         case WindowKind::Pos: {
             TL_CHECK(need(bill_));
             PosOpening opening;
             opening.present = Present::Yes;
             opening.MemberID = r.MemberID;
-            return bill_->Windows()->openPos(opening);
+            return bill_->Windows()->OpenPos(opening);
         }
         case WindowKind::BillDetail:
             TL_CHECK(need(bill_));
-            return bill_->Windows()->openDetailWindow(r.BillID, Present::Yes);
+            return bill_->Windows()->ShowDetailWindow(r.BillID, Present::Yes);
         case WindowKind::TimesCardDetail:
             TL_CHECK(need(times_));
-            return times_->openDetailWindow(r.CardID, Present::Yes);
+            return times_->ShowDetailWindow(r.CardID, Present::Yes);
         case WindowKind::TimedServiceDetail:
             TL_CHECK(need(timed_));
-            return timed_->openDetailWindow(r.ServiceID, Present::Yes);
-        case WindowKind::MainPage: return openMainPage(r.MainPage);
+            return timed_->ShowDetailWindow(r.ServiceID, Present::Yes);
+        case WindowKind::MainPage: return OpenMainPage(r.MainPage);
     }
     return Fail(ErrUnsupportedWindow);
 }
 
-Status ConnectorActions::openMainPage(const cn::MainPageRequest& request) const {
+Status ConnectorActions::OpenMainPage(const cn::MainPageRequest& request) const {
     const std::optional<infra::session::Session> s = sessions_ ? sessions_->Current() : std::nullopt;
     if (!s) return Fail(ErrConnectorLogin);
     const bool superAccount = s->AdminID == kSuperAccount;

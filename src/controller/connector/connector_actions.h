@@ -56,7 +56,7 @@ public:
 
 private:
     [[nodiscard]] Status OpenKind(const infra::connector::WindowRequest& request) const;
-    [[nodiscard]] Status openMainPage(const infra::connector::MainPageRequest& request) const;
+    [[nodiscard]] Status OpenMainPage(const infra::connector::MainPageRequest& request) const;
     void audit(const infra::connector::WindowRequest& request) const;
 
     std::shared_ptr<MemberController> member_;

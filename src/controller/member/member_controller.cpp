@@ -145,38 +145,38 @@ Status MemberController::Acquire(WindowRequest request, Present present) const {
     return Ok();
 }
 
-Status MemberController::openCreateWindow(Present present, const MemberCreatePrefill& prefill,
+Status MemberController::ShowCreateWindow(Present present, const MemberCreatePrefill& prefill,
                                           ReopenForm reopen) const {
     TL_TRY(guard_->RequireLogin());
     return Acquire(CreateWindow(prefill, reopen), present);
 }
 
-Status MemberController::openMemberWindow(uint64_t id, Present present, MemberWindow make) const {
+Status MemberController::ShowMemberWindow(uint64_t id, Present present, MemberWindow make) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrMemberIDRequired);
     auto member = TL_TRY(members_->GetByID(id));
     return Acquire(make(member), present);
 }
 
-Status MemberController::openDetailWindow(uint64_t id, Present present) const {
-    return openMemberWindow(id, present, DetailWindow);
+Status MemberController::ShowDetailWindow(uint64_t id, Present present) const {
+    return ShowMemberWindow(id, present, DetailWindow);
 }
 
-Status MemberController::openEditWindow(uint64_t id, Present present) const {
-    return openMemberWindow(id, present, EditWindow);
+Status MemberController::ShowEditWindow(uint64_t id, Present present) const {
+    return ShowMemberWindow(id, present, EditWindow);
 }
 
 Status MemberController::OpenCreateWindow(std::string prefill) const {
     MemberCreatePrefill p;
     p.Prefill = std::move(prefill);
-    return openCreateWindow(Present::No, p);
+    return ShowCreateWindow(Present::No, p);
 }
 
-Status MemberController::OpenDetailWindow(uint64_t id) const { return openDetailWindow(id, Present::No); }
+Status MemberController::OpenDetailWindow(uint64_t id) const { return ShowDetailWindow(id, Present::No); }
 
-Status MemberController::OpenEditWindow(uint64_t id) const { return openEditWindow(id, Present::No); }
+Status MemberController::OpenEditWindow(uint64_t id) const { return ShowEditWindow(id, Present::No); }
 
-Status MemberController::OpenCardsWindow(uint64_t id) const { return openMemberWindow(id, Present::No, CardsWindow); }
+Status MemberController::OpenCardsWindow(uint64_t id) const { return ShowMemberWindow(id, Present::No, CardsWindow); }
 
 std::shared_ptr<MemberController> NewMemberController(std::shared_ptr<service::MemberService> members,
                                                       std::shared_ptr<const Guard> guard,
@@ -196,7 +196,7 @@ public:
 
     Status OpenDetailWindow(uint64_t memberID) override {
         auto c = TL_TRY(controller_());
-        return c->openDetailWindow(memberID, Present::Yes);
+        return c->ShowDetailWindow(memberID, Present::Yes);
     }
 
 private:

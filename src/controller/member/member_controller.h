@@ -85,15 +85,15 @@ public:
     [[nodiscard]] Result<MemberImportResponse> ImportMembers() const;
 
     // The openers the row menu, the WeChat link and the AI connector share.
-    [[nodiscard]] Status openCreateWindow(Present present, const MemberCreatePrefill& prefill,
+    [[nodiscard]] Status ShowCreateWindow(Present present, const MemberCreatePrefill& prefill,
                                           ReopenForm reopen = ReopenForm::Clear) const;
-    [[nodiscard]] Status openDetailWindow(uint64_t id, Present present) const;
-    [[nodiscard]] Status openEditWindow(uint64_t id, Present present) const;
+    [[nodiscard]] Status ShowDetailWindow(uint64_t id, Present present) const;
+    [[nodiscard]] Status ShowEditWindow(uint64_t id, Present present) const;
 
 private:
     // One window of one member: the login, the id and the member first.
     using MemberWindow = WindowRequest (*)(const model::Member&);
-    [[nodiscard]] Status openMemberWindow(uint64_t id, Present present, MemberWindow make) const;
+    [[nodiscard]] Status ShowMemberWindow(uint64_t id, Present present, MemberWindow make) const;
     [[nodiscard]] Status Acquire(WindowRequest request, Present present) const;
     // Logged in, and the application exists for a file dialog.
     [[nodiscard]] Result<infra::session::Session> RequireFileDialogs() const;

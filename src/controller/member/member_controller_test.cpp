@@ -92,7 +92,7 @@ TEST_P(MemberControllerTest, NothingWithoutALogin) {
         {"OpenDetailWindow", ctl_->OpenDetailWindow(id)},
         {"OpenEditWindow", ctl_->OpenEditWindow(id)},
         {"OpenCardsWindow", ctl_->OpenCardsWindow(id)},
-        {"openCreateWindow", ctl_->openCreateWindow(Present::Yes, {})},
+        {"ShowCreateWindow", ctl_->ShowCreateWindow(Present::Yes, {})},
     };
     for (const auto& [name, st] : calls) {
         ASSERT_FALSE(st) << name;
@@ -303,12 +303,12 @@ TEST_P(MemberControllerTest, MemberWindowsOneAMemberWithItsNameInTheTitle) {
     ASSERT_TRUE(ctl_->OpenDetailWindow(nameless));
     ASSERT_TRUE(ctl_->OpenEditWindow(zs));
     ASSERT_TRUE(ctl_->OpenCardsWindow(zs));
-    ASSERT_TRUE(ctl_->openEditWindow(nameless, Present::Yes));
-    ASSERT_TRUE(ctl_->openDetailWindow(zs, Present::Yes));
+    ASSERT_TRUE(ctl_->ShowEditWindow(nameless, Present::Yes));
+    ASSERT_TRUE(ctl_->ShowDetailWindow(zs, Present::Yes));
     ASSERT_TRUE(ctl_->OpenCreateWindow(" 13800 "));
     MemberCreatePrefill phone;
     phone.Phone = "13800000009";
-    ASSERT_TRUE(ctl_->openCreateWindow(Present::Yes, phone, ReopenForm::Keep));
+    ASSERT_TRUE(ctl_->ShowCreateWindow(Present::Yes, phone, ReopenForm::Keep));
 
     auto req = [](std::string kind, std::string route, std::string title, WindowSize size, std::string key,
                   bool present, std::string reuse = "") {

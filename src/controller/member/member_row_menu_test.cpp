@@ -40,7 +40,7 @@ protected:
         MemberRowOpeners o;
         o.recharge = Recorder("recharge");
         o.withdrawal = Recorder("withdrawal");
-        o.edit = [this](uint64_t id) { return ctl_->openEditWindow(id, Present::No); };
+        o.edit = [this](uint64_t id) { return ctl_->ShowEditWindow(id, Present::No); };
         o.detail = Recorder("detail");
         o.checkout = Recorder("checkout");
         o.timesCardOpen = Recorder("times-card-open");

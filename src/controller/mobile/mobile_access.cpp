@@ -2,7 +2,7 @@
 
 #include "controller/binding.h"
 #include "infra/config/keys.h"
-#include "platform/qrcode/qr_matrix.h"
+#include "service/mobile/phone_service.h"
 
 namespace tellam::controller {
 
@@ -47,10 +47,9 @@ Result<MobileSettings> MobileAccessController::SaveMobileSettings(const SaveMobi
     return status;
 }
 
-Result<QRCodeResponse> MobileAccessController::GetQRCode(std::string text) const {
+Result<service::QRCodeResponse> MobileAccessController::GetQRCode(std::string text) const {
     TL_TRY(d_.guard->RequireLogin());
-    auto m = TL_TRY(platform::qrcode::Encode(text));
-    return QRCodeResponse{m.size, std::move(m.rows)};
+    return service::QRCodeOf(text);
 }
 
 std::shared_ptr<MobileAccessController> NewMobileAccess(MobileAccessDeps deps) {

@@ -12,6 +12,7 @@
 #include "infra/mobileweb/server.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
+#include "service/mobile/phone_records.h"
 
 namespace tellam::controller {
 
@@ -40,7 +41,7 @@ public:
     [[nodiscard]] Result<MobileSettings> SaveMobileSettings(const SaveMobileSettingsRequest& req) const;
     // The QR code of an address, for the pages to draw (the phone address of
     // this section, the login codes of the account screen).
-    [[nodiscard]] Result<QRCodeResponse> GetQRCode(std::string text) const;
+    [[nodiscard]] Result<service::QRCodeResponse> GetQRCode(std::string text) const;
 
 private:
     MobileAccessDeps d_;

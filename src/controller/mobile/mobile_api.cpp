@@ -85,7 +85,7 @@ void MobileAPI::PasswordLogin(const mw::RouteRequest& r, http::Response& resp) {
         return mw::WriteError(resp, mw::InternalError());
     }
     limiter_->Reset(key);
-    StartSession({login->ID, login->Username, login->Nickname, login->Role}, resp);
+    StartSession(service::PhoneAccountOf(*login), resp);
 }
 
 void MobileAPI::TicketLogin(const mw::RouteRequest& r, http::Response& resp) {
@@ -98,7 +98,7 @@ void MobileAPI::TicketLogin(const mw::RouteRequest& r, http::Response& resp) {
     if (!a || a->Status != model::AdminStatus::kActive) {
         return mw::WriteError(resp, mw::NewError(401, "ADMIN_DISABLED", "账号不可用，请联系店长"));
     }
-    StartSession({a->ID, a->Username, a->Nickname, a->Role}, resp);
+    StartSession(service::PhoneAccountOf(*a), resp);
 }
 
 void MobileAPI::Logout(const mw::RouteRequest&, const MobileCaller& c, http::Response& resp) {

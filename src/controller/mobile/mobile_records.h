@@ -35,9 +35,6 @@ struct MobileTicketRequest {
     }
 };
 
-// The account a login route answers: the account as the login found it.
-using MobileAuthResponse = PhoneAccount;
-
 // The session a "me" route answers, as the store keeps it.
 using MobileMeResponse = PhoneSession;
 
@@ -50,17 +47,6 @@ struct SaveMobileSettingsRequest {
         using R = SaveMobileSettingsRequest;
         return vd::Record<R>("SaveMobileSettingsRequest", vd::Field("Enabled", &R::Enabled, "enabled"),
                              vd::Field("Port", &R::Port, "port", "required,min=1,max=65535", "端口"));
-    }
-};
-
-// A QR code for the page to draw: `rows[y][x]` is '1' for a dark module.
-struct QRCodeResponse {
-    int64_t Size = 0;
-    std::vector<std::string> Rows;
-
-    static constexpr auto Schema() {
-        using R = QRCodeResponse;
-        return vd::Record<R>("QRCodeResponse", vd::Field("Size", &R::Size, "size"), vd::Field("Rows", &R::Rows, "rows"));
     }
 };
 

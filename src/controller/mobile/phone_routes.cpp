@@ -10,7 +10,6 @@
 
 #include "base/text.h"
 #include "controller/mobile/mobile_api.h"
-#include "controller/mobile/phone_records.h"
 #include "platform/crypto/secure_token.h"
 
 namespace tellam::controller {
@@ -105,19 +104,6 @@ std::expected<int64_t, mw::APIError> QueryCount(std::string_view query, std::str
     return v;
 }
 
-// The lines of a phone cart: no chosen gift counts, so the bill service
-// applies the member's gift grants by its own rule.
-template <class Request>
-service::BillCalculateRequest CartOf(const Request& req) {
-    service::BillCalculateRequest in;
-    in.MemberID = req.MemberID;
-    for (const auto& line : req.Items) in.Items.push_back({line.ItemID, line.Quantity, std::nullopt});
-    in.TotalAmount = req.TotalAmount;
-    in.ReductionAmt = req.ReductionAmt;
-    in.RoundingType = req.RoundingType;
-    return in;
-}
-
 mw::APIError CheckoutFailed() { return mw::NewError(500, "INTERNAL_ERROR", "结账失败，请稍后重试"); }
 
 }  // namespace
@@ -140,14 +126,12 @@ void MobileAPI::Members(const mw::RouteRequest& r, const MobileCaller& c, http::
     if (*size > kMaxPageSize) {
         return mw::WriteError(resp, FieldFailure("pageSize", "每页条数不能超过 " + std::to_string(kMaxPageSize)));
     }
-    MobileMemberListQuery q{*page, *size, base::TrimSpace(http::QueryValue(query, "keyword").value_or(""))};
+    service::MobileMemberListQuery q;
+    q.Page = *page;
+    q.PageSize = *size;
+    q.Keyword = base::TrimSpace(http::QueryValue(query, "keyword").value_or(""));
     if (auto e = ValidateRequest(*d_.validator, q)) return mw::WriteError(resp, e);
-
-    service::MemberListQuery sq;
-    sq.Page = q.Page;
-    sq.PageSize = q.PageSize;
-    sq.Keyword = q.Keyword;
-    auto found = phone_.Members(sq, c.account);
+    auto found = phone_.Members(q, c.account);
     if (!found) {
         d_.log->Error("手机端会员列表查询失败", {{"error", found.error()}});
         return mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "会员列表加载失败"));
@@ -184,26 +168,19 @@ void MobileAPI::Recharge(const mw::RouteRequest& r, const MobileCaller& c, http:
 
 void MobileAPI::RechargeBooking(uint64_t memberID, const mw::RouteRequest& r, const MobileCaller& c,
                                 http::Response& resp) {
-    MobileRechargeRequest req;
+    service::MobileRechargeRequest req;
     if (auto e = mw::ReadJSON(r.http, req)) return mw::WriteError(resp, e);
     if (req.PackID == 0 && req.RechargeAmt <= 0) {
         return mw::WriteError(resp, FieldFailure("rechargeAmt", "请填写充值金额"));
     }
     if (auto e = ValidateRequest(*d_.validator, req)) return mw::WriteError(resp, e);
-
-    // The phone books neither staff, commission nor gift lines.
-    service::RechargeCreateRequest in;
-    in.MemberID = memberID;
-    in.PackID = req.PackID;
-    in.RechargeAmt = req.RechargeAmt;
-    in.GiftAmt = req.GiftAmt;
-    in.PayChannel = req.PayChannel;
-    in.Remark = base::TrimSpace(req.Remark);
-    auto done = phone_.Recharge(in, c.session.AdminID);
+    req.Remark = base::TrimSpace(req.Remark);
+    const uint64_t packID = req.PackID;
+    auto done = phone_.Recharge(memberID, std::move(req), c.session.AdminID);
     if (!done) {
         if (auto mapped = Answer(done.error(), RechargeAnswers())) return mw::WriteError(resp, mapped);
         d_.log->Error("手机端充值入账失败",
-                      {{"error", done.error()}, {"memberId", memberID}, {"packId", req.PackID}});
+                      {{"error", done.error()}, {"memberId", memberID}, {"packId", packID}});
         return mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "充值失败，请稍后重试"));
     }
     mw::WriteOK(resp, *done);
@@ -219,13 +196,13 @@ void MobileAPI::ConsumeItems(const mw::RouteRequest&, const MobileCaller&, http:
 }
 
 void MobileAPI::Calculate(const mw::RouteRequest& r, const MobileCaller&, http::Response& resp) {
-    MobileBillCalculateRequest req;
+    service::MobileBillCalculateRequest req;
     if (auto e = mw::ReadJSON(r.http, req)) return mw::WriteError(resp, e);
     if (auto e = ValidateRequest(*d_.validator, req)) return mw::WriteError(resp, e);
     if (req.Items.empty() && req.TotalAmount <= 0) {
         return mw::WriteError(resp, FieldFailure("totalAmount", "请添加消费项目或填写应付金额"));
     }
-    auto priced = phone_.Calculate(CartOf(req));
+    auto priced = phone_.Calculate(req);
     if (!priced) {
         if (auto mapped = Answer(priced.error(), BillAnswers())) return mw::WriteError(resp, mapped);
         d_.log->Error("手机端结账失败", {{"error", priced.error()}});
@@ -239,17 +216,13 @@ void MobileAPI::Checkout(const mw::RouteRequest& r, const MobileCaller& c, http:
 }
 
 void MobileAPI::CheckoutBooking(const mw::RouteRequest& r, const MobileCaller& c, http::Response& resp) {
-    MobileBillCheckoutRequest req;
+    service::MobileBillCheckoutRequest req;
     if (auto e = mw::ReadJSON(r.http, req)) return mw::WriteError(resp, e);
     if (auto e = ValidateRequest(*d_.validator, req)) return mw::WriteError(resp, e);
     if (req.Items.empty() && req.TotalAmount <= 0) {
         return mw::WriteError(resp, FieldFailure("totalAmount", "请添加消费项目或填写应付金额"));
     }
-    service::BillCheckoutRequest in;
-    static_cast<service::BillCalculateRequest&>(in) = CartOf(req);
-    in.CashPay = req.CashPay;
-    in.PayChannel = req.PayChannel;
-    auto bill = phone_.Checkout(in, c.session.AdminID);
+    auto bill = phone_.Checkout(req, c.session.AdminID);
     if (!bill) {
         if (auto mapped = Answer(bill.error(), BillAnswers())) return mw::WriteError(resp, mapped);
         d_.log->Error("手机端结账失败", {{"error", bill.error()}, {"memberId", req.MemberID}});

@@ -482,7 +482,8 @@ TEST_F(PhoneRoutesTest, BodiesAreCheckedInTheirOrderAndBookedAsThePhonesAccount)
     EXPECT_TRUE(shop->checkedOut.empty());
 
     r = Call("POST", "/api/mobile/members/12/recharge",
-             R"({"memberId":99,"rechargeAmt":30000,"giftAmt":500,"payChannel":"wechat","remark":"  周末  "})");
+             R"({"memberId":99,"rechargeAmt":30000,"giftAmt":500,"payChannel":"wechat","remark":"  周末  ",)"
+             R"("employeeIds":[3],"giftItems":[{"itemId":4,"times":1}]})");
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(Body(r)["data"], (json{{"id", 1}, {"rechargeAmt", 30000}, {"giftAmt", 500}, {"postBalance", 3000000},
                                      {"pointsAwarded", 3}}));
@@ -491,10 +492,12 @@ TEST_F(PhoneRoutesTest, BodiesAreCheckedInTheirOrderAndBookedAsThePhonesAccount)
     EXPECT_EQ(shop->recharged.at(0).operatorID, 7u);
     EXPECT_EQ(in.Remark, "周末");
     EXPECT_EQ(in.PayChannel.str(), "wechat");
-    EXPECT_TRUE(in.EmployeeIDs.empty() && !in.Commission && in.GiftItems.empty());
+    EXPECT_TRUE(in.EmployeeIDs.empty() && !in.Commission && in.GiftItems.empty())
+        << "the phone books no staff, commission or gift lines, whatever it sends";
 
     r = Call("POST", "/api/mobile/bills/checkout",
-             R"({"memberId":12,"items":[{"itemId":4,"quantity":2},{"itemId":4}],"cashPay":1000,"payChannel":"alipay"})");
+             R"({"memberId":12,"items":[{"itemId":4,"quantity":2,"giftTimes":0},{"itemId":4}],"cashPay":1000,)"
+             R"("payChannel":"alipay","employeeIds":[3]})");
     ASSERT_EQ(r.status, 200) << r.body;
     const json bill = Body(r)["data"];
     EXPECT_EQ(bill["memberNickname"], "老王");

@@ -16,28 +16,14 @@
 #include "infra/logger/logger.h"
 #include "infra/validator/schema.h"
 #include "model/enums.h"
+#include "service/mobile/phone_records.h"
 
 namespace tellam::controller {
 
 // A session lasts this long from its last use.
 inline constexpr auto kPhoneSessionLife = std::chrono::hours(24 * 30);
 
-// The account a phone logs in as, as the login found it; the login routes
-// answer it as it is.
-struct PhoneAccount {
-    uint64_t ID = 0;
-    std::string Username;
-    std::string Nickname;
-    model::Role Role;
-
-    static constexpr auto Schema() {
-        using R = PhoneAccount;
-        namespace v = infra::validator;
-        return v::Record<R>("MobileAuthResponse", v::Field("ID", &R::ID, "id"),
-                            v::Field("Username", &R::Username, "username"),
-                            v::Field("Nickname", &R::Nickname, "nickname"), v::Field("Role", &R::Role, "role"));
-    }
-};
+using service::PhoneAccount;
 
 // One phone login. `ID` is the cookie's value; only its digest is kept.
 // The "me" route answers the session as it is: its account and expiry,

@@ -106,9 +106,9 @@ Status RechargeController::Cancel(service::RechargeCancelRequest req) const {
     return Ok();
 }
 
-Status RechargeController::OpenRechargeWindow(uint64_t memberID) const { return openRechargeWindow(memberID, Present::No); }
+Status RechargeController::OpenRechargeWindow(uint64_t memberID) const { return ShowRechargeWindow(memberID, Present::No); }
 
-Status RechargeController::OpenDetailWindow(uint64_t id) const { return openDetailWindow(id, Present::No); }
+Status RechargeController::OpenDetailWindow(uint64_t id) const { return ShowDetailWindow(id, Present::No); }
 
 WindowRequest RechargeWindow(uint64_t memberID, Present present) {
     WindowRequest r = PopupRequest("recharge", memberID == 0 ? "/recharge" : fmt::format("/recharge?memberId={}", memberID),
@@ -127,12 +127,12 @@ WindowRequest RechargeDetailWindow(uint64_t id, Present present) {
     return r;
 }
 
-Status RechargeController::openRechargeWindow(uint64_t memberID, Present present) const {
+Status RechargeController::ShowRechargeWindow(uint64_t memberID, Present present) const {
     TL_TRY(guard_->RequireLogin());
     return OpenThrough(windows_.get(), RechargeWindow(memberID, present));
 }
 
-Status RechargeController::openDetailWindow(uint64_t id, Present present) const {
+Status RechargeController::ShowDetailWindow(uint64_t id, Present present) const {
     TL_TRY(guard_->RequireLogin());
     if (id == 0) return Fail(ErrRechargeIDRequired);
     TL_TRY(recharges_->GetByID(id));

@@ -62,8 +62,8 @@ public:
     // The openers behind the bound ones, also for the member row menu, the
     // WeChat link and the AI connector; `present` forces the window to the
     // front. Member id 0 opens the window without a member.
-    [[nodiscard]] Status openRechargeWindow(uint64_t memberID, Present present) const;
-    [[nodiscard]] Status openDetailWindow(uint64_t id, Present present) const;
+    [[nodiscard]] Status ShowRechargeWindow(uint64_t memberID, Present present) const;
+    [[nodiscard]] Status ShowDetailWindow(uint64_t id, Present present) const;
 
 private:
     void AfterRecharge(const service::RechargeCreateResult& result) const;

@@ -118,7 +118,7 @@ TEST_P(RechargeControllerTest, EveryMethodRefusesWithoutALogin) {
         {"Cancel", [&] { return c_->Cancel({id, ""}); }},
         {"OpenRechargeWindow", [&] { return c_->OpenRechargeWindow(member_); }},
         {"OpenDetailWindow", [&] { return c_->OpenDetailWindow(id); }},
-        {"openRechargeWindow", [&] { return c_->openRechargeWindow(member_, Present::Yes); }},
+        {"ShowRechargeWindow", [&] { return c_->ShowRechargeWindow(member_, Present::Yes); }},
     };
     for (const auto& [name, call] : calls) {
         Status st = call();
@@ -297,7 +297,7 @@ TEST_P(RechargeControllerTest, CancelTellsEveryWindowAndASecondOneIsRefused) {
 
 TEST_P(RechargeControllerTest, TheRechargeWindowIsOneWindowThatSwitchesMembers) {
     ASSERT_TRUE(c_->OpenRechargeWindow(0));
-    ASSERT_TRUE(c_->openRechargeWindow(7, Present::Yes));
+    ASSERT_TRUE(c_->ShowRechargeWindow(7, Present::Yes));
     ASSERT_EQ(windows_->requests.size(), 2u);
     WindowRequest plain = RechargeWindow(0, Present::No);
     EXPECT_EQ(testing::Fields(windows_->requests[0]),

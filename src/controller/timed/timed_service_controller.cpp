@@ -82,13 +82,13 @@ Status TimedServiceController::Void(const TimedServiceVoidRequest& req) const {
     return Ok();
 }
 
-Status TimedServiceController::OpenWindow() const { return openWindow(0, Present::No); }
+Status TimedServiceController::OpenWindow() const { return ShowWindow(0, Present::No); }
 
 Status TimedServiceController::OpenWindowWithMember(uint64_t memberID) const {
-    return openWindow(memberID, Present::No);
+    return ShowWindow(memberID, Present::No);
 }
 
-Status TimedServiceController::OpenDetailWindow(uint64_t id) const { return openDetailWindow(id, Present::No); }
+Status TimedServiceController::OpenDetailWindow(uint64_t id) const { return ShowDetailWindow(id, Present::No); }
 
 WindowRequest TimedServiceOpenWindow(uint64_t memberID, bool present) {
     WindowRequest r = PopupRequest("timed-service-open",
@@ -110,7 +110,7 @@ WindowRequest TimedServiceDetailWindow(uint64_t id, bool present) {
     return r;
 }
 
-Status TimedServiceController::openWindow(uint64_t memberID, Present present) const {
+Status TimedServiceController::ShowWindow(uint64_t memberID, Present present) const {
     TL_TRY(d_.guard->RequireLogin());
     if (!d_.windows || !d_.windows->AppExists()) return Fail(ErrAppNotReady);
     // A window that could not be made has been logged by the pool; the
@@ -119,7 +119,7 @@ Status TimedServiceController::openWindow(uint64_t memberID, Present present) co
     return Ok();
 }
 
-Status TimedServiceController::openDetailWindow(uint64_t id, Present present) const {
+Status TimedServiceController::ShowDetailWindow(uint64_t id, Present present) const {
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(ErrTimedServiceIDRequired);
     // A voided service has no detail window.

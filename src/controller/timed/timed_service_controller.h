@@ -57,8 +57,8 @@ public:
     // start window, not forced forward) and the AI connector (a detail
     // window brought to the front). Member id 0 opens the start window
     // without a member.
-    [[nodiscard]] Status openWindow(uint64_t memberID, Present present) const;
-    [[nodiscard]] Status openDetailWindow(uint64_t id, Present present) const;
+    [[nodiscard]] Status ShowWindow(uint64_t memberID, Present present) const;
+    [[nodiscard]] Status ShowDetailWindow(uint64_t id, Present present) const;
 
 private:
     using Change =

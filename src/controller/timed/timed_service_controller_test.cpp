@@ -241,7 +241,7 @@ TEST_P(TimedServiceControllerTest, WindowsOpenThroughThePool) {
     ASSERT_TRUE(c_->OpenWindow());
     ASSERT_TRUE(c_->OpenWindowWithMember(member_));
     const uint64_t id = Open();
-    ASSERT_TRUE(c_->openDetailWindow(id, Present::Yes));
+    ASSERT_TRUE(c_->ShowDetailWindow(id, Present::Yes));
     ASSERT_EQ(windows_->requests.size(), 3u);
 
     WindowRequest start = PopupRequest("timed-service-open", "/timed-service-open", "开始计时服务",

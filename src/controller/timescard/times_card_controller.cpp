@@ -59,13 +59,13 @@ Result<service::TimesCardPreviewExpireResponse> TimesCardController::PreviewExpi
     return d_.cards->PreviewExpireDate(req.Duration, start, req.CustomDays);
 }
 
-Status TimesCardController::OpenCardWindow() const { return openCardWindow(0, Present::No); }
+Status TimesCardController::OpenCardWindow() const { return ShowCardWindow(0, Present::No); }
 
 Status TimesCardController::OpenCardWithMember(uint64_t memberID) const {
-    return openCardWindow(memberID, Present::No);
+    return ShowCardWindow(memberID, Present::No);
 }
 
-Status TimesCardController::OpenDetailWindow(uint64_t id) const { return openDetailWindow(id, Present::No); }
+Status TimesCardController::OpenDetailWindow(uint64_t id) const { return ShowDetailWindow(id, Present::No); }
 
 WindowRequest TimesCardOpenWindow(uint64_t memberID, bool present) {
     WindowRequest r = PopupRequest("times-card-open",
@@ -85,7 +85,7 @@ WindowRequest TimesCardDetailWindow(uint64_t id, bool present) {
     return r;
 }
 
-Status TimesCardController::openCardWindow(uint64_t memberID, Present present) const {
+Status TimesCardController::ShowCardWindow(uint64_t memberID, Present present) const {
     TL_TRY(d_.guard->RequireLogin());
     if (!d_.windows || !d_.windows->AppExists()) return Fail(ErrAppNotReady);
     // A window that could not be made has been logged by the pool; the
@@ -94,7 +94,7 @@ Status TimesCardController::openCardWindow(uint64_t memberID, Present present) c
     return Ok();
 }
 
-Status TimesCardController::openDetailWindow(uint64_t id, Present present) const {
+Status TimesCardController::ShowDetailWindow(uint64_t id, Present present) const {
     TL_TRY(d_.guard->RequireLogin());
     if (id == 0) return Fail(ErrTimesCardIDRequired);
     // A voided card has no detail window.
@@ -131,7 +131,7 @@ public:
 
     Status OpenDetailWindow(uint64_t cardID) override {
         auto c = TL_TRY(controller_());
-        return c->openDetailWindow(cardID, Present::Yes);
+        return c->ShowDetailWindow(cardID, Present::Yes);
     }
 
 private:
@@ -155,7 +155,7 @@ Status RegisterTimesCardRowContextMenu(platform::shell::App& app, std::shared_pt
             log->Error("times card row context menu: invalid data", {{"data", data}});
             return;
         }
-        if (auto st = cards->openDetailWindow(*id, Present::No); !st) {
+        if (auto st = cards->ShowDetailWindow(*id, Present::No); !st) {
             log->Error("times card row context menu: open detail failed", {{"id", *id}, {"error", st.error()}});
         }
     });

@@ -57,8 +57,8 @@ public:
     // The openers behind the bound ones, also for the member row menu, the
     // card rows' menu and the AI connector; `present` forces the window to
     // the front. Member id 0 opens the card-opening window without a member.
-    [[nodiscard]] Status openCardWindow(uint64_t memberID, Present present) const;
-    [[nodiscard]] Status openDetailWindow(uint64_t id, Present present) const;
+    [[nodiscard]] Status ShowCardWindow(uint64_t memberID, Present present) const;
+    [[nodiscard]] Status ShowDetailWindow(uint64_t id, Present present) const;
 
 private:
     TimesCardDeps d_;

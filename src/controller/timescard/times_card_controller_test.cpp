@@ -119,8 +119,8 @@ TEST_P(TimesCardControllerTest, EveryMethodRefusesWithoutALogin) {
         {"OpenCardWindow", [&] { return c_->OpenCardWindow(); }},
         {"OpenCardWithMember", [&] { return c_->OpenCardWithMember(member_); }},
         {"OpenDetailWindow", [&] { return c_->OpenDetailWindow(1); }},
-        {"openCardWindow", [&] { return c_->openCardWindow(member_, Present::Yes); }},
-        {"openDetailWindow", [&] { return c_->openDetailWindow(1, Present::Yes); }},
+        {"ShowCardWindow", [&] { return c_->ShowCardWindow(member_, Present::Yes); }},
+        {"ShowDetailWindow", [&] { return c_->ShowDetailWindow(1, Present::Yes); }},
     };
     for (const auto& [name, call] : calls) {
         Status st = call();
@@ -217,7 +217,7 @@ TEST_P(TimesCardControllerTest, PreviewExpireDateFromTodayOrTheStartGiven) {
 TEST_P(TimesCardControllerTest, TheCardOpeningWindowIsOneWindowThatSwitchesMembers) {
     ASSERT_TRUE(c_->OpenCardWindow());
     ASSERT_TRUE(c_->OpenCardWithMember(5));
-    ASSERT_TRUE(c_->openCardWindow(7, Present::Yes));
+    ASSERT_TRUE(c_->ShowCardWindow(7, Present::Yes));
     ASSERT_EQ(windows_->requests.size(), 3u);
     auto want = [](std::string route, uint64_t member, bool present) {
         return std::tuple(std::string("times-card-open"), std::move(route), std::string("计次卡开卡"), 640, 700, 640,
@@ -240,7 +240,7 @@ TEST_P(TimesCardControllerTest, EachLiveCardHasItsOwnDetailWindow) {
     testing::VoidTimesCard(*db_, voided);
 
     ASSERT_TRUE(c_->OpenDetailWindow(id));
-    ASSERT_TRUE(c_->openDetailWindow(id, Present::Yes));
+    ASSERT_TRUE(c_->ShowDetailWindow(id, Present::Yes));
     ASSERT_EQ(windows_->requests.size(), 2u);
     const std::string n = std::to_string(id);
     auto want = [&](bool present) {

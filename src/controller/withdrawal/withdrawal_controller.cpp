@@ -75,10 +75,10 @@ Result<service::WithdrawalResponse> WithdrawalController::Get(uint64_t id) const
 }
 
 Status WithdrawalController::OpenWithdrawalWindow(uint64_t memberID) const {
-    return openWithdrawalWindow(memberID, Present::No);
+    return ShowWithdrawalWindow(memberID, Present::No);
 }
 
-Status WithdrawalController::openWithdrawalWindow(uint64_t memberID, Present present) const {
+Status WithdrawalController::ShowWithdrawalWindow(uint64_t memberID, Present present) const {
     TL_TRY(guard_->RequireLogin());
     if (!windows_ || !windows_->AppExists()) return Fail(ErrAppNotReady);
     // A window that could not be made has been logged by the pool; the

@@ -40,7 +40,7 @@ public:
     // Also for the member row menu and the AI connector. A window already
     // open is reused and switched to the member; the pool's outcome is not
     // the caller's concern.
-    [[nodiscard]] Status openWithdrawalWindow(uint64_t memberID, Present present) const;
+    [[nodiscard]] Status ShowWithdrawalWindow(uint64_t memberID, Present present) const;
 
 private:
     std::shared_ptr<service::WithdrawalService> withdrawals_;

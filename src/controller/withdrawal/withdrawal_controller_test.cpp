@@ -66,7 +66,7 @@ TEST_P(WithdrawalControllerTest, NothingWithoutALogin) {
         Outcome(ctl_->List({})),
         Outcome(ctl_->Get(1)),
         ctl_->OpenWithdrawalWindow(member_),
-        ctl_->openWithdrawalWindow(member_, Present::Yes),
+        ctl_->ShowWithdrawalWindow(member_, Present::Yes),
         ctl_->OpenDetailWindow(1),
     };
     for (const auto& st : calls) {
@@ -187,7 +187,7 @@ TEST_P(WithdrawalControllerTest, TheWindowsGoThroughThePool) {
     windows_->opens = false;  // what the pool made of it is not the caller's concern
     ASSERT_TRUE(ctl_->OpenWithdrawalWindow(7));
     windows_->opens = true;
-    ASSERT_TRUE(ctl_->openWithdrawalWindow(0, Present::Yes));
+    ASSERT_TRUE(ctl_->ShowWithdrawalWindow(0, Present::Yes));
     ASSERT_TRUE(ctl_->OpenDetailWindow(id));
     EXPECT_EQ(ctl_->OpenDetailWindow(0).error().Text(), "提现记录ID不能为空");
     EXPECT_EQ(ctl_->OpenDetailWindow(id + 1).error().Text(), "提现记录不存在");

@@ -377,19 +377,23 @@ struct MemberPointsOutput {
 
 // What the reader is asked and answers (plain records, never JSON).
 
-// The member search: the keyword trimmed, the paging already applied, the
-// filters as the client gave them (0, "" or none meaning no filter).
+// The member search, and the member list's filters wherever they are read:
+// the member repository takes this record as it is (repository::MemberQuery),
+// so it is declared here, with the lowest of its users. A zero value ("" or
+// none) means no filter. The connector's search hands it over with the
+// keyword trimmed and the paging applied.
 struct MemberQuery {
-    std::string Keyword{};
-    int64_t Page = 0;
-    int64_t PageSize = 0;
+    std::string Keyword{};  // blank after trimming: no keyword
+    int64_t Page = 0;       // from 1; the list only
+    int64_t PageSize = 0;   // the list only
     uint64_t LevelID = 0;
-    std::optional<std::chrono::system_clock::time_point> LastConsumeBefore{};  // a local midnight
-    int64_t BirthdayMonth = 0;
-    int64_t BalanceMinCents = 0;
-    int64_t BalanceMaxCents = 0;
-    std::string SortBy{};
-    std::string SortOrder{};
+    // A local midnight; members who never consumed pass it too.
+    std::optional<std::chrono::system_clock::time_point> LastConsumeBefore{};
+    int64_t BirthdayMonth = 0;  // 1 to 12; anything else: no filter
+    int64_t BalanceMin = 0;     // fen; 0: no lower bound
+    int64_t BalanceMax = 0;     // fen; 0: no upper bound
+    std::string SortBy{};       // "balance", "lastConsumeAt", "lastRechargeAt"; else creation time
+    std::string SortOrder{};    // "asc" ascends; anything else descends
 };
 
 struct MemberPage {

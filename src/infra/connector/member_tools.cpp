@@ -45,8 +45,8 @@ Result<MemberQuery> CheckMemberSearch(const SearchMembersInput& in) {
     q.PageSize = p.pageSize;
     q.LevelID = in.LevelID;
     q.BirthdayMonth = in.BirthdayMonth;
-    q.BalanceMinCents = in.BalanceMinCents;
-    q.BalanceMaxCents = in.BalanceMaxCents;
+    q.BalanceMin = in.BalanceMinCents;
+    q.BalanceMax = in.BalanceMaxCents;
     return q;
 }
 

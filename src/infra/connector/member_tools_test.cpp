@@ -154,9 +154,9 @@ TEST_F(MemberToolsTest, SearchHandsTheReaderTheTrimmedQueryWithThePageItServes) 
     const std::vector<Case> cases = {
         {{{"keyword", "  #12 "}}, {.Keyword = "#12", .Page = 1, .PageSize = 20}},
         {{{"keyword", " "}, {"birthdayMonth", 5}}, {.Page = 1, .PageSize = 20, .BirthdayMonth = 5}},
-        {{{"balanceMinCents", 50000}}, {.Page = 1, .PageSize = 20, .BalanceMinCents = 50000}},
+        {{{"balanceMinCents", 50000}}, {.Page = 1, .PageSize = 20, .BalanceMin = 50000}},
         {{{"balanceMaxCents", 100}, {"balanceMinCents", 100}},
-         {.Page = 1, .PageSize = 20, .BalanceMinCents = 100, .BalanceMaxCents = 100}},
+         {.Page = 1, .PageSize = 20, .BalanceMin = 100, .BalanceMax = 100}},
         {{{"levelId", 3}, {"page", 3}, {"pageSize", 7}}, {.Page = 3, .PageSize = 7, .LevelID = 3}},
         {{{"lastConsumeBefore", " 2024-03-01 "}},
          {.Page = 1, .PageSize = 20, .LastConsumeBefore = At("2024-03-01T00:00:00+08:00")}},
@@ -179,8 +179,8 @@ TEST_F(MemberToolsTest, SearchHandsTheReaderTheTrimmedQueryWithThePageItServes) 
         EXPECT_EQ(got.LevelID, c.want.LevelID) << c.args;
         EXPECT_EQ(got.LastConsumeBefore, c.want.LastConsumeBefore) << c.args;
         EXPECT_EQ(got.BirthdayMonth, c.want.BirthdayMonth) << c.args;
-        EXPECT_EQ(got.BalanceMinCents, c.want.BalanceMinCents) << c.args;
-        EXPECT_EQ(got.BalanceMaxCents, c.want.BalanceMaxCents) << c.args;
+        EXPECT_EQ(got.BalanceMin, c.want.BalanceMin) << c.args;
+        EXPECT_EQ(got.BalanceMax, c.want.BalanceMax) << c.args;
         EXPECT_EQ(got.SortBy, c.want.SortBy) << c.args;
         EXPECT_EQ(got.SortOrder, c.want.SortOrder) << c.args;
     }

@@ -148,12 +148,6 @@ bool IsEmail(std::string_view text) {
     return IsDotAtom(text.substr(0, at)) && IsDomain(text.substr(at + 1));
 }
 
-bool OneOfText(std::string_view value, std::string_view values) {
-    bool found = false;
-    ForEachWord(values, [&](std::string_view one) { return found = one == value; });
-    return found;
-}
-
 bool OneOfNumber(std::int64_t value, std::string_view values) { return OneOfNumberImpl(value, values); }
 bool OneOfNumber(std::uint64_t value, std::string_view values) { return OneOfNumberImpl(value, values); }
 

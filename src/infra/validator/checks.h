@@ -28,7 +28,6 @@ bool IsAlphanum(std::string_view text);
 bool IsEmail(std::string_view text);
 
 // Whether `value` is one of the space-separated `values`.
-bool OneOfText(std::string_view value, std::string_view values);
 bool OneOfNumber(std::int64_t value, std::string_view values);
 bool OneOfNumber(std::uint64_t value, std::string_view values);
 

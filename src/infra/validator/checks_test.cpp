@@ -47,9 +47,7 @@ TEST(Checks, EmailAndAlphanum) {
 }
 
 TEST(Checks, OneOfAndDigitGroups) {
-    EXPECT_TRUE(OneOfText("b", "a  b c"));
-    EXPECT_FALSE(OneOfText("", "a b"));
-    EXPECT_FALSE(OneOfText("a b", "a b"));
+    EXPECT_TRUE(OneOfNumber(std::int64_t{3}, "1  3 5"));
     EXPECT_TRUE(OneOfNumber(std::int64_t{-2}, "1 -2"));
     EXPECT_FALSE(OneOfNumber(std::uint64_t{2}, "1 -2 02x"));
 

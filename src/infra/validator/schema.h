@@ -24,7 +24,9 @@
 // std::vector of these, points in time (answers only carry them, as RFC 3339
 // text), and (without rules) any type nlohmann::json can read. Rules are
 // checked against the field's type when the declaration is compiled. On an
-// enumeration, "oneof" takes no values: they are the type's own.
+// enumeration, "oneof" takes no values: they are the type's own; a text field
+// takes no "oneof" (declare it an enumeration); a number lists its values
+// ("oneof=58 80").
 
 #include <array>
 #include <chrono>
@@ -168,13 +170,17 @@ consteval void CheckRulesFor(const Rule* it, const Rule* end) {
                 }
                 break;
             case RuleKind::OneOf:
+                // A text's values are an enumeration's, declared once in the
+                // model, so that the pages' types and every check read the
+                // same list: a text field takes no list of its own.
                 if constexpr (EnumText<V>) {
                     if (!it->param.empty())
                         invalid_validation_rule("oneof on an enumeration takes the type's own values: write it bare");
-                } else if (it->param.find_first_not_of(' ') == std::string_view::npos) {
-                    invalid_validation_rule("oneof needs at least one value");
-                }
-                if constexpr (Integer<V>) {
+                } else if constexpr (Text<V>) {
+                    invalid_validation_rule("oneof on a text: declare the field a TextEnum and write oneof bare");
+                } else if constexpr (Integer<V>) {
+                    if (it->param.find_first_not_of(' ') == std::string_view::npos)
+                        invalid_validation_rule("oneof on a number needs at least one value");
                     std::string_view rest = it->param;
                     while (!rest.empty()) {
                         std::size_t sp = rest.find(' ');
@@ -182,8 +188,8 @@ consteval void CheckRulesFor(const Rule* it, const Rule* end) {
                         if (!one.empty()) ParseInteger(one);
                         rest = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp + 1);
                     }
-                } else if constexpr (!Text<V> && !EnumText<V>) {
-                    invalid_validation_rule("oneof applies to texts, enumerations and numbers");
+                } else {
+                    invalid_validation_rule("oneof applies to enumerations and numbers");
                 }
                 break;
             case RuleKind::Datetime:

@@ -118,8 +118,7 @@ bool Passes(const Rule& r, const V& v) {
             return true;
         }
         case RuleKind::OneOf:
-            if constexpr (Text<V>) return checks::OneOfText(v, r.param);
-            else if constexpr (EnumText<V>) return IsOneOf(v);
+            if constexpr (EnumText<V>) return IsOneOf(v);
             else if constexpr (std::is_signed_v<V> && Integer<V>)
                 return checks::OneOfNumber(static_cast<std::int64_t>(v), r.param);
             else if constexpr (Integer<V>) return checks::OneOfNumber(static_cast<std::uint64_t>(v), r.param);

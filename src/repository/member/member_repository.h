@@ -9,6 +9,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "infra/connector/member_records.h"
 #include "model/member.h"
 #include "platform/sql/db.h"
 #include "repository/report_records.h"
@@ -16,19 +17,9 @@
 
 namespace tellam::repository {
 
-// Filters of the member list; a zero value means no filter.
-struct MemberQuery {
-    int64_t Page = 0;      // from 1; List only
-    int64_t PageSize = 0;  // List only
-    std::string Keyword;   // blank after trimming: no keyword
-    uint64_t LevelID = 0;
-    std::optional<model::TimePoint> LastConsumeBefore;  // also members who never consumed
-    int64_t BirthdayMonth = 0;                          // 1 to 12; anything else: no filter
-    int64_t BalanceMin = 0;                             // fen; 0: no lower bound
-    int64_t BalanceMax = 0;                             // fen; 0: no upper bound
-    std::string SortBy;     // "balance", "lastConsumeAt", "lastRechargeAt"; else creation time
-    std::string SortOrder;  // "asc" ascends; anything else descends
-};
+// The member list's filters: the connector's member search record, which
+// the search hands the member service as it is.
+using MemberQuery = infra::connector::MemberQuery;
 
 // The columns a profile change writes.
 struct MemberProfileUpdate {

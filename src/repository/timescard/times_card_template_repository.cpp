@@ -56,7 +56,7 @@ Status LoadItems(platform::sql::Executor& db, std::vector<TimesCardTemplate>& ro
 
 Result<TimesCardTemplatePage> TimesCardTemplateRepository::List(const TimesCardTemplateQuery& q) const {
     Conditions c;
-    if (q.Enabled) c.Add("`enabled` = ?", {*q.Enabled});
+    if (q.EnabledOnly) c.Add("`enabled` = ?", {true});
     TimesCardTemplatePage page;
     page.Total = TL_TRY(model::Count<TimesCardTemplate>(*db_, c.Text(), c.args));
     std::string tail(kDisplayOrder);

@@ -19,7 +19,7 @@ namespace tellam::repository {
 struct TimesCardTemplateQuery {
     int64_t Page = 0;      // from 1
     int64_t PageSize = 0;  // 0 or less: every matching row
-    std::optional<bool> Enabled;  // absent: both states
+    bool EnabledOnly = false;  // false: both states
 };
 
 struct TimesCardTemplatePage {

@@ -110,13 +110,12 @@ TEST_P(TimesCardTemplateRepositoryTest, ListsInDisplayOrderFilteredAndPagedWithT
         int64_t total;
     };
     const std::vector<Case> cases{
-        {"all rows, equal sorts by id", {0, 0, std::nullopt}, {a, off, b, c}, 4},
-        {"no paging whatever the page", {3, 0, std::nullopt}, {a, off, b, c}, 4},
+        {"all rows, equal sorts by id", {0, 0, false}, {a, off, b, c}, 4},
+        {"no paging whatever the page", {3, 0, false}, {a, off, b, c}, 4},
         {"enabled only", {1, 0, true}, {a, b, c}, 3},
-        {"disabled only", {1, 0, false}, {off}, 1},
-        {"second page", {2, 2, std::nullopt}, {b, c}, 4},
+        {"second page", {2, 2, false}, {b, c}, 4},
         {"past the end", {9, 2, true}, {}, 3},
-        {"offset too large to compute", {INT64_MAX, 100, std::nullopt}, {}, 4},
+        {"offset too large to compute", {INT64_MAX, 100, false}, {}, 4},
     };
     for (const auto& cs : cases) {
         auto page = repo_->List(cs.q);

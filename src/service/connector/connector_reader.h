@@ -67,9 +67,9 @@ struct ConnectorServices {
 // group's bodies live in their own connector_reader_<group>.cpp.
 class ConnectorReader final : public infra::connector::Reader {
 public:
-    // `clock` gives "now" to the queries that price or count at the moment
-    // of the call.
-    explicit ConnectorReader(ConnectorServices s, const base::Clock& clock = base::SystemClock());
+    // `clock` is the program's (it must outlive the reader): it gives "now"
+    // to the queries that price or count at the moment of the call.
+    explicit ConnectorReader(ConnectorServices s, const base::Clock& clock);
 
     // The member check the member-scoped tools share: id 0 fails without a
     // read; a member the member service cannot find (never created, or
@@ -166,6 +166,6 @@ std::vector<infra::connector::TradeOutput> ToConnectorTrades(const std::vector<T
 std::vector<infra::connector::WithdrawalOutput> ToConnectorWithdrawals(
     const std::vector<WithdrawalResponse>& withdrawals);
 
-std::shared_ptr<ConnectorReader> NewConnectorReader(ConnectorServices s, const base::Clock& clock = base::SystemClock());
+std::shared_ptr<ConnectorReader> NewConnectorReader(ConnectorServices s, const base::Clock& clock);
 
 }  // namespace tellam::service

@@ -57,7 +57,7 @@ protected:
             NewMemberService(d.members, repository::NewMemberLevelRepository(db, clock_), d.bills, clock_);
         s.timesTemplates = NewTimesCardTemplateService(d.templates, d.items);
         s.times = NewTimesCardService(std::move(d), clock_);
-        reader_ = NewConnectorReader(std::move(s));
+        reader_ = NewConnectorReader(std::move(s), clock_);
         ann_ = testing::InsertMember(*tdb_.db, "13900000001", 0, "安");
         bo_ = testing::InsertMember(*tdb_.db, "13900000002", 0, "博");
     }

@@ -43,7 +43,7 @@ protected:
                                               repository::NewTradeRepository(tdb_.db), memberRepo);
         members_ = s.members;
         store_ = s.store;
-        reader_ = NewConnectorReader(std::move(s));
+        reader_ = NewConnectorReader(std::move(s), clock);
         a_ = testing::InsertMember(*tdb_.db, "13912345678", 0, "张三");
         b_ = testing::InsertMember(*tdb_.db, "13800000002", 0, "李四");
     }

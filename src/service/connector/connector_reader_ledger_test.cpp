@@ -62,7 +62,7 @@ protected:
         rd.recharges = repository::NewRechargeRepository(counted_, clock);
         s.recharges = NewRechargeService(std::move(rd), clock);
         s.withdrawals = NewWithdrawalService(repository::NewWithdrawalRepository(counted_, clock), memberRepo);
-        reader_ = NewConnectorReader(std::move(s));
+        reader_ = NewConnectorReader(std::move(s), clock);
         Seed();
     }
 

@@ -166,19 +166,13 @@ Result<connector::PointPage> ConnectorReader::ListMemberPoints(const base::Conte
 
 Result<connector::MemberPage> ConnectorReader::SearchMembers(const base::Context&,
                                                              const connector::MemberQuery& q) {
+    // The search's own record, with the paging applied again for a caller
+    // that did not.
+    MemberListQuery paged = q;
     const connector::Paging p = connector::NormalizePaging(q.Page, q.PageSize);
-    MemberListQuery lq;
-    lq.Page = p.page;
-    lq.PageSize = p.pageSize;
-    lq.Keyword = q.Keyword;
-    lq.LevelID = q.LevelID;
-    lq.LastConsumeBefore = q.LastConsumeBefore;
-    lq.BirthdayMonth = q.BirthdayMonth;
-    lq.BalanceMin = q.BalanceMinCents;
-    lq.BalanceMax = q.BalanceMaxCents;
-    lq.SortBy = q.SortBy;
-    lq.SortOrder = q.SortOrder;
-    MemberListResponse found = TL_TRY(s_.members->List(lq));
+    paged.Page = p.page;
+    paged.PageSize = p.pageSize;
+    MemberListResponse found = TL_TRY(s_.members->List(paged));
     connector::MemberPage page{found.Total, p.page, p.pageSize, {}};
     page.Items.reserve(found.List.size());
     for (MemberInfoResponse& m : found.List) page.Items.push_back(ToConnectorMember(std::move(m)));

@@ -39,7 +39,7 @@ protected:
         s.members = members_;
         s.levels = levels_;
         s.points = NewPointsService(repository::NewPointRepository(tdb_.db, base::SystemClock()));
-        reader_ = NewConnectorReader(std::move(s));
+        reader_ = NewConnectorReader(std::move(s), base::SystemClock());
 
         auto seeded = levels_->List();
         ASSERT_TRUE(seeded && seeded->size() == 1);
@@ -116,10 +116,10 @@ TEST_P(ConnectorReaderMembersTest, SearchMatchesLiterallyAndFiltersAndSortsAsAsk
         {{.Keyword = "13800001111"}, {"林_晓"}},
         {{.BirthdayMonth = 5}, {"林大晓"}},
         {{.LevelID = gold_}, {"林大晓"}},
-        {{.BalanceMinCents = 5000}, {"林大晓", "林_晓"}},
-        {{.BalanceMinCents = 700, .BalanceMaxCents = 5000, .SortBy = "balance", .SortOrder = "asc"},
+        {{.BalanceMin = 5000}, {"林大晓", "林_晓"}},
+        {{.BalanceMin = 700, .BalanceMax = 5000, .SortBy = "balance", .SortOrder = "asc"},
          {"张三", "林_晓"}},
-        {{.BalanceMaxCents = 5000, .SortBy = "balance"}, {"林_晓", "张三", "满100%送"}},
+        {{.BalanceMax = 5000, .SortBy = "balance"}, {"林_晓", "张三", "满100%送"}},
     };
     for (const Case& c : cases) {
         auto page = reader_->SearchMembers(ctx_, c.q);

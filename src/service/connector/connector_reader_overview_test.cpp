@@ -66,7 +66,7 @@ protected:
         s.recharges = NewRechargeService(std::move(rd), clock);
         s.points = NewPointsService(repository::NewPointRepository(db, clock));
         s.times = NewTimesCardService(std::move(d), clock);
-        reader_ = NewConnectorReader(std::move(s));
+        reader_ = NewConnectorReader(std::move(s), clock);
         Seed();
     }
 

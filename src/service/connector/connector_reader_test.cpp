@@ -21,7 +21,7 @@ protected:
                                     repository::NewBillRepository(tdb_.db, base::SystemClock()), base::SystemClock());
         ConnectorServices s;
         s.members = members_;
-        reader_ = NewConnectorReader(std::move(s));
+        reader_ = NewConnectorReader(std::move(s), base::SystemClock());
         auto level = levels->List();
         ASSERT_TRUE(level && !level->empty());
         MemberCreateRequest in;

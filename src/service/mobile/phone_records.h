@@ -8,12 +8,119 @@
 
 #include "infra/validator/schema.h"
 #include "model/enums.h"
+#include "repository/member/member_repository.h"
+#include "service/recharge/recharge_records.h"
 
-// The answers of the phone API's business routes, as the phone pages read
-// them. Money is in fen, ratios in basis points; times travel as RFC 3339.
+// The answers of the phone API's routes, as the phone pages read them, and
+// the requests of its business routes, as the phone sends them and the phone
+// service takes them. Money is in fen, ratios in basis points; times travel
+// as RFC 3339. A rule "omitempty,…" checks only a value that is not zero, so
+// 0, "" and an absent key pass it.
 namespace tellam::service {
 
 namespace vd = infra::validator;
+
+// Requests.
+
+// The member search's query string, as read from it: the first filters of
+// the member query, which the member service takes as they are.
+struct MobileMemberListQuery : repository::MemberQuery {
+    static constexpr auto Schema() {
+        using R = MobileMemberListQuery;
+        return vd::Record<R>("MobileMemberListQuery", vd::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+                             vd::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=50", "每页条数"),
+                             vd::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "搜索关键词"));
+    }
+};
+
+// A recharge as the phone sends it: the recharge request's own fields
+// without staff, commission or gift lines, which the phone never books. The
+// member comes from the path, never from the body.
+struct MobileRechargeRequest : RechargeCreateRequest {
+    static constexpr auto Schema() {
+        using R = MobileRechargeRequest;
+        return vd::Record<R>(
+            "MobileRechargeRequest", vd::Field("PackID", &R::PackID, "packId", "omitempty,min=1", "充值套餐"),
+            vd::Field("RechargeAmt", &R::RechargeAmt, "rechargeAmt", "omitempty,min=1,max=10000000", "充值金额"),
+            vd::Field("GiftAmt", &R::GiftAmt, "giftAmt", "min=0,max=10000000", "赠送金额"),
+            vd::Field("PayChannel", &R::PayChannel, "payChannel", "omitempty,oneof", "收款方式"),
+            vd::Field("Remark", &R::Remark, "remark", "max=255", "备注"));
+    }
+};
+
+// A cart line: the phone chooses no gift counts, so the bill service applies
+// the member's gift grants by its own rule.
+struct MobileBillItemInput {
+    uint64_t ItemID = 0;
+    int64_t Quantity = 0;  // 0: one
+
+    static constexpr auto Schema() {
+        using R = MobileBillItemInput;
+        return vd::Record<R>("MobileBillItemInput", vd::Field("ItemID", &R::ItemID, "itemId", "required", "消费项目"),
+                             vd::Field("Quantity", &R::Quantity, "quantity", "omitempty,min=1,max=999", "数量"));
+    }
+};
+
+struct MobileBillCalculateRequest {
+    uint64_t MemberID = 0;  // 0: a walk-in customer
+    std::vector<MobileBillItemInput> Items;
+    int64_t TotalAmount = 0;  // the amount to bill when there are no items
+    int64_t ReductionAmt = 0;
+    model::RoundingType RoundingType{""};
+
+    static constexpr auto Schema() {
+        using R = MobileBillCalculateRequest;
+        return vd::Record<R>(
+            "MobileBillCalculateRequest", vd::Field("MemberID", &R::MemberID, "memberId"),
+            vd::Field("Items", &R::Items, "items", "omitempty,dive"),
+            vd::Field("TotalAmount", &R::TotalAmount, "totalAmount", "omitempty,min=1,max=10000000", "应付金额"),
+            vd::Field("ReductionAmt", &R::ReductionAmt, "reductionAmt", "omitempty,min=1", "减免金额"),
+            vd::Field("RoundingType", &R::RoundingType, "roundingType", "omitempty,oneof", "抹零类型"));
+    }
+};
+
+// The cart, then how it is paid.
+struct MobileBillCheckoutRequest : MobileBillCalculateRequest {
+    int64_t CashPay = 0;  // the part paid through an outside channel
+    model::PayChannel PayChannel{""};
+
+    static constexpr auto Schema() {
+        using R = MobileBillCheckoutRequest;
+        return vd::Record<R>("MobileBillCheckoutRequest",
+                             vd::Embed<MobileBillCalculateRequest>("MobileBillCalculateRequest"),
+                             vd::Field("CashPay", &R::CashPay, "cashPay", "omitempty,min=1", "外部收款"),
+                             vd::Field("PayChannel", &R::PayChannel, "payChannel", "omitempty,oneof", "收款方式"));
+    }
+};
+
+// Answers.
+
+// The account a phone logs in as, as the login found it: the login routes
+// answer it as it is and the phone's session keeps it.
+struct PhoneAccount {
+    uint64_t ID = 0;
+    std::string Username;
+    std::string Nickname;
+    model::Role Role;
+
+    static constexpr auto Schema() {
+        using R = PhoneAccount;
+        return vd::Record<R>("MobileAuthResponse", vd::Field("ID", &R::ID, "id"),
+                             vd::Field("Username", &R::Username, "username"),
+                             vd::Field("Nickname", &R::Nickname, "nickname"), vd::Field("Role", &R::Role, "role"));
+    }
+};
+
+// A QR code for a page to draw: `rows[y][x]` is '1' for a dark module.
+struct QRCodeResponse {
+    int64_t Size = 0;
+    std::vector<std::string> Rows;
+
+    static constexpr auto Schema() {
+        using R = QRCodeResponse;
+        return vd::Record<R>("QRCodeResponse", vd::Field("Size", &R::Size, "size"), vd::Field("Rows", &R::Rows, "rows"));
+    }
+};
 
 struct MobileTrendPoint {
     std::string Date;  // local "YYYY-MM-DD"

@@ -4,6 +4,7 @@
 
 #include "base/assert.h"
 #include "infra/masking/masking.h"
+#include "platform/qrcode/qr_matrix.h"
 
 namespace tellam::service {
 
@@ -76,6 +77,22 @@ MobileBillCalculateResponse PricingAnswer(const BillPricing& p) {
     return out;
 }
 
+// The phone's cart as the bill service prices it: no chosen gift counts, so
+// the bill service applies the member's gift grants by its own rule.
+BillCalculateRequest CartOf(const MobileBillCalculateRequest& cart) {
+    BillCalculateRequest in{.MemberID = cart.MemberID,
+                            .Items = {},
+                            .TimedServiceIDs = {},
+                            .TotalAmount = cart.TotalAmount,
+                            .ReductionAmt = cart.ReductionAmt,
+                            .RoundingType = cart.RoundingType};
+    in.Items.reserve(cart.Items.size());
+    for (const auto& line : cart.Items) {
+        in.Items.push_back({.ItemID = line.ItemID, .Quantity = line.Quantity, .GiftTimes = std::nullopt});
+    }
+    return in;
+}
+
 MobileBillCheckoutResponse BillAnswer(const BillResponse& b) {
     MobileBillCheckoutResponse out{.ID = b.ID,
                                    .MemberID = b.MemberID,
@@ -126,7 +143,8 @@ Result<MobileHomeResponse> PhoneService::Home(model::TimePoint now) const {
     return out;
 }
 
-Result<MobileMemberListResponse> PhoneService::Members(const MemberListQuery& q, const model::Admin& reader) const {
+Result<MobileMemberListResponse> PhoneService::Members(const MobileMemberListQuery& q,
+                                                      const model::Admin& reader) const {
     TL_ASSERT(s_.members);
     auto found = TL_TRY(s_.members->List(q));
     const Contact contact(reader);
@@ -163,23 +181,34 @@ Result<MobileConsumeItemsResponse> PhoneService::ConsumeItems() const {
     return out;
 }
 
-Result<MobileRechargeResponse> PhoneService::Recharge(const RechargeCreateRequest& in, uint64_t operatorID) const {
+Result<MobileRechargeResponse> PhoneService::Recharge(uint64_t memberID, MobileRechargeRequest in,
+                                                      uint64_t operatorID) const {
     TL_ASSERT(s_.recharges);
+    in.MemberID = memberID;
     auto done = TL_TRY(s_.recharges->Create(in, operatorID));
     const model::Recharge& saved = done.Record;
     return MobileRechargeResponse{saved.ID, saved.RechargeAmt, saved.GiftAmt, saved.PostBalance,
                                   done.Answer.PointsAwarded};
 }
 
-Result<MobileBillCalculateResponse> PhoneService::Calculate(const BillCalculateRequest& in) const {
+Result<MobileBillCalculateResponse> PhoneService::Calculate(const MobileBillCalculateRequest& in) const {
     if (!s_.bills) return Fail(ErrNoBillSource);
-    return PricingAnswer(TL_TRY(s_.bills->Calculate(in)));
+    return PricingAnswer(TL_TRY(s_.bills->Calculate(CartOf(in))));
 }
 
-Result<MobileBillCheckoutResponse> PhoneService::Checkout(const BillCheckoutRequest& in,
+Result<MobileBillCheckoutResponse> PhoneService::Checkout(const MobileBillCheckoutRequest& in,
                                                           uint64_t operatorID) const {
     if (!s_.bills) return Fail(ErrNoBillSource);
-    return BillAnswer(TL_TRY(s_.bills->Checkout(in, operatorID)));
+    BillCheckoutRequest checkout;
+    static_cast<BillCalculateRequest&>(checkout) = CartOf(in);
+    checkout.CashPay = in.CashPay;
+    checkout.PayChannel = in.PayChannel;
+    return BillAnswer(TL_TRY(s_.bills->Checkout(checkout, operatorID)));
+}
+
+Result<QRCodeResponse> QRCodeOf(std::string_view text) {
+    auto m = TL_TRY(platform::qrcode::Encode(text));
+    return QRCodeResponse{.Size = m.size, .Rows = std::move(m.rows)};
 }
 
 }  // namespace tellam::service

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "base/error.h"
 #include "model/admin.h"
@@ -36,19 +37,33 @@ public:
     // a store that cannot be read leaves the name empty.
     [[nodiscard]] Result<MobileHomeResponse> Home(model::TimePoint now) const;
     // Contact data is masked unless `reader` may see it.
-    [[nodiscard]] Result<MobileMemberListResponse> Members(const MemberListQuery& q,
+    [[nodiscard]] Result<MobileMemberListResponse> Members(const MobileMemberListQuery& q,
                                                            const model::Admin& reader) const;
     [[nodiscard]] Result<MobileMemberDetail> MemberDetail(uint64_t id, const model::Admin& reader) const;
     // The packs and items switched on, in catalogue order.
     [[nodiscard]] Result<MobileRechargePacksResponse> RechargePacks() const;
     [[nodiscard]] Result<MobileConsumeItemsResponse> ConsumeItems() const;
-    [[nodiscard]] Result<MobileRechargeResponse> Recharge(const RechargeCreateRequest& in, uint64_t operatorID) const;
-    [[nodiscard]] Result<MobileBillCalculateResponse> Calculate(const BillCalculateRequest& in) const;
-    [[nodiscard]] Result<MobileBillCheckoutResponse> Checkout(const BillCheckoutRequest& in,
+    // A recharge of member `memberID` (the route's), `in` validated and its
+    // remark trimmed.
+    [[nodiscard]] Result<MobileRechargeResponse> Recharge(uint64_t memberID, MobileRechargeRequest in,
+                                                          uint64_t operatorID) const;
+    [[nodiscard]] Result<MobileBillCalculateResponse> Calculate(const MobileBillCalculateRequest& in) const;
+    [[nodiscard]] Result<MobileBillCheckoutResponse> Checkout(const MobileBillCheckoutRequest& in,
                                                               uint64_t operatorID) const;
 
 private:
     PhoneSources s_;
 };
+
+// The phone's account from an account record: the stored account, or what a
+// password login found.
+template <class Account>
+PhoneAccount PhoneAccountOf(const Account& a) {
+    return {.ID = a.ID, .Username = a.Username, .Nickname = a.Nickname, .Role = a.Role};
+}
+
+// The QR code of a text (an address, a login code) for a page to draw; fails
+// for an empty text or one too long for any code.
+[[nodiscard]] Result<QRCodeResponse> QRCodeOf(std::string_view text);
 
 }  // namespace tellam::service

@@ -10,6 +10,7 @@
 
 #include "infra/validator/schema.h"
 #include "model/enums.h"
+#include "repository/timescard/times_card_template_repository.h"
 
 namespace tellam::service {
 
@@ -56,12 +57,9 @@ struct TimesCardTemplateUpdateRequest : TimesCardTemplateSaveRequest {
 };
 
 // The screen and the card-opening window read every template; the
-// connector a page at a time.
-struct TimesCardTemplateListRequest {
-    int64_t Page = 0;      // 0 with a page size: the first page
-    int64_t PageSize = 0;  // 0: every template
-    bool EnabledOnly = false;
-
+// connector a page at a time. The template query's filter, as it is: page 0
+// with a page size is the first page, page size 0 every template.
+struct TimesCardTemplateListRequest : repository::TimesCardTemplateQuery {
     static constexpr auto Schema() {
         using R = TimesCardTemplateListRequest;
         namespace v = infra::validator;

@@ -104,9 +104,7 @@ Result<TimesCardTemplate> TimesCardTemplateService::Find(uint64_t id) const {
 }
 
 Result<TimesCardTemplateListResponse> TimesCardTemplateService::List(const TimesCardTemplateListRequest& q) const {
-    repository::TimesCardTemplateQuery rq{q.Page, q.PageSize, std::nullopt};
-    if (q.EnabledOnly) rq.Enabled = true;
-    auto page = TL_TRY(templates_->List(rq));
+    auto page = TL_TRY(templates_->List(q));
     return TimesCardTemplateListResponse{page.Total, TL_TRY(attachItemStatuses(std::move(page.Rows)))};
 }
 
