@@ -66,9 +66,13 @@ protected:
     std::shared_ptr<DB> Open(PoolLimits limits = {}) {
         switch (GetParam()) {
             case Backend::PlainSQLite:
-                return Must(DB::OpenSQLite({.target = (dir_.path() / "plain.db").string(), .limits = limits}));
-            case Backend::EncryptedSQLite:
-                return Must(DB::OpenSQLite({.target = EncryptedTarget(dir_.path() / "enc.db"), .limits = limits}));
+            case Backend::EncryptedSQLite: {
+                SQLiteOptions o;
+                o.target = GetParam() == Backend::PlainSQLite ? (dir_.path() / "plain.db").string()
+                                                              : EncryptedTarget(dir_.path() / "enc.db");
+                o.limits = limits;
+                return Must(DB::OpenSQLite(o));
+            }
             case Backend::MySQL:
                 if (!tellam::testing::MySQLTestDSN()) {
                     skipped_ = true;
