@@ -1,4 +1,4 @@
-# Unity units: the test files of one folder compile a few at a time as one unit.
+# Unity units: the files of one folder compile a few at a time as one unit.
 #
 # Most of the compile time of a file went to what every file repeats:
 # instantiating the JSON library's, the record codecs' (and in tests gtest's
@@ -6,6 +6,11 @@
 # a few files of one area pays that once. The files of a unit come from one
 # folder, so that adding a file regroups only its own folder; a unit stays
 # small, so that no unit takes long and an edited file rebuilds quickly.
+#
+# The test programs are built so. The layers' own files can be
+# (-DTELLAM_UNITY_BATCH=4): the six files of service/bill took 64 s of
+# processor time one by one at -O2 and 22 s as one unit, about what
+# bill_service.cpp alone took, so an edited file would rebuild hardly slower.
 #
 # Files in a unit share one translation unit: their anonymous namespaces are
 # one namespace, so two helpers of the same name and signature in one folder
@@ -20,6 +25,7 @@
 # base_dir is the folder above the clones) still finds the same unit compiled
 # in another clone.
 set(TELLAM_TEST_UNITY_BATCH 6 CACHE STRING "Test files compiled as one unit (1: each file alone)")
+set(TELLAM_UNITY_BATCH 1 CACHE STRING "Layer library files compiled as one unit (1: each file alone)")
 
 # tellam_unity_sources(<out-var> <target> <batch> <files...>)
 function(tellam_unity_sources out target batch)
@@ -122,6 +128,7 @@ function(tellam_layer)
     endforeach()
   endforeach()
   if(srcs)
+    tellam_unity_sources(srcs ${L_NAME} ${TELLAM_UNITY_BATCH} ${srcs})
     add_library(${L_NAME} STATIC ${srcs})
     target_link_libraries(${L_NAME} PUBLIC ${L_DEPS} tellam_warnings)
     target_include_directories(${L_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
