@@ -91,14 +91,13 @@ Engine& Get(const std::string& kind) {
     return *e;
 }
 
-service::BillCheckoutInput Cart(std::mt19937& rng) {
-    service::BillCheckoutInput in;
+service::BillCheckoutRequest Cart(std::mt19937& rng) {
+    service::BillCheckoutRequest in;
     in.MemberID = 1 + rng() % kMembers;
     in.Items = {{1 + rng() % kItems, 1 + static_cast<int64_t>(rng() % 3), std::nullopt},
                 {1 + rng() % kItems, 1, std::nullopt}};
     in.CashPay = 100;
     in.PayChannel = model::PayChannel(model::PayChannel::kWechat);
-    in.OperatorID = 1;
     return in;
 }
 
@@ -149,7 +148,7 @@ void CheckoutBench(benchmark::State& state, std::string kind, std::string name) 
     std::mt19937 rng(42);
     // Every connection of the pool opened and warm before the clock runs.
     for (int i = 0; i < 20; ++i) {
-        auto warm = e.bills->Checkout(Cart(rng));
+        auto warm = e.bills->Checkout(Cart(rng), 1);
         if (!warm) Check(Fail(warm.error()));
     }
     const auto before = e.db->Checkpoints();
@@ -157,7 +156,7 @@ void CheckoutBench(benchmark::State& state, std::string kind, std::string name) 
     for (auto _ : state) {
         auto in = Cart(rng);
         auto t0 = std::chrono::steady_clock::now();
-        auto bill = e.bills->Checkout(in);
+        auto bill = e.bills->Checkout(in, 1);
         auto t1 = std::chrono::steady_clock::now();
         if (!bill) Check(Fail(bill.error()));
         benchmark::DoNotOptimize(bill);

@@ -2,7 +2,7 @@
 
 #include "app/wire_core.h"
 #include "app/wire_host.h"
-#include "controller/admin/phone_login.h"
+#include "service/admin/phone_login.h"
 #include "service/admin/session_tokens.h"
 #include "app/wire_mobile.h"
 

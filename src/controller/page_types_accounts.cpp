@@ -15,6 +15,7 @@
 #include "controller/window/window_records.h"
 #include "service/gift/gift_records.h"
 #include "service/member/member_records.h"
+#include "service/mobile/phone_records.h"
 #include "service/settings/settings_records.h"
 #include "service/wechat/wechat_records.h"
 #include "infra/validator/typescript.h"
@@ -41,15 +42,15 @@ void AddAccountTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Request<MobileRechargeRequest>();
     ts.Request<MobileBillCalculateRequest>();
     ts.Request<MobileBillCheckoutRequest>();
-    ts.Answer<MobileHomeResponse>();
-    ts.Answer<MobileMemberListResponse>();
-    ts.Answer<MobileMemberDetail>();
-    ts.Answer<MobileRechargePacksResponse>();
-    ts.Answer<MobileRechargeResponse>();
-    ts.Answer<MobileConsumeItemsResponse>();
-    ts.Answer<MobileBillCalculateResponse>();
-    ts.Answer<MobileBillCheckoutResponse>();
-    ts.Answer<MobileHealthResponse>();
+    ts.Answer<service::MobileHomeResponse>();
+    ts.Answer<service::MobileMemberListResponse>();
+    ts.Answer<service::MobileMemberDetail>();
+    ts.Answer<service::MobileRechargePacksResponse>();
+    ts.Answer<service::MobileRechargeResponse>();
+    ts.Answer<service::MobileConsumeItemsResponse>();
+    ts.Answer<service::MobileBillCalculateResponse>();
+    ts.Answer<service::MobileBillCheckoutResponse>();
+    ts.Answer<service::MobileHealthResponse>();
     ts.Request<AdminLoginRequest>();
     ts.Request<AdminSuggestUsernamesRequest>();
     ts.Request<AdminListRequest>();

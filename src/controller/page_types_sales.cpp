@@ -31,12 +31,12 @@ void AddSalesTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Answer<PosTimesCardCheckout>();
     ts.Answer<service::PendingOrderResponse>();
     ts.Request<service::BillCalculateRequest>();
-    ts.Request<BillCheckoutRequest>();
-    ts.Request<TimesCardCheckoutRequest>();
+    ts.Request<service::BillCheckoutRequest>();
+    ts.Request<service::TimesCardCheckoutRequest>();
     ts.Request<service::BillListRequest>();
-    ts.Request<BillCancelRequest>();
-    ts.Request<BillRefundRequest>();
-    ts.Request<PendingOrderSaveRequest>();
+    ts.Request<service::BillCancelRequest>();
+    ts.Request<service::BillRefundRequest>();
+    ts.Request<service::PendingOrderSaveRequest>();
     ts.Request<PendingOrderCancelRequest>();
 
     // Trade

@@ -31,20 +31,20 @@ void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Answer<service::TimedServiceSettlementListResponse>();
     ts.Answer<service::TimedServiceIntervalResponse>();
     ts.Answer<service::TimedServiceDetailResponse>();
-    ts.Request<TimedServiceListRequest>();
+    ts.Request<service::TimedServiceListRequest>();
     ts.Request<service::TimedServiceOpenRequest>();
     ts.Request<TimedServiceVoidRequest>();
 
     // TimedServiceTable and TimedServiceTemplate
     ts.Answer<service::TimedServiceTableResponse>();
     ts.Answer<service::TimedServiceTableListResponse>();
-    ts.Request<TimedServiceTableListRequest>();
+    ts.Request<service::TimedServiceTableListRequest>();
     ts.Request<TimedServiceTableSaveRequest>();
     ts.Request<TimedServiceTableUpdateRequest>();
     ts.Request<TimedServiceTableReorderRequest>();
     ts.Answer<service::TimedServiceTemplateResponse>();
     ts.Answer<service::TimedServiceTemplateListResponse>();
-    ts.Request<TimedServiceTemplateListRequest>();
+    ts.Request<service::TimedServiceTemplateListRequest>();
     ts.Request<service::TimedServiceTemplateSaveRequest>();
     ts.Request<service::TimedServiceTemplateUpdateRequest>();
     ts.Request<TimedServiceTemplateReorderRequest>();
@@ -54,8 +54,8 @@ void AddServiceTypes(infra::validator::TypeScriptTypes& ts) {
     ts.Answer<service::TimesCardListResponse>();
     ts.Answer<service::TimesCardUsabilityResponse>();
     ts.Answer<service::TimesCardPreviewExpireResponse>();
-    ts.Request<TimesCardListRequest>();
-    ts.Request<TimesCardOpenRequest>();
+    ts.Request<service::TimesCardListRequest>();
+    ts.Request<service::TimesCardOpenRequest>();
     ts.Request<TimesCardVoidRequest>();
     ts.Request<TimesCardUsabilityRequest>();
     ts.Request<TimesCardPreviewExpireRequest>();

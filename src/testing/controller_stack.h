@@ -78,12 +78,11 @@ struct ControllerStack {
 
     // A new account with the password "secret1"; its id.
     uint64_t AddAccount(const std::string& username, const std::string& role) {
-        service::AdminCreateInput in;
+        service::AdminCreateRequest in;
         in.Username = username;
         in.Password = "secret1";
         in.Role = model::Role(role);
-        in.OperatorID = 1;
-        if (auto st = admins->Create(in); !st) ADD_FAILURE() << st.error().Text();
+        if (auto st = admins->Create(in, 1); !st) ADD_FAILURE() << st.error().Text();
         return (*adminRepo->FindByUsername(username))->ID;
     }
 

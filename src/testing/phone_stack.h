@@ -66,17 +66,17 @@ public:
 
         deps.log = std::move(log);
         deps.admins = controller::AdaptAdminService(admins);
-        deps.dashboard = controller::AdaptDashboardService(
+        deps.dashboard = service::AdaptDashboardService(
             service::NewDashboardService(repository::NewTradeRepository(db), billRepo, members));
-        deps.stores = controller::AdaptStoreService(
+        deps.stores = service::AdaptStoreService(
             service::NewStoreService(repository::NewStoreRepository(db, clock), service::LogoFiles{}));
-        deps.members = controller::AdaptMemberService(
+        deps.members = service::AdaptMemberService(
             service::NewMemberService(members, repository::NewMemberLevelRepository(db, clock), billRepo, clock));
-        deps.recharges = controller::AdaptRechargeService(NewRechargeStack(db, clock, config));
-        deps.packs = controller::AdaptRechargePackService(
+        deps.recharges = service::AdaptRechargeService(NewRechargeStack(db, clock, config));
+        deps.packs = service::AdaptRechargePackService(
             service::NewRechargePackService(repository::NewRechargePackRepository(db, clock)));
-        deps.items = controller::AdaptConsumeItemService(service::NewConsumeItemService(items, billRepo, config));
-        deps.bills = controller::AdaptBillService(bills);
+        deps.items = service::AdaptConsumeItemService(service::NewConsumeItemService(items, billRepo, config));
+        deps.bills = service::AdaptBillService(bills);
         if (v) deps.validator = *v;
         deps.sessions = std::make_shared<controller::SessionStore>(deps.log, clock, std::filesystem::path());
         deps.tickets = std::make_shared<controller::TicketStore>(clock);
@@ -87,12 +87,11 @@ public:
 
     // A new account with that password; its id.
     uint64_t AddAccount(const std::string& username, const std::string& password, const std::string& role) {
-        service::AdminCreateInput in;
+        service::AdminCreateRequest in;
         in.Username = username;
         in.Password = password;
         in.Role = model::Role(role);
-        in.OperatorID = 1;
-        if (auto st = admins->Create(in); !st) ADD_FAILURE() << st.error().Text();
+        if (auto st = admins->Create(in, 1); !st) ADD_FAILURE() << st.error().Text();
         auto a = adminRepo->FindByUsername(username);
         return a && *a ? (*a)->ID : 0;
     }

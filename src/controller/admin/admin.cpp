@@ -1,5 +1,6 @@
 #include "controller/admin/admin.h"
 
+#include "base/assert.h"
 #include "base/validation_error.h"
 #include "controller/binding.h"
 #include "base/text.h"
@@ -12,7 +13,6 @@ namespace tellam::controller {
 using base::TrimSpace;
 
 using infra::session::Session;
-using service::kSuperAdminID;
 
 namespace {
 
@@ -21,11 +21,11 @@ constexpr size_t kSuggestMaxChars = 20;
 
 }  // namespace
 
-AdminController::AdminController(AdminDeps deps) : d_(std::move(deps)) {
+AdminController::AdminController(AdminDeps deps)
+    : d_(std::move(deps)), phoneLogins_(d_.admins, d_.phoneServer, d_.phoneTickets) {
+    TL_ASSERT(d_.clock != nullptr);
     if (!d_.log) d_.log = infra::logger::NewDiscard();
     if (!d_.events) d_.events = std::make_shared<Events>();
-    if (!d_.phoneServer) d_.phoneServer = NullPhoneServer();
-    if (!d_.phoneTickets) d_.phoneTickets = NullPhoneTicketStore();
 }
 
 std::chrono::system_clock::time_point AdminController::Now() const {
@@ -97,11 +97,13 @@ Status AdminController::ChangePassword(const AdminChangePasswordRequest& req) co
     return st;
 }
 
-Status AdminController::UpdateProfile(const AdminUpdateProfileRequest& req) const {
+Status AdminController::UpdateProfile(AdminUpdateProfileRequest req) const {
     auto s = TL_TRY(d_.guard->RequireLogin());
     TL_CHECK(d_.validator->Validate(req));
-    return d_.admins->UpdateProfile(
-        s.AdminID, {TrimSpace(req.Nickname), TrimSpace(req.Phone), TrimSpace(req.Email)});
+    req.Nickname = TrimSpace(req.Nickname);
+    req.Phone = TrimSpace(req.Phone);
+    req.Email = TrimSpace(req.Email);
+    return d_.admins->UpdateProfile(s.AdminID, req);
 }
 
 Result<AdminListResponse> AdminController::List(AdminListRequest req) const {
@@ -115,8 +117,7 @@ Result<AdminListResponse> AdminController::List(AdminListRequest req) const {
 Status AdminController::Create(const AdminCreateRequest& req) const {
     auto op = TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
-    return d_.admins->Create({req.Username, req.Password, req.Nickname, req.Phone, req.Email, req.Role,
-                              req.Remark, op.ID, req.CanViewMemberContact});
+    return d_.admins->Create(req, op.ID);
 }
 
 Status AdminController::UpdateRole(const AdminUpdateRoleRequest& req) const {
@@ -157,19 +158,11 @@ Status AdminController::ResetPassword(const AdminResetPasswordRequest& req) cons
 
 Result<MobileTicketResponse> AdminController::IssueMobileLoginTicket(uint64_t adminID) const {
     auto op = TL_TRY(d_.guard->RequireManager(ErrPhoneTicketManagerOnly));
-    // A code for account 1 would let whoever holds it act as the super
-    // account; only that account itself hands one out.
-    if (adminID == kSuperAdminID && op.ID != kSuperAdminID) return Fail(ErrPhoneTicketSuperOnly);
-    const PhoneServerStatus phone = d_.phoneServer->Status();
-    if (!phone.Enabled || !phone.Running) return Fail(ErrPhoneAccessOff);
-    if (phone.Address.empty()) return Fail(ErrPhoneNoAddress);
-    auto target = TL_TRY(d_.admins->GetByID(adminID));
-    if (target.Status != model::AdminStatus::kActive) return Fail(ErrPhoneTicketInactive);
-    auto ticket = TL_TRY(d_.phoneTickets->Issue(target.ID));
-    d_.log->Info("签发手机端登录二维码", {{"adminId", target.ID},
+    auto ticket = TL_TRY(phoneLogins_.Issue(adminID, op.ID));
+    d_.log->Info("签发手机端登录二维码", {{"adminId", adminID},
                                           {"operator", op.Username},
                                           {"expiresAt", base::FormatTimeText(ticket.ExpiresAt)}});
-    return MobileTicketResponse{phone.Address + "/#/t?ticket=" + base::PercentEncode(ticket.Ticket, true), ticket.ExpiresAt};
+    return ticket;
 }
 
 Status AdminController::ServiceStartup() const {

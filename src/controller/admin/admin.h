@@ -15,12 +15,12 @@
 #include "controller/events.h"
 #include "controller/guard.h"
 #include "controller/admin/admin_records.h"
-#include "controller/admin/phone_login.h"
 #include "infra/logger/logger.h"
 #include "infra/session/session_manager.h"
 #include "infra/validator/validator.h"
 #include "platform/shell/bound_service.h"
 #include "service/admin/admin_service.h"
+#include "service/admin/phone_login.h"
 #include "service/store/store_service.h"
 
 namespace tellam::controller {
@@ -28,10 +28,17 @@ namespace tellam::controller {
 namespace vd = infra::validator;
 
 inline const Error ErrPhoneTicketManagerOnly = Error::New("只有店长可以生成手机登录二维码");
-inline const Error ErrPhoneTicketSuperOnly = Error::New("只有系统管理员本人可以生成该账号的登录二维码");
-inline const Error ErrPhoneAccessOff = Error::New("请先在「设置 > 手机访问」中开启手机访问");
-inline const Error ErrPhoneNoAddress = Error::New("未找到局域网地址，请检查电脑的网络连接");
-inline const Error ErrPhoneTicketInactive = Error::New("该账号未启用，不能生成登录二维码");
+using service::ErrPhoneAccessOff;
+using service::ErrPhoneNoAddress;
+using service::ErrPhoneTicketInactive;
+using service::ErrPhoneTicketSuperOnly;
+
+// What a phone login code needs of phone access, implemented by the phone's
+// controllers.
+using service::PhoneServer;
+using service::PhoneServerStatus;
+using service::PhoneTicket;
+using service::PhoneTicketStore;
 
 struct AdminDeps {
     std::shared_ptr<service::AdminService> admins;
@@ -41,9 +48,9 @@ struct AdminDeps {
     std::shared_ptr<const vd::Validator> validator;
     std::shared_ptr<infra::logger::Logger> log;
     std::shared_ptr<Events> events;
-    std::shared_ptr<PhoneServer> phoneServer;
-    std::shared_ptr<PhoneTicketStore> phoneTickets;
-    const base::Clock* clock = &base::SystemClock();  // must outlive the service
+    std::shared_ptr<PhoneServer> phoneServer;        // null: phone access never runs
+    std::shared_ptr<PhoneTicketStore> phoneTickets;  // null: no tickets
+    const base::Clock* clock = nullptr;  // the program's clock; required, must outlive the controller
 };
 
 // `Admin`: the login window, the account menu and the account screen. Keeps
@@ -60,7 +67,7 @@ public:
     [[nodiscard]] Status MarkFirstPasswordPrompted() const;
     [[nodiscard]] Status SkipFirstPasswordChange() const;
     [[nodiscard]] Status ChangePassword(const AdminChangePasswordRequest& req) const;
-    [[nodiscard]] Status UpdateProfile(const AdminUpdateProfileRequest& req) const;
+    [[nodiscard]] Status UpdateProfile(AdminUpdateProfileRequest req) const;
     [[nodiscard]] Result<AdminListResponse> List(AdminListRequest req) const;
     [[nodiscard]] Status Create(const AdminCreateRequest& req) const;
     [[nodiscard]] Status UpdateRole(const AdminUpdateRoleRequest& req) const;
@@ -80,6 +87,7 @@ private:
     std::chrono::system_clock::time_point Now() const;
 
     AdminDeps d_;
+    service::PhoneTicketService phoneLogins_;
 };
 
 std::shared_ptr<AdminController> NewAdmin(AdminDeps deps);

@@ -44,34 +44,11 @@ struct AdminSuggestUsernamesRequest {
     }
 };
 
-// The list and the profile are decoded into the repository's own records.
+// The list and the profile are decoded into the repository's own records,
+// a new account into the service's request.
 using AdminListRequest = service::AdminListQuery;
 using AdminUpdateProfileRequest = service::AdminProfileInput;
-
-struct AdminCreateRequest {
-    std::string Username;
-    std::string Password;
-    std::string Nickname;
-    std::string Phone;
-    std::string Email;
-    model::Role Role{""};
-    std::string Remark;
-    std::optional<bool> CanViewMemberContact;
-
-    static constexpr auto Schema() {
-        using R = AdminCreateRequest;
-        return vd::Record<R>(
-            "AdminCreateRequest",
-            vd::Field("Username", &R::Username, "username", "required,min=3,max=20", "用户名"),
-            vd::Field("Password", &R::Password, "password", "required,min=6,max=20", "密码"),
-            vd::Field("Nickname", &R::Nickname, "nickname", "omitempty,max=50", "昵称"),
-            vd::Field("Phone", &R::Phone, "phone", "omitempty,phone", "手机号"),
-            vd::Field("Email", &R::Email, "email", "omitempty,email,max=100", "邮箱"),
-            vd::Field("Role", &R::Role, "role", "required,oneof", "角色"),
-            vd::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"),
-            vd::Field("CanViewMemberContact", &R::CanViewMemberContact, "canViewMemberContact"));
-    }
-};
+using service::AdminCreateRequest;
 
 struct AdminUpdateRoleRequest {
     uint64_t AdminID = 0;

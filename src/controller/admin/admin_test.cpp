@@ -61,6 +61,7 @@ protected:
         d.events = s_.events;
         d.phoneServer = phone;
         d.phoneTickets = phone;
+        d.clock = &base::SystemClock();
         return NewAdmin(std::move(d));
     }
 

@@ -33,20 +33,12 @@ Result<service::BillPricing> BillController::Calculate(const service::BillCalcul
     return bills_->Calculate(req);
 }
 
-Result<service::BillResponse> BillController::Checkout(const BillCheckoutRequest& req) const {
+Result<service::BillResponse> BillController::Checkout(const service::BillCheckoutRequest& req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
     // Staff may be named by anyone; what they are paid only by a manager.
     if (req.Commission) TL_CHECK(requirePrepaidCommissionAccess(*guard_));
-    service::BillCheckoutInput in;
-    static_cast<service::BillCalculateRequest&>(in) = req;
-    in.CashPay = req.CashPay;
-    in.PayChannel = req.PayChannel;
-    in.OperatorID = session.AdminID;
-    in.PendingOrderID = req.PendingOrderID;
-    in.EmployeeIDs = req.EmployeeIDs;
-    in.Commission = req.Commission;
-    auto out = TL_TRY(bills_->Checkout(in));
+    auto out = TL_TRY(bills_->Checkout(req, session.AdminID));
     const bool settledTimed =
         std::any_of(out.Items.begin(), out.Items.end(), [](const service::BillItemResponse& it) {
             return it.SourceType == model::BillItemSource::kTimedService;
@@ -56,20 +48,12 @@ Result<service::BillResponse> BillController::Checkout(const BillCheckoutRequest
     return out;
 }
 
-Result<service::BillResponse> BillController::CheckoutWithTimesCard(const TimesCardCheckoutRequest& req) const {
+Result<service::BillResponse> BillController::CheckoutWithTimesCard(
+    const service::TimesCardCheckoutRequest& req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
     if (req.Commission) TL_CHECK(requirePrepaidCommissionAccess(*guard_));
-    service::TimesCardCheckoutInput in;
-    in.MemberID = req.MemberID;
-    in.ItemID = req.ItemID;
-    in.TimesCardID = req.TimesCardID;
-    in.UseCount = req.UseCount;
-    in.OperatorID = session.AdminID;
-    in.EmployeeIDs = req.EmployeeIDs;
-    in.Commission = req.Commission;
-    in.PendingOrderID = req.PendingOrderID;
-    auto out = TL_TRY(bills_->CheckoutWithTimesCard(in));
+    auto out = TL_TRY(bills_->CheckoutWithTimesCard(req, session.AdminID));
     AfterCheckout(out, service::CheckoutKind::TimesCard);
     return out;
 }
@@ -130,18 +114,19 @@ Result<std::string> BillController::CopyMessage(uint64_t id) const {
     return text;
 }
 
-Status BillController::Cancel(BillCancelRequest req) const {
+Status BillController::Cancel(service::BillCancelRequest req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
-    const bool reopened = TL_TRY(bills_->Cancel({req.ID, base::TrimSpace(req.Remark), session.AdminID}));
+    req.Remark = base::TrimSpace(req.Remark);
+    const bool reopened = TL_TRY(bills_->Cancel(req, session.AdminID));
     if (reopened) events_->Emit(std::string(kTimedServiceChanged), true);
     return Ok();
 }
 
-Status BillController::Refund(const BillRefundRequest& req) const {
+Status BillController::Refund(const service::BillRefundRequest& req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
-    return bills_->Refund({req.ID, req.RefundBalance, req.RefundCash, session.AdminID});
+    return bills_->Refund(req, session.AdminID);
 }
 
 Status BillController::Delete(uint64_t id) const {
@@ -150,15 +135,11 @@ Status BillController::Delete(uint64_t id) const {
     return bills_->Delete(id);
 }
 
-Result<service::PendingOrderResponse> BillController::SavePendingOrder(const PendingOrderSaveRequest& req) const {
+Result<service::PendingOrderResponse> BillController::SavePendingOrder(
+    const service::PendingOrderSaveRequest& req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
-    service::PendingOrderSaveInput in;
-    static_cast<service::BillCalculateRequest&>(in) = req;
-    in.ID = req.ID;
-    in.OperatorID = session.AdminID;
-    in.OperatorName = currentOperatorName(session);
-    return bills_->SavePendingOrder(in);
+    return bills_->SavePendingOrder(req, session.AdminID, currentOperatorName(session));
 }
 
 Result<std::vector<service::PendingOrderResponse>> BillController::ListPendingOrders() const {

@@ -54,17 +54,19 @@ public:
     // After the sale: the timed-service event, the message on the
     // clipboard, the WeChat notice, the receipt and the voice. None of these
     // can fail or undo the sale.
-    [[nodiscard]] Result<service::BillResponse> Checkout(const BillCheckoutRequest& req) const;
-    [[nodiscard]] Result<service::BillResponse> CheckoutWithTimesCard(const TimesCardCheckoutRequest& req) const;
+    [[nodiscard]] Result<service::BillResponse> Checkout(const service::BillCheckoutRequest& req) const;
+    [[nodiscard]] Result<service::BillResponse> CheckoutWithTimesCard(
+        const service::TimesCardCheckoutRequest& req) const;
     [[nodiscard]] Result<service::BillListResponse> List(service::BillListRequest req) const;
     [[nodiscard]] Result<service::BillResponse> Get(uint64_t id) const;
     // The bill's message, put on the clipboard behind the member's WeChat ID.
     [[nodiscard]] Result<std::string> CopyMessage(uint64_t id) const;
-    [[nodiscard]] Status Cancel(BillCancelRequest req) const;
-    [[nodiscard]] Status Refund(const BillRefundRequest& req) const;
+    [[nodiscard]] Status Cancel(service::BillCancelRequest req) const;
+    [[nodiscard]] Status Refund(const service::BillRefundRequest& req) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
 
-    [[nodiscard]] Result<service::PendingOrderResponse> SavePendingOrder(const PendingOrderSaveRequest& req) const;
+    [[nodiscard]] Result<service::PendingOrderResponse> SavePendingOrder(
+        const service::PendingOrderSaveRequest& req) const;
     [[nodiscard]] Result<std::vector<service::PendingOrderResponse>> ListPendingOrders() const;
     [[nodiscard]] Status CancelPendingOrder(const PendingOrderCancelRequest& req) const;
 

@@ -35,9 +35,11 @@ using base::FieldError;
 using nlohmann::json;
 using platform::shell::headless::FakeClipboard;
 using service::BillCheckoutItemInput;
+using service::BillCheckoutRequest;
 using service::BillItemResponse;
 using service::BillListRequest;
 using service::BillListResponse;
+using service::PendingOrderSaveRequest;
 using service::BillResponse;
 using service::PendingOrderResponse;
 using testing::FieldErrors;
@@ -182,11 +184,9 @@ protected:
 };
 
 TEST_P(BillControllerTest, EveryMethodRefusesWithoutALoginBeforeLookingAtTheRequest) {
-    service::PendingOrderSaveInput hold;
+    service::PendingOrderSaveRequest hold;
     hold.Items = {{item_, 1, std::nullopt}};
-    hold.OperatorID = 1;
-    hold.OperatorName = "admin";
-    auto saved = bills_->SavePendingOrder(hold);
+    auto saved = bills_->SavePendingOrder(hold, 1, "admin");
     ASSERT_TRUE(saved) << saved.error().Text();
     const uint64_t order = saved->ID;
     ASSERT_TRUE(s_.session->Clear());

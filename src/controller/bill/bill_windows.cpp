@@ -77,14 +77,9 @@ Status BillWindows::OpenPosWithMemberKeepOrder(uint64_t memberID) const {
 Status BillWindows::OpenPosWithTimesCard(uint64_t cardID) const {
     TL_TRY(guard_->RequireLogin());
     auto plan = TL_TRY(sources_.plans(cardID));
-    PosOpening o;
-    o.MemberID = plan.MemberID;
-    o.ItemID = plan.ItemID;
-    o.CardID = plan.CardID;
-    o.Hint = plan.Hint;
     TL_ASSERT(sources_.clock != nullptr);
-    o.RequestID = newPosTimesCardRequestID(*sources_.clock);
-    o.Route = posTimesCardCheckoutRoute(plan, o.RequestID);
+    PosOpening o;
+    o.card = PosTimesCardCheckout{std::move(plan), newPosTimesCardRequestID(*sources_.clock)};
     return openPos(o);
 }
 
@@ -94,9 +89,9 @@ Status BillWindows::openPos(const PosOpening& o) const {
     TL_TRY(guard_->RequireLogin());
     WindowOpener* windows = sources_.windows.get();
     if (!windows || !windows->AppExists()) return Fail(ErrAppNotReady);
-    const bool cardRequest = !o.Route.empty();
-    WindowRequest request = PosWindow(cardRequest ? o.Route : posRoute(o.MemberID), o.present);
-    if (!cardRequest) {
+    WindowRequest request =
+        PosWindow(o.card ? posTimesCardCheckoutRoute(*o.card, o.card->RequestID) : posRoute(o.MemberID), o.present);
+    if (!o.card) {
         // The pool sends it only to a till that is open already, and only
         // for a member; a new till reads the member from its route.
         request.SwitchEvent = std::string(o.keep == KeepCart::Yes ? kPosMemberSelectKeep : kPosMemberSelect);
@@ -105,11 +100,10 @@ Status BillWindows::openPos(const PosOpening& o) const {
     // A window the pool could not make is logged by the pool; the operator
     // may simply ask again.
     auto window = windows->Acquire(request);
-    if (cardRequest && window) {
+    if (o.card && window) {
         // An open till keeps its route, so it learns of the request only
         // here; a new one hears it twice and goes by the request id.
-        PosTimesCardCheckout payload{o.RequestID, o.MemberID, o.ItemID, o.CardID, o.Hint};
-        events_->Emit(std::string(kPosTimesCardCheckout), nlohmann::json(payload), *window);
+        events_->Emit(std::string(kPosTimesCardCheckout), nlohmann::json(*o.card), *window);
     }
     return Ok();
 }

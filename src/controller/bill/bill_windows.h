@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,14 +28,12 @@ inline constexpr std::string_view kPosMemberSelectKeep = "pos-member-select-keep
 inline constexpr std::string_view kPosTimesCardCheckout = "pos-times-card-checkout";
 inline constexpr std::string_view kBillRowMenu = "bill-row-menu";
 
-// What the till is told when it is opened for a count-card checkout; the
-// route carries the same. `ItemID` and `CardID` are 0 when not fixed.
-struct PosTimesCardCheckout {
+// What the till is told when it is opened for a count-card checkout: the
+// card's plan under a request id (the reason stays behind, the hint speaks
+// for it); the route carries the same. `ItemID` and `CardID` are 0 when not
+// fixed.
+struct PosTimesCardCheckout : service::TimesCardCheckoutPlan {
     std::string RequestID;
-    uint64_t MemberID = 0;
-    uint64_t ItemID = 0;
-    uint64_t CardID = 0;
-    std::string Hint;
 
     bool operator==(const PosTimesCardCheckout&) const = default;
 
@@ -68,18 +67,14 @@ WindowRequest BillDetailWindow(uint64_t billID, Present present);
 // Whether an open till keeps its cart while it switches to the member.
 enum class KeepCart : bool { No = false, Yes = true };
 
-// One opening of the till. With a route (a count-card request) the till is
-// sent the request once it is there; without one it opens for the member,
-// and an open till switches to that member.
+// One opening of the till. With a count-card request the till opens at its
+// route and is sent the request once it is there; without one it opens for
+// the member, and an open till switches to that member.
 struct PosOpening {
     Present present = Present::No;
     uint64_t MemberID = 0;
-    uint64_t ItemID = 0;
-    uint64_t CardID = 0;
-    std::string Hint;
-    std::string RequestID;
-    std::string Route;
     KeepCart keep = KeepCart::No;
+    std::optional<PosTimesCardCheckout> card;
 };
 
 // A count card's checkout plan, as the count-card service makes it.

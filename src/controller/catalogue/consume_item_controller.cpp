@@ -22,11 +22,6 @@ Status TrimAndRecheck(R& req, const infra::validator::Validator& validator) {
     return validator.Validate(req);
 }
 
-template <class R>
-service::ConsumeItemInput InputOf(const R& req) {
-    return {req.Name, req.NormalPrice, req.MemberPrice, req.Sort, req.ColorKey, req.Remark};
-}
-
 }  // namespace
 
 ConsumeItemController::ConsumeItemController(ConsumeItemDeps deps) : d_(std::move(deps)) {}
@@ -39,7 +34,7 @@ Result<ConsumeItemListResponse> ConsumeItemController::List(ConsumeItemListReque
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));
-    return d_.items->List({req.Page, req.PageSize, req.Enabled});
+    return d_.items->List(req);
 }
 
 Result<ConsumeItemResponse> ConsumeItemController::Get(uint64_t id) const {
@@ -58,7 +53,7 @@ Status ConsumeItemController::Create(ConsumeItemCreateRequest req) const {
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(TrimAndRecheck(req, *d_.validator));
-    TL_CHECK(d_.items->Create(InputOf(req)));
+    TL_CHECK(d_.items->Create(req));
     Changed();
     return Ok();
 }
@@ -67,7 +62,7 @@ Status ConsumeItemController::Update(ConsumeItemUpdateRequest req) const {
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
     TL_CHECK(TrimAndRecheck(req, *d_.validator));
-    TL_CHECK(d_.items->Update(req.ID, InputOf(req)));
+    TL_CHECK(d_.items->Update(req.ID, req));
     Changed();
     return Ok();
 }

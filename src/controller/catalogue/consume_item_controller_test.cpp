@@ -63,7 +63,7 @@ TEST_P(ConsumeItemControllerTest, EveryMethodNeedsALoginAndEveryWriteAManager) {
     EXPECT_TRUE(ctl_->Get(id)) << "the till reads the catalogue";
     const std::vector<std::pair<const char*, Status>> writes{
         {"Create", ctl_->Create(Item("烫发"))},
-        {"Update", ctl_->Update({id, "改名", 1000, 0, 0, "", ""})},
+        {"Update", ctl_->Update({{"改名", 1000, 0, 0, "", ""}, id})},
         {"Reorder", ctl_->Reorder({std::vector<uint64_t>{id}})},
         {"SetEnabled", ctl_->SetEnabled({id, false})},
         {"Delete", ctl_->Delete(id)},
@@ -110,9 +110,9 @@ TEST_P(ConsumeItemControllerTest, RequestsAreRefusedOnTheirFields) {
     EXPECT_EQ(stored.ColorKey, "blue1");
     EXPECT_EQ(stored.Remark, "备注");
 
-    EXPECT_EQ(FieldErrors(ctl_->Update({id, " ", 1000, 0, 0, "", ""})),
+    EXPECT_EQ(FieldErrors(ctl_->Update({{" ", 1000, 0, 0, "", ""}, id})),
               (std::vector<FieldError>{{"name", "名称为必填字段"}}));
-    EXPECT_EQ(FieldErrors(ctl_->Update({0, "B", 1000, 0, 0, "", ""})),
+    EXPECT_EQ(FieldErrors(ctl_->Update({{"B", 1000, 0, 0, "", ""}, 0})),
               (std::vector<FieldError>{{"id", "消费项目为必填字段"}}));
     // The validator's catalogue has no Chinese text for a repeat; the field is what counts.
     auto repeated = FieldErrors(ctl_->Reorder({std::vector<uint64_t>{3, 3}}));
@@ -121,7 +121,7 @@ TEST_P(ConsumeItemControllerTest, RequestsAreRefusedOnTheirFields) {
     EXPECT_EQ(FieldErrors(ctl_->Reorder({})), (std::vector<FieldError>{{"ids", "排序顺序为必填字段"}}));
     EXPECT_EQ(FieldErrors(ctl_->Reorder({std::vector<uint64_t>{5, 0}})),
               (std::vector<FieldError>{{"ids[1]", "排序顺序[1]为必填字段"}}));
-    EXPECT_EQ(FieldErrors(ctl_->List({0, 101, std::nullopt}).error()),
+    EXPECT_EQ(FieldErrors(ctl_->List({{0, 101, std::nullopt}}).error()),
               (std::vector<FieldError>{{"pageSize", "每页条数必须小于或等于100"}}));
     EXPECT_EQ(Changes(), 1u);
 }
@@ -138,18 +138,18 @@ TEST_P(ConsumeItemControllerTest, WritesAreAnnouncedAndListsPageFromOne) {
     for (int i = 0; i < 5; ++i) ids.push_back(Create(Item("项目" + std::to_string(i), 1000 + i)));
     ASSERT_TRUE(ctl_->SetEnabled({ids[1], false}));
     ASSERT_TRUE(ctl_->Reorder({std::vector<uint64_t>{ids[4], ids[2]}}));
-    ASSERT_TRUE(ctl_->Update({ids[0], "项目0", 2000, 0, 9, "", ""}));
+    ASSERT_TRUE(ctl_->Update({{"项目0", 2000, 0, 9, "", ""}, ids[0]}));
     ASSERT_TRUE(ctl_->Delete(ids[3]));
     EXPECT_EQ(Changes(), 9u);
     for (const auto& e : s_.Emitted("consume-item-changed")) EXPECT_EQ(e.data, true);
 
-    auto page = ctl_->List({0, 2, std::nullopt}).value();
+    auto page = ctl_->List({{0, 2, std::nullopt}}).value();
     EXPECT_EQ(page.Total, 4);
     ASSERT_EQ(page.List.size(), 2u);
     EXPECT_EQ(page.List[0].ID, ids[1]) << "equal sorts go by id";
     EXPECT_EQ(page.List[1].ID, ids[4]);
 
-    auto all = ctl_->List({0, 0, true}).value();
+    auto all = ctl_->List({{0, 0, true}}).value();
     std::vector<uint64_t> order;
     for (const auto& r : all.List) order.push_back(r.ID);
     EXPECT_EQ(order, (std::vector<uint64_t>{ids[4], ids[2], ids[0]}));

@@ -1,8 +1,8 @@
 #pragma once
 
-// The requests of the bound services "ConsumeItem" and "ConsumeItemPicker",
-// declared once; their answers are the catalogue service's
-// (service/catalogue/consume_item_records.h).
+// The requests of the bound services "ConsumeItem" and "ConsumeItemPicker"
+// that only the controllers decode; the rest, and the answers, are the
+// catalogue service's (service/catalogue/consume_item_records.h).
 
 #include <cstdint>
 #include <optional>
@@ -14,62 +14,15 @@
 
 namespace tellam::controller {
 
-struct ConsumeItemListRequest {
-    int64_t Page = 0;      // 0 with a page size: the first page
-    int64_t PageSize = 0;  // 0: every item
-    std::optional<bool> Enabled;
-
-    static constexpr auto Schema() {
-        using R = ConsumeItemListRequest;
-        namespace v = infra::validator;
-        return v::Record<R>("ConsumeItemListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
-                            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
-                            v::Field("Enabled", &R::Enabled, "enabled", "", "是否启用"));
-    }
-};
-
-// Prices are fen. A member price of 0 stands for the walk-in price.
-struct ConsumeItemCreateRequest {
-    std::string Name;
-    int64_t NormalPrice = 0;
-    int64_t MemberPrice = 0;
-    int64_t Sort = 0;
-    std::string ColorKey;
-    std::string Remark;
-
-    static constexpr auto Schema() {
-        using R = ConsumeItemCreateRequest;
-        namespace v = infra::validator;
-        return v::Record<R>(
-            "ConsumeItemCreateRequest", v::Field("Name", &R::Name, "name", "required,max=100", "名称"),
-            v::Field("NormalPrice", &R::NormalPrice, "normalPrice", "required,min=1,max=10000000", "散客价"),
-            v::Field("MemberPrice", &R::MemberPrice, "memberPrice", "omitempty,min=1,max=10000000", "会员价"),
-            v::Field("Sort", &R::Sort, "sort", "min=0", "排序号"),
-            v::Field("ColorKey", &R::ColorKey, "colorKey", "omitempty,max=32,alphanum", "卡片背景色"),
-            v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"));
-    }
-};
-
-struct ConsumeItemUpdateRequest {
+// The item's id, then the fields of a new item.
+struct ConsumeItemUpdateRequest : service::ConsumeItemCreateRequest {
     uint64_t ID = 0;
-    std::string Name;
-    int64_t NormalPrice = 0;
-    int64_t MemberPrice = 0;
-    int64_t Sort = 0;
-    std::string ColorKey;
-    std::string Remark;
 
     static constexpr auto Schema() {
         using R = ConsumeItemUpdateRequest;
         namespace v = infra::validator;
-        return v::Record<R>(
-            "ConsumeItemUpdateRequest", v::Field("ID", &R::ID, "id", "required", "消费项目"),
-            v::Field("Name", &R::Name, "name", "required,max=100", "名称"),
-            v::Field("NormalPrice", &R::NormalPrice, "normalPrice", "required,min=1,max=10000000", "散客价"),
-            v::Field("MemberPrice", &R::MemberPrice, "memberPrice", "omitempty,min=1,max=10000000", "会员价"),
-            v::Field("Sort", &R::Sort, "sort", "min=0", "排序号"),
-            v::Field("ColorKey", &R::ColorKey, "colorKey", "omitempty,max=32,alphanum", "卡片背景色"),
-            v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"));
+        return v::Record<R>("ConsumeItemUpdateRequest", v::Field("ID", &R::ID, "id", "required", "消费项目"),
+                            v::Embed<service::ConsumeItemCreateRequest>("ConsumeItemCreateRequest"));
     }
 };
 
@@ -114,6 +67,8 @@ struct ConsumeItemPickerOpenRequest {
     }
 };
 
+using service::ConsumeItemCreateRequest;
+using service::ConsumeItemListRequest;
 using service::ConsumeItemListResponse;
 using service::ConsumeItemResponse;
 

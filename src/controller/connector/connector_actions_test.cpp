@@ -10,6 +10,7 @@
 
 #include "infra/logger/logger.h"
 #include "infra/session/session_manager.h"
+#include "testing/main_page_requests.h"
 
 namespace tellam::controller {
 namespace {
@@ -17,19 +18,8 @@ namespace {
 namespace cn = infra::connector;
 using cn::WindowKind;
 
-cn::MainPageRequest Page(std::string page, std::string tab = "", std::string action = "") {
-    cn::MainPageRequest r;
-    r.Page = std::move(page);
-    r.SettingsTab = std::move(tab);
-    r.Action = std::move(action);
-    return r;
-}
-
-cn::MainPageRequest CreateForm(std::string page, std::string name = "") {
-    cn::MainPageRequest r = Page(std::move(page), "", "create");
-    r.Name = std::move(name);
-    return r;
-}
+using testing::CreateForm;
+using testing::MainPage;
 
 TEST(BuildMainPageRoute, RoutesAndRefusalsOfEachRequest) {
     struct Case {
@@ -45,26 +35,27 @@ TEST(BuildMainPageRoute, RoutesAndRefusalsOfEachRequest) {
     };
     const Case cases[] = {
         {"nothing: the main window alone", false, {}, ""},
-        {"a tab without a page", false, Page("", "store"),
+        {"a tab without a page", false, MainPage("", "store"),
          "page 为空时只打开主窗口，不能同时传 settingsTab、action 或预填字段", false},
-        {"an amount without a page", false, with(Page(""), [](auto& r) { r.GiftAmtCents = 1; }),
+        {"an amount without a page", false, with(MainPage(""), [](auto& r) { r.GiftAmtCents = 1; }),
          "page 为空时只打开主窗口，不能同时传 settingsTab、action 或预填字段", false},
-        {"a page", false, Page("tradeRecords"), "/trade-records"},
-        {"a page left out of the description", false, Page("employees"), "/employees"},
-        {"an open action", false, Page("levels", "", "open"), "/levels"},
-        {"a page it lacks", false, Page("Members"), "页面不支持：请使用工具描述里列出的 page 值", false},
-        {"a tab on another page", false, Page("members", "store"), "settingsTab 只能与 page=settings 一起使用", false},
+        {"a page", false, MainPage("tradeRecords"), "/trade-records"},
+        {"a page left out of the description", false, MainPage("employees"), "/employees"},
+        {"an open action", false, MainPage("levels", "", "open"), "/levels"},
+        {"a page it lacks", false, MainPage("Members"), "页面不支持：请使用工具描述里列出的 page 值", false},
+        {"a tab on another page", false, MainPage("members", "store"), "settingsTab 只能与 page=settings 一起使用", false},
         {"create on a list page", false, CreateForm("levels"), "action=create 只支持 page=items 或 packs", false},
-        {"an unknown action", false, Page("items", "", "edit"), "action 不支持：可用 open（默认）或 create", false},
-        {"a value without create", false, with(Page("items"), [](auto& r) { r.Remark = "x"; }),
+        {"an unknown action", false, MainPage("items", "", "edit"), "action 不支持：可用 open（默认）或 create", false},
+        {"a value without create", false, with(MainPage("items"), [](auto& r) { r.Remark = "x"; }),
          "只有 action=create 才能传预填字段", false},
-        {"the settings window", false, Page("settings"), "/settings"},
-        {"a tab by its key", false, Page("settings", "store"), "/settings?tab=store"},
-        {"a section stays named as asked", false, Page("settings", "connector"), "/settings?tab=connector"},
-        {"a tab it lacks", true, Page("settings", "Store"), "设置标签不支持：请使用工具描述里列出的 settingsTab 值", false},
-        {"a founder's tab to a manager", false, Page("settings", "db"), "该设置分区仅创始人可见", false},
-        {"the other founder's tab", false, Page("settings", "aftersale"), "该设置分区仅创始人可见", false},
-        {"a founder's tab to account 1", true, Page("settings", "db"), "/settings?tab=db"},
+        {"the settings window", false, MainPage("settings"), "/settings"},
+        {"a tab by its key", false, MainPage("settings", "store"), "/settings?tab=store"},
+        {"a section stays named as asked", false, MainPage("settings", "connector"),
+         "/settings?tab=connector"},
+        {"a tab it lacks", true, MainPage("settings", "Store"), "设置标签不支持：请使用工具描述里列出的 settingsTab 值", false},
+        {"a founder's tab to a manager", false, MainPage("settings", "db"), "该设置分区仅创始人可见", false},
+        {"the other founder's tab", false, MainPage("settings", "aftersale"), "该设置分区仅创始人可见", false},
+        {"a founder's tab to account 1", true, MainPage("settings", "db"), "/settings?tab=db"},
         {"an empty new-item form", false, CreateForm("items"), "/items?action=create"},
         {"a new item, keys in order, the blank encoded", false,
          with(CreateForm("items", "洗 剪"),
@@ -132,17 +123,17 @@ protected:
 };
 
 TEST_F(MainPageActions, TheSessionAndTheOpenerComeBeforeTheRoute) {
-    auto refused = Open(Page("nope"));
+    auto refused = Open(MainPage("nope"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().Text(), "请先登录禾岚会员管理系统后再使用 AI 连接器");
 
     LogIn(5, "cashier");
-    refused = Open(Page("nope"));
+    refused = Open(MainPage("nope"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().Text(), "请使用店长或超管账号登录后使用 AI 连接器");
 
     LogIn(5, "manager");
-    refused = Open(Page("nope"));
+    refused = Open(MainPage("nope"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().Text(), "主界面打开能力尚未就绪，请重启应用后再试");
 
@@ -150,7 +141,7 @@ TEST_F(MainPageActions, TheSessionAndTheOpenerComeBeforeTheRoute) {
         routes_.push_back(route);
         return answer_;
     });
-    refused = Open(Page("nope"));
+    refused = Open(MainPage("nope"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().Text(), "页面不支持：请使用工具描述里列出的 page 值");
     EXPECT_TRUE(routes_.empty());
@@ -165,7 +156,7 @@ TEST_F(MainPageActions, OneAuditLineAfterTheWindowOpenedAndNoneAfterAFailure) {
     // Account 1 needs no manager role, and may open the founder's tabs.
     LogIn(1, "cashier");
     answer_ = Fail("主窗口尚未就绪，请稍后重试");
-    auto failed = Open(Page("settings", "db"));
+    auto failed = Open(MainPage("settings", "db"));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().Text(), "主窗口尚未就绪，请稍后重试");
     EXPECT_TRUE(Audits().empty());

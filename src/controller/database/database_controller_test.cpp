@@ -109,12 +109,11 @@ protected:
     }
 
     uint64_t AddAccount(const std::string& username, const std::string& role) {
-        service::AdminCreateInput in;
+        service::AdminCreateRequest in;
         in.Username = username;
         in.Password = "secret1";
         in.Role = model::Role(role);
-        in.OperatorID = 1;
-        EXPECT_TRUE(admins_->Create(in));
+        EXPECT_TRUE(admins_->Create(in, 1));
         return (*adminRepo_->FindByUsername(username))->ID;
     }
     void LogIn(uint64_t id) {

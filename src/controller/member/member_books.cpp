@@ -27,10 +27,8 @@ base::Clock::TimePoint MemberController::Now() const {
 Result<MemberExportResponse> MemberController::ExportExcel(MemberExportRequest req) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
-    service::MemberListQuery q;
-    q.Keyword = base::TrimSpace(req.Keyword);
-    q.LevelID = req.LevelID;
-    auto members = TL_TRY(members_->ListAll(q));
+    req.Keyword = base::TrimSpace(req.Keyword);
+    auto members = TL_TRY(members_->ListAll(req));
     if (members.empty()) return MemberExportResponse{};
     TL_TRY(RequireFileDialogs());
     // Contact data leaves the program only in full for an account that may

@@ -83,12 +83,8 @@ Result<MemberListResponse> MemberController::List(MemberListRequest req) const {
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
     TL_CHECK(validator_->Validate(req));
-    service::MemberListQuery q;
-    q.Page = req.Page;
-    q.PageSize = req.PageSize;
-    q.Keyword = TrimSpace(req.Keyword);
-    q.LevelID = req.LevelID;
-    return members_->List(q);
+    req.Keyword = TrimSpace(req.Keyword);
+    return members_->List(req);
 }
 
 Result<MemberInfoResponse> MemberController::Get(uint64_t id) const {
@@ -103,33 +99,23 @@ Result<MemberRecordCountsResponse> MemberController::RecordCounts(uint64_t id) c
     return members_->RecordCounts(id, counters_);
 }
 
-Result<MemberInfoResponse> MemberController::Create(const MemberCreateRequest& req) const {
+Result<MemberInfoResponse> MemberController::Create(MemberCreateRequest req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     // The rules see what was typed: a 50-character name with a trailing
     // blank is too long, as the form's counter said.
     TL_CHECK(validator_->Validate(req));
-    service::MemberCreateInput in;
-    in.Nickname = TrimSpace(req.Nickname);
-    in.Phone = req.Phone;
-    in.WechatID = TrimSpace(req.WechatID);
-    in.Gender = req.Gender;
-    in.Birthday = req.Birthday;
-    in.LevelID = req.LevelID;
-    in.Remark = TrimSpace(req.Remark);
-    in.OperatorID = session.AdminID;
-    return MemberInfoResponse::Of(TL_TRY(members_->Create(in)));
+    req.Nickname = TrimSpace(req.Nickname);
+    req.WechatID = TrimSpace(req.WechatID);
+    req.Remark = TrimSpace(req.Remark);
+    return MemberInfoResponse::Of(TL_TRY(members_->Create(req, session.AdminID)));
 }
 
-Status MemberController::UpdateProfile(const MemberUpdateProfileRequest& req) const {
+Status MemberController::UpdateProfile(MemberUpdateProfileRequest req) const {
     TL_TRY(guard_->RequireLogin());
     TL_CHECK(validator_->Validate(req));
-    service::MemberUpdateInput in;
-    in.Nickname = TrimSpace(req.Nickname);
-    in.Phone = req.Phone;
-    in.WechatID = TrimSpace(req.WechatID);
-    in.Gender = req.Gender;
-    in.Birthday = req.Birthday;
-    return members_->UpdateProfile(req.ID, in);
+    req.Nickname = TrimSpace(req.Nickname);
+    req.WechatID = TrimSpace(req.WechatID);
+    return members_->UpdateProfile(req);
 }
 
 Status MemberController::UpdateRemark(const MemberUpdateRemarkRequest& req) const {

@@ -68,8 +68,8 @@ public:
     // Bills, recharges, withdrawals, trades and point records, in that order;
     // the first failure is the answer.
     [[nodiscard]] Result<MemberRecordCountsResponse> RecordCounts(uint64_t id) const;
-    [[nodiscard]] Result<MemberInfoResponse> Create(const MemberCreateRequest& req) const;
-    [[nodiscard]] Status UpdateProfile(const MemberUpdateProfileRequest& req) const;
+    [[nodiscard]] Result<MemberInfoResponse> Create(MemberCreateRequest req) const;
+    [[nodiscard]] Status UpdateProfile(MemberUpdateProfileRequest req) const;
     [[nodiscard]] Status UpdateRemark(const MemberUpdateRemarkRequest& req) const;
     [[nodiscard]] Status UpdateLevel(const MemberUpdateLevelRequest& req) const;
     [[nodiscard]] Status Delete(uint64_t id) const;

@@ -27,6 +27,14 @@ Status AsStatus(const Result<T>& r) {
     return Ok();
 }
 
+MemberListRequest Page(int64_t page, int64_t size, std::string keyword) {
+    MemberListRequest r;
+    r.Page = page;
+    r.PageSize = size;
+    r.Keyword = std::move(keyword);
+    return r;
+}
+
 class MemberControllerTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
@@ -105,7 +113,7 @@ TEST_P(MemberControllerTest, ListDefaultsToTheFirstTenNewestAndChecksItsRequest)
     ASSERT_EQ(page->List.size(), 10u);
     EXPECT_EQ(page->List.front().ID, ids.back());
 
-    auto byKeyword = ctl_->List({1, 10, "  1001  ", 0});
+    auto byKeyword = ctl_->List(Page(1, 10, "  1001  "));
     ASSERT_TRUE(byKeyword) << byKeyword.error().Text();
     ASSERT_EQ(byKeyword->List.size(), 1u);
     EXPECT_EQ(byKeyword->List[0].ID, ids[1]);
@@ -114,9 +122,9 @@ TEST_P(MemberControllerTest, ListDefaultsToTheFirstTenNewestAndChecksItsRequest)
         MemberListRequest req;
         std::string field;
     };
-    for (const auto& c : std::vector<Case>{{{1, 101, "", 0}, "pageSize"},
-                                           {{-1, 10, "", 0}, "page"},
-                                           {{1, 10, std::string(51, 'a'), 0}, "keyword"}}) {
+    for (const auto& c : std::vector<Case>{{Page(1, 101, ""), "pageSize"},
+                                           {Page(-1, 10, ""), "page"},
+                                           {Page(1, 10, std::string(51, 'a')), "keyword"}}) {
         auto got = ctl_->List(c.req);
         ASSERT_FALSE(got) << c.field;
         auto errs = FieldErrors(got.error());

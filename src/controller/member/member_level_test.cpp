@@ -103,10 +103,10 @@ TEST_P(MemberLevelControllerTest, RemovingALevelMembersUseNamesItAndItsCount) {
                                              levelRepo_, repository::NewBillRepository(s_.tdb.db, base::SystemClock()),
                                              base::SystemClock());
     for (auto phone : {"13800000001", "13800000002"}) {
-        service::MemberCreateInput in;
+        service::MemberCreateRequest in;
         in.Phone = phone;
         in.LevelID = levels[1].ID;
-        ASSERT_TRUE(members->Create(in));
+        ASSERT_TRUE(members->Create(in, 0));
     }
     Items keep;
     for (size_t i = 0; i < levels.size(); ++i) {

@@ -35,6 +35,12 @@ using testing::ScriptedDialogs;
 namespace xlsx = platform::xlsx;
 
 
+MemberExportRequest Keyword(std::string keyword) {
+    MemberExportRequest r;
+    r.Keyword = std::move(keyword);
+    return r;
+}
+
 class MemberWorkbookTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
@@ -92,12 +98,12 @@ TEST_P(MemberWorkbookTest, NothingWithoutALoginOrBeforeTheApplication) {
 TEST_P(MemberWorkbookTest, ExportWritesEveryColumnOfTheMembersFound) {
     s_.LogIn(1);
     // Nothing found: no dialog, no file.
-    auto none = ctl_->ExportExcel({"139", 0});
+    auto none = ctl_->ExportExcel(Keyword("139"));
     ASSERT_TRUE(none);
     EXPECT_EQ(none->Count, 0);
     EXPECT_FALSE(none->Canceled);
     EXPECT_TRUE(dialogs_->asked.empty());
-    EXPECT_EQ(ctl_->ExportExcel({std::string(51, 'a'), 0}).error().Text(), "搜索关键词长度不能超过50个字符");
+    EXPECT_EQ(ctl_->ExportExcel(Keyword(std::string(51, 'a'))).error().Text(), "搜索关键词长度不能超过50个字符");
 
     model::Member full;
     full.Nickname = "=1+1";  // a text, never a formula
@@ -163,7 +169,7 @@ TEST_P(MemberWorkbookTest, ExportWritesEveryColumnOfTheMembersFound) {
 
     // The keyword narrows; a path ending in .XLSX is kept as chosen.
     dialogs_->answers.push_back(Path("ONE.XLSX").string());
-    auto one = ctl_->ExportExcel({" 5678 ", 0});
+    auto one = ctl_->ExportExcel(Keyword(" 5678 "));
     ASSERT_TRUE(one) << one.error().Text();
     EXPECT_EQ(one->Count, 1);
     EXPECT_EQ(one->Path, Path("ONE.XLSX").string());

@@ -10,10 +10,10 @@ namespace keys = infra::config::keys;
 
 namespace {
 
-class ServerPort final : public PhoneServer {
+class ServerPort final : public service::PhoneServer {
 public:
     explicit ServerPort(std::shared_ptr<infra::mobileweb::Server> s) : s_(std::move(s)) {}
-    PhoneServerStatus Status() const override {
+    service::PhoneServerStatus Status() const override {
         auto st = s_->Status();
         return {st.Enabled, st.Port, st.Running, st.URL, st.LastError};
     }
@@ -65,7 +65,7 @@ platform::shell::BoundService BindMobileAccess(std::shared_ptr<MobileAccessContr
     return s;
 }
 
-std::shared_ptr<PhoneServer> NewPhoneServerPort(std::shared_ptr<infra::mobileweb::Server> server) {
+std::shared_ptr<service::PhoneServer> NewPhoneServerPort(std::shared_ptr<infra::mobileweb::Server> server) {
     return std::make_shared<ServerPort>(std::move(server));
 }
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/error.h"
-#include "controller/admin/phone_login.h"
+#include "service/admin/phone_login.h"
 #include "controller/events.h"
 #include "controller/guard.h"
 #include "controller/mobile/mobile_records.h"
@@ -51,6 +51,6 @@ std::shared_ptr<MobileAccessController> NewMobileAccess(MobileAccessDeps deps);
 platform::shell::BoundService BindMobileAccess(std::shared_ptr<MobileAccessController> c);
 
 // The phone web server as the account screen's QR code sees it.
-std::shared_ptr<PhoneServer> NewPhoneServerPort(std::shared_ptr<infra::mobileweb::Server> server);
+std::shared_ptr<service::PhoneServer> NewPhoneServerPort(std::shared_ptr<infra::mobileweb::Server> server);
 
 }  // namespace tellam::controller

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/assert.h"
 #include "base/text.h"
 #include "model/enums.h"
 
@@ -43,7 +44,10 @@ std::shared_ptr<MobileAdminService> AdaptAdminService(std::shared_ptr<service::A
     return std::make_shared<AdminServiceAdapter>(std::move(admins));
 }
 
-MobileAPI::MobileAPI(MobileDeps deps) : d_(std::move(deps)) {
+MobileAPI::MobileAPI(MobileDeps deps)
+    : d_(std::move(deps)),
+      phone_({d_.dashboard, d_.stores, d_.members, d_.recharges, d_.packs, d_.items, d_.bills}) {
+    TL_ASSERT(d_.clock != nullptr);
     if (!d_.log) d_.log = infra::logger::NewDiscard();
     limiter_ = std::make_shared<LoginLimiter>(*d_.clock);
     if (!d_.idempotency) d_.idempotency = std::make_shared<IdempotencyStore>(*d_.clock);
@@ -104,8 +108,7 @@ void MobileAPI::Logout(const mw::RouteRequest&, const MobileCaller& c, http::Res
 }
 
 void MobileAPI::Me(const mw::RouteRequest&, const MobileCaller& c, http::Response& resp) {
-    const PhoneSession& s = c.session;
-    mw::WriteOK(resp, MobileMeResponse{s.AdminID, s.Username, s.Nickname, s.Role, s.ExpiresAt});
+    mw::WriteOK(resp, c.session);
 }
 
 mw::RouteHandler MobileAPI::RequireAuth(AuthedRoute route) const {

@@ -12,7 +12,6 @@
 #include "controller/mobile/idempotency.h"
 #include "controller/mobile/login_limiter.h"
 #include "controller/mobile/mobile_records.h"
-#include "controller/mobile/mobile_services.h"
 #include "controller/mobile/session_store.h"
 #include "controller/mobile/ticket_store.h"
 #include "infra/logger/logger.h"
@@ -22,6 +21,7 @@
 #include "model/admin.h"
 #include "platform/http/http.h"
 #include "service/admin/admin_service.h"
+#include "service/mobile/phone_service.h"
 
 // The phone API: the JSON routes under "/api/mobile/" that the phone pages
 // call. The login routes and the guard live in mobile_api.cpp, the business
@@ -41,6 +41,16 @@ public:
 
 std::shared_ptr<MobileAdminService> AdaptAdminService(std::shared_ptr<service::AdminService> admins);
 
+// What the business routes' answers are built from (the phone service's
+// sources), by the names the routes' callers know them by.
+using service::MobileBillService;
+using service::MobileConsumeItemService;
+using service::MobileDashboardService;
+using service::MobileMemberService;
+using service::MobileRechargePackService;
+using service::MobileRechargeService;
+using service::MobileStoreService;
+
 // The phone API's collaborators, handed to BindRoutes once at start-up.
 struct MobileDeps {
     std::shared_ptr<infra::logger::Logger> log;
@@ -57,7 +67,7 @@ struct MobileDeps {
     std::shared_ptr<TicketStore> tickets;
     // The kept answers of the money routes; null: a store of the API's own.
     std::shared_ptr<IdempotencyStore> idempotency;
-    const base::Clock* clock = &base::SystemClock();  // must outlive the routes
+    const base::Clock* clock = nullptr;  // the program's clock; required, must outlive the routes
 };
 
 // A route behind the guard sees the phone's session, renewed, and its
@@ -121,6 +131,7 @@ private:
                          platform::http::Response& resp);
 
     MobileDeps d_;
+    service::PhoneService phone_;
     std::shared_ptr<LoginLimiter> limiter_;
 };
 

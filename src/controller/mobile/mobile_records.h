@@ -38,21 +38,8 @@ struct MobileTicketRequest {
 // The account a login route answers: the account as the login found it.
 using MobileAuthResponse = PhoneAccount;
 
-struct MobileMeResponse {
-    uint64_t ID = 0;
-    std::string Username;
-    std::string Nickname;
-    model::Role Role;
-    std::chrono::system_clock::time_point ExpiresAt{};
-
-    static constexpr auto Schema() {
-        using R = MobileMeResponse;
-        return vd::Record<R>("MobileMeResponse", vd::Field("ID", &R::ID, "id"),
-                             vd::Field("Username", &R::Username, "username"),
-                             vd::Field("Nickname", &R::Nickname, "nickname"), vd::Field("Role", &R::Role, "role"),
-                             vd::Field("ExpiresAt", &R::ExpiresAt, "expiresAt"));
-    }
-};
+// The session a "me" route answers, as the store keeps it.
+using MobileMeResponse = PhoneSession;
 
 // The phone access settings as the settings window saves them.
 struct SaveMobileSettingsRequest {

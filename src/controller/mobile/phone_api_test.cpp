@@ -175,11 +175,10 @@ TEST_P(PhoneAPIStackTest, PhonesAndTheDesktopCheckingOneMemberOutAddUp) {
         });
         tills.emplace_back([&] {
             for (int i = 0; i < kEach; ++i) {
-                service::BillCheckoutInput in;
+                service::BillCheckoutRequest in;
                 in.MemberID = wang_;
                 in.Items = {{wash_, 1, std::nullopt}};
-                in.OperatorID = 1;
-                auto b = stack_->bills->Checkout(in);
+                auto b = stack_->bills->Checkout(in, 1);
                 if (b) ++desktopBooked;
                 else if (!b.error().Is(service::ErrCheckoutBalanceShort)) ++unexpected;
             }

@@ -1,8 +1,9 @@
 // The phone API's business routes: the day's figures, member search and
 // detail, recharge, the catalogue, pricing and checkout. Each reads and
-// checks its request, calls one service and answers a compact record; the
-// desktop's follow-ups (receipts, voice, WeChat texts, events) live in the
-// desktop's controllers and do not run for a phone.
+// checks its request, asks the phone service for its answer and writes it,
+// or maps the failure to the phone's code; the desktop's follow-ups
+// (receipts, voice, WeChat texts, events) live in the desktop's controllers
+// and do not run for a phone.
 #include <charconv>
 #include <expected>
 #include <functional>
@@ -10,7 +11,6 @@
 #include "base/text.h"
 #include "controller/mobile/mobile_api.h"
 #include "controller/mobile/phone_records.h"
-#include "infra/masking/masking.h"
 #include "platform/crypto/secure_token.h"
 
 namespace tellam::controller {
@@ -22,9 +22,6 @@ namespace {
 
 constexpr int64_t kDefaultPageSize = 20;
 constexpr int64_t kMaxPageSize = 50;
-constexpr size_t kMaxRecent = 10;
-constexpr int64_t kNoDiscount = 10000;
-constexpr std::string_view kWalkIn = "散客";
 
 mw::APIError FieldFailure(std::string field, std::string message) {
     auto e = mw::NewError(400, "VALIDATION_FAILED", "请求参数有误");
@@ -62,6 +59,7 @@ const std::vector<ErrorAnswer>& RechargeAnswers() {
 
 const std::vector<ErrorAnswer>& BillAnswers() {
     static const std::vector<ErrorAnswer> table = {
+        {service::ErrNoBillSource, mw::NewError(500, "INTERNAL_ERROR", "结账服务不可用")},
         {service::ErrMemberNotFound, MemberGone()},
         {service::ErrConsumeItemNotFound,
          mw::NewError(400, "CONSUME_ITEM_UNAVAILABLE", "所选消费项目已停用或删除，请刷新后重新选择")},
@@ -107,52 +105,6 @@ std::expected<int64_t, mw::APIError> QueryCount(std::string_view query, std::str
     return v;
 }
 
-struct Contact {
-    bool masked;
-    std::string Phone(const std::string& v) const { return masked ? infra::masking::Phone(v) : v; }
-    std::string Wechat(const std::string& v) const { return masked ? infra::masking::Wechat(v) : v; }
-};
-
-// Masked unless the account as read for this request may see it.
-Contact ContactFor(const MobileCaller& c) { return {!c.account.CanViewMemberContact}; }
-
-std::string LevelName(const service::MemberInfoResponse& m) { return m.Level.ID != 0 ? m.Level.Name : ""; }
-int64_t Discount(const service::MemberInfoResponse& m) { return m.Level.ID != 0 ? m.Level.Discount : kNoDiscount; }
-
-MobileMemberSummary SummaryOf(const service::MemberInfoResponse& m, const Contact& contact) {
-    return {.ID = m.ID,
-            .Nickname = m.Nickname,
-            .Phone = contact.Phone(m.Phone),
-            .Gender = m.Gender,
-            .LevelName = LevelName(m),
-            .Discount = Discount(m),
-            .Balance = m.Balance,
-            .Points = m.Points,
-            .LastConsumeAt = m.LastConsumeAt,
-            .CreatedAt = m.CreatedAt,
-            .ContactMasked = contact.masked};
-}
-
-MobileMemberDetail DetailOf(const service::MemberInfoResponse& m, const Contact& contact) {
-    return {.ID = m.ID,
-            .CreatedAt = m.CreatedAt,
-            .Nickname = m.Nickname,
-            .Phone = contact.Phone(m.Phone),
-            .WechatID = contact.Wechat(m.WechatID),
-            .Gender = m.Gender,
-            .Birthday = m.Birthday,
-            .LevelName = LevelName(m),
-            .Discount = Discount(m),
-            .Remark = m.Remark,
-            .Balance = m.Balance,
-            .TotalRecharge = m.TotalRecharge,
-            .TotalGift = m.TotalGift,
-            .Points = m.Points,
-            .LastRechargeAt = m.LastRechargeAt,
-            .LastConsumeAt = m.LastConsumeAt,
-            .ContactMasked = contact.masked};
-}
-
 // The lines of a phone cart: no chosen gift counts, so the bill service
 // applies the member's gift grants by its own rule.
 template <class Request>
@@ -166,79 +118,17 @@ service::BillCalculateRequest CartOf(const Request& req) {
     return in;
 }
 
-MobileBillCalculateResponse PricingAnswer(const service::BillPricing& p) {
-    MobileBillCalculateResponse out{.MemberID = p.MemberID,
-                                    .TotalAmount = p.TotalAmount,
-                                    .DiscountRate = p.DiscountRate,
-                                    .DiscountAmt = p.DiscountAmt,
-                                    .ReductionAmt = p.ReductionAmt,
-                                    .RoundingType = p.RoundingType,
-                                    .RoundingAmt = p.RoundingAmt,
-                                    .BalancePay = p.BalancePay,
-                                    .CashPay = p.CashPay,
-                                    .PaidAmount = p.PaidAmount,
-                                    .MemberBalance = p.MemberBalance,
-                                    .GiftDeductAmt = p.GiftDeductAmt,
-                                    .GiftItems = {}};
-    for (const auto& g : p.GiftItems) out.GiftItems.push_back({g.ItemID, g.GiftTimes, g.GiftDeductAmt});
-    return out;
-}
-
-MobileBillCheckoutResponse BillAnswer(const service::BillResponse& b) {
-    MobileBillCheckoutResponse out{.ID = b.ID,
-                                   .MemberID = b.MemberID,
-                                   .MemberNickname = b.MemberID != 0 ? b.Member.Nickname : "",
-                                   .TotalAmount = b.TotalAmount,
-                                   .PaidAmount = b.PaidAmount,
-                                   .DiscountAmt = b.DiscountAmt,
-                                   .ReductionAmt = b.ReductionAmt,
-                                   .RoundingAmt = b.RoundingAmt,
-                                   .GiftDeductAmt = b.GiftDeductAmt,
-                                   .BalancePay = b.PaidAmount - b.CashPay,
-                                   .CashPay = b.CashPay,
-                                   .PayChannel = b.PayChannel.str().empty()
-                                                     ? model::PayChannel(model::PayChannel::kCash)
-                                                     : b.PayChannel,
-                                   .PreBalance = b.PreBalance,
-                                   .PostBalance = b.PostBalance,
-                                   .Items = {}};
-    for (const auto& line : b.Items) out.Items.push_back({line.ItemName, line.UnitPrice, line.Quantity, line.GiftTimes});
-    return out;
-}
-
 mw::APIError CheckoutFailed() { return mw::NewError(500, "INTERNAL_ERROR", "结账失败，请稍后重试"); }
 
 }  // namespace
 
 void MobileAPI::Home(const mw::RouteRequest&, const MobileCaller&, http::Response& resp) {
-    const auto failed = [&](const Error& err) {
-        d_.log->Error("手机端主页取数失败", {{"error", err}});
-        mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "数据加载失败"));
-    };
-    if (!d_.dashboard) return failed(Error::New("未接入看板服务"));
-    auto day = d_.dashboard->Summary(d_.clock->Now());
-    if (!day) return failed(day.error());
-    MobileHomeResponse out{.StoreName = "",
-                           .ConsumeAmount = day->ConsumeAmount,
-                           .BillCount = day->BillCount,
-                           .MemberTotal = day->MemberTotal,
-                           .MemberNew = day->MemberNew,
-                           .BalancePayAmount = day->BalancePayAmount,
-                           .CardDeductAmount = day->CardDeductAmount,
-                           .Trend = {},
-                           .Recent = {}};
-    for (const auto& d : day->Trend) out.Trend.push_back({d.Date, d.CashDelta});
-    for (const auto& item : day->Recent) {
-        if (out.Recent.size() == kMaxRecent) break;
-        const bool named = item.MemberID != 0 && !item.Member.Nickname.empty();
-        out.Recent.push_back(
-            {item.Key, item.Type, item.CreatedAt, item.Amount, named ? item.Member.Nickname : std::string(kWalkIn)});
+    auto home = phone_.Home(d_.clock->Now());
+    if (!home) {
+        d_.log->Error("手机端主页取数失败", {{"error", home.error()}});
+        return mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "数据加载失败"));
     }
-    // The figures matter; a shop name that cannot be read does not.
-    if (d_.stores) {
-        if (auto store = d_.stores->Get()) out.StoreName = store->Name;
-    }
-    mw::WriteOK(resp, out);
+    mw::WriteOK(resp, *home);
 }
 
 void MobileAPI::Members(const mw::RouteRequest& r, const MobileCaller& c, http::Response& resp) {
@@ -253,53 +143,37 @@ void MobileAPI::Members(const mw::RouteRequest& r, const MobileCaller& c, http::
     MobileMemberListQuery q{*page, *size, base::TrimSpace(http::QueryValue(query, "keyword").value_or(""))};
     if (auto e = ValidateRequest(*d_.validator, q)) return mw::WriteError(resp, e);
 
-    const auto failed = [&](const Error& err) {
-        d_.log->Error("手机端会员列表查询失败", {{"error", err}});
-        mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "会员列表加载失败"));
-    };
-    if (!d_.members) return failed(Error::New("未接入会员服务"));
     service::MemberListQuery sq;
     sq.Page = q.Page;
     sq.PageSize = q.PageSize;
     sq.Keyword = q.Keyword;
-    auto found = d_.members->List(sq);
-    if (!found) return failed(found.error());
-    const Contact contact = ContactFor(c);
-    MobileMemberListResponse out{.Total = found->Total, .Page = q.Page, .PageSize = q.PageSize, .List = {}};
-    out.List.reserve(found->List.size());
-    for (const auto& m : found->List) out.List.push_back(SummaryOf(m, contact));
-    mw::WriteOK(resp, out);
+    auto found = phone_.Members(sq, c.account);
+    if (!found) {
+        d_.log->Error("手机端会员列表查询失败", {{"error", found.error()}});
+        return mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "会员列表加载失败"));
+    }
+    mw::WriteOK(resp, *found);
 }
 
 void MobileAPI::MemberDetail(const mw::RouteRequest& r, const MobileCaller& c, http::Response& resp) {
     auto id = ParseMemberID(r.Param("id"));
     if (!id) return mw::WriteError(resp, mw::NewError(400, "INVALID_MEMBER_ID", "会员ID不正确"));
-    const auto failed = [&](const Error& err) {
-        d_.log->Error("手机端会员详情查询失败", {{"error", err}, {"memberId", *id}});
-        mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "会员详情加载失败"));
-    };
-    if (!d_.members) return failed(Error::New("未接入会员服务"));
-    auto m = d_.members->GetByID(*id);
+    auto m = phone_.MemberDetail(*id, c.account);
     if (!m) {
         if (m.error().Is(service::ErrMemberNotFound)) return mw::WriteError(resp, MemberGone());
-        return failed(m.error());
+        d_.log->Error("手机端会员详情查询失败", {{"error", m.error()}, {"memberId", *id}});
+        return mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "会员详情加载失败"));
     }
-    mw::WriteOK(resp, DetailOf(*m, ContactFor(c)));
+    mw::WriteOK(resp, *m);
 }
 
 void MobileAPI::RechargePacks(const mw::RouteRequest&, const MobileCaller&, http::Response& resp) {
-    MobileRechargePacksResponse out;
-    if (d_.packs) {
-        auto packs = d_.packs->List({});
-        if (!packs) {
-            d_.log->Error("手机端充值套餐查询失败", {{"error", packs.error()}});
-            return mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "充值套餐加载失败"));
-        }
-        for (const auto& p : packs->List) {
-            if (p.Enabled) out.List.push_back({p.ID, p.Name, p.RechargeAmt, p.GiftAmt});
-        }
+    auto packs = phone_.RechargePacks();
+    if (!packs) {
+        d_.log->Error("手机端充值套餐查询失败", {{"error", packs.error()}});
+        return mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "充值套餐加载失败"));
     }
-    mw::WriteOK(resp, out);
+    mw::WriteOK(resp, *packs);
 }
 
 void MobileAPI::Recharge(const mw::RouteRequest& r, const MobileCaller& c, http::Response& resp) {
@@ -317,11 +191,6 @@ void MobileAPI::RechargeBooking(uint64_t memberID, const mw::RouteRequest& r, co
     }
     if (auto e = ValidateRequest(*d_.validator, req)) return mw::WriteError(resp, e);
 
-    const auto failed = [&](const Error& err) {
-        d_.log->Error("手机端充值入账失败", {{"error", err}, {"memberId", memberID}, {"packId", req.PackID}});
-        mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "充值失败，请稍后重试"));
-    };
-    if (!d_.recharges) return failed(Error::New("未接入充值服务"));
     // The phone books neither staff, commission nor gift lines.
     service::RechargeCreateRequest in;
     in.MemberID = memberID;
@@ -330,31 +199,23 @@ void MobileAPI::RechargeBooking(uint64_t memberID, const mw::RouteRequest& r, co
     in.GiftAmt = req.GiftAmt;
     in.PayChannel = req.PayChannel;
     in.Remark = base::TrimSpace(req.Remark);
-    auto done = d_.recharges->Create(in, c.session.AdminID);
+    auto done = phone_.Recharge(in, c.session.AdminID);
     if (!done) {
         if (auto mapped = Answer(done.error(), RechargeAnswers())) return mw::WriteError(resp, mapped);
-        return failed(done.error());
+        d_.log->Error("手机端充值入账失败",
+                      {{"error", done.error()}, {"memberId", memberID}, {"packId", req.PackID}});
+        return mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "充值失败，请稍后重试"));
     }
-    const model::Recharge& saved = done->Record;
-    mw::WriteOK(resp, MobileRechargeResponse{saved.ID, saved.RechargeAmt, saved.GiftAmt, saved.PostBalance,
-                                             done->Answer.PointsAwarded});
+    mw::WriteOK(resp, *done);
 }
 
 void MobileAPI::ConsumeItems(const mw::RouteRequest&, const MobileCaller&, http::Response& resp) {
-    MobileConsumeItemsResponse out;
-    if (d_.items) {
-        service::ConsumeItemListQuery q;
-        q.Enabled = true;
-        auto items = d_.items->List(q);
-        if (!items) {
-            d_.log->Error("手机端消费项目查询失败", {{"error", items.error()}});
-            return mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "消费项目加载失败"));
-        }
-        for (const auto& i : items->List) {
-            if (i.Enabled) out.List.push_back({i.ID, i.Name, i.NormalPrice, i.MemberPrice, i.ColorKey});
-        }
+    auto items = phone_.ConsumeItems();
+    if (!items) {
+        d_.log->Error("手机端消费项目查询失败", {{"error", items.error()}});
+        return mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "消费项目加载失败"));
     }
-    mw::WriteOK(resp, out);
+    mw::WriteOK(resp, *items);
 }
 
 void MobileAPI::Calculate(const mw::RouteRequest& r, const MobileCaller&, http::Response& resp) {
@@ -364,14 +225,13 @@ void MobileAPI::Calculate(const mw::RouteRequest& r, const MobileCaller&, http::
     if (req.Items.empty() && req.TotalAmount <= 0) {
         return mw::WriteError(resp, FieldFailure("totalAmount", "请添加消费项目或填写应付金额"));
     }
-    if (!d_.bills) return mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "结账服务不可用"));
-    auto priced = d_.bills->Calculate(CartOf(req));
+    auto priced = phone_.Calculate(CartOf(req));
     if (!priced) {
         if (auto mapped = Answer(priced.error(), BillAnswers())) return mw::WriteError(resp, mapped);
         d_.log->Error("手机端结账失败", {{"error", priced.error()}});
         return mw::WriteError(resp, CheckoutFailed());
     }
-    mw::WriteOK(resp, PricingAnswer(*priced));
+    mw::WriteOK(resp, *priced);
 }
 
 void MobileAPI::Checkout(const mw::RouteRequest& r, const MobileCaller& c, http::Response& resp) {
@@ -385,22 +245,22 @@ void MobileAPI::CheckoutBooking(const mw::RouteRequest& r, const MobileCaller& c
     if (req.Items.empty() && req.TotalAmount <= 0) {
         return mw::WriteError(resp, FieldFailure("totalAmount", "请添加消费项目或填写应付金额"));
     }
-    if (!d_.bills) return mw::WriteError(resp, mw::NewError(500, "INTERNAL_ERROR", "结账服务不可用"));
-    service::BillCheckoutInput in;
+    service::BillCheckoutRequest in;
     static_cast<service::BillCalculateRequest&>(in) = CartOf(req);
     in.CashPay = req.CashPay;
     in.PayChannel = req.PayChannel;
-    in.OperatorID = c.session.AdminID;
-    auto bill = d_.bills->Checkout(in);
+    auto bill = phone_.Checkout(in, c.session.AdminID);
     if (!bill) {
         if (auto mapped = Answer(bill.error(), BillAnswers())) return mw::WriteError(resp, mapped);
         d_.log->Error("手机端结账失败", {{"error", bill.error()}, {"memberId", req.MemberID}});
         return mw::WriteError(resp, CheckoutFailed());
     }
-    mw::WriteOK(resp, BillAnswer(*bill));
+    mw::WriteOK(resp, *bill);
 }
 
-void MobileAPI::Health(const mw::RouteRequest&, http::Response& resp) { mw::WriteOK(resp, MobileHealthResponse{}); }
+void MobileAPI::Health(const mw::RouteRequest&, http::Response& resp) {
+    mw::WriteOK(resp, service::MobileHealthResponse{});
+}
 
 void MobileAPI::Idempotent(std::string_view route, uint64_t memberID, const mw::RouteRequest& r, const MobileCaller& c,
                            http::Response& resp, const std::function<void(http::Response&)>& book) {

@@ -130,11 +130,12 @@ public:
         p.GiftItems = {{4, 1, 1200}};
         return p;
     }
-    Result<service::BillResponse> Checkout(const service::BillCheckoutInput& in) const override {
+    Result<service::BillResponse> Checkout(const service::BillCheckoutRequest& in,
+                                           uint64_t operatorID) const override {
         if (gate) gate();
         if (auto e = Failing("Checkout")) return Fail(*e);
         std::lock_guard lock(mu);
-        checkedOut.push_back(in);
+        checkedOut.push_back({in, operatorID});
         service::BillResponse b;
         b.ID = checkedOut.size();
         b.MemberID = in.MemberID;
@@ -178,7 +179,11 @@ public:
     };
     mutable std::vector<Booked> recharged;
     mutable std::vector<service::BillCalculateRequest> priced;
-    mutable std::vector<service::BillCheckoutInput> checkedOut;
+    struct CheckedOut {
+        service::BillCheckoutRequest req;
+        uint64_t operatorID = 0;
+    };
+    mutable std::vector<CheckedOut> checkedOut;
     mutable std::optional<model::TimePoint> summaryAt;
 
 private:
@@ -496,8 +501,8 @@ TEST_F(PhoneRoutesTest, BodiesAreCheckedInTheirOrderAndBookedAsThePhonesAccount)
     EXPECT_EQ(bill["balancePay"], 2000);
     EXPECT_EQ(bill["payChannel"], "cash") << "a bill stored without a channel";
     EXPECT_EQ(bill["items"], json::array({{{"itemName", "洗车"}, {"unitPrice", 1500}, {"quantity", 2}, {"giftTimes", 1}}}));
-    const auto& out = shop->checkedOut.at(0);
-    EXPECT_EQ(out.OperatorID, 7u);
+    EXPECT_EQ(shop->checkedOut.at(0).operatorID, 7u);
+    const auto& out = shop->checkedOut.at(0).req;
     ASSERT_EQ(out.Items.size(), 2u);
     EXPECT_FALSE(out.Items[0].GiftTimes) << "the bill service chooses the gift uses";
     EXPECT_EQ(out.Items[1].Quantity, 0);

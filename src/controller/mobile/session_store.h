@@ -40,6 +40,8 @@ struct PhoneAccount {
 };
 
 // One phone login. `ID` is the cookie's value; only its digest is kept.
+// The "me" route answers the session as it is: its account and expiry,
+// never its id.
 struct PhoneSession {
     std::string ID;
     uint64_t AdminID = 0;
@@ -47,6 +49,15 @@ struct PhoneSession {
     std::string Nickname;
     model::Role Role;
     std::chrono::system_clock::time_point ExpiresAt{};
+
+    static constexpr auto Schema() {
+        using R = PhoneSession;
+        namespace v = infra::validator;
+        return v::Record<R>("MobileMeResponse", v::Field("AdminID", &R::AdminID, "id"),
+                            v::Field("Username", &R::Username, "username"),
+                            v::Field("Nickname", &R::Nickname, "nickname"), v::Field("Role", &R::Role, "role"),
+                            v::Field("ExpiresAt", &R::ExpiresAt, "expiresAt"));
+    }
 };
 
 // The phones' sessions, kept across restarts in "mobile-sessions.json"

@@ -4,13 +4,13 @@
 
 namespace tellam::controller {
 
-Result<PhoneTicket> TicketStore::Issue(uint64_t adminID) {
+Result<service::PhoneTicket> TicketStore::Issue(uint64_t adminID) {
     auto ticket = platform::crypto::NewToken();
     if (!ticket) return Fail(Error::Wrap("mobile: 生成安全随机数失败", ticket.error()));
     std::lock_guard lock(mu_);
     const auto now = clock_.Now();
     std::erase_if(byTicket_, [&](const auto& kv) { return kv.second.adminID == adminID || kv.second.expiresAt < now; });
-    PhoneTicket out{*ticket, now + kLoginTicketLife};
+    service::PhoneTicket out{*ticket, now + kLoginTicketLife};
     byTicket_[out.Ticket] = Entry{adminID, out.ExpiresAt};
     return out;
 }

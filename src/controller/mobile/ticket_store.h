@@ -10,7 +10,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
-#include "controller/admin/phone_login.h"
+#include "service/admin/phone_login.h"
 
 namespace tellam::controller {
 
@@ -19,11 +19,11 @@ inline constexpr auto kLoginTicketLife = std::chrono::seconds(300);
 // The one-time login tickets behind the desktop's QR codes, in memory only:
 // each lasts 300 seconds, works once, and a new one for an account voids the
 // account's previous one.
-class TicketStore final : public PhoneTicketStore {
+class TicketStore final : public service::PhoneTicketStore {
 public:
     explicit TicketStore(const base::Clock& clock) : clock_(clock) {}
 
-    [[nodiscard]] Result<PhoneTicket> Issue(uint64_t adminID) override;
+    [[nodiscard]] Result<service::PhoneTicket> Issue(uint64_t adminID) override;
     // The ticket's account, once; nullopt for an unknown, used or expired one.
     std::optional<uint64_t> Redeem(std::string_view ticket);
     // Voids every ticket.

@@ -25,14 +25,14 @@ Result<PointListResponse> PointsController::List(PointListRequest req) const {
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
     TL_CHECK(validator_->Validate(req));
-    return points_->List({req.Page, req.PageSize, req.MemberID, req.Type, req.StartDate, req.EndDate});
+    return points_->List(req);
 }
 
 Result<PointAddResponse> PointsController::Add(PointAddRequest req) const {
     auto session = TL_TRY(guard_->RequireLogin());
     req.Reason = base::TrimSpace(req.Reason);
     TL_CHECK(validator_->Validate(req));
-    auto r = TL_TRY(points_->Add({req.MemberID, req.Points, req.Reason, session.AdminID}));
+    auto r = TL_TRY(points_->Add(req, session.AdminID));
     Changed();
     return r;
 }
@@ -41,7 +41,7 @@ Result<PointDeductResponse> PointsController::Deduct(PointDeductRequest req) con
     auto session = TL_TRY(guard_->RequireLogin());
     req.Reason = base::TrimSpace(req.Reason);
     TL_CHECK(validator_->Validate(req));
-    auto r = TL_TRY(points_->Deduct({req.MemberID, req.Points, req.Reason, session.AdminID}));
+    auto r = TL_TRY(points_->Deduct(req, session.AdminID));
     Changed();
     return r;
 }

@@ -146,7 +146,7 @@ TEST_P(PointsControllerTest, TheListFillsItsDefaultsAndShowsAGoneAccountAsZeroVa
         ASSERT_TRUE(decoded) << req.dump();
         EXPECT_EQ(FieldErrors(points_->List(*decoded)), errors) << req.dump();
     }
-    auto byDay = points_->List({1, 5, member_, model::PointType("manual_add"), "2020-01-01", "2099-12-31"});
+    auto byDay = points_->List({{1, 5, member_, model::PointType("manual_add"), "2020-01-01", "2099-12-31"}});
     ASSERT_TRUE(byDay) << byDay.error().Text();
     EXPECT_EQ(byDay->Total, 11);
     EXPECT_EQ(byDay->List.size(), 5u);

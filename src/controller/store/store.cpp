@@ -16,11 +16,14 @@ Result<StoreResponse> StoreController::GetStore() const {
     return d_.stores->Profile();
 }
 
-Result<StoreResponse> StoreController::UpdateStore(const StoreUpdateRequest& req) const {
+Result<StoreResponse> StoreController::UpdateStore(StoreUpdateRequest req) const {
     TL_TRY(d_.guard->RequireManager());
     TL_CHECK(d_.validator->Validate(req));
-    auto s = TL_TRY(d_.stores->Update(
-        {TrimSpace(req.Name), TrimSpace(req.Address), TrimSpace(req.Phone), TrimSpace(req.Remark)}));
+    req.Name = TrimSpace(req.Name);
+    req.Address = TrimSpace(req.Address);
+    req.Phone = TrimSpace(req.Phone);
+    req.Remark = TrimSpace(req.Remark);
+    auto s = TL_TRY(d_.stores->Update(req));
     d_.events->Emit("store-changed", true);
     return s;
 }

@@ -35,7 +35,7 @@ public:
     explicit StoreController(StoreDeps deps);
 
     [[nodiscard]] Result<StoreResponse> GetStore() const;
-    [[nodiscard]] Result<StoreResponse> UpdateStore(const StoreUpdateRequest& req) const;
+    [[nodiscard]] Result<StoreResponse> UpdateStore(StoreUpdateRequest req) const;
     // Nothing when the operator closes the dialog without a choice.
     [[nodiscard]] Result<std::optional<StoreResponse>> UploadLogo() const;
 

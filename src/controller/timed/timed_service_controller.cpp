@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "controller/binding.h"
-#include "model/dates.h"
 
 namespace tellam::controller {
 
@@ -19,26 +18,12 @@ void TimedServiceController::Emit(std::string_view name) const {
     if (d_.events) d_.events->Emit(std::string(name), true);
 }
 
-Result<service::TimedServiceListResponse> TimedServiceController::List(TimedServiceListRequest req) const {
+Result<service::TimedServiceListResponse> TimedServiceController::List(service::TimedServiceListRequest req) const {
     const TimePoint at = Now();
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));
-    service::TimedServiceListQuery q;
-    q.Page = req.Page;
-    q.PageSize = req.PageSize;
-    q.MemberID = req.MemberID;
-    q.TableID = req.TableID;
-    q.Status = req.Status;
-    q.SettleStatus = req.SettleStatus;
-    q.Keyword = req.Keyword;
-    if (!req.StartDate.empty()) q.StartAt = TL_TRY(model::ParseDate(req.StartDate));
-    if (!req.EndDate.empty()) {
-        // The midnight after the end day: 36 hours on lands inside the next
-        // day whatever a clock change does to the length of this one.
-        q.EndAt = model::NormalizeDate(TL_TRY(model::ParseDate(req.EndDate)) + std::chrono::hours(36));
-    }
-    return d_.services->List(q, at);
+    return d_.services->List(req, at);
 }
 
 Result<service::TimedServiceSettlementListResponse> TimedServiceController::ListForSettlement(

@@ -41,7 +41,7 @@ public:
     // `clock` must outlive the controller.
     TimedServiceController(TimedServiceDeps deps, const base::Clock& clock) : d_(std::move(deps)), clock_(clock) {}
 
-    [[nodiscard]] Result<service::TimedServiceListResponse> List(TimedServiceListRequest req) const;
+    [[nodiscard]] Result<service::TimedServiceListResponse> List(service::TimedServiceListRequest req) const;
     [[nodiscard]] Result<service::TimedServiceSettlementListResponse> ListForSettlement(uint64_t memberID) const;
     [[nodiscard]] Result<service::TimedServiceDetailResponse> Get(uint64_t id) const;
     [[nodiscard]] Result<service::TimedServiceResponse> Open(const service::TimedServiceOpenRequest& req) const;

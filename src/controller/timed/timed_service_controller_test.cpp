@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using model::TimePoint;
+using service::TimedServiceListRequest;
 using testing::Engine;
 
 template <class T>

@@ -15,11 +15,11 @@ void TimedServiceTableController::Changed() const {
 }
 
 Result<service::TimedServiceTableListResponse> TimedServiceTableController::List(
-    TimedServiceTableListRequest req) const {
+    service::TimedServiceTableListRequest req) const {
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));
-    return d_.tables->List({req.Page, req.PageSize, req.Keyword});
+    return d_.tables->List(req);
 }
 
 Result<service::TimedServiceTableResponse> TimedServiceTableController::Get(uint64_t id) const {

@@ -28,7 +28,7 @@ class TimedServiceTableController {
 public:
     explicit TimedServiceTableController(TimedServiceTableDeps deps) : d_(std::move(deps)) {}
 
-    [[nodiscard]] Result<service::TimedServiceTableListResponse> List(TimedServiceTableListRequest req) const;
+    [[nodiscard]] Result<service::TimedServiceTableListResponse> List(service::TimedServiceTableListRequest req) const;
     [[nodiscard]] Result<service::TimedServiceTableResponse> Get(uint64_t id) const;
     [[nodiscard]] Status Create(const TimedServiceTableSaveRequest& req) const;
     [[nodiscard]] Status Update(const TimedServiceTableUpdateRequest& req) const;

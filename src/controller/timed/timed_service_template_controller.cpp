@@ -15,11 +15,11 @@ void TimedServiceTemplateController::Changed() const {
 }
 
 Result<service::TimedServiceTemplateListResponse> TimedServiceTemplateController::List(
-    TimedServiceTemplateListRequest req) const {
+    service::TimedServiceTemplateListRequest req) const {
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0 && req.PageSize > 0) req.Page = 1;
     TL_CHECK(d_.validator->Validate(req));
-    return d_.templates->List({req.Page, req.PageSize, req.Keyword});
+    return d_.templates->List(req);
 }
 
 Result<service::TimedServiceTemplateResponse> TimedServiceTemplateController::Get(uint64_t id) const {

@@ -28,7 +28,8 @@ class TimedServiceTemplateController {
 public:
     explicit TimedServiceTemplateController(TimedServiceTemplateDeps deps) : d_(std::move(deps)) {}
 
-    [[nodiscard]] Result<service::TimedServiceTemplateListResponse> List(TimedServiceTemplateListRequest req) const;
+    [[nodiscard]] Result<service::TimedServiceTemplateListResponse> List(
+        service::TimedServiceTemplateListRequest req) const;
     [[nodiscard]] Result<service::TimedServiceTemplateResponse> Get(uint64_t id) const;
     [[nodiscard]] Status Create(const service::TimedServiceTemplateSaveRequest& req) const;
     [[nodiscard]] Status Update(const service::TimedServiceTemplateUpdateRequest& req) const;

@@ -1,7 +1,9 @@
 #pragma once
 
-// The requests and answers of the bound services "TimedServiceTable" and
-// "TimedServiceTemplate", declared once.
+// The requests of the bound services "TimedServiceTable" and
+// "TimedServiceTemplate" that only they decode, declared once; the list
+// filters, the template save and the answers are the services'
+// (service/timed/timed_tables_records.h).
 
 #include <cstdint>
 #include <optional>
@@ -11,23 +13,6 @@
 #include "infra/validator/schema.h"
 
 namespace tellam::controller {
-
-// The filter both lists take: the screens and the start window read every
-// row, the connector a page at a time.
-struct TimedNamedListRequest {
-    int64_t Page = 0;      // 0 with a page size: the first page
-    int64_t PageSize = 0;  // 0: every row
-    std::string Keyword;
-
-    static constexpr auto Schema() {
-        using R = TimedNamedListRequest;
-        namespace v = infra::validator;
-        return v::Record<R>(
-            "TimedNamedListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
-            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=200", "每页条数"),
-            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "关键词"));
-    }
-};
 
 // The whole new order of the rows a screen shows.
 struct TimedNamedReorderRequest {
@@ -39,14 +24,6 @@ struct TimedNamedReorderRequest {
         return v::Record<R>(
             "TimedNamedReorderRequest",
             v::Field("IDs", &R::IDs, "ids", "required,min=1,unique,dive,required", "排序顺序"));
-    }
-};
-
-struct TimedServiceTableListRequest : TimedNamedListRequest {
-    static constexpr auto Schema() {
-        namespace v = infra::validator;
-        return v::Record<TimedServiceTableListRequest>(
-            "TimedServiceTableListRequest", v::Embed<TimedNamedListRequest>("TimedNamedListRequest"));
     }
 };
 
@@ -81,14 +58,6 @@ struct TimedServiceTableReorderRequest : TimedNamedReorderRequest {
         return v::Record<TimedServiceTableReorderRequest>(
             "TimedServiceTableReorderRequest",
             v::Embed<TimedNamedReorderRequest>("TimedNamedReorderRequest"));
-    }
-};
-
-struct TimedServiceTemplateListRequest : TimedNamedListRequest {
-    static constexpr auto Schema() {
-        namespace v = infra::validator;
-        return v::Record<TimedServiceTemplateListRequest>(
-            "TimedServiceTemplateListRequest", v::Embed<TimedNamedListRequest>("TimedNamedListRequest"));
     }
 };
 

@@ -12,18 +12,12 @@
 
 namespace tellam::controller {
 
-Result<service::TimesCardListResponse> TimesCardController::List(TimesCardListRequest req) const {
+Result<service::TimesCardListResponse> TimesCardController::List(service::TimesCardListRequest req) const {
     TL_TRY(d_.guard->RequireLogin());
     if (req.Page == 0) req.Page = 1;
     if (req.PageSize == 0) req.PageSize = 10;
     TL_CHECK(d_.validator->Validate(req));
-    service::TimesCardListQuery q;
-    q.Page = req.Page;
-    q.PageSize = req.PageSize;
-    q.MemberID = req.MemberID;
-    q.Duration = req.Duration;
-    q.Status = req.Status;
-    return d_.cards->List(q);
+    return d_.cards->List(req);
 }
 
 Result<service::TimesCardResponse> TimesCardController::Get(uint64_t id) const {
@@ -32,27 +26,15 @@ Result<service::TimesCardResponse> TimesCardController::Get(uint64_t id) const {
     return d_.cards->Get(id);
 }
 
-Result<service::TimesCardResponse> TimesCardController::Open(const TimesCardOpenRequest& req) const {
+Result<service::TimesCardResponse> TimesCardController::Open(service::TimesCardOpenRequest req) const {
     auto session = TL_TRY(d_.guard->RequireLogin());
     TL_CHECK(d_.validator->Validate(req));
     // Staff may be named by anyone; what they are paid only by a manager.
     if (req.Commission) TL_CHECK(requirePrepaidCommissionAccess(*d_.guard));
-    service::TimesCardOpenInput in;
-    in.MemberID = req.MemberID;
-    in.TemplateID = req.TemplateID;
-    in.Duration = req.Duration;
-    in.CustomDays = req.CustomDays;
-    if (!req.StartDate.empty()) in.StartDate = TL_TRY(model::ParseDate(req.StartDate));
-    in.ItemIDs = req.ItemIDs;
-    in.TotalTimes = req.TotalTimes;
-    in.DailyLimit = req.DailyLimit;
-    in.Amount = req.Amount;
-    in.PayChannel = req.PayChannel;
-    in.Remark = base::TrimSpace(req.Remark);
-    in.OperatorID = session.AdminID;
-    in.EmployeeIDs = req.EmployeeIDs;
-    in.Commission = req.Commission;
-    return d_.cards->Open(in);
+    model::TimePoint start{};
+    if (!req.StartDate.empty()) start = TL_TRY(model::ParseDate(req.StartDate));
+    req.Remark = base::TrimSpace(req.Remark);
+    return d_.cards->Open(req, start, session.AdminID);
 }
 
 Status TimesCardController::Void(const TimesCardVoidRequest& req) const {

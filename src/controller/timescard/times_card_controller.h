@@ -40,10 +40,10 @@ class TimesCardController {
 public:
     explicit TimesCardController(TimesCardDeps deps) : d_(std::move(deps)) {}
 
-    [[nodiscard]] Result<service::TimesCardListResponse> List(TimesCardListRequest req) const;
+    [[nodiscard]] Result<service::TimesCardListResponse> List(service::TimesCardListRequest req) const;
     [[nodiscard]] Result<service::TimesCardResponse> Get(uint64_t id) const;
     // The new card with no uses; it carries neither member nor operator.
-    [[nodiscard]] Result<service::TimesCardResponse> Open(const TimesCardOpenRequest& req) const;
+    [[nodiscard]] Result<service::TimesCardResponse> Open(service::TimesCardOpenRequest req) const;
     [[nodiscard]] Status Void(const TimesCardVoidRequest& req) const;
     // Usable cards first.
     [[nodiscard]] Result<std::vector<service::TimesCardUsabilityResponse>> ListForItem(

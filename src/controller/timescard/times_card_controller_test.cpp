@@ -38,6 +38,7 @@ using base::FieldError;
 using Duration = model::TimesCardDuration;
 using CardStatus = model::TimesCardStatus;
 using testing::FieldErrors;
+using service::TimesCardOpenRequest;
 using testing::TimesCardRow;
 using Present = Present;
 

@@ -1,26 +1,17 @@
 #include "controller/wechat/wechat_app.h"
 
 #include "controller/binding.h"
-#include "infra/config/keys.h"
-#include "infra/validator/encode.h"
 
 namespace tellam::controller {
 
 Result<WechatAppState> WechatAppController::GetWechatAppState() const {
     TL_TRY(guard_->RequireLogin());
-    return WechatAppState{cfg_->Get(infra::config::keys::WechatAutoOpenPos), true};
+    return app_.State();
 }
 
 Status WechatAppController::OpenWechatApp() const {
     TL_TRY(guard_->RequireLogin());
-    if (!cfg_->Get(infra::config::keys::WechatAutoOpenPos)) return Fail(ErrWechatLinkOff);
-    auto opened = launcher_->Open();
-    if (opened) return Ok();
-    if (opened.error().Is(service::ErrWechatNotInstalled)) {
-        const std::string message = service::ErrWechatNotInstalled.Text();
-        return Fail(Error::WithPayload(message, WechatOpenError{model::WechatOpenErrorKind(model::WechatOpenErrorKind::kNotInstalled), message}));
-    }
-    return opened;
+    return app_.Open();
 }
 
 std::shared_ptr<WechatAppController> NewWechatAppController(std::shared_ptr<infra::config::Config> cfg,

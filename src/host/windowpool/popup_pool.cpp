@@ -344,8 +344,10 @@ void PopupPool::Refill() {
     if (!keep) {
         if (made) {
             made->Close();
-        } else {
-            log_->Warn("预设窗创建失败");
+        } else if (!made.error().Is(shell::ErrAppFinished)) {
+            // A refill that comes due while the program ends finds the
+            // application gone: no spare is wanted then, and nothing failed.
+            log_->Warn("预设窗创建失败", {{"error", made.error().LogText()}});
         }
         return;
     }

@@ -138,6 +138,15 @@ TEST_F(PoolTest, SpareTheShellRefusesIsWarnedAndTriedAgainAfterTheNextOpening) {
     EXPECT_EQ(Win("w3").Title(), "预热中");
 }
 
+TEST_F(PoolTest, ASpareDueWhileTheProgramEndsIsDroppedWithoutAWarning) {
+    // A busy machine can run the login's refill only after the quit began.
+    pool->OnSessionChanged(true);
+    ASSERT_FALSE(running->Stop().has_value());
+    timers->Advance(PopupPool::kRefillAfterLogin);
+    EXPECT_TRUE(Logged("预设窗创建失败").empty());
+    EXPECT_TRUE(app().Windows().empty());
+}
+
 TEST_F(PoolTest, ConcurrentAcquiresOfOneKindMakeOneWindow) {
     Request r = Req("recharge");
     r.SwitchEvent = "recharge-member-switch";

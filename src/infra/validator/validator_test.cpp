@@ -1,5 +1,8 @@
 #include "infra/validator/validator.h"
 
+#include <array>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 namespace tellam::infra::validator {
@@ -19,11 +22,32 @@ struct AdminLoginRequest {
     }
 };
 
+// Text enumerations of the model's kind, as the request records below use
+// them: any text travels, a fixed set is valid.
+struct ChoiceText {
+    ChoiceText() = default;
+    explicit ChoiceText(std::string_view text) : text_(text) {}
+    const std::string& str() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+struct RoleText : ChoiceText {
+    using ChoiceText::ChoiceText;
+    static constexpr std::array<std::string_view, 2> kValues{"manager", "cashier"};
+};
+
+struct PerformanceModeText : ChoiceText {
+    using ChoiceText::ChoiceText;
+    static constexpr std::array<std::string_view, 2> kValues{"actual", "specified"};
+};
+
 struct AdminCreateRequest {
     std::string Username;
     std::string Password;
     std::string Phone;
-    std::string Role;
+    RoleText Role;
 
     static constexpr auto Schema() {
         using R = AdminCreateRequest;
@@ -31,7 +55,7 @@ struct AdminCreateRequest {
                          Field("Username", &R::Username, "username", "required,min=3,max=20", "用户名"),
                          Field("Password", &R::Password, "password", "required,min=6,max=20", "密码"),
                          Field("Phone", &R::Phone, "phone", "omitempty,phone", "手机号"),
-                         Field("Role", &R::Role, "role", "required,oneof=manager cashier", "角色"));
+                         Field("Role", &R::Role, "role", "required,oneof", "角色"));
     }
 };
 
@@ -57,12 +81,12 @@ struct CheckoutItem {
 };
 
 struct CommissionInput {
-    std::string PerformanceMode;
+    PerformanceModeText PerformanceMode;
 
     static constexpr auto Schema() {
         using R = CommissionInput;
         return Record<R>("CommissionInput", Field("PerformanceMode", &R::PerformanceMode, "performanceMode",
-                                                  "required,oneof=actual specified", "业绩方式"));
+                                                  "required,oneof", "业绩方式"));
     }
 };
 
@@ -93,7 +117,7 @@ struct Probe {
     std::int64_t Amount = 0;
     std::uint64_t Page = 0;
     std::optional<std::vector<std::string>> Tags;
-    std::string Role;
+    RoleText Role;
     int Level = 0;
     std::string Birthday;
     std::string Code;
@@ -110,7 +134,7 @@ struct Probe {
             Field("Amount", &R::Amount, "amount", "omitempty,min=-5,max=10000000", "应付金额"),
             Field("Page", &R::Page, "page", "omitempty,min=1000", "页码"),
             Field("Tags", &R::Tags, "tags", "omitempty,min=2,max=3", "标签"),
-            Field("Role", &R::Role, "role", "omitempty,oneof=manager cashier", "角色"),
+            Field("Role", &R::Role, "role", "omitempty,oneof", "角色"),
             Field("Level", &R::Level, "level", "omitempty,oneof=1 2 3", "等级"),
             Field("Birthday", &R::Birthday, "birthday", "omitempty,datetime=YYYY-MM-DD", "生日"),
             Field("Code", &R::Code, "code", "omitempty,alphanum", "编码"),
@@ -355,7 +379,7 @@ TEST(Decode, ReadsDeclaredKeysAndIgnoresTheRest) {
     EXPECT_EQ((*r->Items)[0].Quantity, 2);
     EXPECT_TRUE(r->EmployeeIDs.empty());
     ASSERT_TRUE(r->Commission.has_value());
-    EXPECT_EQ(r->Commission->PerformanceMode, "actual");
+    EXPECT_EQ(r->Commission->PerformanceMode.str(), "actual");
     EXPECT_EQ(r->PayAmount, -5);
 
     auto lower = Decode<BillCheckoutRequest>(json::parse(R"({"memberid": 4})"));
@@ -398,10 +422,10 @@ TEST(Decode, IntegerRangeFollowsTheFieldType) {
 }
 
 TEST(Rules, ParsedAtCompileTime) {
-    constexpr RuleList rules = ParseRules("omitempty,min=3,oneof=a b,datetime=YYYY-MM-DD");
+    constexpr RuleList rules = ParseRules("omitempty,min=3,oneof=1 2,datetime=YYYY-MM-DD");
     static_assert(rules.size == 4);
     static_assert(rules.items[1].kind == RuleKind::Min && rules.items[1].number == 3);
-    static_assert(rules.items[2].param == "a b");
+    static_assert(rules.items[2].param == "1 2");
     static_assert(ParseRules("").size == 0);
 }
 

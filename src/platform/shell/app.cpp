@@ -236,7 +236,7 @@ std::expected<AnswerJson, CallError> App::Call(std::string_view service, std::st
 
 Result<Window> App::CreateWindow(WindowOptions opts) {
     if (opts.name.empty()) return Fail("窗口名不能为空");
-    if (finished_.load()) return Fail("应用已经退出");
+    if (finished_.load()) return Fail(ErrAppFinished);
     WindowState initial;
     initial.title = opts.title;
     if (!opts.deferLoad) initial.url = opts.url;  // no page until it is asked for
@@ -249,7 +249,7 @@ Result<Window> App::CreateWindow(WindowOptions opts) {
     if (opts.position) initial.position = *opts.position;
     auto core = std::make_shared<WindowCore>(opts.name, weak_from_this(), initial, events_,
                                              [this](const PanicInfo& p) { Panic(p); });
-    Result<Window> out = Fail("应用已经退出");
+    Result<Window> out = Fail(ErrAppFinished);
     ui_.Invoke([&] {
         std::vector<std::function<void(Window)>> hooks;
         {

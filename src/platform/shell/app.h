@@ -28,6 +28,10 @@
 
 namespace tellam::platform::shell {
 
+// A window asked for once the application has ended (or while it ends):
+// nothing is wrong, the program is closing.
+inline const Error ErrAppFinished = Error::New("应用已经退出");
+
 // The window shell application: one per program, over a backend (GTK or
 // headless). The desktop host reaches the desktop only through it.
 //

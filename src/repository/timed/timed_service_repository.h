@@ -21,9 +21,10 @@ inline const Error ErrTimedTableBusy = Error::New("该桌台已被其他计时�
 // answers it for a transition another call got to first).
 inline const Error ErrTimedServiceStateChanged = Error::New("计时服务状态已变化，请刷新后重试");
 
-// Filters of the service list; a zero value means no filter.
-struct TimedServiceQuery {
-    int64_t Page = 1;
+// Filters of the service list as a page sends them; a zero value means no
+// filter.
+struct TimedServiceFilter {
+    int64_t Page = 0;      // from 1; read only with a page size
     int64_t PageSize = 0;  // 0 or less: every matching row
     uint64_t MemberID = 0;
     uint64_t TableID = 0;
@@ -32,6 +33,9 @@ struct TimedServiceQuery {
     // Contained in the service name, or in the nickname or phone of its
     // member. Its % and _ act as wildcards; it is bound, never spliced.
     std::string Keyword;
+};
+
+struct TimedServiceQuery : TimedServiceFilter {
     std::optional<model::TimePoint> StartAt;  // created at or after
     std::optional<model::TimePoint> EndAt;    // created before
 };

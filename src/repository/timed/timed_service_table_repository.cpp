@@ -14,7 +14,7 @@ namespace tellam::repository {
 using model::TimedServiceTable;
 using platform::sql::Args;
 
-Result<TimedServiceTablePage> TimedServiceTableRepository::List(const TimedServiceTableQuery& q) const {
+Result<TimedServiceTablePage> TimedServiceTableRepository::List(const TimedNamedQuery& q) const {
     auto page = TL_TRY(ListSorted<TimedServiceTable>(*db_, {q.Page, q.PageSize, q.Keyword}));
     return TimedServiceTablePage{std::move(page.Rows), page.Total};
 }

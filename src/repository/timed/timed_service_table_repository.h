@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "model/timed_service_table.h"
 #include "platform/sql/db.h"
+#include "repository/timed/timed_named_query.h"
 
 namespace tellam::repository {
 
@@ -18,13 +19,6 @@ namespace tellam::repository {
 inline const Error ErrTimedServiceTableNotFound = Error::New("桌台不存在或已删除");
 // A delete found running or paused services on the table.
 inline const Error ErrTimedServiceTableBusy = Error::New("桌台仍有进行中的计时服务，不能删除");
-
-struct TimedServiceTableQuery {
-    int64_t Page = 0;      // from 1
-    int64_t PageSize = 0;  // 0 or less: every matching row
-    // Matched anywhere in the name, as typed: its "%" and "_" are wildcards.
-    std::string Keyword;
-};
 
 struct TimedServiceTablePage {
     std::vector<model::TimedServiceTable> Rows;
@@ -41,7 +35,7 @@ public:
         : db_(std::move(db)), clock_(clock) {}
 
     // In display order (sort, then id), the page asked for, with the total.
-    [[nodiscard]] Result<TimedServiceTablePage> List(const TimedServiceTableQuery& q) const;
+    [[nodiscard]] Result<TimedServiceTablePage> List(const TimedNamedQuery& q) const;
     [[nodiscard]] Result<std::optional<model::TimedServiceTable>> FindByID(uint64_t id) const;
     // The live table of exactly this name.
     [[nodiscard]] Result<std::optional<model::TimedServiceTable>> FindByName(std::string_view name) const;

@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(model::Insert(*tdb_.db, s, base::SystemClock().Now()));
     }
 
-    std::vector<std::string> Names(const TimedServiceTableQuery& q) {
+    std::vector<std::string> Names(const TimedNamedQuery& q) {
         auto page = repo_->List(q);
         EXPECT_TRUE(page) << page.error().Text();
         std::vector<std::string> out;

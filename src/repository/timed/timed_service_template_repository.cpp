@@ -7,8 +7,7 @@ namespace tellam::repository {
 
 using model::TimedServiceTemplate;
 
-Result<TimedServiceTemplatePage> TimedServiceTemplateRepository::List(
-    const TimedServiceTemplateQuery& q) const {
+Result<TimedServiceTemplatePage> TimedServiceTemplateRepository::List(const TimedNamedQuery& q) const {
     auto page = TL_TRY(ListSorted<TimedServiceTemplate>(*db_, {q.Page, q.PageSize, q.Keyword}));
     return TimedServiceTemplatePage{std::move(page.Rows), page.Total};
 }

@@ -12,15 +12,9 @@
 #include "model/enums.h"
 #include "model/timed_service_template.h"
 #include "platform/sql/db.h"
+#include "repository/timed/timed_named_query.h"
 
 namespace tellam::repository {
-
-struct TimedServiceTemplateQuery {
-    int64_t Page = 0;      // from 1
-    int64_t PageSize = 0;  // 0 or less: every matching row
-    // Matched anywhere in the name, as typed: its "%" and "_" are wildcards.
-    std::string Keyword;
-};
 
 struct TimedServiceTemplatePage {
     std::vector<model::TimedServiceTemplate> Rows;
@@ -50,7 +44,7 @@ public:
         : db_(std::move(db)), clock_(clock) {}
 
     // In display order (sort, then id), the page asked for, with the total.
-    [[nodiscard]] Result<TimedServiceTemplatePage> List(const TimedServiceTemplateQuery& q) const;
+    [[nodiscard]] Result<TimedServiceTemplatePage> List(const TimedNamedQuery& q) const;
     [[nodiscard]] Result<std::optional<model::TimedServiceTemplate>> FindByID(uint64_t id) const;
     // The live template of exactly this name.
     [[nodiscard]] Result<std::optional<model::TimedServiceTemplate>> FindByName(std::string_view name) const;

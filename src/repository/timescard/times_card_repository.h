@@ -19,15 +19,19 @@ namespace tellam::repository {
 
 class Conditions;
 
-// The filters of the card lists; a field left empty or 0 is no filter.
-// `Status` is one of the five card statuses, worked out for `Today` inside
-// the query so that totals and paging happen in the database.
-struct TimesCardQuery {
+// The filters of the card lists as a page sends them; a field left empty
+// or 0 is no filter.
+struct TimesCardFilter {
     int64_t Page = 0;
     int64_t PageSize = 0;  // 0: every row
     uint64_t MemberID = 0;
     model::TimesCardDuration Duration;
     model::TimesCardStatus Status;
+};
+
+// `Status` is one of the five card statuses, worked out for `Today` inside
+// the query so that totals and paging happen in the database.
+struct TimesCardQuery : TimesCardFilter {
     platform::sql::TimePoint Today{};
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The answers of the accounts: what the login window, the account menu and
-// the account screen read (and later the phone API), each declared once.
+// the account screen read (and later the phone API), and the new account
+// the service takes as the screen sends it, each declared once.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,34 @@
 namespace tellam::service {
 
 using repository::AdminUsernameOption;
+
+// A new account. Its role starts empty, not at the column default, so a
+// request that leaves it out is told that it is required.
+struct AdminCreateRequest {
+    std::string Username;
+    std::string Password;  // plain; hashed before it is stored
+    std::string Nickname;
+    std::string Phone;
+    std::string Email;
+    model::Role Role{""};
+    std::string Remark;
+    std::optional<bool> CanViewMemberContact;  // absent: managers may, cashiers may not
+
+    static constexpr auto Schema() {
+        using R = AdminCreateRequest;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "AdminCreateRequest",
+            v::Field("Username", &R::Username, "username", "required,min=3,max=20", "用户名"),
+            v::Field("Password", &R::Password, "password", "required,min=6,max=20", "密码"),
+            v::Field("Nickname", &R::Nickname, "nickname", "omitempty,max=50", "昵称"),
+            v::Field("Phone", &R::Phone, "phone", "omitempty,phone", "手机号"),
+            v::Field("Email", &R::Email, "email", "omitempty,email,max=100", "邮箱"),
+            v::Field("Role", &R::Role, "role", "required,oneof", "角色"),
+            v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"),
+            v::Field("CanViewMemberContact", &R::CanViewMemberContact, "canViewMemberContact"));
+    }
+};
 
 // What a successful login reports; the login window receives it as it is.
 struct AdminLoginResult {

@@ -74,7 +74,7 @@ Result<LoginBootstrapResponse> AdminService::LoginBootstrap(std::string storeNam
     return LoginBootstrapResponse{super->MustChangePassword, super->Username, std::move(storeName)};
 }
 
-Status AdminService::Create(const AdminCreateInput& in) const {
+Status AdminService::Create(const AdminCreateRequest& in, uint64_t operatorID) const {
     if (TL_TRY(repo_->FindByUsername(in.Username))) return Fail(ErrUsernameTaken);
     if (TL_TRY(repo_->UsernameInUse(in.Username))) return Fail(ErrUsernameHeldByDeleted);
     Admin a;
@@ -90,7 +90,7 @@ Status AdminService::Create(const AdminCreateInput& in) const {
     a.Status = model::AdminStatus(model::AdminStatus::kActive);
     a.MustChangePassword = false;
     a.FirstPasswordPrompted = false;
-    if (in.OperatorID != 0) a.AdminID = in.OperatorID;
+    if (operatorID != 0) a.AdminID = operatorID;
     return repo_->Create(a);
 }
 

@@ -31,18 +31,6 @@ inline const Error ErrSamePassword = Error::New("新密码不能与当前密码�
 // The account 1 id: the built-in super account.
 inline constexpr uint64_t kSuperAdminID = 1;
 
-struct AdminCreateInput {
-    std::string Username;
-    std::string Password;  // plain; hashed before it is stored
-    std::string Nickname;
-    std::string Phone;
-    std::string Email;
-    model::Role Role;
-    std::string Remark;
-    uint64_t OperatorID = 0;                  // 0: created by nobody in particular
-    std::optional<bool> CanViewMemberContact;  // absent: managers may, cashiers may not
-};
-
 using AdminListQuery = repository::AdminQuery;
 using AdminProfileInput = repository::AdminProfileUpdate;
 
@@ -65,7 +53,8 @@ public:
     // Whether account 1 still waits for its first password, and its name;
     // an empty answer when there is no account 1 yet.
     [[nodiscard]] Result<LoginBootstrapResponse> LoginBootstrap(std::string storeName) const;
-    [[nodiscard]] Status Create(const AdminCreateInput& in) const;
+    // Recorded as created by `operatorID` (0: by nobody in particular).
+    [[nodiscard]] Status Create(const AdminCreateRequest& in, uint64_t operatorID) const;
     [[nodiscard]] Result<AdminSuggestUsernamesResponse> SuggestUsernames(std::string_view keyword,
                                                                          int limit) const;
     [[nodiscard]] Result<AdminListResponse> List(const AdminListQuery& q) const;

@@ -24,13 +24,12 @@ protected:
     }
 
     uint64_t Create(std::string username, std::string role = "cashier", std::optional<bool> contact = {}) {
-        AdminCreateInput in;
+        AdminCreateRequest in;
         in.Username = username;
         in.Password = "secret1";
         in.Role = model::Role(role);
-        in.OperatorID = 1;
         in.CanViewMemberContact = contact;
-        auto st = svc_->Create(in);
+        auto st = svc_->Create(in, 1);
         EXPECT_TRUE(st) << st.error().Text();
         return (*repo_->FindByUsername(username))->ID;
     }
@@ -108,10 +107,10 @@ TEST_P(AdminServiceTest, CreateDefaultsContactPermissionByRoleAndAppendsToTheLis
 
 TEST_P(AdminServiceTest, CreateRefusesTakenNamesIncludingThoseOfDeletedAccounts) {
     uint64_t id = Create("dup");
-    AdminCreateInput in{"dup", "secret1", "", "", "", model::Role(model::Role::kCashier), "", 1, {}};
-    EXPECT_TRUE(svc_->Create(in).error().Is(ErrUsernameTaken));
+    AdminCreateRequest in{"dup", "secret1", "", "", "", model::Role(model::Role::kCashier), "", {}};
+    EXPECT_TRUE(svc_->Create(in, 1).error().Is(ErrUsernameTaken));
     ASSERT_TRUE(svc_->Delete(id, 1));
-    EXPECT_TRUE(svc_->Create(in).error().Is(ErrUsernameHeldByDeleted));
+    EXPECT_TRUE(svc_->Create(in, 1).error().Is(ErrUsernameHeldByDeleted));
 }
 
 TEST_P(AdminServiceTest, ProtectionsOfAccountOneAndOfTheOperator) {

@@ -23,7 +23,7 @@ Error AfterSaleFailure(const Error& err) {
 
 }  // namespace
 
-Result<bool> BillService::Cancel(const BillCancelInput& in) const {
+Result<bool> BillService::Cancel(const BillCancelRequest& in, uint64_t operatorID) const {
     const model::Bill bill = TL_TRY(Find(in.ID));
     if (bill.Status == model::BillStatus::kRefund) return Fail(ErrBillRefundedNoCancel);
     if (bill.Status == model::BillStatus::kCanceled) return Fail(ErrBillAlreadyCanceled);
@@ -31,7 +31,7 @@ Result<bool> BillService::Cancel(const BillCancelInput& in) const {
     if (!WithinWindow(bill.CreatedAt, clock_.Now(), infra::config::AftersaleCancelWindow(*config_))) {
         return Fail(ErrCancelWindowPassed);
     }
-    auto outcome = bills_->CancelWithBalance({in.ID, in.Remark, in.OperatorID});
+    auto outcome = bills_->CancelWithBalance({in.ID, in.Remark, operatorID});
     if (!outcome) return Fail(AfterSaleFailure(outcome.error()));
     // Another cancel (or a refund) got to the bill between the read above
     // and the transaction's lock on it.
@@ -39,7 +39,7 @@ Result<bool> BillService::Cancel(const BillCancelInput& in) const {
     return outcome->Reopened;
 }
 
-Status BillService::Refund(const BillRefundInput& in) const {
+Status BillService::Refund(const BillRefundRequest& in, uint64_t operatorID) const {
     const model::Bill bill = TL_TRY(Find(in.ID));
     if (bill.Status == model::BillStatus::kRefund) return Fail(ErrBillAlreadyRefunded);
     if (bill.Status == model::BillStatus::kCanceled) return Fail(ErrBillCanceledNoRefund);
@@ -53,7 +53,7 @@ Status BillService::Refund(const BillRefundInput& in) const {
     if (in.RefundBalance > bill.PaidAmount - bill.CashPay) return Fail(ErrRefundBalanceTooLarge);
     if (in.RefundCash > bill.CashPay) return Fail(ErrRefundCashTooLarge);
 
-    auto changed = bills_->RefundWithBalance({in.ID, in.RefundBalance, in.RefundCash, in.OperatorID});
+    auto changed = bills_->RefundWithBalance({in.ID, in.RefundBalance, in.RefundCash, operatorID});
     if (!changed) return Fail(AfterSaleFailure(changed.error()));
     if (!*changed) return Fail(ErrBillAlreadyRefunded);
     return Ok();

@@ -86,13 +86,13 @@ TEST_P(BillAfterSaleTest, EachOperationRefusesABillInTheWrongState) {
         const Error& want;
     };
     const std::vector<Case> cases = {
-        {"cancel missing", [&] { return Outcome(svc_->Cancel({999, "", 1})); }, ErrBillNotFound},
-        {"refund missing", [&] { return Outcome(svc_->Refund({999, 1, 0, 1})); }, ErrBillNotFound},
+        {"cancel missing", [&] { return Outcome(svc_->Cancel({999, ""}, 1)); }, ErrBillNotFound},
+        {"refund missing", [&] { return Outcome(svc_->Refund({999, 1, 0}, 1)); }, ErrBillNotFound},
         {"delete missing", [&] { return Outcome(svc_->Delete(999)); }, ErrBillNotFound},
-        {"cancel refunded", [&] { return Outcome(svc_->Cancel({refunded.ID, "", 1})); }, ErrBillRefundedNoCancel},
-        {"cancel cancelled", [&] { return Outcome(svc_->Cancel({cancelled.ID, "", 1})); }, ErrBillAlreadyCanceled},
-        {"refund refunded", [&] { return Outcome(svc_->Refund({refunded.ID, 1, 0, 1})); }, ErrBillAlreadyRefunded},
-        {"refund cancelled", [&] { return Outcome(svc_->Refund({cancelled.ID, 1, 0, 1})); },
+        {"cancel refunded", [&] { return Outcome(svc_->Cancel({refunded.ID, ""}, 1)); }, ErrBillRefundedNoCancel},
+        {"cancel cancelled", [&] { return Outcome(svc_->Cancel({cancelled.ID, ""}, 1)); }, ErrBillAlreadyCanceled},
+        {"refund refunded", [&] { return Outcome(svc_->Refund({refunded.ID, 1, 0}, 1)); }, ErrBillAlreadyRefunded},
+        {"refund cancelled", [&] { return Outcome(svc_->Refund({cancelled.ID, 1, 0}, 1)); },
          ErrBillCanceledNoRefund},
         {"delete normal", [&] { return Outcome(svc_->Delete(normal.ID)); }, ErrDeleteNotCanceled},
         {"delete refunded", [&] { return Outcome(svc_->Delete(refunded.ID)); }, ErrDeleteNotCanceled},
@@ -121,18 +121,18 @@ TEST_P(BillAfterSaleTest, ARefundStaysWithinWhatWasPaid) {
         {walkIn.ID, 1, 0, ErrRefundBalanceTooLarge},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Outcome(svc_->Refund({c.bill, c.balance, c.cash, 1})), c.want.Text())
+        EXPECT_EQ(Outcome(svc_->Refund({c.bill, c.balance, c.cash}, 1)), c.want.Text())
             << c.balance << " + " << c.cash << " on bill " << c.bill;
     }
 
     const int64_t before = Balance();
-    ASSERT_EQ(Outcome(svc_->Refund({bill.ID, 2000, 0, 1})), "ok");
+    ASSERT_EQ(Outcome(svc_->Refund({bill.ID, 2000, 0}, 1)), "ok");
     EXPECT_EQ(Balance(), before + 2000);
     EXPECT_EQ(StatusOf(bill.ID), "refund");
-    EXPECT_EQ(Outcome(svc_->Refund({bill.ID, 1, 0, 1})), ErrBillAlreadyRefunded.Text());
-    EXPECT_EQ(Outcome(svc_->Cancel({bill.ID, "", 1})), ErrBillRefundedNoCancel.Text());
+    EXPECT_EQ(Outcome(svc_->Refund({bill.ID, 1, 0}, 1)), ErrBillAlreadyRefunded.Text());
+    EXPECT_EQ(Outcome(svc_->Cancel({bill.ID, ""}, 1)), ErrBillRefundedNoCancel.Text());
 
-    EXPECT_EQ(Outcome(svc_->Refund({walkIn.ID, 0, 2000, 1})), "ok") << "all of the outside part";
+    EXPECT_EQ(Outcome(svc_->Refund({walkIn.ID, 0, 2000}, 1)), "ok") << "all of the outside part";
 }
 
 TEST_P(BillAfterSaleTest, TheWindowsHoldToTheSecondAndFollowTheSettingsAtEveryCall) {
@@ -162,8 +162,8 @@ TEST_P(BillAfterSaleTest, TheWindowsHoldToTheSecondAndFollowTheSettingsAtEveryCa
     for (const auto& c : cases) {
         config_.cfg->Set(c.cancel ? AftersaleCancelWindowHours : AftersaleRefundWindowHours, c.setting);
         const Bill bill = Paid(c.age);
-        const std::string got = c.cancel ? Outcome(svc_->Cancel({bill.ID, "", 1}))
-                                         : Outcome(svc_->Refund({bill.ID, 100, 0, 1}));
+        const std::string got = c.cancel ? Outcome(svc_->Cancel({bill.ID, ""}, 1))
+                                         : Outcome(svc_->Refund({bill.ID, 100, 0}, 1));
         const Error& refusal = c.cancel ? ErrCancelWindowPassed : ErrRefundWindowPassed;
         EXPECT_EQ(got, c.allowed ? "ok" : refusal.Text())
             << (c.cancel ? "cancel" : "refund") << " with " << c.setting << " h, age " << c.age.count() << " s";
@@ -172,7 +172,7 @@ TEST_P(BillAfterSaleTest, TheWindowsHoldToTheSecondAndFollowTheSettingsAtEveryCa
     // The window is checked before the card rule: an old card bill hears of the window.
     config_.cfg->Set(AftersaleRefundWindowHours, 48);
     const Bill oldCard = testing::InsertCardBill(db(), member_, 42, 1, 3000, kNow - 49h);
-    EXPECT_EQ(Outcome(svc_->Refund({oldCard.ID, 0, 1, 1})), ErrRefundWindowPassed.Text());
+    EXPECT_EQ(Outcome(svc_->Refund({oldCard.ID, 0, 1}, 1)), ErrRefundWindowPassed.Text());
 }
 
 TEST_P(BillAfterSaleTest, ACancelAnswersWhetherItReopenedTimedServices) {
@@ -184,11 +184,11 @@ TEST_P(BillAfterSaleTest, ACancelAnswersWhetherItReopenedTimedServices) {
         s.SettleAmount = 2000;
     });
     const int64_t before = Balance();
-    auto reopened = svc_->Cancel({timed.ID, "结错了", 1});
+    auto reopened = svc_->Cancel({timed.ID, "结错了"}, 1);
     ASSERT_TRUE(reopened) << reopened.error().Text();
     EXPECT_TRUE(*reopened);
     EXPECT_EQ(Balance(), before + 5000);
-    auto none = svc_->Cancel({plain.ID, "", 1});
+    auto none = svc_->Cancel({plain.ID, ""}, 1);
     ASSERT_TRUE(none) << none.error().Text();
     EXPECT_FALSE(*none);
 }
@@ -213,20 +213,18 @@ TEST_P(BillAfterSaleTest, ACancelGivesBackCardAndGiftUsesWhereARefundDoesNot) {
         return int64_t{0};
     };
     auto checkout = [&] {
-        BillCheckoutInput in;
+        BillCheckoutRequest in;
         in.MemberID = member_;
         in.Items = {{wash, 2, 1}};  // one use from the grant, one paid
-        in.OperatorID = 1;
-        return svc_->Checkout(in);
+        return svc_->Checkout(in, 1);
     };
 
-    TimesCardCheckoutInput use;
+    TimesCardCheckoutRequest use;
     use.MemberID = member_;
     use.ItemID = wash;
     use.TimesCardID = card;
     use.UseCount = 3;
-    use.OperatorID = 1;
-    auto used = svc_->CheckoutWithTimesCard(use);
+    auto used = svc_->CheckoutWithTimesCard(use, 1);
     ASSERT_TRUE(used) << used.error().Text();
     auto kept = checkout();
     ASSERT_TRUE(kept) << kept.error().Text();
@@ -236,12 +234,12 @@ TEST_P(BillAfterSaleTest, ACancelGivesBackCardAndGiftUsesWhereARefundDoesNot) {
     ASSERT_EQ(cardUses(), 3);
     ASSERT_EQ(giftLeft(), 0);
 
-    ASSERT_EQ(Outcome(svc_->Refund({kept->ID, 1000, 0, 1})), "ok");
+    ASSERT_EQ(Outcome(svc_->Refund({kept->ID, 1000, 0}, 1)), "ok");
     EXPECT_EQ(giftLeft(), 0) << "a refunded bill still spent its gift use";
-    ASSERT_EQ(Outcome(svc_->Cancel({undone->ID, "", 1})), "ok");
+    ASSERT_EQ(Outcome(svc_->Cancel({undone->ID, ""}, 1)), "ok");
     EXPECT_EQ(giftLeft(), 1);
-    EXPECT_EQ(Outcome(svc_->Refund({used->ID, 0, 1, 1})), ErrRefundCardBill.Text());
-    ASSERT_EQ(Outcome(svc_->Cancel({used->ID, "", 1})), "ok");
+    EXPECT_EQ(Outcome(svc_->Refund({used->ID, 0, 1}, 1)), ErrRefundCardBill.Text());
+    ASSERT_EQ(Outcome(svc_->Cancel({used->ID, ""}, 1)), "ok");
     EXPECT_EQ(cardUses(), 0);
 }
 
@@ -250,10 +248,10 @@ TEST_P(BillAfterSaleTest, ABillWhoseMemberWasDeletedIsRefusedWithTheMembersWords
     testing::DeleteMember(db(), member_);
     const int64_t trades = TradeCount();
 
-    auto cancel = svc_->Cancel({bill.ID, "", 1});
+    auto cancel = svc_->Cancel({bill.ID, ""}, 1);
     ASSERT_FALSE(cancel);
     EXPECT_TRUE(cancel.error().Is(ErrMemberNotFound)) << cancel.error().Text();
-    auto refund = svc_->Refund({bill.ID, 1000, 0, 1});
+    auto refund = svc_->Refund({bill.ID, 1000, 0}, 1);
     ASSERT_FALSE(refund);
     EXPECT_TRUE(refund.error().Is(ErrMemberNotFound)) << refund.error().Text();
     EXPECT_EQ(StatusOf(bill.ID), "normal");
@@ -262,7 +260,7 @@ TEST_P(BillAfterSaleTest, ABillWhoseMemberWasDeletedIsRefusedWithTheMembersWords
 
 TEST_P(BillAfterSaleTest, OnlyACancelledBillIsDeletedAndThenIsGone) {
     const Bill bill = Paid();
-    ASSERT_EQ(Outcome(svc_->Cancel({bill.ID, "", 1})), "ok");
+    ASSERT_EQ(Outcome(svc_->Cancel({bill.ID, ""}, 1)), "ok");
     ASSERT_EQ(Outcome(svc_->Delete(bill.ID)), "ok");
     auto gone = svc_->GetByID(bill.ID);
     ASSERT_FALSE(gone);
@@ -297,14 +295,14 @@ TEST_P(BillAfterSaleTest, ConcurrentCancelsAndRefundsOfOneBillSucceedOnce) {
 
     const Bill cancelled = Paid();
     const int64_t before = Balance();
-    auto cancels = race([&] { return Outcome(svc_->Cancel({cancelled.ID, "", 1})); });
+    auto cancels = race([&] { return Outcome(svc_->Cancel({cancelled.ID, ""}, 1)); });
     EXPECT_EQ(count(cancels, "ok"), 1);
     EXPECT_EQ(count(cancels, ErrBillAlreadyCanceled.Text()), kTills - 1);
     EXPECT_EQ(Balance(), before + 5000);
 
     const Bill refunded = Paid();
     const int64_t start = Balance();
-    auto refunds = race([&] { return Outcome(svc_->Refund({refunded.ID, 1000, 500, 1})); });
+    auto refunds = race([&] { return Outcome(svc_->Refund({refunded.ID, 1000, 500}, 1)); });
     EXPECT_EQ(count(refunds, "ok"), 1);
     EXPECT_EQ(count(refunds, ErrBillAlreadyRefunded.Text()), kTills - 1);
     EXPECT_EQ(Balance(), start + 1000);

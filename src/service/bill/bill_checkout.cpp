@@ -40,7 +40,7 @@ model::Bill ReadBack(const repository::BillRepository& bills, model::Bill insert
 
 }  // namespace
 
-Result<BillResponse> BillService::Checkout(const BillCheckoutInput& in) const {
+Result<BillResponse> BillService::Checkout(const BillCheckoutRequest& in, uint64_t operatorID) const {
     auto cart = TL_TRY(quoteCart(in.MemberID, in.Items, in.TotalAmount, in.TimedServiceIDs));
     auto pricing = TL_TRY(computePricing(cart, in.ReductionAmt, in.RoundingType.ToString()));
 
@@ -84,7 +84,7 @@ Result<BillResponse> BillService::Checkout(const BillCheckoutInput& in) const {
     tx.GiftDeductAmt = pricing.GiftDeductAmt;
     tx.GiftAllocations = std::move(cart.giftAllocs);
     tx.PayChannel = channel;
-    tx.AdminID = in.OperatorID;
+    tx.AdminID = operatorID;
     tx.Employees = std::move(staff.Employees);
     tx.Commission = std::move(staff.Commission);
     tx.Items = std::move(cart.items);
@@ -104,7 +104,8 @@ Result<BillResponse> BillService::Checkout(const BillCheckoutInput& in) const {
     return BillResponse::Of(ReadBack(*bills_, std::move(*bill)));
 }
 
-Result<BillResponse> BillService::CheckoutWithTimesCard(const TimesCardCheckoutInput& in) const {
+Result<BillResponse> BillService::CheckoutWithTimesCard(const TimesCardCheckoutRequest& in,
+                                                        uint64_t operatorID) const {
     if (in.MemberID == 0) return Fail(ErrMemberNotFound);
     if (in.UseCount <= 0) return Fail(ErrUseCountPositive);
     // An item id of 0 would price to no line at all and write a bill
@@ -128,7 +129,7 @@ Result<BillResponse> BillService::CheckoutWithTimesCard(const TimesCardCheckoutI
     tx.ConsumeItemID = in.ItemID;
     tx.UseCount = in.UseCount;
     tx.TotalAmount = lines.gross;
-    tx.AdminID = in.OperatorID;
+    tx.AdminID = operatorID;
     tx.Item = std::move(lines.items.front());
     tx.Employees = std::move(staff.Employees);
     tx.Commission = std::move(staff.Commission);

@@ -84,17 +84,16 @@ protected:
     }
 
     // One line of the 8,000 fen item for the member (walk-in: 9,000).
-    BillCheckoutInput Sale(uint64_t member, int64_t cash, std::string channel = "wechat") {
-        BillCheckoutInput in;
+    BillCheckoutRequest Sale(uint64_t member, int64_t cash, std::string channel = "wechat") {
+        BillCheckoutRequest in;
         in.MemberID = member;
         in.Items = {{item_, 1, std::nullopt}};
         in.CashPay = cash;
         in.PayChannel = model::PayChannel(channel);
-        in.OperatorID = 1;
         return in;
     }
-    TimesCardCheckoutInput CardUse(uint64_t card, int64_t uses, uint64_t item = 0) {
-        return {member_, item == 0 ? wash_ : item, card, uses, 1, {}, std::nullopt, 0};
+    TimesCardCheckoutRequest CardUse(uint64_t card, int64_t uses, uint64_t item = 0) {
+        return {member_, item == 0 ? wash_ : item, card, uses, 0, {}, std::nullopt};
     }
     static testing::TimesCardRow Row() { return {}; }
     // A card of the member from March 1st unless the row says otherwise.
@@ -114,7 +113,7 @@ protected:
 };
 
 TEST_P(CheckoutTest, TheBalancePaysWhatTheOutsideChannelDoesNot) {
-    auto bill = svc_->Checkout(Sale(member_, 3000));
+    auto bill = svc_->Checkout(Sale(member_, 3000), 1);
     ASSERT_TRUE(bill) << bill.error().Text();
     EXPECT_EQ(bill->PaidAmount, 8000);
     EXPECT_EQ(bill->CashPay, 3000);
@@ -137,7 +136,7 @@ TEST_P(CheckoutTest, RefusedPaymentsWriteNothing) {
     const uint64_t negative = AddMember("13800000003", -200);
     struct Case {
         const char* name;
-        BillCheckoutInput in;
+        BillCheckoutRequest in;
         std::string text;
     };
     const std::vector<Case> cases = {
@@ -150,11 +149,11 @@ TEST_P(CheckoutTest, RefusedPaymentsWriteNothing) {
         {"a member that does not exist", Sale(999, 0), "会员不存在"},
     };
     for (const auto& c : cases) {
-        auto bill = svc_->Checkout(c.in);
+        auto bill = svc_->Checkout(c.in, 1);
         ASSERT_FALSE(bill) << c.name;
         EXPECT_EQ(bill.error().Text(), c.text) << c.name;
     }
-    auto walkIn = svc_->Checkout(Sale(0, 1));
+    auto walkIn = svc_->Checkout(Sale(0, 1), 1);
     ASSERT_FALSE(walkIn);
     EXPECT_TRUE(walkIn.error().Is(ErrWalkInCashMismatch)) << "the amount is in the text, the identity stays";
     EXPECT_EQ(Count("bills"), 0);
@@ -166,13 +165,13 @@ TEST_P(CheckoutTest, RefusedPaymentsWriteNothing) {
 
 TEST_P(CheckoutTest, OnlyAnOutsidePartHasAChannel) {
     const uint64_t rich = AddMember("13800000004", 50000);
-    auto fromBalance = svc_->Checkout(Sale(rich, 0, "wechat"));
+    auto fromBalance = svc_->Checkout(Sale(rich, 0, "wechat"), 1);
     ASSERT_TRUE(fromBalance) << fromBalance.error().Text();
     EXPECT_EQ(fromBalance->PayChannel, "cash");
     EXPECT_EQ(TradeOf(fromBalance->ID).PayChannel, "cash");
     EXPECT_EQ(TradeOf(fromBalance->ID).CashDelta, 0);
 
-    auto allOutside = svc_->Checkout(Sale(rich, 8000, "alipay"));
+    auto allOutside = svc_->Checkout(Sale(rich, 8000, "alipay"), 1);
     ASSERT_TRUE(allOutside) << allOutside.error().Text();
     EXPECT_EQ(allOutside->PayChannel, "alipay");
     EXPECT_EQ(TradeOf(allOutside->ID).BalanceDelta, 0);
@@ -180,11 +179,11 @@ TEST_P(CheckoutTest, OnlyAnOutsidePartHasAChannel) {
     EXPECT_EQ(Member(rich).LastConsumeAt, clock_.Now());
 
     // 900 fen rounded down to tens pays nothing, so nothing comes in.
-    BillCheckoutInput zero = Sale(0, 0, "bank");
+    BillCheckoutRequest zero = Sale(0, 0, "bank");
     zero.Items.clear();
     zero.TotalAmount = 900;
     zero.RoundingType = model::RoundingType("ten");
-    auto walkIn = svc_->Checkout(zero);
+    auto walkIn = svc_->Checkout(zero, 1);
     ASSERT_TRUE(walkIn) << walkIn.error().Text();
     EXPECT_EQ(walkIn->PaidAmount, 0);
     EXPECT_EQ(walkIn->PayChannel, "cash");
@@ -200,19 +199,19 @@ TEST_P(CheckoutTest, WhatChangedSincePricingAsksForARefresh) {
     config_.cfg->Set(infra::config::keys::PosGiftItemEnabled, true);
     const uint64_t service = testing::InsertEndedTimedService(*tdb_.db, rich, 4560);
     const uint64_t grant = testing::InsertGrant(*tdb_.db, rich, item_, 3, std::nullopt, LocalMidnight(2026, 1, 1));
-    BillCheckoutInput withTimed = Sale(rich, 0);
+    BillCheckoutRequest withTimed = Sale(rich, 0);
     withTimed.TimedServiceIDs = {service};
     withTimed.Items = {{item_, 2, std::nullopt}};
 
     // Another till settles the same service between this one's pricing and
     // its transaction.
     timed_->afterFind = [&] {
-        BillCheckoutInput other = Sale(rich, 0);
+        BillCheckoutRequest other = Sale(rich, 0);
         other.Items.clear();
         other.TimedServiceIDs = {service};
-        ASSERT_TRUE(svc_->Checkout(other));
+        ASSERT_TRUE(svc_->Checkout(other, 1));
     };
-    auto twice = svc_->Checkout(withTimed);
+    auto twice = svc_->Checkout(withTimed, 1);
     ASSERT_FALSE(twice);
     EXPECT_EQ(twice.error().Text(), "计时服务已被其他账单结算，请刷新后重试");
     EXPECT_EQ(Count("bills"), 1);
@@ -235,7 +234,7 @@ TEST_P(CheckoutTest, WhatChangedSincePricingAsksForARefresh) {
     withTimed.TimedServiceIDs = {fresh};
     for (const auto& c : cases) {
         timed_->afterFind = c.meanwhile;
-        auto bill = svc_->Checkout(withTimed);
+        auto bill = svc_->Checkout(withTimed, 1);
         ASSERT_FALSE(bill) << c.name;
         EXPECT_EQ(bill.error().Text(), "赠送权益已变化，请刷新后重试") << c.name;
         EXPECT_EQ(Member(rich).Balance, 50000 - 4560) << c.name;
@@ -244,17 +243,15 @@ TEST_P(CheckoutTest, WhatChangedSincePricingAsksForARefresh) {
         EXPECT_EQ((*s)->SettleStatus, model::TimedSettleStatus::kUnsettled) << c.name;
     }
 
-    PendingOrderSaveInput hold;
+    PendingOrderSaveRequest hold;
     hold.MemberID = rich;
     hold.Items = {{item_, 1, std::nullopt}};
-    hold.OperatorID = 1;
-    hold.OperatorName = "admin";
-    auto held = svc_->SavePendingOrder(hold);
+    auto held = svc_->SavePendingOrder(hold, 1, "admin");
     ASSERT_TRUE(held) << held.error().Text();
     ASSERT_TRUE(bills_->CancelPendingOrder(held->ID, 1)) << "another till finished with it";
-    BillCheckoutInput resumed = Sale(rich, 0);
+    BillCheckoutRequest resumed = Sale(rich, 0);
     resumed.PendingOrderID = held->ID;
-    auto gone = svc_->Checkout(resumed);
+    auto gone = svc_->Checkout(resumed, 1);
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().Text(), "挂单不存在或已结账/已取消，请刷新待结账单");
     EXPECT_EQ(Member(rich).Balance, 50000 - 4560);
@@ -264,7 +261,7 @@ TEST_P(CheckoutTest, StaffAndTheirCommissionGoWithTheTrade) {
     model::Employee e;
     e.Name = "小王";
     ASSERT_TRUE(model::Insert(*tdb_.db, e, base::SystemClock().Now()));
-    BillCheckoutInput in = Sale(member_, 3000);
+    BillCheckoutRequest in = Sale(member_, 3000);
     in.EmployeeIDs = {e.ID};
     PrepaidCommissionInput draft;
     draft.PerformanceMode = model::CommissionPerformanceMode(model::CommissionPerformanceMode::kActual);
@@ -272,7 +269,7 @@ TEST_P(CheckoutTest, StaffAndTheirCommissionGoWithTheTrade) {
     draft.CommissionRateBp = 1000;
     draft.Shares = {{e.ID, 10000}};
     in.Commission = draft;
-    auto bill = svc_->Checkout(in);
+    auto bill = svc_->Checkout(in, 1);
     ASSERT_TRUE(bill) << bill.error().Text();
     const uint64_t trade = TradeOf(bill->ID).ID;
     auto staff = model::Select<model::TradeEmployee>(*tdb_.db, "`trade_id` = ?", {trade});
@@ -286,7 +283,7 @@ TEST_P(CheckoutTest, StaffAndTheirCommissionGoWithTheTrade) {
     EXPECT_EQ(commission->front().PerformanceAmount, 8000);
 
     in.EmployeeIDs = {e.ID + 100};
-    auto missing = svc_->Checkout(in);
+    auto missing = svc_->Checkout(in, 1);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().Text(), "所选员工不存在或已被删除，请重新选择");
 }
@@ -295,7 +292,7 @@ TEST_P(CheckoutTest, AReadBackThatFailsStillAnswersTheSale) {
     // The operator's account is only read back, never written by a walk-in
     // checkout: without its table the sale commits and the read fails.
     ASSERT_TRUE(tdb_.db->Exec("ALTER TABLE `admins` RENAME TO `admins_away`"));
-    auto bill = svc_->Checkout(Sale(0, 9000));
+    auto bill = svc_->Checkout(Sale(0, 9000), 1);
     ASSERT_TRUE(tdb_.db->Exec("ALTER TABLE `admins_away` RENAME TO `admins`"));
     ASSERT_TRUE(bill) << bill.error().Text();
     EXPECT_NE(bill->ID, 0u);
@@ -306,7 +303,7 @@ TEST_P(CheckoutTest, AReadBackThatFailsStillAnswersTheSale) {
 
 TEST_P(CheckoutTest, ACardCheckoutOfThreeUsesAtTheMemberPrice) {
     const uint64_t card = Card(Row().Uses(10).Through(LocalMidnight(2026, 4, 1)));
-    auto bill = svc_->CheckoutWithTimesCard(CardUse(card, 3));
+    auto bill = svc_->CheckoutWithTimesCard(CardUse(card, 3), 1);
     ASSERT_TRUE(bill) << bill.error().Text();
     EXPECT_EQ(bill->TotalAmount, 12000);
     EXPECT_EQ(bill->CardDeductAmt, 12000);
@@ -338,9 +335,9 @@ TEST_P(CheckoutTest, ACardCheckoutOfThreeUsesAtTheMemberPrice) {
 TEST_P(CheckoutTest, ACardThatCannotTakeTheUsesWritesNothing) {
     const TimePoint today = LocalMidnight(2026, 3, 10);
     const uint64_t nineUsed = Card(Row().Uses(10));
-    ASSERT_TRUE(svc_->CheckoutWithTimesCard(CardUse(nineUsed, 9)));
+    ASSERT_TRUE(svc_->CheckoutWithTimesCard(CardUse(nineUsed, 9), 1));
     const uint64_t twoToday = Card(Row().PerDay(2));
-    ASSERT_TRUE(svc_->CheckoutWithTimesCard(CardUse(twoToday, 2)));
+    ASSERT_TRUE(svc_->CheckoutWithTimesCard(CardUse(twoToday, 2), 1));
     const uint64_t other = AddMember("13800000008", 0);
     const uint64_t voided = Card(Row());
     testing::VoidTimesCard(*tdb_.db, voided);
@@ -351,17 +348,17 @@ TEST_P(CheckoutTest, ACardThatCannotTakeTheUsesWritesNothing) {
         EXPECT_TRUE(bills_->CancelPendingOrder(o.ID, 1));
         return o.ID;
     }();
-    auto withOrder = [&](TimesCardCheckoutInput in) {
+    auto withOrder = [&](TimesCardCheckoutRequest in) {
         in.PendingOrderID = heldGone;
         return in;
     };
-    auto ofMember = [&](TimesCardCheckoutInput in, uint64_t member) {
+    auto ofMember = [&](TimesCardCheckoutRequest in, uint64_t member) {
         in.MemberID = member;
         return in;
     };
     struct Case {
         const char* name;
-        TimesCardCheckoutInput in;
+        TimesCardCheckoutRequest in;
         std::string text;
     };
     const std::vector<Case> cases = {
@@ -386,7 +383,7 @@ TEST_P(CheckoutTest, ACardThatCannotTakeTheUsesWritesNothing) {
     };
     const int64_t bills = Count("bills"), lines = Count("bill_items"), trades = Count("trades");
     for (const auto& c : cases) {
-        auto bill = svc_->CheckoutWithTimesCard(c.in);
+        auto bill = svc_->CheckoutWithTimesCard(c.in, 1);
         ASSERT_FALSE(bill) << c.name;
         EXPECT_EQ(bill.error().Text(), c.text) << c.name;
     }
@@ -397,24 +394,24 @@ TEST_P(CheckoutTest, ACardThatCannotTakeTheUsesWritesNothing) {
 
 TEST_P(CheckoutTest, UsesComeBackWithACancelAndTheDailyLimitWithMidnight) {
     const uint64_t card = Card(Row().Uses(10));
-    ASSERT_TRUE(svc_->CheckoutWithTimesCard(CardUse(card, 8)));
-    auto last = svc_->CheckoutWithTimesCard(CardUse(card, 1));
+    ASSERT_TRUE(svc_->CheckoutWithTimesCard(CardUse(card, 8), 1));
+    auto last = svc_->CheckoutWithTimesCard(CardUse(card, 1), 1);
     ASSERT_TRUE(last);
-    EXPECT_EQ(Refused(svc_->CheckoutWithTimesCard(CardUse(card, 2))), "该计次卡可用次数不足");
+    EXPECT_EQ(Refused(svc_->CheckoutWithTimesCard(CardUse(card, 2), 1)), "该计次卡可用次数不足");
     ASSERT_TRUE(tdb_.db->Exec("UPDATE `bills` SET `status` = ? WHERE `id` = ?",
                               {model::BillStatus::kCanceled, last->ID}));
-    EXPECT_TRUE(svc_->CheckoutWithTimesCard(CardUse(card, 2))) << "the cancelled use is back";
+    EXPECT_TRUE(svc_->CheckoutWithTimesCard(CardUse(card, 2), 1)) << "the cancelled use is back";
 
     const uint64_t daily = Card(Row().PerDay(2));
-    ASSERT_TRUE(svc_->CheckoutWithTimesCard(CardUse(daily, 2)));
+    ASSERT_TRUE(svc_->CheckoutWithTimesCard(CardUse(daily, 2), 1));
     clock_.Set(LocalMidnight(2026, 3, 11) - 1s);
-    EXPECT_EQ(Refused(svc_->CheckoutWithTimesCard(CardUse(daily, 1))), "该计次卡今日可用次数不足");
+    EXPECT_EQ(Refused(svc_->CheckoutWithTimesCard(CardUse(daily, 1), 1)), "该计次卡今日可用次数不足");
     clock_.Set(LocalMidnight(2026, 3, 11));
-    EXPECT_TRUE(svc_->CheckoutWithTimesCard(CardUse(daily, 1)));
+    EXPECT_TRUE(svc_->CheckoutWithTimesCard(CardUse(daily, 1), 1));
 
     const uint64_t endsToday = Card(Row().Through(LocalMidnight(2026, 3, 11)));
     clock_.Set(LocalMidnight(2026, 3, 11) + 23h + 59min + 59s);
-    EXPECT_TRUE(svc_->CheckoutWithTimesCard(CardUse(endsToday, 1))) << "the expiry day is a whole valid day";
+    EXPECT_TRUE(svc_->CheckoutWithTimesCard(CardUse(endsToday, 1), 1)) << "the expiry day is a whole valid day";
 }
 
 TL_INSTANTIATE_FOR_ENGINES(CheckoutTest);

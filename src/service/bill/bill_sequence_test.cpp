@@ -223,12 +223,11 @@ protected:
 
     void BalanceCheckout() {
         const bool walkIn = Chance(20);
-        BillCheckoutInput in;
+        BillCheckoutRequest in;
         in.MemberID = walkIn ? 0 : OneOf(members_);
         in.Items = RandomLines();
         in.ReductionAmt = Chance(25) ? Pick(0, 8) * 100 : 0;
         in.RoundingType = model::RoundingType(OneOf(std::vector<std::string>{"fen", "jiao", "yuan", "ten", ""}));
-        in.OperatorID = 1;
         if (!pendings_.empty() && Chance(25)) in.PendingOrderID = OneOf(pendings_);
         what_ = "balance checkout of member " + std::to_string(in.MemberID);
 
@@ -236,7 +235,7 @@ protected:
         if (!priced) {
             const Error refusal = priced.error();
             const Snapshot before = Take();
-            Expect(Plain(svc_->Checkout(in)), &refusal, before);
+            Expect(Plain(svc_->Checkout(in, 1)), &refusal, before);
             return;
         }
         const int64_t paid = priced->PaidAmount;
@@ -267,7 +266,7 @@ protected:
             want = PendingGone(in.PendingOrderID);
         }
         const Snapshot before = Take();
-        auto bill = svc_->Checkout(in);
+        auto bill = svc_->Checkout(in, 1);
         Expect(Plain(bill), want, before);
         if (!bill || want != nullptr) return;
         bills_made_.push_back(bill->ID);
@@ -279,7 +278,7 @@ protected:
 
     void CardCheckout() {
         const model::TimesCard& card = OneOf(cards_);
-        TimesCardCheckoutInput in;
+        TimesCardCheckoutRequest in;
         in.MemberID = Chance(10) ? OneOf(members_) : card.MemberID;
         in.TimesCardID = card.ID;
         Item item = OneOf(items_);
@@ -292,7 +291,6 @@ protected:
         }
         in.ItemID = item.id;
         in.UseCount = Pick(1, 3);
-        in.OperatorID = 1;
         if (!pendings_.empty() && Chance(15)) in.PendingOrderID = OneOf(pendings_);
         what_ = "card checkout of " + std::to_string(in.UseCount) + " on card " + std::to_string(card.ID);
 
@@ -316,7 +314,7 @@ protected:
             }
         }
         const Snapshot before = Take();
-        auto bill = svc_->CheckoutWithTimesCard(in);
+        auto bill = svc_->CheckoutWithTimesCard(in, 1);
         Expect(Plain(bill), want, before);
         if (!bill || want != nullptr) return;
         bills_made_.push_back(bill->ID);
@@ -339,14 +337,14 @@ protected:
             want = &ErrCancelWindowPassed;
         }
         const Snapshot before = Take();
-        Expect(Plain(svc_->Cancel({b.ID, "随机撤销", 1})), want, before);
+        Expect(Plain(svc_->Cancel({b.ID, "随机撤销"}, 1)), want, before);
     }
 
     void Refund() {
         if (bills_made_.empty()) return;
         const Bill b = StoredBill(OneOf(bills_made_)).value();
         const int64_t part = b.PaidAmount - b.CashPay;
-        BillRefundInput in{b.ID, 0, 0, 1};
+        BillRefundRequest in{b.ID, 0, 0};
         switch (Pick(0, 9)) {
             case 0: break;
             case 1: in.RefundBalance = part + 1; break;
@@ -375,7 +373,7 @@ protected:
             want = &ErrRefundCashTooLarge;
         }
         const Snapshot before = Take();
-        Expect(svc_->Refund(in), want, before);
+        Expect(svc_->Refund(in, 1), want, before);
     }
 
     void Delete() {
@@ -395,12 +393,10 @@ protected:
     void HoldOrder() {
         if (pendings_.empty() || Chance(60)) {
             what_ = "hold an order";
-            PendingOrderSaveInput hold;
+            PendingOrderSaveRequest hold;
             hold.MemberID = Chance(20) ? 0 : OneOf(members_);
             hold.Items = RandomLines();
-            hold.OperatorID = 1;
-            hold.OperatorName = "管理员";
-            auto order = svc_->SavePendingOrder(hold);
+            auto order = svc_->SavePendingOrder(hold, 1, "管理员");
             ASSERT_TRUE(order) << what_ << ": " << order.error().Text();
             pendings_.push_back(order->ID);
             return;

@@ -221,7 +221,8 @@ Result<BillPricing> BillService::Calculate(const BillCalculateRequest& in) const
     return pricing;
 }
 
-Result<PendingOrderResponse> BillService::SavePendingOrder(const PendingOrderSaveInput& in) const {
+Result<PendingOrderResponse> BillService::SavePendingOrder(const PendingOrderSaveRequest& in, uint64_t operatorID,
+                                                           const std::string& operatorName) const {
     auto cart = TL_TRY(quoteCart(in.MemberID, in.Items, in.TotalAmount, in.TimedServiceIDs));
     auto pricing = TL_TRY(computePricing(cart, in.ReductionAmt, in.RoundingType.ToString()));
 
@@ -237,8 +238,8 @@ Result<PendingOrderResponse> BillService::SavePendingOrder(const PendingOrderSav
         if (line.SourceType.empty()) order.Items.push_back({line.ConsumeItemID, line.ItemName, line.Quantity});
     }
     for (const auto& s : cart.timedSettlements) order.TimedServiceIDs.push_back(s.ServiceID);
-    order.AdminID = in.OperatorID;
-    order.AdminName = in.OperatorName;
+    order.AdminID = operatorID;
+    order.AdminName = operatorName;
     if (in.Items.empty() && in.TimedServiceIDs.empty()) {
         order.Mode = model::PendingOrderMode(model::PendingOrderMode::kAmount);
         order.TotalAmount = in.TotalAmount;

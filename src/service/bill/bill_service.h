@@ -62,46 +62,6 @@ inline const Error ErrRefundBalanceTooLarge = Error::New("余额退款金额不�
 inline const Error ErrRefundCashTooLarge = Error::New("现金退款金额不能超过本单现金支付金额");
 inline const Error ErrDeleteNotCanceled = Error::New("仅已撤销的账单可删除");
 
-// A balance checkout: the cart, the split of the payment and the staff.
-struct BillCheckoutInput : BillCalculateRequest {
-    int64_t CashPay = 0;  // fen paid through the outside channel
-    model::PayChannel PayChannel{""};  // empty: cash
-    uint64_t OperatorID = 0;
-    uint64_t PendingOrderID = 0;
-    std::vector<uint64_t> EmployeeIDs;
-    std::optional<PrepaidCommissionInput> Commission;
-};
-
-struct TimesCardCheckoutInput {
-    uint64_t MemberID = 0;
-    uint64_t ItemID = 0;
-    uint64_t TimesCardID = 0;
-    int64_t UseCount = 0;
-    uint64_t OperatorID = 0;
-    std::vector<uint64_t> EmployeeIDs;
-    std::optional<PrepaidCommissionInput> Commission;
-    uint64_t PendingOrderID = 0;
-};
-
-struct BillCancelInput {
-    uint64_t ID = 0;
-    std::string Remark;
-    uint64_t OperatorID = 0;
-};
-
-struct BillRefundInput {
-    uint64_t ID = 0;
-    int64_t RefundBalance = 0;
-    int64_t RefundCash = 0;
-    uint64_t OperatorID = 0;
-};
-
-struct PendingOrderSaveInput : BillCalculateRequest {
-    uint64_t ID = 0;  // 0: a new held order
-    uint64_t OperatorID = 0;
-    std::string OperatorName;
-};
-
 // Bills: pricing of carts, the bill reads and the held orders. Pricing reads
 // but never writes, takes no lock and opens no transaction; the checkout
 // transaction checks again what may change in between (balance, gift
@@ -126,20 +86,24 @@ public:
 
     // Held orders. A save prices the cart as a checkout would and keeps the
     // merged item lines, the timed services and the estimate; a re-save
-    // keeps the first holder.
-    [[nodiscard]] Result<PendingOrderResponse> SavePendingOrder(const PendingOrderSaveInput& in) const;
+    // keeps the first holder. The operator holds it under their name.
+    [[nodiscard]] Result<PendingOrderResponse> SavePendingOrder(const PendingOrderSaveRequest& req,
+                                                                uint64_t operatorID,
+                                                                const std::string& operatorName) const;
     [[nodiscard]] Result<std::vector<PendingOrderResponse>> ListPendingOrders() const;
     [[nodiscard]] Status CancelPendingOrder(uint64_t id, uint64_t operatorID) const;
 
     // Checkouts: the bill with its relations loaded. A read-back that fails
     // after the commit still answers the bill as inserted: the sale happened.
-    [[nodiscard]] Result<BillResponse> Checkout(const BillCheckoutInput& in) const;
-    [[nodiscard]] Result<BillResponse> CheckoutWithTimesCard(const TimesCardCheckoutInput& in) const;
+    // `operatorID` is the account that takes the money.
+    [[nodiscard]] Result<BillResponse> Checkout(const BillCheckoutRequest& req, uint64_t operatorID) const;
+    [[nodiscard]] Result<BillResponse> CheckoutWithTimesCard(const TimesCardCheckoutRequest& req,
+                                                             uint64_t operatorID) const;
 
     // After-sale, within the windows of the settings read at every call.
     // Cancel answers whether settled timed services were reopened.
-    [[nodiscard]] Result<bool> Cancel(const BillCancelInput& in) const;
-    [[nodiscard]] Status Refund(const BillRefundInput& in) const;
+    [[nodiscard]] Result<bool> Cancel(const BillCancelRequest& req, uint64_t operatorID) const;
+    [[nodiscard]] Status Refund(const BillRefundRequest& req, uint64_t operatorID) const;
     [[nodiscard]] Status Delete(uint64_t id) const;
 
     // The steps of pricing, which the checkouts share.

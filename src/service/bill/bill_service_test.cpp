@@ -25,12 +25,10 @@ using model::LocalMidnight;
 using model::TimePoint;
 using namespace std::chrono_literals;
 
-PendingOrderSaveInput Held(uint64_t id, BillCalculateRequest cart, uint64_t operatorID, std::string operatorName) {
-    PendingOrderSaveInput in;
+PendingOrderSaveRequest Held(uint64_t id, BillCalculateRequest cart) {
+    PendingOrderSaveRequest in;
     static_cast<BillCalculateRequest&>(in) = std::move(cart);
     in.ID = id;
-    in.OperatorID = operatorID;
-    in.OperatorName = std::move(operatorName);
     return in;
 }
 
@@ -315,12 +313,10 @@ TEST_P(BillServiceTest, AHeldOrderKeepsTheMergedLinesTheTimedServicesAndTheEstim
     EnableGifts(true);
     testing::InsertGrant(*tdb_.db, member_, b_, 1, std::nullopt, LocalMidnight(2026, 1, 1));
     const uint64_t service = testing::InsertEndedTimedService(*tdb_.db, member_, 4560);
-    const PendingOrderSaveInput in = Held(
-        0,
-        {member_, {{a_, 1, std::nullopt}, {b_, 1, std::nullopt}, {a_, 1, std::nullopt}}, {service}, 0, 100,
-         model::RoundingType("yuan")},
-        2, "小王");
-    auto saved = svc_->SavePendingOrder(in);
+    const PendingOrderSaveRequest in =
+        Held(0, {member_, {{a_, 1, std::nullopt}, {b_, 1, std::nullopt}, {a_, 1, std::nullopt}}, {service}, 0, 100,
+                 model::RoundingType("yuan")});
+    auto saved = svc_->SavePendingOrder(in, 2, "小王");
     ASSERT_TRUE(saved) << saved.error().Text();
     EXPECT_EQ(saved->Mode, model::PendingOrderMode::kItems);
     EXPECT_EQ(saved->MemberName, "测试会员");
@@ -335,8 +331,8 @@ TEST_P(BillServiceTest, AHeldOrderKeepsTheMergedLinesTheTimedServicesAndTheEstim
     EXPECT_EQ(saved->AdminName, "小王");
 
     // Another till saves it again: the content changes, the holder stays.
-    const PendingOrderSaveInput lines = Held(saved->ID, {0, {{b_, 2, std::nullopt}}, {}, 9999, 0}, 3, "小李");
-    auto resaved = svc_->SavePendingOrder(lines);
+    const PendingOrderSaveRequest lines = Held(saved->ID, {0, {{b_, 2, std::nullopt}}, {}, 9999, 0});
+    auto resaved = svc_->SavePendingOrder(lines, 3, "小李");
     ASSERT_TRUE(resaved) << resaved.error().Text();
     EXPECT_EQ(resaved->Mode, model::PendingOrderMode::kItems);
     EXPECT_EQ(resaved->TotalAmount, 0) << "a total sent beside lines is not kept";
@@ -346,40 +342,40 @@ TEST_P(BillServiceTest, AHeldOrderKeepsTheMergedLinesTheTimedServicesAndTheEstim
     EXPECT_EQ(bills_->FindPendingOrderByID(saved->ID)->AdminID, 2u);
     EXPECT_EQ(resaved->AdminName, "小王");
 
-    const PendingOrderSaveInput amount =
-        Held(saved->ID, {0, {}, {}, 5000, 0, model::RoundingType("whatever")}, 3, "小李");
-    auto byAmount = svc_->SavePendingOrder(amount);
+    const PendingOrderSaveRequest amount =
+        Held(saved->ID, {0, {}, {}, 5000, 0, model::RoundingType("whatever")});
+    auto byAmount = svc_->SavePendingOrder(amount, 3, "小李");
     ASSERT_TRUE(byAmount) << byAmount.error().Text();
     EXPECT_EQ(byAmount->Mode, model::PendingOrderMode::kAmount);
     EXPECT_EQ(byAmount->TotalAmount, 5000);
     EXPECT_EQ(byAmount->EstimatedAmount, 5000);
     EXPECT_EQ(byAmount->RoundingType, model::RoundingType::kFen);
     EXPECT_TRUE(byAmount->Items.empty());
-    ASSERT_TRUE(svc_->SavePendingOrder(amount)) << "an unchanged re-save";
+    ASSERT_TRUE(svc_->SavePendingOrder(amount, 3, "小李")) << "an unchanged re-save";
 
     auto list = svc_->ListPendingOrders();
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 1u);
 
     // A cart that cannot be priced saves nothing.
-    auto refused = svc_->SavePendingOrder(Held(0, {}, 2, "小王"));
+    auto refused = svc_->SavePendingOrder(Held(0, {}), 2, "小王");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().Text(), "无服务项目结账须填写应付金额");
     ASSERT_EQ(svc_->ListPendingOrders()->size(), 1u);
 }
 
 TEST_P(BillServiceTest, AHeldOrderThatIsNoLongerPendingCannotBeSavedOrCancelled) {
-    auto held = svc_->SavePendingOrder(Held(0, {0, {}, {}, 5000, 0}, 2, "小王"));
+    auto held = svc_->SavePendingOrder(Held(0, {0, {}, {}, 5000, 0}), 2, "小王");
     ASSERT_TRUE(held);
     ASSERT_TRUE(svc_->CancelPendingOrder(held->ID, 2));
-    auto save = svc_->SavePendingOrder(Held(held->ID, {0, {}, {}, 6000, 0}, 2, "小王"));
+    auto save = svc_->SavePendingOrder(Held(held->ID, {0, {}, {}, 6000, 0}), 2, "小王");
     ASSERT_FALSE(save);
     EXPECT_EQ(save.error().Text(), "该挂单已结账或已取消，无法修改");
     auto cancel = svc_->CancelPendingOrder(held->ID, 2);
     ASSERT_FALSE(cancel);
     EXPECT_EQ(cancel.error().Text(), "挂单不存在或已取消");
     EXPECT_EQ(svc_->CancelPendingOrder(held->ID + 50, 2).error().Text(), "挂单不存在或已取消");
-    EXPECT_EQ(svc_->SavePendingOrder(Held(held->ID + 50, {0, {}, {}, 6000, 0}, 2, "小王")).error().Text(),
+    EXPECT_EQ(svc_->SavePendingOrder(Held(held->ID + 50, {0, {}, {}, 6000, 0}), 2, "小王").error().Text(),
               "该挂单已结账或已取消，无法修改");
 }
 

@@ -53,7 +53,7 @@ Status ConsumeItemService::RequireFreeName(const std::string& name) const {
     return Ok();
 }
 
-Status ConsumeItemService::Create(const ConsumeItemInput& in) const {
+Status ConsumeItemService::Create(const ConsumeItemCreateRequest& in) const {
     const int64_t memberPrice = in.MemberPrice == 0 ? in.NormalPrice : in.MemberPrice;
     TL_CHECK(RequireFreeName(in.Name));
     const auto keys = infra::searchkeys::Index(in.Name);
@@ -69,7 +69,7 @@ Status ConsumeItemService::Create(const ConsumeItemInput& in) const {
     return items_->Create(item);
 }
 
-Status ConsumeItemService::Update(uint64_t id, const ConsumeItemInput& in) const {
+Status ConsumeItemService::Update(uint64_t id, const ConsumeItemCreateRequest& in) const {
     const auto stored = TL_TRY(GetByID(id));
     const int64_t memberPrice = in.MemberPrice == 0 ? in.NormalPrice : in.MemberPrice;
     if (in.Name != stored.Name) TL_CHECK(RequireFreeName(in.Name));

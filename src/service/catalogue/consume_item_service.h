@@ -24,17 +24,8 @@ inline const Error ErrConsumeItemNameTaken = Error::New("已存在同名消费�
 inline const Error ErrConsumeItemIDRequired = Error::New("消费项目ID不能为空");
 inline const Error ErrConsumeItemIDRepeated = Error::New("消费项目ID重复");
 
+// Every filter of a catalogue read; the page's are a ConsumeItemListRequest.
 using ConsumeItemListQuery = repository::ConsumeItemQuery;
-
-// What an operator gives for a new or edited item.
-struct ConsumeItemInput {
-    std::string Name;
-    int64_t NormalPrice = 0;
-    int64_t MemberPrice = 0;  // 0: the walk-in price
-    int64_t Sort = 0;
-    std::string ColorKey;
-    std::string Remark;
-};
 
 // The rules of the consume item catalogue: names unique among live items,
 // a member price that is never 0, pinyin keys kept with every name, and
@@ -47,8 +38,8 @@ public:
 
     [[nodiscard]] Result<ConsumeItemListResponse> List(const ConsumeItemListQuery& q) const;
     [[nodiscard]] Result<ConsumeItemResponse> GetByID(uint64_t id) const;
-    [[nodiscard]] Status Create(const ConsumeItemInput& in) const;
-    [[nodiscard]] Status Update(uint64_t id, const ConsumeItemInput& in) const;
+    [[nodiscard]] Status Create(const ConsumeItemCreateRequest& in) const;
+    [[nodiscard]] Status Update(uint64_t id, const ConsumeItemCreateRequest& in) const;
     [[nodiscard]] Status Reorder(const std::vector<uint64_t>& ids) const;
     [[nodiscard]] Status SetEnabled(uint64_t id, bool enabled) const;
     [[nodiscard]] Status Delete(uint64_t id) const;

@@ -130,7 +130,7 @@ Result<c::CardReminderPage> RemindersOf(const TimesCardService& times, std::vect
 
 Result<c::MemberCardsOutput> ConnectorReader::ListMemberCards(const base::Context&, uint64_t memberID) {
     TL_CHECK(EnsureMember(memberID));
-    TimesCardListQuery q;
+    TimesCardListRequest q;
     q.MemberID = memberID;
     // The list counts the uses of all the member's cards in one read.
     const auto cards = TL_TRY(s_.times->List(q));

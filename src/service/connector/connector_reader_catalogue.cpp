@@ -98,7 +98,7 @@ Result<std::vector<connector::RechargePackOutput>> ConnectorReader::ListRecharge
 Result<connector::TimedServiceTablePage> ConnectorReader::ListTimedServiceTables(
     const base::Context&, const connector::TimedServiceTableQuery& q) {
     const connector::Paging paging = connector::NormalizeWholeOrPage(q.Page, q.PageSize);
-    TimedServiceTableListQuery lq;
+    TimedNamedListRequest lq;
     lq.Page = paging.page;
     lq.PageSize = paging.pageSize;
     lq.Keyword = q.Keyword;

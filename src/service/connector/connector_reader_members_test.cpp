@@ -60,15 +60,14 @@ protected:
 
     uint64_t Add(std::string nickname, std::string phone, uint64_t level, int64_t balance,
                  std::string birthday) {
-        MemberCreateInput in;
+        MemberCreateRequest in;
         in.Nickname = std::move(nickname);
         in.Phone = std::move(phone);
         in.WechatID = "wx-" + in.Phone;
         in.Gender = model::Gender("female");
         in.Birthday = std::move(birthday);
         in.LevelID = level;
-        in.OperatorID = 1;
-        auto m = members_->Create(in);
+        auto m = members_->Create(in, 1);
         EXPECT_TRUE(m) << m.error().Text();
         if (!m) return 0;
         EXPECT_TRUE(tdb_.db->Exec("UPDATE `members` SET `balance` = ? WHERE `id` = ?", {balance, m->ID}));

@@ -24,12 +24,11 @@ protected:
         reader_ = NewConnectorReader(std::move(s));
         auto level = levels->List();
         ASSERT_TRUE(level && !level->empty());
-        MemberCreateInput in;
+        MemberCreateRequest in;
         in.Nickname = "张三";
         in.Phone = "13912345678";
         in.LevelID = level->front().ID;
-        in.OperatorID = 1;
-        auto m = members_->Create(in);
+        auto m = members_->Create(in, 1);
         ASSERT_TRUE(m) << m.error().Text();
         memberID_ = m->ID;
     }

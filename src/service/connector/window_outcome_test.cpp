@@ -4,25 +4,16 @@
 
 #include <string>
 
+#include "testing/main_page_requests.h"
+
 namespace tellam::service {
 namespace {
 
 namespace cn = infra::connector;
 using cn::WindowKind;
 
-cn::MainPageRequest Page(std::string page, std::string tab = "", std::string action = "") {
-    cn::MainPageRequest r;
-    r.Page = std::move(page);
-    r.SettingsTab = std::move(tab);
-    r.Action = std::move(action);
-    return r;
-}
-
-cn::MainPageRequest CreateForm(std::string page, std::string name = "") {
-    cn::MainPageRequest r = Page(std::move(page), "", "create");
-    r.Name = std::move(name);
-    return r;
-}
+using testing::CreateForm;
+using testing::MainPage;
 
 TEST(WindowOutcome, NamesTheWindowAndTellsTheUserWhatToDo) {
     struct Case {
@@ -65,16 +56,16 @@ TEST(WindowOutcome, NamesTheWindowAndTellsTheUserWhatToDo) {
         {kind(WindowKind::TimedServiceDetail), "计时服务详情", "已打开计时服务详情窗口，请在窗口中查看。"},
         {kind(static_cast<WindowKind>(99)), "窗口", "已打开窗口。"},
         {main({}), "主界面", "已打开主界面。"},
-        {main(Page("nope")), "主界面", "已打开主界面。"},
-        {main(Page("settings")), "系统设置", "已打开系统设置，请在窗口中查看。"},
-        {main(Page("settings", "nope")), "系统设置", "已打开系统设置，请在窗口中查看。"},
-        {main(Page("settings", "connector")), "系统设置",
+        {main(MainPage("nope")), "主界面", "已打开主界面。"},
+        {main(MainPage("settings")), "系统设置", "已打开系统设置，请在窗口中查看。"},
+        {main(MainPage("settings", "nope")), "系统设置", "已打开系统设置，请在窗口中查看。"},
+        {main(MainPage("settings", "connector")), "系统设置",
          "已打开系统设置并切换到「外部接入」中的「AI 连接器」，请在窗口中查看。"},
-        {main(Page("settings", "store")), "系统设置", "已打开系统设置并切换到「门店信息」，请在窗口中查看。"},
+        {main(MainPage("settings", "store")), "系统设置", "已打开系统设置并切换到「门店信息」，请在窗口中查看。"},
         {main(CreateForm("items")), "新增消费项目", "已打开「消费项目」页面并弹出「新增消费项目」表单，" + formNote},
         {main(packWithValues), "新增充值套餐", "已打开「充值套餐」页面并弹出「新增充值套餐」表单，" + formNote},
-        {main(Page("packs")), "充值套餐", "已打开「充值套餐」页面，请在窗口中查看。"},
-        {main(Page("employeeLevels")), "职级管理", "已打开「职级管理」页面，请在窗口中查看。"},
+        {main(MainPage("packs")), "充值套餐", "已打开「充值套餐」页面，请在窗口中查看。"},
+        {main(MainPage("employeeLevels")), "职级管理", "已打开「职级管理」页面，请在窗口中查看。"},
     };
     for (const Case& c : cases) {
         const cn::WindowResult got = WindowOutcome(c.req);

@@ -40,15 +40,14 @@ Result<std::vector<MemberImportResult>> MemberService::Import(const std::vector<
             out.push_back(std::move(r));
             continue;
         }
-        MemberCreateInput in;
+        MemberCreateRequest in;
         in.Nickname = row.Nickname;
         in.Phone = row.Phone;
         in.Gender = row.Gender;
         in.Birthday = row.Birthday;
         in.LevelID = levelID;
         in.Remark = row.Remark;
-        in.OperatorID = operatorID;
-        if (auto created = Create(in); created) {
+        if (auto created = Create(in, operatorID); created) {
             r.Success = true;
         } else {
             r.Reason = memberImportReason(created.error());

@@ -58,10 +58,10 @@ protected:
 TEST_P(MemberImportTest, CreatesEachRowOnItsOwnAndGivesEachItsReason) {
     const uint64_t gold = AddLevel("金卡", 5);
     const uint64_t lowest = AddLevel("体验", -1);
-    MemberCreateInput existing;
+    MemberCreateRequest existing;
     existing.Phone = "13800000009";
     existing.LevelID = gold;
-    ASSERT_TRUE(svc_->Create(existing));
+    ASSERT_TRUE(svc_->Create(existing, 0));
 
     const std::vector<MemberImportRow> rows = {
         Row(2, "13800000001", "", "1990-01-01", "male"),

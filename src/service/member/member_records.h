@@ -1,8 +1,9 @@
 #pragma once
 
-// The answers of the bound services "Member" and "MemberLevel", and the
-// level list the editor saves, declared once: the member services return
-// them and the pages read them as they are.
+// The answers of the bound services "Member" and "MemberLevel", the
+// requests the member service takes as they are, and the level list the
+// editor saves, declared once: the member services return the answers and
+// the pages read them as they are.
 
 #include <chrono>
 #include <cstdint>
@@ -14,8 +15,79 @@
 #include "model/enums.h"
 #include "model/member.h"
 #include "model/member_level.h"
+#include "repository/member/member_repository.h"
 
 namespace tellam::service {
+
+// The filters of the member export, which are also the list's: the first
+// filters of the member query, which the service takes as it is. The
+// query's other filters (the connector's) stay empty.
+struct MemberExportRequest : repository::MemberQuery {
+    static constexpr auto Schema() {
+        using R = MemberExportRequest;
+        namespace v = infra::validator;
+        return v::Record<R>("MemberExportRequest",
+                            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "搜索关键词"),
+                            v::Field("LevelID", &R::LevelID, "levelId", "omitempty,min=1", "等级"));
+    }
+};
+
+// A page of the list: page 0 is the first, page size 0 ten rows, level 0
+// every level.
+struct MemberListRequest : MemberExportRequest {
+    static constexpr auto Schema() {
+        using R = MemberListRequest;
+        namespace v = infra::validator;
+        return v::Record<R>("MemberListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+                            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
+                            v::Embed<MemberExportRequest>("MemberExportRequest"));
+    }
+};
+
+struct MemberCreateRequest {
+    std::string Nickname;
+    std::string Phone;
+    std::string WechatID;
+    model::Gender Gender{""};  // empty: "secret"
+    std::string Birthday;  // "YYYY-MM-DD" or empty
+    uint64_t LevelID = 0;
+    std::string Remark;
+
+    static constexpr auto Schema() {
+        using R = MemberCreateRequest;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "MemberCreateRequest", v::Field("Nickname", &R::Nickname, "nickname", "omitempty,max=50", "昵称"),
+            v::Field("Phone", &R::Phone, "phone", "required,phone", "手机号"),
+            v::Field("WechatID", &R::WechatID, "wechatId", "omitempty,max=50", "微信"),
+            v::Field("Gender", &R::Gender, "gender", "omitempty,oneof", "性别"),
+            v::Field("Birthday", &R::Birthday, "birthday", "omitempty,datetime=YYYY-MM-DD", "生日"),
+            v::Field("LevelID", &R::LevelID, "levelId", "required", "等级"),
+            v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"));
+    }
+};
+
+// The five profile fields, all replaced at once.
+struct MemberUpdateProfileRequest {
+    uint64_t ID = 0;
+    std::string Nickname;
+    std::string Phone;
+    std::string WechatID;
+    model::Gender Gender{""};  // empty: "secret"
+    std::string Birthday;
+
+    static constexpr auto Schema() {
+        using R = MemberUpdateProfileRequest;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "MemberUpdateProfileRequest", v::Field("ID", &R::ID, "id", "required", "会员"),
+            v::Field("Nickname", &R::Nickname, "nickname", "omitempty,max=50", "昵称"),
+            v::Field("Phone", &R::Phone, "phone", "required,phone", "手机号"),
+            v::Field("WechatID", &R::WechatID, "wechatId", "omitempty,max=50", "微信"),
+            v::Field("Gender", &R::Gender, "gender", "omitempty,oneof", "性别"),
+            v::Field("Birthday", &R::Birthday, "birthday", "omitempty,datetime=YYYY-MM-DD", "生日"));
+    }
+};
 
 // One level as the editor sends it; id 0 for a new one.
 struct MemberLevelItem {

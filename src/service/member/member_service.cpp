@@ -57,7 +57,7 @@ Status MemberService::RequireLevel(uint64_t levelID) const {
     return Ok();
 }
 
-Result<Member> MemberService::Create(const MemberCreateInput& in) const {
+Result<Member> MemberService::Create(const MemberCreateRequest& in, uint64_t operatorID) const {
     auto level = TL_TRY(levels_->FindByID(in.LevelID));
     if (!level) return Fail(ErrMemberLevelNotFound);
     if (TL_TRY(members_->FindByPhone(in.Phone))) return Fail(ErrMemberPhoneTaken);
@@ -71,7 +71,7 @@ Result<Member> MemberService::Create(const MemberCreateInput& in) const {
     m.WechatID = in.WechatID;
     m.LevelID = in.LevelID;
     m.Remark = in.Remark;
-    m.AdminID = in.OperatorID;
+    m.AdminID = operatorID;
     m.Gender = GenderOrSecret(in.Gender);
     m.Birthday = TL_TRY(ReadBirthday(in.Birthday));
     TL_CHECK(members_->Create(m));
@@ -114,8 +114,8 @@ Status MemberService::UpdateRemark(uint64_t id, std::string_view remark) const {
     return members_->UpdateRemark(id, remark);
 }
 
-Status MemberService::UpdateProfile(uint64_t id, const MemberUpdateInput& in) const {
-    auto current = TL_TRY(GetByID(id));
+Status MemberService::UpdateProfile(const MemberUpdateProfileRequest& in) const {
+    auto current = TL_TRY(GetByID(in.ID));
     // An unchanged phone is not looked up: two live members sharing a phone
     // from before the unique index must still be able to edit their names.
     if (in.Phone != current.Phone && TL_TRY(members_->FindByPhone(in.Phone))) return Fail(ErrMemberPhoneTaken);
@@ -128,7 +128,7 @@ Status MemberService::UpdateProfile(uint64_t id, const MemberUpdateInput& in) co
     p.NicknamePinyin = keys.full;
     p.NicknameInitial = keys.initials;
     p.Birthday = TL_TRY(ReadBirthday(in.Birthday));
-    return members_->UpdateProfile(id, p);
+    return members_->UpdateProfile(in.ID, p);
 }
 
 Status MemberService::UpdateLevel(uint64_t id, uint64_t levelID) const {
@@ -164,10 +164,10 @@ Result<MemberListResponse> MemberService::List(const MemberListQuery& q) const {
     return out;
 }
 
-Result<std::vector<Member>> MemberService::ListAll(const MemberListQuery& q) const {
+Result<std::vector<Member>> MemberService::ListAll(const MemberExportRequest& filters) const {
     repository::MemberQuery only;
-    only.Keyword = q.Keyword;
-    only.LevelID = q.LevelID;
+    only.Keyword = filters.Keyword;
+    only.LevelID = filters.LevelID;
     return members_->ListAll(only);
 }
 

@@ -28,25 +28,7 @@ inline const Error ErrMemberHasBalance = Error::New("会员仍有可用余额，
 
 inline constexpr std::string_view kUnassignedLevelName = "未分配等级";
 
-struct MemberCreateInput {
-    std::string Nickname;
-    std::string Phone;
-    std::string WechatID;
-    model::Gender Gender{""};  // empty: "secret"
-    std::string Birthday;      // "YYYY-MM-DD" or empty
-    uint64_t LevelID = 0;
-    std::string Remark;
-    uint64_t OperatorID = 0;
-};
-
-struct MemberUpdateInput {
-    std::string Nickname;
-    std::string Phone;
-    std::string WechatID;
-    model::Gender Gender{""};  // empty: "secret"
-    std::string Birthday;
-};
-
+// Every filter of the member list; the page's are a MemberListRequest.
 using MemberListQuery = repository::MemberQuery;
 
 // How many records of each kind one member has; each counts for a member
@@ -88,8 +70,9 @@ public:
                   std::shared_ptr<repository::BillRepository> bills, const base::Clock& clock)
         : members_(std::move(members)), levels_(std::move(levels)), bills_(std::move(bills)), clock_(clock) {}
 
-    // The level is checked before the phone.
-    [[nodiscard]] Result<model::Member> Create(const MemberCreateInput& in) const;
+    // The level is checked before the phone; the member is recorded as
+    // created by `operatorID`.
+    [[nodiscard]] Result<model::Member> Create(const MemberCreateRequest& req, uint64_t operatorID) const;
     [[nodiscard]] Result<model::Member> GetByID(uint64_t id) const;
     // The member as the pages show it.
     [[nodiscard]] Result<MemberInfoResponse> Info(uint64_t id) const;
@@ -100,7 +83,7 @@ public:
                                                                   const MemberRecordCounters& counters) const;
     [[nodiscard]] Result<std::vector<model::Member>> FindByNickname(std::string_view nickname) const;
     [[nodiscard]] Status UpdateRemark(uint64_t id, std::string_view remark) const;
-    [[nodiscard]] Status UpdateProfile(uint64_t id, const MemberUpdateInput& in) const;
+    [[nodiscard]] Status UpdateProfile(const MemberUpdateProfileRequest& req) const;
     [[nodiscard]] Status UpdateLevel(uint64_t id, uint64_t levelID) const;
     // Only a member whose balance is 0; history stays with the member's id.
     [[nodiscard]] Status Delete(uint64_t id) const;
@@ -108,7 +91,7 @@ public:
     // no reason to withhold the page: it comes back with counts of 0.
     [[nodiscard]] Result<MemberListResponse> List(const MemberListQuery& q) const;
     // Every member of the keyword and level, newest first (for the export).
-    [[nodiscard]] Result<std::vector<model::Member>> ListAll(const MemberListQuery& q) const;
+    [[nodiscard]] Result<std::vector<model::Member>> ListAll(const MemberExportRequest& filters) const;
     // Today and the window of today and the 30 days before it, from the local
     // midnight of `now`'s date.
     [[nodiscard]] Result<MemberStats> Stats(model::TimePoint now) const;

@@ -27,12 +27,11 @@ protected:
     }
 
     Member Create(std::string phone, std::string nickname = "张三") {
-        MemberCreateInput in;
+        MemberCreateRequest in;
         in.Nickname = std::move(nickname);
         in.Phone = std::move(phone);
         in.LevelID = level_.ID;
-        in.OperatorID = 1;
-        auto m = svc_->Create(in);
+        auto m = svc_->Create(in, 1);
         EXPECT_TRUE(m) << m.error().Text();
         clock_.Advance(1s);
         return m ? *m : Member{};
@@ -64,13 +63,12 @@ protected:
 };
 
 TEST_P(MemberServiceTest, CreateFillsDefaultsKeysAndLevel) {
-    MemberCreateInput in;
+    MemberCreateRequest in;
     in.Phone = "13800000001";
     in.Nickname = "张三";
     in.LevelID = level_.ID;
     in.Birthday = "1990-05-01";
-    in.OperatorID = 1;
-    auto m = svc_->Create(in);
+    auto m = svc_->Create(in, 1);
     ASSERT_TRUE(m) << m.error().Text();
     EXPECT_EQ(m->Gender, "secret");
     EXPECT_EQ(m->NicknamePinyin, "zhangsan");
@@ -88,7 +86,7 @@ TEST_P(MemberServiceTest, CreateFillsDefaultsKeysAndLevel) {
     in.Phone = "13800000002";
     in.Nickname.clear();
     in.Birthday.clear();
-    auto empty = svc_->Create(in);
+    auto empty = svc_->Create(in, 1);
     ASSERT_TRUE(empty) << empty.error().Text();
     EXPECT_EQ(empty->NicknamePinyin, "");
     EXPECT_FALSE(svc_->GetByID(empty->ID)->Birthday);
@@ -96,15 +94,15 @@ TEST_P(MemberServiceTest, CreateFillsDefaultsKeysAndLevel) {
 
 TEST_P(MemberServiceTest, CreateChecksTheLevelBeforeThePhoneAndTheDateLast) {
     Create("13800000001");
-    MemberCreateInput in;
+    MemberCreateRequest in;
     in.Phone = "13800000001";
     in.LevelID = 99999;
-    EXPECT_TRUE(svc_->Create(in).error().Is(ErrMemberLevelNotFound));
+    EXPECT_TRUE(svc_->Create(in, 0).error().Is(ErrMemberLevelNotFound));
     in.LevelID = level_.ID;
-    EXPECT_TRUE(svc_->Create(in).error().Is(ErrMemberPhoneTaken));
+    EXPECT_TRUE(svc_->Create(in, 0).error().Is(ErrMemberPhoneTaken));
     in.Phone = "13800000002";
     in.Birthday = "1990-02-30";
-    auto bad = svc_->Create(in);
+    auto bad = svc_->Create(in, 0);
     ASSERT_FALSE(bad);
     EXPECT_TRUE(bad.error().Is(model::ErrInvalidDate));
     EXPECT_EQ(bad.error().Text().rfind("生日格式无效: ", 0), 0u) << bad.error().Text();
@@ -121,20 +119,21 @@ TEST_P(MemberServiceTest, APhoneFreedByDeleteCanBeUsedAgain) {
 TEST_P(MemberServiceTest, ProfileUpdateLooksUpOnlyAChangedPhone) {
     Member a = Create("13800000001");
     Member b = Create("13800000002", "李四");
-    MemberUpdateInput in{"", "13800000001", "wx", model::Gender(""), ""};
-    ASSERT_TRUE(svc_->UpdateProfile(a.ID, in));
+    MemberUpdateProfileRequest in{a.ID, "", "13800000001", "wx", model::Gender(""), ""};
+    ASSERT_TRUE(svc_->UpdateProfile(in));
     auto got = *svc_->GetByID(a.ID);
     EXPECT_EQ(got.NicknamePinyin, "");
     EXPECT_EQ(got.NicknameInitial, "");
     EXPECT_EQ(got.Gender, "secret");
     EXPECT_EQ(got.WechatID, "wx");
 
-    EXPECT_TRUE(svc_->UpdateProfile(b.ID, in).error().Is(ErrMemberPhoneTaken));
+    in.ID = b.ID;
+    EXPECT_TRUE(svc_->UpdateProfile(in).error().Is(ErrMemberPhoneTaken));
 
     // A birthday given and then left empty is cleared.
-    ASSERT_TRUE(svc_->UpdateProfile(b.ID, {"李四", "13800000002", "", model::Gender("male"), "2000-01-01"}));
+    ASSERT_TRUE(svc_->UpdateProfile({b.ID, "李四", "13800000002", "", model::Gender("male"), "2000-01-01"}));
     EXPECT_TRUE(svc_->GetByID(b.ID)->Birthday);
-    ASSERT_TRUE(svc_->UpdateProfile(b.ID, {"李四", "13800000002", "", model::Gender("male"), ""}));
+    ASSERT_TRUE(svc_->UpdateProfile({b.ID, "李四", "13800000002", "", model::Gender("male"), ""}));
     EXPECT_FALSE(svc_->GetByID(b.ID)->Birthday);
 }
 
@@ -143,7 +142,9 @@ TEST_P(MemberServiceTest, WritesToAMissingMemberFail) {
     ASSERT_TRUE(svc_->Delete(gone.ID));
     for (uint64_t id : {gone.ID, uint64_t{424242}}) {
         EXPECT_TRUE(svc_->UpdateRemark(id, "x").error().Is(ErrMemberNotFound));
-        EXPECT_TRUE(svc_->UpdateProfile(id, {}).error().Is(ErrMemberNotFound));
+        MemberUpdateProfileRequest profile;
+        profile.ID = id;
+        EXPECT_TRUE(svc_->UpdateProfile(profile).error().Is(ErrMemberNotFound));
         EXPECT_TRUE(svc_->UpdateLevel(id, level_.ID).error().Is(ErrMemberNotFound));
         EXPECT_TRUE(svc_->Delete(id).error().Is(ErrMemberNotFound));
     }
@@ -193,7 +194,7 @@ TEST_P(MemberServiceTest, ListCountsNormalBillsAndSurvivesAFailedCount) {
 TEST_P(MemberServiceTest, ListAllAppliesOnlyKeywordAndLevel) {
     Create("13800000001");
     Create("13800000002");
-    MemberListQuery q;
+    MemberExportRequest q;
     q.Keyword = "138";
     q.BirthdayMonth = 5;
     q.BalanceMin = 100;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The answers of the bound service "Points", declared once: the points
-// service returns them and the pages read them as they are.
+// The requests and answers of the bound service "Points", declared once:
+// the points service takes the requests and returns the answers as the
+// pages send and read them.
 
 #include <chrono>
 #include <cstdint>
@@ -11,8 +12,55 @@
 
 #include "infra/validator/schema.h"
 #include "model/enums.h"
+#include "repository/points/point_repository.h"
 
 namespace tellam::service {
+
+// The ledger's filters as the page sends them; page 0 is the first, page
+// size 0 ten rows.
+struct PointListRequest : repository::PointQuery {
+    static constexpr auto Schema() {
+        using R = PointListRequest;
+        namespace v = infra::validator;
+        return v::Record<R>("PointListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+                            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
+                            v::Field("MemberID", &R::MemberID, "memberId", "omitempty,min=1", "会员"),
+                            v::Field("Type", &R::Type, "type", "omitempty,oneof", "类型"),
+                            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD",
+                                     "起始日期"),
+                            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"));
+    }
+};
+
+// A manual change; the service records the operator with it.
+struct PointAddRequest {
+    uint64_t MemberID = 0;
+    int64_t Points = 0;
+    std::string Reason;
+
+    static constexpr auto Schema() {
+        using R = PointAddRequest;
+        namespace v = infra::validator;
+        return v::Record<R>("PointAddRequest", v::Field("MemberID", &R::MemberID, "memberId", "required", "会员"),
+                            v::Field("Points", &R::Points, "points", "required,min=1,max=1000000", "添加积分"),
+                            v::Field("Reason", &R::Reason, "reason", "required,max=255", "添加原因"));
+    }
+};
+
+struct PointDeductRequest {
+    uint64_t MemberID = 0;
+    int64_t Points = 0;
+    std::string Reason;
+
+    static constexpr auto Schema() {
+        using R = PointDeductRequest;
+        namespace v = infra::validator;
+        return v::Record<R>("PointDeductRequest", v::Field("MemberID", &R::MemberID, "memberId", "required", "会员"),
+                            v::Field("Points", &R::Points, "points", "required,min=1,max=1000000", "扣除积分"),
+                            v::Field("Reason", &R::Reason, "reason", "required,max=255", "扣除原因"));
+    }
+};
+
 
 // The account of a ledger row; zero values when it is gone.
 struct PointAdminResponse {

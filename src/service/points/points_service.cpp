@@ -27,15 +27,15 @@ Result<std::string> validateManualChange(int64_t points, std::string_view reason
     return trimmed;
 }
 
-Result<PointAddResponse> PointsService::Add(const PointAddInput& in) {
+Result<PointAddResponse> PointsService::Add(const PointAddRequest& in, uint64_t operatorID) {
     auto reason = TL_TRY(validateManualChange(in.Points, in.Reason));
-    auto b = TL_TRY(MemberFound(repo_->Add({in.MemberID, in.Points, std::move(reason), in.AdminID})));
+    auto b = TL_TRY(MemberFound(repo_->Add({in.MemberID, in.Points, std::move(reason), operatorID})));
     return PointAddResponse{.PointsPre = b.PointsPre, .PointsPost = b.PointsPost};
 }
 
-Result<PointDeductResponse> PointsService::Deduct(const PointDeductInput& in) {
+Result<PointDeductResponse> PointsService::Deduct(const PointDeductRequest& in, uint64_t operatorID) {
     auto reason = TL_TRY(validateManualChange(in.Points, in.Reason));
-    auto b = TL_TRY(MemberFound(repo_->Deduct({in.MemberID, in.Points, std::move(reason), in.AdminID})));
+    auto b = TL_TRY(MemberFound(repo_->Deduct({in.MemberID, in.Points, std::move(reason), operatorID})));
     return PointDeductResponse{.PointsPre = b.PointsPre, .PointsPost = b.PointsPost};
 }
 

@@ -17,9 +17,7 @@ inline const Error ErrPointsReasonTooLong = Error::New("原因不能超过 255 �
 
 inline constexpr std::size_t kPointsReasonMaxChars = 255;
 
-// A manual change as the ledger takes it; the account is the operator's.
-using PointAddInput = repository::PointAddTx;
-using PointDeductInput = repository::PointDeductTx;
+// Every filter of the ledger; the page's are a PointListRequest.
 using PointListQuery = repository::PointQuery;
 
 // The rules of a manual change: points above 0 and a reason of at most 255
@@ -33,8 +31,9 @@ class PointsService {
 public:
     explicit PointsService(std::shared_ptr<repository::PointRepository> repo) : repo_(std::move(repo)) {}
 
-    [[nodiscard]] Result<PointAddResponse> Add(const PointAddInput& in);
-    [[nodiscard]] Result<PointDeductResponse> Deduct(const PointDeductInput& in);
+    // Each recorded as made by `operatorID`.
+    [[nodiscard]] Result<PointAddResponse> Add(const PointAddRequest& in, uint64_t operatorID);
+    [[nodiscard]] Result<PointDeductResponse> Deduct(const PointDeductRequest& in, uint64_t operatorID);
     // The page of the ledger, each row with the account that made it.
     [[nodiscard]] Result<PointListResponse> List(PointListQuery q);
 

@@ -60,17 +60,17 @@ protected:
 
 TEST_P(PointsServiceTest, ChangesStoreTheTrimmedReasonAndAGoneMemberIsNotFound) {
     const uint64_t m = testing::InsertMember(*tdb_.db, "13800000011", 20);
-    EXPECT_EQ(points_->Deduct({m, 50, "  兑换礼品 ", 1}).value(), (PointDeductResponse{20, -30}));
+    EXPECT_EQ(points_->Deduct({m, 50, "  兑换礼品 "}, 1).value(), (PointDeductResponse{20, -30}));
     auto page = points_->List({1, 10, m, model::PointType(" deduct "), "", ""}).value();
     ASSERT_EQ(page.Total, 1);
     EXPECT_EQ(page.List.at(0).Reason, "兑换礼品");
 
     testing::DeleteMember(*tdb_.db, m);
-    auto added = points_->Add({m, 10, "补录", 1});
+    auto added = points_->Add({m, 10, "补录"}, 1);
     ASSERT_FALSE(added);
     EXPECT_TRUE(added.error().Is(ErrMemberNotFound));
     EXPECT_EQ(added.error().Text(), "会员不存在");
-    EXPECT_FALSE(points_->Deduct({m, 0, "补录", 1}).error().Is(ErrMemberNotFound))
+    EXPECT_FALSE(points_->Deduct({m, 0, "补录"}, 1).error().Is(ErrMemberNotFound))
         << "the rules are checked before the member is looked for";
     EXPECT_EQ(model::Count<model::PointRecord>(*tdb_.db).value(), 1);
 }

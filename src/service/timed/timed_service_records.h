@@ -1,7 +1,8 @@
 #pragma once
 
 // The timed services as the pages, the till and the AI connector read them,
-// and the start form the service takes as it is decoded, declared once.
+// and the start form and the list filters the service takes as they are
+// decoded, declared once.
 
 #include <chrono>
 #include <cstdint>
@@ -14,8 +15,32 @@
 #include "model/timed_billing.h"
 #include "model/timed_service.h"
 #include "model/timed_service_interval.h"
+#include "repository/timed/timed_service_repository.h"
 
 namespace tellam::service {
+
+// The list filters as the query takes them, and the local days they span;
+// a page that sends a page size without a page is given the first, no page
+// size every matching service.
+struct TimedServiceListRequest : repository::TimedServiceFilter {
+    std::string StartDate;  // YYYY-MM-DD, local
+    std::string EndDate;    // YYYY-MM-DD, local, included
+
+    static constexpr auto Schema() {
+        using R = TimedServiceListRequest;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "TimedServiceListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
+            v::Field("MemberID", &R::MemberID, "memberId", "omitempty,min=1", "会员"),
+            v::Field("TableID", &R::TableID, "tableId", "omitempty,min=1", "桌台"),
+            v::Field("Status", &R::Status, "status", "omitempty,oneof", "服务状态"),
+            v::Field("SettleStatus", &R::SettleStatus, "settleStatus", "omitempty,oneof", "结算状态"),
+            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "关键词"),
+            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "开始日期"),
+            v::Field("EndDate", &R::EndDate, "endDate", "omitempty,datetime=YYYY-MM-DD", "结束日期"));
+    }
+};
 
 // Money is fen; the overtime price is fen per hour.
 struct TimedServiceOpenRequest {

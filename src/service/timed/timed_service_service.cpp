@@ -1,6 +1,9 @@
 #include "service/timed/timed_service_service.h"
 
+#include <chrono>
+
 #include "base/text.h"
+#include "model/dates.h"
 #include "service/member/member_service.h"
 
 namespace tellam::service {
@@ -52,6 +55,18 @@ Result<TimedServiceListResponse> TimedServiceService::List(const TimedServiceLis
     auto page = TL_TRY(d_.repo->List(q));
     auto list = TL_TRY(Answers(page.Rows, now, unpriceable));
     return TimedServiceListResponse{page.Total, now, std::move(list)};
+}
+
+Result<TimedServiceListResponse> TimedServiceService::List(const TimedServiceListRequest& req, TimePoint now) const {
+    TimedServiceListQuery q;
+    static_cast<repository::TimedServiceFilter&>(q) = req;
+    if (!req.StartDate.empty()) q.StartAt = TL_TRY(model::ParseDate(req.StartDate));
+    if (!req.EndDate.empty()) {
+        // The midnight after the end day: 36 hours on lands inside the next
+        // day whatever a clock change does to the length of this one.
+        q.EndAt = model::NormalizeDate(TL_TRY(model::ParseDate(req.EndDate)) + std::chrono::hours(36));
+    }
+    return List(q, now);
 }
 
 Result<TimedServiceDetailResponse> TimedServiceService::Get(uint64_t id, TimePoint now) const {

@@ -69,6 +69,10 @@ public:
     // Newest first, with the member.
     [[nodiscard]] Result<TimedServiceListResponse> List(const TimedServiceListQuery& q, model::TimePoint now,
                                                         Unpriceable unpriceable = Unpriceable::ShowAtZero) const;
+    // The same for a page's filters: created from the start day's local
+    // midnight up to the end of the end day.
+    [[nodiscard]] Result<TimedServiceListResponse> List(const TimedServiceListRequest& req,
+                                                        model::TimePoint now) const;
     // With its intervals; ErrTimedServiceNotFound when missing or voided.
     [[nodiscard]] Result<TimedServiceDetailResponse> Get(uint64_t id, model::TimePoint now) const;
 

@@ -49,8 +49,8 @@ TimedServiceTableResponse ViewOf(const TimedServiceTable& table,
 
 }  // namespace
 
-Result<TimedServiceTableListResponse> TimedServiceTableService::List(const TimedServiceTableListQuery& q) const {
-    auto page = TL_TRY(tables_->List({q.Page, q.PageSize, q.Keyword}));
+Result<TimedServiceTableListResponse> TimedServiceTableService::List(const TimedNamedListRequest& q) const {
+    auto page = TL_TRY(tables_->List(q));
     std::vector<uint64_t> ids;
     ids.reserve(page.Rows.size());
     for (const auto& t : page.Rows) ids.push_back(t.ID);

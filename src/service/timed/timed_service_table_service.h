@@ -27,12 +27,6 @@ inline const Error ErrTimedServiceTableIDRepeated = Error::New("桌台ID重复")
 using ActiveServicesOnTables =
     std::function<Result<std::vector<model::TimedService>>(const std::vector<uint64_t>& tableIDs)>;
 
-struct TimedServiceTableListQuery {
-    int64_t Page = 0;      // from 1
-    int64_t PageSize = 0;  // 0 or less: every table
-    std::string Keyword;
-};
-
 // The tables of the timed services: names unique among live tables and
 // stored trimmed, new tables last, reorders checked before anything is
 // written, and no delete while a service runs on the table.
@@ -44,7 +38,7 @@ public:
 
     // The page in display order; the in-use state costs one more query per
     // page, none for an empty page.
-    [[nodiscard]] Result<TimedServiceTableListResponse> List(const TimedServiceTableListQuery& q) const;
+    [[nodiscard]] Result<TimedServiceTableListResponse> List(const TimedNamedListRequest& q) const;
     [[nodiscard]] Result<TimedServiceTableResponse> GetByID(uint64_t id) const;
     [[nodiscard]] Result<model::TimedServiceTable> Create(const std::string& name,
                                                           const std::string& remark) const;

@@ -37,9 +37,8 @@ Result<T> TemplateClash(Result<T> r) {
 
 }  // namespace
 
-Result<TimedServiceTemplateListResponse> TimedServiceTemplateService::List(
-    const TimedServiceTemplateListQuery& q) const {
-    const auto page = TL_TRY(templates_->List({q.Page, q.PageSize, q.Keyword}));
+Result<TimedServiceTemplateListResponse> TimedServiceTemplateService::List(const TimedNamedListRequest& q) const {
+    const auto page = TL_TRY(templates_->List(q));
     TimedServiceTemplateListResponse out;
     out.Total = page.Total;
     out.List.reserve(page.Rows.size());

@@ -21,12 +21,6 @@ inline const Error ErrTimedServiceTemplateNameTaken = Error::New("已存在同�
 inline const Error ErrTimedServiceTemplateIDRequired = Error::New("计费方案ID不能为空");
 inline const Error ErrTimedServiceTemplateIDRepeated = Error::New("计费方案ID重复");
 
-struct TimedServiceTemplateListQuery {
-    int64_t Page = 0;      // from 1
-    int64_t PageSize = 0;  // 0 or less: every template
-    std::string Keyword;
-};
-
 // The billing templates: names unique among live templates and stored
 // trimmed, parameters within the limits every stored service keeps, a
 // default table that is live when the template is saved, new templates
@@ -37,7 +31,7 @@ public:
                                 std::shared_ptr<repository::TimedServiceTableRepository> tables)
         : templates_(std::move(templates)), tables_(std::move(tables)) {}
 
-    [[nodiscard]] Result<TimedServiceTemplateListResponse> List(const TimedServiceTemplateListQuery& q) const;
+    [[nodiscard]] Result<TimedServiceTemplateListResponse> List(const TimedNamedListRequest& q) const;
     [[nodiscard]] Result<TimedServiceTemplateResponse> GetByID(uint64_t id) const;
     // The new template with its id and place.
     [[nodiscard]] Result<model::TimedServiceTemplate> Create(const TimedServiceTemplateSaveRequest& in) const;

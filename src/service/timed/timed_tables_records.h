@@ -1,8 +1,8 @@
 #pragma once
 
 // The tables and billing templates of the timed services as the pages read
-// them, and the template save the template service takes as it is decoded,
-// declared once.
+// them, and the list filters and the template save the services take as
+// they are decoded, declared once.
 
 #include <chrono>
 #include <cstdint>
@@ -11,8 +11,39 @@
 
 #include "infra/validator/schema.h"
 #include "model/enums.h"
+#include "repository/timed/timed_named_query.h"
 
 namespace tellam::service {
+
+// The filter both lists take: the screens and the start window read every
+// row, the connector a page at a time. A page that sends a page size
+// without a page is given the first.
+struct TimedNamedListRequest : repository::TimedNamedQuery {
+    static constexpr auto Schema() {
+        using R = TimedNamedListRequest;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "TimedNamedListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=200", "每页条数"),
+            v::Field("Keyword", &R::Keyword, "keyword", "omitempty,max=50", "关键词"));
+    }
+};
+
+struct TimedServiceTableListRequest : TimedNamedListRequest {
+    static constexpr auto Schema() {
+        namespace v = infra::validator;
+        return v::Record<TimedServiceTableListRequest>(
+            "TimedServiceTableListRequest", v::Embed<TimedNamedListRequest>("TimedNamedListRequest"));
+    }
+};
+
+struct TimedServiceTemplateListRequest : TimedNamedListRequest {
+    static constexpr auto Schema() {
+        namespace v = infra::validator;
+        return v::Record<TimedServiceTemplateListRequest>(
+            "TimedServiceTemplateListRequest", v::Embed<TimedNamedListRequest>("TimedNamedListRequest"));
+    }
+};
 
 struct TimedServiceTableResponse {
     uint64_t ID = 0;

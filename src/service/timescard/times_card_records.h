@@ -1,7 +1,8 @@
 #pragma once
 
 // The answers of the count cards as every page, the receipts and the message
-// texts read them, declared once; the card service builds them.
+// texts read them, and the list and opening requests the card service takes
+// as sent, declared once; the card service builds the answers.
 
 #include <chrono>
 #include <cstdint>
@@ -12,9 +13,64 @@
 #include "infra/validator/schema.h"
 #include "model/enums.h"
 #include "model/times_card.h"
+#include "repository/timescard/times_card_repository.h"
 #include "service/party_records.h"
+#include "service/staff/staff_records.h"
 
 namespace tellam::service {
+
+// The list filters as the query takes them; a page that sends no page is
+// given the first, no page size ten. An empty status: every live card.
+struct TimesCardListRequest : repository::TimesCardFilter {
+    static constexpr auto Schema() {
+        using R = TimesCardListRequest;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "TimesCardListRequest", v::Field("Page", &R::Page, "page", "omitempty,min=1", "页码"),
+            v::Field("PageSize", &R::PageSize, "pageSize", "omitempty,min=1,max=100", "每页条数"),
+            v::Field("MemberID", &R::MemberID, "memberId", "omitempty,min=1", "会员"),
+            v::Field("Duration", &R::Duration, "duration", "omitempty,oneof", "有效期"),
+            v::Field("Status", &R::Status, "status", "omitempty,oneof", "状态"));
+    }
+};
+
+// Money in fen. With a template, its tier, uses, limit, price and items
+// replace the ones sent here, which must still pass these rules. The
+// service takes the start date parsed.
+struct TimesCardOpenRequest {
+    uint64_t MemberID = 0;
+    uint64_t TemplateID = 0;  // 0: no template
+    model::TimesCardDuration Duration;
+    std::string StartDate;  // YYYY-MM-DD; empty: today
+    int64_t CustomDays = 0;
+    std::vector<uint64_t> ItemIDs;  // empty: every item
+    int64_t TotalTimes = 0;
+    int64_t DailyLimit = 0;  // 0: no daily limit
+    int64_t Amount = 0;
+    model::PayChannel PayChannel{""};
+    std::string Remark;
+    std::vector<uint64_t> EmployeeIDs;
+    std::optional<PrepaidCommissionInput> Commission;
+
+    static constexpr auto Schema() {
+        using R = TimesCardOpenRequest;
+        namespace v = infra::validator;
+        return v::Record<R>(
+            "TimesCardOpenRequest", v::Field("MemberID", &R::MemberID, "memberId", "required", "会员"),
+            v::Field("TemplateID", &R::TemplateID, "templateId", "omitempty,min=1", "计次卡卡种"),
+            v::Field("Duration", &R::Duration, "duration", "required,oneof", "有效期"),
+            v::Field("StartDate", &R::StartDate, "startDate", "omitempty,datetime=YYYY-MM-DD", "生效日期"),
+            v::Field("CustomDays", &R::CustomDays, "customDays", "omitempty,min=1,max=3650", "自定义天数"),
+            v::Field("ItemIDs", &R::ItemIDs, "itemIds", "dive,min=1", "可用项目"),
+            v::Field("TotalTimes", &R::TotalTimes, "totalTimes", "required,min=1,max=9999", "总次数"),
+            v::Field("DailyLimit", &R::DailyLimit, "dailyLimit", "min=0,max=9999", "每日次数上限"),
+            v::Field("Amount", &R::Amount, "amount", "required,min=1,max=10000000", "开卡金额"),
+            v::Field("PayChannel", &R::PayChannel, "payChannel", "omitempty,oneof", "收款方式"),
+            v::Field("Remark", &R::Remark, "remark", "omitempty,max=255", "备注"),
+            v::Field("EmployeeIDs", &R::EmployeeIDs, "employeeIds", "omitempty,max=20,unique,dive,min=1", "业绩归属"),
+            v::Field("Commission", &R::Commission, "commission"));
+    }
+};
 
 struct TimesCardItemResponse {
     uint64_t ConsumeItemID = 0;

@@ -64,8 +64,8 @@ Status TimesCardService::FillUsage(std::vector<TimesCard>& cards, TimePoint toda
     return Ok();
 }
 
-Result<TimesCardListResponse> TimesCardService::List(TimesCardListQuery q) const {
-    q.Today = model::Today(clock_);
+Result<TimesCardListResponse> TimesCardService::List(const TimesCardListRequest& req) const {
+    const repository::TimesCardQuery q{req, model::Today(clock_)};
     auto page = TL_TRY(d_.cards->List(q));
     TL_CHECK(FillUsage(page.Rows, q.Today));
     TimesCardListResponse out;
@@ -92,7 +92,8 @@ Result<std::map<uint64_t, TimesCardUsage>> TimesCardService::Usage(const std::ve
     return d_.bills->CountTimesCardUsage(ids, model::Today(clock_));
 }
 
-Result<TimesCardResponse> TimesCardService::Open(const TimesCardOpenInput& in) const {
+Result<TimesCardResponse> TimesCardService::Open(const TimesCardOpenRequest& in, TimePoint startDate,
+                                                 uint64_t operatorID) const {
     const auto member = TL_TRY(d_.members->FindByID(in.MemberID));
     if (!member) return Fail(repository::ErrMemberNotFound);
 
@@ -111,7 +112,7 @@ Result<TimesCardResponse> TimesCardService::Open(const TimesCardOpenInput& in) c
     TL_CHECK(validateTimesCardConfig(t.duration, t.customDays, t.totalTimes, t.dailyLimit, t.amount));
 
     const TimePoint today = model::Today(clock_);
-    const TimePoint start = in.StartDate == TimePoint{} ? today : model::NormalizeDate(in.StartDate);
+    const TimePoint start = startDate == TimePoint{} ? today : model::NormalizeDate(startDate);
     if (start < today) return Fail(ErrTimesCardStartBeforeToday);
     auto expire = model::ExpireDate(t.duration, start, t.customDays);
     if (!expire) return Fail(ErrTimesCardDurationInvalid);
@@ -132,7 +133,7 @@ Result<TimesCardResponse> TimesCardService::Open(const TimesCardOpenInput& in) c
     card.PayChannel = channel;
     card.Remark = in.Remark;
     card.AllItems = t.itemIDs.empty();
-    card.AdminID = in.OperatorID;
+    card.AdminID = operatorID;
     if (!card.AllItems) card.Items = TL_TRY(resolveTimesCardScopeItems(*d_.items, t.itemIDs));
 
     model::Trade draft;

@@ -38,25 +38,6 @@ inline constexpr std::string_view kTimesCardPlanAllItemsHint = "该卡适用全�
 inline constexpr std::string_view kTimesCardPlanNoItemHint = "该计次卡暂无可自动加入的消费项目，请在收银台手动选择";
 inline constexpr std::string_view kTimesCardPlanDailyLimitHint = "该计次卡今日可用次数已用完，请在收银台手动选择消费项目";
 
-struct TimesCardOpenInput {
-    uint64_t MemberID = 0;
-    uint64_t TemplateID = 0;  // 0: the values below
-    model::TimesCardDuration Duration;
-    int64_t CustomDays = 0;
-    platform::sql::TimePoint StartDate{};  // the zero time point: today
-    std::vector<uint64_t> ItemIDs;         // empty: every item
-    int64_t TotalTimes = 0;
-    int64_t DailyLimit = 0;
-    int64_t Amount = 0;  // fen
-    model::PayChannel PayChannel;  // empty: "cash"
-    std::string Remark;
-    uint64_t OperatorID = 0;
-    std::vector<uint64_t> EmployeeIDs;
-    std::optional<PrepaidCommissionInput> Commission;
-};
-
-// The list filters; `Today` is set by the service.
-using TimesCardListQuery = repository::TimesCardQuery;
 using TimesCardUsage = repository::TimesCardUsage;
 
 // What the till does when it is opened with a count card: an item and card
@@ -88,15 +69,18 @@ public:
     TimesCardService(Deps deps, const base::Clock& clock) : d_(std::move(deps)), clock_(clock) {}
 
     // Every card of the answers below comes with its uses and its status of today.
-    [[nodiscard]] Result<TimesCardListResponse> List(TimesCardListQuery q) const;
+    [[nodiscard]] Result<TimesCardListResponse> List(const TimesCardListRequest& req) const;
     // ErrTimesCardNotFound for a missing or voided card.
     [[nodiscard]] Result<TimesCardResponse> Get(uint64_t id) const;
     // The stored card without its uses; ErrTimesCardNotFound as Get.
     [[nodiscard]] Result<model::TimesCard> GetByID(uint64_t id) const;
     // Uses of each card in all and today; a card without bills has no entry.
     [[nodiscard]] Result<std::map<uint64_t, TimesCardUsage>> Usage(const std::vector<uint64_t>& ids) const;
-    // The card as written, with no uses; it carries neither member nor operator.
-    [[nodiscard]] Result<TimesCardResponse> Open(const TimesCardOpenInput& in) const;
+    // The card as written, with no uses; it carries neither member nor
+    // operator. `start` is the request's start date parsed (the zero time
+    // point: today); `operatorID` the account that takes the money.
+    [[nodiscard]] Result<TimesCardResponse> Open(const TimesCardOpenRequest& req, platform::sql::TimePoint start,
+                                                 uint64_t operatorID) const;
     [[nodiscard]] Status Void(uint64_t id, const std::string& remark, uint64_t operatorID) const;
     [[nodiscard]] Result<std::vector<model::TimesCard>> ListExpiring(int64_t days) const;
     [[nodiscard]] Result<std::vector<model::TimesCard>> ListLowRemaining(int64_t most) const;

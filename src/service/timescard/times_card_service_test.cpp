@@ -31,6 +31,12 @@ const TimePoint kToday = model::LocalMidnight(2026, 3, 10);
 
 TimePoint Day(int64_t fromToday) { return model::AddCalendarDays(kToday, fromToday).value(); }
 
+// An opening as the page sends it, with the start date the controller
+// parses from it.
+struct Opening : TimesCardOpenRequest {
+    TimePoint Start{};
+};
+
 // A commission draft that gives all of it to `employee`.
 PrepaidCommissionInput WholeTo(uint64_t employee, std::string_view mode, int64_t rateOrAmount) {
     PrepaidCommissionInput draft;
@@ -62,18 +68,17 @@ protected:
     }
 
     platform::sql::DB& db() { return *tdb_.db; }
-    TimesCardOpenInput Input() {
-        TimesCardOpenInput in;
+    Opening Input() {
+        Opening in;
         in.MemberID = member_;
         in.Duration = TimesCardDuration(TimesCardDuration::kCustom);
         in.CustomDays = 30;
         in.TotalTimes = 10;
         in.Amount = 50000;
-        in.OperatorID = 1;
         return in;
     }
-    TimesCardResponse Open(const TimesCardOpenInput& in) {
-        auto card = svc_->Open(in);
+    TimesCardResponse Open(const Opening& in) {
+        auto card = svc_->Open(in, in.Start, 1);
         EXPECT_TRUE(card) << card.error().Text();
         return card ? *card : TimesCardResponse{};
     }
@@ -125,7 +130,7 @@ protected:
 };
 
 TEST_P(TimesCardServiceTest, ACardOfItsOwnValuesIsPaidInFullAndDescribedOnItsTrade) {
-    TimesCardOpenInput in = Input();
+    Opening in = Input();
     in.ItemIDs = {wash_, 0, wash_, wax_};
     in.DailyLimit = 2;
     in.Remark = "老客户";
@@ -166,7 +171,7 @@ TEST_P(TimesCardServiceTest, ACardOfItsOwnValuesIsPaidInFullAndDescribedOnItsTra
     };
     for (const Case& c : {Case{TimesCardDuration::kPermanent, std::nullopt}, Case{TimesCardDuration::kDay7, Day(6)},
                           Case{TimesCardDuration::kMonth, model::LocalMidnight(2026, 4, 10)}}) {
-        TimesCardOpenInput other = Input();
+        Opening other = Input();
         other.Duration = TimesCardDuration(c.tier);
         other.PayChannel = model::PayChannel("wechat");
         const TimesCardResponse opened = Open(other);
@@ -180,10 +185,10 @@ TEST_P(TimesCardServiceTest, ACardOfItsOwnValuesIsPaidInFullAndDescribedOnItsTra
 TEST_P(TimesCardServiceTest, ATemplateDecidesTheTermsAndNamesTheCard) {
     const uint64_t tpl = AddTemplate("洗车月卡", {wax_, wash_});
     const uint64_t fang = AddEmployee("阿芳");
-    TimesCardOpenInput in = Input();  // its custom tier, uses, amount and items are not used
+    Opening in = Input();  // its custom tier, uses, amount and items are not used
     in.TemplateID = tpl;
     in.ItemIDs = {wash_};
-    in.StartDate = Day(1) + 10h;
+    in.Start = Day(1) + 10h;
     in.PayChannel = model::PayChannel("alipay");
     in.EmployeeIDs = {fang};
     in.Commission = WholeTo(fang, model::CommissionMode::kRatio, 1000);
@@ -236,14 +241,14 @@ TEST_P(TimesCardServiceTest, ARefusedOpeningWritesNothing) {
     std::vector<uint64_t> crowd;
     for (int i = 0; i < 21; ++i) crowd.push_back(i + 1);
 
-    auto with = [&](std::function<void(TimesCardOpenInput&)> edit) {
-        TimesCardOpenInput in = Input();
+    auto with = [&](std::function<void(Opening&)> edit) {
+        Opening in = Input();
         edit(in);
         return in;
     };
     struct Case {
         const char* what;
-        TimesCardOpenInput in;
+        Opening in;
         const Error& want;
     };
     const std::vector<Case> cases = {
@@ -262,9 +267,9 @@ TEST_P(TimesCardServiceTest, ARefusedOpeningWritesNothing) {
         {"no uses", with([](auto& in) { in.TotalTimes = 0; }), ErrTimesCardTotalTimes},
         {"negative daily limit", with([](auto& in) { in.DailyLimit = -1; }), ErrTimesCardDailyLimit},
         {"no price", with([](auto& in) { in.Amount = 0; }), ErrTimesCardAmount},
-        {"start yesterday", with([](auto& in) { in.StartDate = Day(-1) + 23h; }), ErrTimesCardStartBeforeToday},
+        {"start yesterday", with([](auto& in) { in.Start = Day(-1) + 23h; }), ErrTimesCardStartBeforeToday},
         {"expiry beyond the calendar",
-         with([](auto& in) { in.StartDate = model::LocalMidnight(2261, 1, 1), in.CustomDays = 3650; }),
+         with([](auto& in) { in.Start = model::LocalMidnight(2261, 1, 1), in.CustomDays = 3650; }),
          ErrTimesCardDurationInvalid},
         {"unknown channel", with([](auto& in) { in.PayChannel = model::PayChannel("card"); }), model::ErrPayChannelInvalid},
         {"missing item", with([](auto& in) { in.ItemIDs = {999}; }), ErrConsumeItemNotFound},
@@ -273,7 +278,7 @@ TEST_P(TimesCardServiceTest, ARefusedOpeningWritesNothing) {
         {"too many employees", with([&](auto& in) { in.EmployeeIDs = crowd; }), ErrTooManyTradeEmployees},
     };
     for (const auto& c : cases) {
-        auto r = svc_->Open(c.in);
+        auto r = svc_->Open(c.in, c.in.Start, 1);
         ASSERT_FALSE(r) << c.what;
         EXPECT_TRUE(r.error().Is(c.want)) << c.what << ": " << r.error().Text();
     }
@@ -283,7 +288,7 @@ TEST_P(TimesCardServiceTest, ARefusedOpeningWritesNothing) {
 }
 
 TEST_P(TimesCardServiceTest, AVoidedCardIsGoneButItsOpeningStays) {
-    TimesCardOpenInput in = Input();
+    Opening in = Input();
     const uint64_t fang = AddEmployee("阿芳");
     in.EmployeeIDs = {fang};
     in.Commission = WholeTo(fang, model::CommissionMode::kFixed, 1000);
@@ -302,7 +307,7 @@ TEST_P(TimesCardServiceTest, AVoidedCardIsGoneButItsOpeningStays) {
     EXPECT_EQ(OpeningTrade(card.ID).ID, trade);
     EXPECT_EQ(testing::TradePartsOf(db(), trade), (std::vector<testing::TradePart>{{fang, 10000, 1000}}));
     EXPECT_TRUE(testing::TradeCommissionOf(db(), trade));
-    TimesCardListQuery voided;
+    TimesCardListRequest voided;
     voided.Status = model::TimesCardStatus(model::TimesCardStatus::kVoided);
     const auto page = svc_->List(voided).value();
     ASSERT_EQ(page.List.size(), 1u);
@@ -378,7 +383,7 @@ TEST_P(TimesCardServiceTest, UsageAndCardsForAnItemCountTodaysUses) {
     EXPECT_TRUE(svc_->ListForItem(0, wash_).value().empty());
     EXPECT_TRUE(svc_->ListForItem(member_, 0).value().empty());
 
-    TimesCardListQuery pending;
+    TimesCardListRequest pending;
     pending.Status = model::TimesCardStatus(model::TimesCardStatus::kPending);
     EXPECT_EQ(testing::CardIDs(svc_->List(pending).value().List), (std::vector<uint64_t>{notYet})) << "today by the clock";
 }
