@@ -7,10 +7,12 @@
 # folder, so that adding a file regroups only its own folder; a unit stays
 # small, so that no unit takes long and an edited file rebuilds quickly.
 #
-# The test programs are built so. The layers' own files can be
-# (-DTELLAM_UNITY_BATCH=4): the six files of service/bill took 64 s of
-# processor time one by one at -O2 and 22 s as one unit, about what
-# bill_service.cpp alone took, so an edited file would rebuild hardly slower.
+# The test programs and the layers' own files are built so: the six files
+# of service/bill took 64 s of processor time one by one at -O2 and 22 s as
+# one unit, about what bill_service.cpp alone took, so an edited file
+# rebuilds hardly slower. A folder whose files are each long already (the
+# AI connector's, the bill controller) has a smaller batch of its own below,
+# so that no unit takes much longer than the others.
 #
 # Files in a unit share one translation unit: their anonymous namespaces are
 # one namespace, so two helpers of the same name and signature in one folder
@@ -25,10 +27,39 @@
 # base_dir is the folder above the clones) still finds the same unit compiled
 # in another clone.
 set(TELLAM_TEST_UNITY_BATCH 6 CACHE STRING "Test files compiled as one unit (1: each file alone)")
-set(TELLAM_UNITY_BATCH 1 CACHE STRING "Layer library files compiled as one unit (1: each file alone)")
+set(TELLAM_UNITY_BATCH 4 CACHE STRING "Layer library files compiled as one unit (1: each file alone)")
+# Folders (below src/, as C identifiers) with a batch of their own: those
+# whose files each take 8 s or more (the controllers' at -O2, the AI
+# connector's), so that a unit stays under 25 s; 1 where a file alone is
+# near that.
+foreach(folder infra_connector service_connector controller controller_member controller_mobile controller_report
+    platform_shell_headless)
+  set(TELLAM_UNITY_BATCH_${folder} 2)
+endforeach()
+foreach(folder controller_bill controller_connector controller_recharge controller_timescard)
+  set(TELLAM_UNITY_BATCH_${folder} 1)
+endforeach()
+foreach(folder service_connector infra_connector controller_connector controller_mobile controller_report)
+  set(TELLAM_TEST_UNITY_BATCH_${folder} 2)
+endforeach()
+foreach(folder app controller_member host)
+  set(TELLAM_TEST_UNITY_BATCH_${folder} 3)
+endforeach()
+foreach(folder platform_shell model service_bill)
+  set(TELLAM_TEST_UNITY_BATCH_${folder} 4)
+endforeach()
+foreach(folder controller_bill controller_recharge controller_timescard controller_trade)
+  set(TELLAM_TEST_UNITY_BATCH_${folder} 1)
+endforeach()
 
-# tellam_unity_sources(<out-var> <target> <batch> <files...>)
-function(tellam_unity_sources out target batch)
+# tellam_unity_sources(<out-var> <target> <batch-variable> <files...>)
+#
+# <batch-variable> names the batch (TELLAM_UNITY_BATCH, TELLAM_TEST_UNITY_BATCH);
+# a folder whose files each take long has its own, <batch-variable>_<folder>
+# with the folder below src/ as a C identifier (service_connector), so that
+# its units stay as short as the others.
+function(tellam_unity_sources out target batchVar)
+  set(batch ${${batchVar}})
   set(files ${ARGN})
   if(batch LESS 2)
     set(${out} ${files} PARENT_SCOPE)
@@ -60,6 +91,13 @@ function(tellam_unity_sources out target batch)
   endforeach()
   foreach(group IN LISTS groups)
     list(LENGTH members_${group} n)
+    set(batch ${${batchVar}})
+    if(DEFINED ${batchVar}_${group})
+      set(batch ${${batchVar}_${group}})
+    endif()
+    if(batch LESS 1)
+      set(batch 1)
+    endif()
     # As many units as the batch size needs, neighbouring files together, the
     # units as even as they can be.
     math(EXPR units "(${n} + ${batch} - 1) / ${batch}")
@@ -128,7 +166,7 @@ function(tellam_layer)
     endforeach()
   endforeach()
   if(srcs)
-    tellam_unity_sources(srcs ${L_NAME} ${TELLAM_UNITY_BATCH} ${srcs})
+    tellam_unity_sources(srcs ${L_NAME} TELLAM_UNITY_BATCH ${srcs})
     add_library(${L_NAME} STATIC ${srcs})
     target_link_libraries(${L_NAME} PUBLIC ${L_DEPS} tellam_warnings)
     target_include_directories(${L_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -144,7 +182,7 @@ function(tellam_layer)
     target_include_directories(${L_NAME} INTERFACE ${CMAKE_SOURCE_DIR}/src)
   endif()
   if(tests)
-    tellam_unity_sources(tests ${L_NAME}_tests ${TELLAM_TEST_UNITY_BATCH} ${tests})
+    tellam_unity_sources(tests ${L_NAME}_tests TELLAM_TEST_UNITY_BATCH ${tests})
     add_executable(${L_NAME}_tests ${tests})
     target_link_libraries(${L_NAME}_tests PRIVATE ${L_NAME} tellam_testing GTest::gmock_main tellam_warnings)
     tellam_test_code(${L_NAME}_tests FROM tellam_testing)
