@@ -9,7 +9,7 @@
 // file beside the cache and fdatasync'd, as a commit of the write-ahead log
 // does), and at the end the p50 and p99 of each engine are printed beside
 // the goal (p99 at most 2 ms on encrypted SQLite), with each p99 over the
-// sync's p99 and the log pages a checkout wrote.
+// sync's p99, the log pages a checkout wrote and the checkpoints run meanwhile.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -106,10 +106,17 @@ std::map<std::string, std::vector<double>>& Samples() {
     return samples;
 }
 
-// Log pages written per checkout, by engine (SQLite only).
-std::map<std::string, double>& PagesPerCheckout() {
-    static std::map<std::string, double> pages;
-    return pages;
+// What the log did during an engine's checkouts (SQLite only): the pages a
+// checkout wrote, and the background checkpoints run meanwhile, of them the
+// restarts, each of which holds one checkout back while it syncs the file.
+struct LogFigures {
+    double pagesPerCheckout = 0;
+    int64_t checkpoints = 0;
+    int64_t restarts = 0;
+};
+std::map<std::string, LogFigures>& LogDuring() {
+    static std::map<std::string, LogFigures> figures;
+    return figures;
 }
 
 constexpr const char* kSync = "fdatasync of one page";
@@ -164,8 +171,9 @@ void CheckoutBench(benchmark::State& state, std::string kind, std::string name) 
     }
     const auto after = e.db->Checkpoints();
     if (after.commits > before.commits) {
-        PagesPerCheckout()[name] = static_cast<double>(after.loggedPages - before.loggedPages) /
-                                   static_cast<double>(after.commits - before.commits);
+        LogDuring()[name] = {static_cast<double>(after.loggedPages - before.loggedPages) /
+                                 static_cast<double>(after.commits - before.commits),
+                             after.runs - before.runs, after.restarts - before.restarts};
     }
 }
 
@@ -180,8 +188,9 @@ void PrintSyncRatios(const std::vector<std::string>& names) {
         auto it = all.find(name);
         if (it == all.end() || it->second.empty() || syncP99 <= 0) continue;
         std::printf("%-44s p99 / fdatasync p99 = %.1f", name.c_str(), bench::Percentile(it->second, 0.99) / syncP99);
-        if (auto pages = PagesPerCheckout().find(name); pages != PagesPerCheckout().end()) {
-            std::printf("   %.1f log pages per checkout", pages->second);
+        if (auto log = LogDuring().find(name); log != LogDuring().end()) {
+            std::printf("   %.1f log pages per checkout, %lld checkpoints (%lld restarts)", log->second.pagesPerCheckout,
+                        static_cast<long long>(log->second.checkpoints), static_cast<long long>(log->second.restarts));
         }
         std::printf("\n");
     }

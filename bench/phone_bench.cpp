@@ -9,6 +9,7 @@
 // printed beside the goals (p99 at most 15 ms and 25 ms on encrypted SQLite).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -95,6 +96,18 @@ std::map<std::string, std::vector<double>>& Samples() {
 }
 std::mutex samplesMu;
 
+// The commits of each checkout run and the checkouts they held (warm-up
+// included), by engine: on SQLite the checkouts waiting for the write lock
+// share commits.
+struct Commits {
+    platform::sql::CheckpointStats before;
+    int64_t checkouts = 0, commits = 0, pages = 0;
+};
+std::map<std::string, Commits>& CommitsOf() {
+    static std::map<std::string, Commits> commits;
+    return commits;
+}
+
 // A phone: its kept-alive connection and its session.
 struct Phone {
     httplib::Client client;
@@ -142,6 +155,10 @@ void PhoneBench(benchmark::State& state, std::string kind, std::string name, Rou
         }
         return phone.client.Post("/api/mobile/bills/checkout", phone.headers, Cart(rng), "application/json");
     };
+    if (route == Route::Checkout && state.thread_index() == 0) {
+        std::lock_guard lock(samplesMu);
+        CommitsOf()[name].before = shop.db->Checkpoints();
+    }
     // The connection and the session warm before the clock runs.
     for (int i = 0; i < 5; ++i) send();
     std::vector<double> mine;
@@ -159,6 +176,13 @@ void PhoneBench(benchmark::State& state, std::string kind, std::string name, Rou
     std::lock_guard lock(samplesMu);
     auto& all = Samples()[name];
     all.insert(all.end(), mine.begin(), mine.end());
+    if (route == Route::Checkout) {
+        auto& c = CommitsOf()[name];
+        c.checkouts += 5 + static_cast<int64_t>(mine.size());
+        const auto now = shop.db->Checkpoints();
+        c.commits = std::max(c.commits, now.commits - c.before.commits);
+        c.pages = std::max(c.pages, now.loggedPages - c.before.loggedPages);
+    }
 }
 
 }  // namespace
@@ -184,6 +208,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     bench::PrintPercentiles("member search by last four digits, 8 phones", searches, Samples(), kSearchGoalP99Ms);
     bench::PrintPercentiles("balance checkout of two items, 8 phones", checkouts, Samples(), kCheckoutGoalP99Ms);
+    for (const auto& [name, c] : CommitsOf()) {
+        if (c.commits <= 0 || c.checkouts <= 0) continue;
+        std::printf("%-44s %.2f checkouts per commit, %.1f log pages per checkout\n", name.c_str(),
+                    static_cast<double>(c.checkouts) / static_cast<double>(c.commits),
+                    static_cast<double>(c.pages) / static_cast<double>(c.checkouts));
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -149,7 +149,7 @@ Status migrateMemberLevelLegacy(Executor& ex, DB* db) {
         return Ok();
     };
     if (db == nullptr) return steps(ex);
-    return db->WithTx([&](platform::sql::Tx& tx) { return steps(tx); });
+    return db->WithOwnTx([&](platform::sql::Tx& tx) { return steps(tx); });
 }
 
 Status ensureDefaultMemberLevel(Executor& db, TimePoint now) {
@@ -203,7 +203,8 @@ Status AutoMigrate(DB& db, const std::shared_ptr<infra::logger::Logger>& log, co
     // instead of one per table and index. MySQL commits each DDL statement
     // by itself, so there the steps run one after another.
     if (!isMySQLDialect(db)) {
-        return db.WithTx([&](platform::sql::Tx& tx) { return MigrateSteps(tx, nullptr, log, options, now); });
+        // Its own: schema changes are not for a transaction other writers share.
+        return db.WithOwnTx([&](platform::sql::Tx& tx) { return MigrateSteps(tx, nullptr, log, options, now); });
     }
     return MigrateSteps(db, &db, log, options, now);
 }

@@ -91,6 +91,13 @@ Status CountingDB::WithTx(const std::function<Status(sql::Tx&)>& fn) {
     });
 }
 
+Status CountingDB::WithOwnTx(const std::function<Status(sql::Tx&)>& fn) {
+    return inner_->WithOwnTx([&](sql::Tx& tx) -> Status {
+        CountingTx counted(*this, tx);
+        return fn(counted);
+    });
+}
+
 Result<std::unique_ptr<sql::Tx>> CountingDB::Begin() {
     auto tx = TL_TRY(inner_->Begin());
     return std::unique_ptr<sql::Tx>(std::make_unique<CountingTx>(*this, std::move(tx)));

@@ -31,6 +31,7 @@ public:
     Result<platform::sql::ExecResult> Exec(std::string_view sql, const platform::sql::Args& args) override;
     Result<platform::sql::Rows> Query(std::string_view sql, const platform::sql::Args& args) override;
     Status WithTx(const std::function<Status(platform::sql::Tx&)>& fn) override;
+    Status WithOwnTx(const std::function<Status(platform::sql::Tx&)>& fn) override;
     Result<std::unique_ptr<platform::sql::Tx>> Begin() override;
     Result<std::unique_ptr<platform::sql::Conn>> Acquire() override;
     Status Ping() override { return inner_->Ping(); }

@@ -39,6 +39,7 @@ public:
         return inner_->Query(sql, args);
     }
     Status WithTx(const std::function<Status(platform::sql::Tx&)>& fn) override { return inner_->WithTx(fn); }
+    Status WithOwnTx(const std::function<Status(platform::sql::Tx&)>& fn) override { return inner_->WithOwnTx(fn); }
     Result<std::unique_ptr<platform::sql::Tx>> Begin() override { return inner_->Begin(); }
     Result<std::unique_ptr<platform::sql::Conn>> Acquire() override { return inner_->Acquire(); }
     Status Ping() override { return inner_->Ping(); }

@@ -18,7 +18,8 @@ Result<std::shared_ptr<DB>> DB::OpenSQLite(const SQLiteOptions& options) {
     auto pool = std::make_shared<Pool>(Dialect::SQLite, options.limits,
                                        [options, checkpoints] { return OpenSQLiteSession(options, checkpoints); });
     if (checkpoints) checkpoints->Attach(pool);
-    return NewPooledDB(std::move(pool), std::move(checkpoints), std::make_shared<WriterQueue>(options.busyTimeout));
+    return NewPooledDB(std::move(pool), std::move(checkpoints), std::make_shared<WriterQueue>(options.busyTimeout),
+                       options.shared);
 }
 
 Result<std::shared_ptr<DB>> DB::OpenMySQL(const MySQLOptions& options) {

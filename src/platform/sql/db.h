@@ -122,6 +122,16 @@ struct CheckpointStats {
     int64_t lastRunCommits = 0;
 };
 
+// How many writers of this process may end with one commit (see
+// DB::WithTx), SQLite only.
+struct SharedCommits {
+    // Writers in one transaction at most; 1: each its own.
+    int writers = 8;
+    // No writer joins a transaction begun longer ago than this: the first
+    // one's answer waits for the last one's part and the commit.
+    std::chrono::microseconds held{5000};
+};
+
 struct SQLiteOptions {
     // A plain path or a "file:" URI (with cipher and key parameters for an
     // encrypted file); opened with SQLITE_OPEN_URI. It may hold the key:
@@ -143,7 +153,11 @@ struct SQLiteOptions {
     int64_t cacheKib = 64 * 1024;
     // With the WAL journal only.
     WalCheckpoints checkpoints{};
+    SharedCommits shared{};
     PoolLimits limits;
+    // Test hook: asked at each commit of the pool's connections; true
+    // turns the commit into a rollback, and COMMIT fails.
+    std::function<bool()> refuseCommitForTesting;
 };
 
 struct MySQLOptions {
@@ -190,8 +204,42 @@ public:
     [[nodiscard]] static Result<std::shared_ptr<DB>> OpenMySQL(const MySQLOptions& options);
 
     // Runs `fn` in a transaction: committed when it returns success, rolled
-    // back when it fails (its error is returned).
+    // back when it fails (its error is returned). Its success is returned
+    // only once the commit has returned (synced, on SQLite), never before.
+    //
+    // On SQLite the writers of this process take turns at one write lock,
+    // each paying its own commit: the sync, and on an encrypted file the
+    // encryption and authentication of every page it wrote, though most
+    // writers write the same few pages (the last leaves of the time
+    // indexes, the running totals). So a writer that finds others waiting
+    // when its `fn` is done leaves its transaction open and hands it to the
+    // one at the front of the queue, which runs its own `fn` on its own
+    // thread inside a SAVEPOINT of that transaction, and so on; the last
+    // one commits for all (see SharedCommits for the bounds). What holds:
+    //  - the parts run one after another, in the queue's order, each seeing
+    //    the parts before it as a later transaction would: together they
+    //    are those transactions one after another;
+    //  - a `fn` that fails is rolled back to its savepoint and its writer
+    //    gets its error at once; the others are untouched;
+    //  - no writer hears success before the shared COMMIT returned; when it
+    //    fails (or the engine ends the transaction by itself), every writer
+    //    whose part had succeeded gets that failure and nothing is kept;
+    //  - a writer joins only when it already waits and the transaction is
+    //    young (no one waits for company), so a lone writer commits at
+    //    once; each writer's wait for its turn ends at its own busy
+    //    time-out, as before.
+    // So `fn` must read through `tx` (a read beside it, through the
+    // database, does not see the parts before its own), must not begin,
+    // end or name savepoints, run PRAGMAs or change the schema (its
+    // statements are refused on SQLite: use WithOwnTx), and must not call
+    // Commit or Rollback (refused): its transaction ends with it. Anything
+    // kept in memory about its writes becomes true only once WithTx has
+    // returned success.
     [[nodiscard]] virtual Status WithTx(const std::function<Status(Tx&)>& fn) = 0;
+    // As WithTx, in a transaction no other writer shares, with any
+    // statement (the migration's schema changes); the same as WithTx on
+    // MySQL.
+    [[nodiscard]] virtual Status WithOwnTx(const std::function<Status(Tx&)>& fn) = 0;
     [[nodiscard]] virtual Result<std::unique_ptr<Tx>> Begin() = 0;
     [[nodiscard]] virtual Result<std::unique_ptr<Conn>> Acquire() = 0;
     [[nodiscard]] virtual Status Ping() = 0;
@@ -205,6 +253,23 @@ public:
     virtual void StopCheckpoints() = 0;
     // Their figures (all zero without them).
     virtual CheckpointStats Checkpoints() const = 0;
+};
+
+// While one lives, the calling thread's statements run beside another thread's
+// reads of the same work (a report's independent parts read side by side):
+// on SQLite they leave the writer's connection, which reads take while no
+// writer wants it, to that other thread and take another idle one. Left to
+// whichever thread asks first, the parts trade connections from one call to
+// the next, and a part that lands on a connection whose page cache holds
+// another part's pages reads (and on an encrypted file decrypts) all of its
+// own again: on a busy report that is a call twice as slow. So each part
+// keeps to its connection. Nothing on MySQL. Scopes nest.
+class ReadBeside {
+public:
+    ReadBeside();
+    ~ReadBeside();
+    ReadBeside(const ReadBeside&) = delete;
+    ReadBeside& operator=(const ReadBeside&) = delete;
 };
 
 }  // namespace tellam::platform::sql

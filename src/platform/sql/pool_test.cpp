@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sql/errors.h"
+#include "testing/eventually.h"
 
 namespace tellam::platform::sql {
 namespace {
@@ -66,17 +67,7 @@ private:
     bool held_ = false;
 };
 
-// Polls a pool figure: the pool has no event to wait on, and its figures
-// move only by the pool's own thread.
-template <class F>
-bool Eventually(F&& f) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using tellam::testing::Eventually;
 
 PoolLimits Limits(int maxOpen, int maxIdle, bool ahead) {
     PoolLimits l;

@@ -34,6 +34,11 @@ public:
     virtual bool LooksAlive() = 0;
     // The failure that made the connection unfit for reuse, if one did.
     virtual std::optional<Error> Broken() const = 0;
+    // Whether a transaction begun on it is still open: on SQLite some
+    // failures (a full disk, a statement's ON CONFLICT ROLLBACK) end it by
+    // themselves. Only the engine whose transactions are shared (SQLite)
+    // needs to tell.
+    virtual bool InTransaction() const { return true; }
 };
 
 }  // namespace tellam::platform::sql

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -88,6 +89,10 @@ int ReportCommit(void* checkpoints, sqlite3*, const char*, int logPages) {
     return SQLITE_OK;
 }
 
+// The engine's commit hook: a non-zero answer turns the commit into a
+// rollback, and COMMIT fails.
+int RefuseCommit(void* refuse) { return (*static_cast<const std::function<bool()>*>(refuse))() ? 1 : 0; }
+
 using Clock = std::chrono::steady_clock;
 
 // A connection's wait for a lock another connection holds. The engine's own
@@ -117,9 +122,11 @@ struct BusyWait {
 
 class SQLiteSession final : public Session {
 public:
-    SQLiteSession(sqlite3* db, std::unique_ptr<BusyWait> busy, std::shared_ptr<WalCheckpointer> checkpoints)
-        : db_(db), busy_(std::move(busy)), checkpoints_(std::move(checkpoints)) {
+    SQLiteSession(sqlite3* db, std::unique_ptr<BusyWait> busy, std::shared_ptr<WalCheckpointer> checkpoints,
+                  std::function<bool()> refuseCommit)
+        : db_(db), busy_(std::move(busy)), checkpoints_(std::move(checkpoints)), refuseCommit_(std::move(refuseCommit)) {
         if (checkpoints_) sqlite3_wal_hook(db_, ReportCommit, checkpoints_.get());
+        if (refuseCommit_) sqlite3_commit_hook(db_, RefuseCommit, &refuseCommit_);
     }
     ~SQLiteSession() override {
         cache_.Clear();
@@ -181,6 +188,7 @@ public:
     }
     bool LooksAlive() override { return true; }
     std::optional<Error> Broken() const override { return std::nullopt; }
+    bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
 
 private:
     Status Plain(std::string_view sql) {
@@ -278,6 +286,8 @@ private:
     std::unique_ptr<BusyWait> busy_;
     // Outlives the hook: the connection closes first.
     std::shared_ptr<WalCheckpointer> checkpoints_;
+    // Outlives the commit hook, as above.
+    std::function<bool()> refuseCommit_;
     StmtCache<sqlite3_stmt, FinalizeStmt> cache_;
 };
 
@@ -324,7 +334,8 @@ Result<std::unique_ptr<Session>> OpenSQLiteSession(const SQLiteOptions& options,
             return Fail(err);
         }
     }
-    return std::unique_ptr<Session>(std::make_unique<SQLiteSession>(db, std::move(busy), std::move(checkpoints)));
+    return std::unique_ptr<Session>(std::make_unique<SQLiteSession>(db, std::move(busy), std::move(checkpoints),
+                                                                    options.refuseCommitForTesting));
 }
 
 }  // namespace tellam::platform::sql

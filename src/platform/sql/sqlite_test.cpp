@@ -8,12 +8,14 @@
 
 #include "platform/sql/db.h"
 #include "platform/sql/dsn.h"
+#include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
 namespace tellam::platform::sql {
 namespace {
 
 using namespace std::chrono;
+using tellam::testing::Eventually;
 using tellam::testing::TempDir;
 
 constexpr const char* kKey = "tEsTkEy-tEsTkEy_tEsTkEy-tEsTkEy_tEsTkEy-abc";
@@ -143,15 +145,6 @@ TEST(SQLite, BeginImmediateWaitsForTheBusyTimeoutThenFails) {
     EXPECT_EQ((*c->QueryRow("SELECT COUNT(*) FROM t"))->Get<int64_t>(0), 2);
 }
 
-// Waits for a figure the pool reports to reach `want`, for 30 s at most.
-bool Reaches(const std::function<int()>& figure, int want) {
-    const auto deadline = steady_clock::now() + seconds(30);
-    while (figure() != want) {
-        if (steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-    return true;
-}
 
 TEST(SQLite, WritersTakeTheLockInTheOrderTheyAskedWithoutHoldingAConnection) {
     TempDir dir;
@@ -175,7 +168,7 @@ TEST(SQLite, WritersTakeTheLockInTheOrderTheyAskedWithoutHoldingAConnection) {
                 return Ok();
             });
         }));
-        ASSERT_TRUE(Reaches([&] { return db->Stats().writersWaiting; }, i));
+        ASSERT_TRUE(Eventually([&] { return db->Stats().writersWaiting == i; }));
     }
     // The waiting writers hold no connection: the held transaction has the
     // only one in use, and a reader gets the other at once.
@@ -232,6 +225,47 @@ TEST(SQLite, RefusesMoreThanOneStatement) {
     auto r = db->Exec("CREATE TABLE a (x integer); DROP TABLE a");
     ASSERT_FALSE(r);
     EXPECT_TRUE(db->Exec("CREATE TABLE a (x integer);  \n"));
+}
+
+// A read takes the writer's connection, whose cache is the warm one, while
+// no writer wants it; a read beside another thread's (a report's parts) takes
+// another idle one, so the parts do not trade connections, and their page
+// caches, from call to call. A temporary table tells the connections apart:
+// it lives on the connection that made it.
+TEST(SQLite, AReadBesideAnotherLeavesTheWritersConnectionToIt) {
+    TempDir dir;
+    SQLiteOptions o = At((dir.path() / "beside.db").string());
+    o.limits.maxOpen = 3;
+    o.limits.maxIdle = 3;
+    auto db = OpenOrDie(o);
+    {
+        // Another connection open and idle beside the writer's.
+        auto other = db->Acquire();
+        ASSERT_TRUE(other);
+        // Its own transaction: a schema change runs in no shared one.
+        ASSERT_TRUE(db->WithOwnTx([](Tx& tx) -> Status {
+            TL_TRY(tx.Exec("CREATE TEMP TABLE writers_mark (x integer)"));
+            return Ok();
+        }));
+    }
+    auto onWriters = [&] {
+        auto row = db->QueryRow("SELECT COUNT(*) FROM temp.sqlite_master WHERE name = 'writers_mark'");
+        if (!row || !*row) throw std::runtime_error("mark not read");
+        return (*row)->Get<int64_t>(0) == 1;
+    };
+    EXPECT_TRUE(onWriters());
+    {
+        ReadBeside beside;
+        EXPECT_FALSE(onWriters());
+        {
+            ReadBeside nested;
+            EXPECT_FALSE(onWriters());
+        }
+        EXPECT_FALSE(onWriters());
+        // Another thread's reads are its own.
+        EXPECT_TRUE(std::async(std::launch::async, onWriters).get());
+    }
+    EXPECT_TRUE(onWriters());
 }
 
 }  // namespace

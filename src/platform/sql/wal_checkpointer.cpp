@@ -172,6 +172,11 @@ void WalCheckpointer::WaitForRestart() {
     restarted_.wait_for(lk, kLongest, [&] { return stopping_ || (!restarting_ && !restartDue()); });
 }
 
+bool WalCheckpointer::RestartWanted() const {
+    std::lock_guard lk(mu_);
+    return restarting_ || restartDue();
+}
+
 bool WalCheckpointer::restartDue() const {
     // The log has reached the restart's length and grown by a checkpoint's
     // worth since the last one began: the thread takes it next. A writer

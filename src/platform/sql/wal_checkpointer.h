@@ -44,6 +44,9 @@ public:
     // restarting checkpoint is due or runs (see WalCheckpoints::restartPages),
     // for a second at most. A passive one holds no writer back.
     void WaitForRestart();
+    // Whether a restarting checkpoint is due or runs: a transaction then
+    // takes no more writers in (it would hold the restart back).
+    bool RestartWanted() const;
 
     // Ends the thread, after the checkpoint it may be running. Commits
     // after that are left in the log for the checkpoint at stop.

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "platform/sql/db.h"
+#include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
 namespace tellam::platform::sql {
 namespace {
 
 using namespace std::chrono_literals;
+using tellam::testing::Eventually;
 using tellam::testing::TempDir;
 
 constexpr int64_t kPageBytes = 4096;
@@ -82,17 +84,6 @@ protected:
         std::error_code ec;
         auto n = std::filesystem::file_size(file().string() + "-wal", ec);
         return ec ? 0 : static_cast<int64_t>(n);
-    }
-
-    // Polls the checkpoint figures: they move on the checkpoint thread.
-    template <class F>
-    static bool Eventually(F&& f) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!f()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
     }
 
     TempDir dir_;

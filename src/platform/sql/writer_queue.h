@@ -20,6 +20,15 @@ namespace tellam::platform::sql {
 // writer holds none, and it is woken the moment the writer ahead is done.
 // The engine's lock still decides between this process and others (a
 // backup, a second program).
+//
+// A writer that may share its transaction (see DB::WithTx) says so when it
+// enters; the holder of the turn may then hand the turn, with its open
+// transaction, to the writer at the front of the queue instead of letting
+// it go, so that the two end with one commit. Only a writer already waiting
+// is handed one (nobody waits for company), and only the front one, so the
+// writers still take their turns in the order they came.
+struct TxGroup;
+
 class WriterQueue : public std::enable_shared_from_this<WriterQueue> {
 public:
     class Turn {
@@ -33,13 +42,23 @@ public:
 
         // Hands the turn to the next writer; again, or on an empty turn, nothing.
         void Leave();
+        // When the writer at the front of the queue entered as one that may
+        // share, hands it this turn and `group`, the transaction it joins,
+        // and returns true: this turn is empty then. Otherwise (nobody
+        // waits, or the front one must run alone) keeps the turn.
+        [[nodiscard]] bool HandTo(const std::shared_ptr<TxGroup>& group);
         explicit operator bool() const { return queue_ != nullptr; }
+        // The transaction this turn was handed with, null for a turn taken
+        // with the lock free (a transaction of its own begins then).
+        const std::shared_ptr<TxGroup>& group() const { return group_; }
 
     private:
         friend class WriterQueue;
-        explicit Turn(std::shared_ptr<WriterQueue> queue) : queue_(std::move(queue)) {}
+        Turn(std::shared_ptr<WriterQueue> queue, std::shared_ptr<TxGroup> group)
+            : queue_(std::move(queue)), group_(std::move(group)) {}
         // Kept alive by the turn: a transaction may outlive its handle.
         std::shared_ptr<WriterQueue> queue_;
+        std::shared_ptr<TxGroup> group_;
     };
 
     // `busyTimeout`: how long a writer waits for the lock in all, its turn
@@ -51,8 +70,10 @@ public:
     std::chrono::milliseconds busyTimeout() const { return busyTimeout_; }
 
     // Waits for the caller's turn until `deadline`: past it ErrBusy, as the
-    // engine's own wait for the lock ends; ErrClosed once closed.
-    [[nodiscard]] Result<Turn> Enter(std::chrono::steady_clock::time_point deadline);
+    // engine's own wait for the lock ends; ErrClosed once closed. `shares`:
+    // the caller may be handed a turn with a transaction to join (see
+    // Turn::HandTo), which it then must run its part in and pass on or end.
+    [[nodiscard]] Result<Turn> Enter(std::chrono::steady_clock::time_point deadline, bool shares = false);
 
     // Wakes the waiting writers with ErrClosed and refuses later ones; a
     // writer holding its turn keeps it until it leaves.
@@ -66,8 +87,14 @@ public:
 private:
     struct Waiter {
         std::condition_variable cv;
+        bool shares = false;
+        // Set by the holder that handed it the turn, which also took it off
+        // the list.
+        bool handed = false;
+        std::shared_ptr<TxGroup> group;
     };
     void Release();
+    bool Hand(const std::shared_ptr<TxGroup>& group);
 
     const std::chrono::milliseconds busyTimeout_;
     mutable std::mutex mu_;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/clock.h"
 #include "infra/config/keys.h"
@@ -14,7 +17,9 @@
 #include "model/trade_employee.h"
 #include "repository/bill/bill_repository.h"
 #include "service/bill/bill_service.h"
+#include "testing/bill_rows.h"
 #include "testing/gift_rows.h"
+#include "testing/ledger_invariants.h"
 #include "testing/member_rows.h"
 #include "testing/migrated_database.h"
 #include "testing/temp_config.h"
@@ -412,6 +417,46 @@ TEST_P(CheckoutTest, UsesComeBackWithACancelAndTheDailyLimitWithMidnight) {
     const uint64_t endsToday = Card(Row().Through(LocalMidnight(2026, 3, 11)));
     clock_.Set(LocalMidnight(2026, 3, 11) + 23h + 59min + 59s);
     EXPECT_TRUE(svc_->CheckoutWithTimesCard(CardUse(endsToday, 1), 1)) << "the expiry day is a whole valid day";
+}
+
+// Tills checking the same few members out at once, more often than their
+// balances allow, with walk-in sales between: on SQLite the writers waiting
+// share commits, and the refused checkouts are parts undone inside them.
+// Each member ends at a balance of 0 with every affordable sale booked once.
+TEST_P(CheckoutTest, ConcurrentCheckoutsOfOneMemberAddUp) {
+    constexpr int kAffordable = 12, kTills = 6, kEach = 10;
+    // The fixture's member holds a balance no trade gave it; it takes no
+    // part here, and must not trip the ledger's check.
+    ASSERT_TRUE(tdb_.db->Exec("UPDATE `members` SET `balance` = 0 WHERE `id` = ?", {member_}));
+    std::vector<uint64_t> members;
+    for (int m = 0; m < 2; ++m) {
+        members.push_back(testing::InsertMember(*tdb_.db, "1390000100" + std::to_string(m)));
+        testing::InsertRecharge(*tdb_.db, members.back(), kAffordable * 8000, clock_.Now() - 1h);
+    }
+    std::atomic<int> booked{0}, walkIns{0}, unexpected{0};
+    std::vector<std::thread> tills;
+    for (int t = 0; t < kTills; ++t) {
+        tills.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const bool walkIn = (t + i) % 4 == 3;
+                auto b = svc_->Checkout(Sale(walkIn ? 0 : members[static_cast<size_t>(t + i) % members.size()],
+                                             walkIn ? 9000 : 0, walkIn ? "cash" : "wechat"),
+                                      1);
+                if (b) {
+                    ++(walkIn ? walkIns : booked);
+                } else if (walkIn || !b.error().Is(ErrCheckoutBalanceShort)) {
+                    ADD_FAILURE() << b.error().Text();
+                    ++unexpected;
+                }
+            }
+        });
+    }
+    for (auto& t : tills) t.join();
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_EQ(booked, kAffordable * static_cast<int>(members.size()));
+    for (uint64_t m : members) EXPECT_EQ(Member(m).Balance, 0) << "member " << m;
+    EXPECT_EQ(Count("bills"), booked + walkIns);
+    testing::CheckLedgerInvariants(*tdb_.db);
 }
 
 TL_INSTANTIATE_FOR_ENGINES(CheckoutTest);

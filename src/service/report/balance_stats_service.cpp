@@ -4,6 +4,8 @@
 #include <future>
 #include <map>
 
+#include "platform/sql/db.h"
+
 namespace tellam::service {
 
 using model::TradeAction;
@@ -11,13 +13,18 @@ using model::TradeAction;
 Result<BalanceStatsSummaryResponse> BalanceStatsService::Summary(const BalanceStatsRequest& q,
                                                                  model::TimePoint now) const {
     auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));
-    // The members' balances and the whole ledger's total are read beside the
-    // window's statements, each on a connection of the pool of its own
-    // (readers of the write-ahead log run side by side), so that the screen
-    // waits for the longest part rather than for their sum. A failure is
-    // still the first one in the order the statements are listed.
-    auto overviewRead = std::async(std::launch::async, [this] { return members_->BalanceOverview(); });
-    auto ledgerRead = std::async(std::launch::async, [this] { return trades_->SumBalanceDeltaTotal(); });
+    // The members' balances are read beside the window's statements, on a
+    // connection of the pool of its own (readers of the write-ahead log run
+    // side by side), so that the screen waits for the longer part rather
+    // than for their sum; it keeps to that connection from one call to the
+    // next (ReadBeside), whose cache holds its pages. The whole ledger's total
+    // is a checkpoint and a short tail, read here. A failure is still the
+    // first one in the order the statements are listed.
+    auto overviewRead = std::async(std::launch::async, [this] {
+        platform::sql::ReadBeside beside;
+        return members_->BalanceOverview();
+    });
+    auto ledgerSum = trades_->SumBalanceDeltaTotal();
     auto byTypeRows = trades_->SumBalanceByAction(range.Start, range.End);
     auto dayRows = byTypeRows ? trades_->SumBalanceByDay(range.Start, range.End)
                               : Result<std::vector<repository::TradeDailyBalance>>(Fail(byTypeRows.error()));
@@ -25,7 +32,6 @@ Result<BalanceStatsSummaryResponse> BalanceStatsService::Summary(const BalanceSt
                                : Result<repository::TradeBalanceConsumeStat>(Fail(dayRows.error()));
     auto laterSum = consumeStat ? trades_->SumBalanceDeltaSince(range.End) : Result<int64_t>(Fail(consumeStat.error()));
     auto overviewRow = overviewRead.get();
-    auto ledgerSum = ledgerRead.get();
     auto byType = TL_TRY(std::move(byTypeRows));
     auto days = TL_TRY(std::move(dayRows));
     auto consume = TL_TRY(std::move(consumeStat));

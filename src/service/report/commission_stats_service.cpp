@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/text.h"
+#include "platform/sql/db.h"
 #include "service/report/stats_range.h"
 #include "service/staff/employee_service.h"
 
@@ -86,9 +87,12 @@ Result<CommissionStatsSummary> CommissionStatsService::Summary(const CommissionS
     const auto range = TL_TRY(normalizeBalanceStatsRange(q.StartDate, q.EndDate, now));
     // The employee totals, the costliest statement, run beside the other
     // three on a second connection of the pool, so that the screen waits for
-    // the longer of the two halves rather than for their sum. A failure is
-    // still the first one in the order the statements are listed.
+    // the longer of the two halves rather than for their sum; that connection
+    // stays theirs from one call to the next (ReadBeside), whose cache holds
+    // their pages. A failure is still the first one in the order the
+    // statements are listed.
     auto employeeSums = std::async(std::launch::async, [this, &range] {
+        platform::sql::ReadBeside beside;
         return commissions_->SumCommissionByEmployee(range.Start, range.End, 0);
     });
     auto coverageRows = commissions_->SumCommissionCoverage(range.Start, range.End);
