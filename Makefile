@@ -25,6 +25,7 @@ test: build
 bench: DEPS_FLAGS = --tests
 bench: build
 	@echo "== build cost"; scripts/build-cost --rebuild --jobs $(JOBS) $(BUILD_DIR)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tellam_benches
 	@for b in $(BUILD_DIR)/*_bench; do echo "== $$b"; $$b; done
 	@echo "== bench/bridge.py"; bench/bridge.py --program $(BUILD_DIR)/tellam
 	@echo "== bench/phone.py"; bench/phone.py --program $(BUILD_DIR)/tellam

@@ -26,11 +26,6 @@ using testing::BridgedProgram;
 
 json FieldErrors(const json& error) { return error.is_object() ? error["cause"]["errors"] : json(); }
 
-// Logs `username` in; the login's answer.
-json LogIn(BridgedProgram& p, const std::string& username, const std::string& password) {
-    return p.Ok("Admin", "Login", json::array({{{"username", username}, {"password", password}}}));
-}
-
 TEST(ProgramBridge, LoginsRightsAndALoginThatOutlivesARestart) {
     BridgedProgram p;
     ASSERT_TRUE(p.Start());
@@ -50,7 +45,7 @@ TEST(ProgramBridge, LoginsRightsAndALoginThatOutlivesARestart) {
     EXPECT_EQ(tooShort["kind"], "RuntimeError");
     EXPECT_EQ(FieldErrors(tooShort), json::array({{{"field", "username"}, {"message", "用户名长度必须至少为3个字符"}}}));
 
-    auto founder = LogIn(p, "admin", build::kInitialAdminPassword);
+    auto founder = p.LogIn("admin", build::kInitialAdminPassword);
     EXPECT_EQ(founder["id"], 1);
     EXPECT_EQ(founder["mustChangePassword"], true);
 
@@ -59,7 +54,7 @@ TEST(ProgramBridge, LoginsRightsAndALoginThatOutlivesARestart) {
     ASSERT_EQ(listed["total"], 1);
     const uint64_t cashier = listed["list"][0]["id"];
 
-    auto login = LogIn(p, "cashier1", "secret1");
+    auto login = p.LogIn("cashier1", "secret1");
     EXPECT_EQ(login["role"], "cashier");
     EXPECT_EQ(login["mustChangePassword"], false);
     for (const char* method : {"List", "Create"})
@@ -74,7 +69,7 @@ TEST(ProgramBridge, LoginsRightsAndALoginThatOutlivesARestart) {
     EXPECT_EQ(p.Ok("Admin", "GetInfo")["username"], "cashier1");
 
     // Meanwhile the account is switched off: the same session file no longer logs anybody in.
-    LogIn(p, "admin", build::kInitialAdminPassword);
+    p.LogIn("admin", build::kInitialAdminPassword);
     p.Ok("Admin", "UpdateStatus", json::array({{{"adminId", cashier}, {"status", "inactive"}}}));
     ASSERT_EQ(p.Terminate(), 0);
     {
@@ -125,7 +120,7 @@ std::string YamlValue(const std::string& text, const std::string& path) {
 TEST(ProgramBridge, EverySettingsGroupIsWrittenToTheFileAndReadsBack) {
     BridgedProgram p;
     ASSERT_TRUE(p.Start());
-    LogIn(p, "admin", build::kInitialAdminPassword);
+    p.LogIn("admin", build::kInitialAdminPassword);
 
     struct Group {
         std::string name;  // Save<name> and Get<name>
@@ -214,7 +209,7 @@ TEST(ProgramBridge, EverySettingsGroupIsWrittenToTheFileAndReadsBack) {
 TEST(ProgramBridge, TheCatalogueRefusesABlankNameAndReordersOnlyTheItemsNamed) {
     BridgedProgram p;
     ASSERT_TRUE(p.Start());
-    LogIn(p, "admin", build::kInitialAdminPassword);
+    p.LogIn("admin", build::kInitialAdminPassword);
 
     auto blank = p.Err("ConsumeItem", "Create", json::array({{{"name", "   "}, {"normalPrice", 1000}}}));
     EXPECT_EQ(FieldErrors(blank), json::array({{{"field", "name"}, {"message", "名称为必填字段"}}}));

@@ -33,10 +33,6 @@ using testing::Engine;
 
 constexpr const char* kRefused = "请使用店长或超管账号登录后使用 AI 连接器";
 
-json LogIn(BridgedProgram& p, const std::string& username, const std::string& password) {
-    return p.Ok("Admin", "Login", json::array({{{"username", username}, {"password", password}}}));
-}
-
 class ProgramConnectorLedger : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
@@ -59,7 +55,7 @@ protected:
         if (GetParam() == Engine::MySQL) {
             BridgedProgram other;
             ASSERT_TRUE(other.Start());
-            LogIn(other, "admin", build::kInitialAdminPassword);
+            other.LogIn("admin", build::kInitialAdminPassword);
             other.Ok("Admin", "UpdateRole", json::array({{{"adminId", account}, {"role", "cashier"}}}));
             EXPECT_EQ(other.Terminate(), 0);
             return;
@@ -79,7 +75,7 @@ protected:
 };
 
 TEST_P(ProgramConnectorLedger, ADemotedManagerLosesTheLedgerAtTheNextCallWithoutANewLogin) {
-    LogIn(p_, "admin", build::kInitialAdminPassword);
+    p_.LogIn("admin", build::kInitialAdminPassword);
     p_.Ok("MemberLevel", "Save", json::array({{{"levels", json::array({{{"name", "普通"}, {"discount", 10000}}})}}}));
     const json level = p_.Ok("MemberLevel", "List")[0]["id"];
     const json member =
@@ -88,7 +84,7 @@ TEST_P(ProgramConnectorLedger, ADemotedManagerLosesTheLedgerAtTheNextCallWithout
           json::array({{{"memberId", member}, {"rechargeAmt", 20000}, {"giftAmt", 2000}, {"payChannel", "wechat"}}}));
     p_.Ok("Admin", "Create", json::array({{{"username", "manager1"}, {"password", "secret1"}, {"role", "manager"}}}));
     p_.Ok("Admin", "Logout");
-    const uint64_t manager = LogIn(p_, "manager1", "secret1")["id"];
+    const uint64_t manager = p_.LogIn("manager1", "secret1")["id"];
 
     testing::McpClient client(port_, key_);
     // The ledger tools are listed as read tools.

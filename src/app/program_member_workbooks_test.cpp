@@ -19,7 +19,7 @@ namespace {
 using nlohmann::json;
 using testing::BridgedProgram;
 
-void Answer(BridgedProgram& p, json answers) {
+void AnswerDialog(BridgedProgram& p, json answers) {
     httplib::Client client(p.Url());
     auto r = client.Post("/bridge/test/dialogs", {{"Authorization", "Bearer " + p.Token()}},
                          json{{"answers", std::move(answers)}}.dump(), "application/json");
@@ -44,11 +44,11 @@ TEST(ProgramMemberWorkbooks, ExportMasksForACashierAndImportCreatesOnlyTheGoodRo
 
     // Account 1 sees the full phone; the cashier without the permission a masked one.
     const std::string full = (dir.path() / "full.xlsx").string();
-    Answer(p, json::array({{{"path", full}}}));
+    AnswerDialog(p, json::array({{{"path", full}}}));
     EXPECT_EQ(p.Ok("Member", "ExportExcel", json::array({json::object()}))["path"], full);
     p.Ok("Admin", "Login", json::array({{{"username", "cashier1"}, {"password", "secret1"}}}));
     const std::string masked = (dir.path() / "masked").string();
-    Answer(p, json::array({{{"path", masked}}}));
+    AnswerDialog(p, json::array({{{"path", masked}}}));
     auto exported = p.Ok("Member", "ExportExcel", json::array({json::object()}));
     EXPECT_EQ(exported["count"], 1);
     EXPECT_EQ(exported["path"], masked + ".xlsx");
@@ -80,7 +80,7 @@ TEST(ProgramMemberWorkbooks, ExportMasksForACashierAndImportCreatesOnlyTheGoodRo
     worksheet_write_string(ws, 5, 1, "13800000003", nullptr);
     ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
     const std::string report = (dir.path() / "report.xlsx").string();
-    Answer(p, json::array({{{"path", in}}, {{"path", report}}}));
+    AnswerDialog(p, json::array({{{"path", in}}, {{"path", report}}}));
     auto imported = p.Ok("Member", "ImportMembers");
     EXPECT_EQ(imported["total"], 3);
     EXPECT_EQ(imported["success"], 1);

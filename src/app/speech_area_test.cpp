@@ -7,8 +7,11 @@
 #include <iterator>
 
 #include "app/container.h"
+#include "infra/speech/speaker.h"
 #include "platform/shell/headless/headless_backend.h"
 #include "platform/tts/recording_backend.h"
+#include "service/bill/bill_records.h"
+#include "service/speech/speech_announcer.h"
 #include "tellam/seed_config.h"
 #include "testing/temp_dir.h"
 

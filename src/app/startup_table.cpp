@@ -11,6 +11,10 @@
 // and put its bound services in their place in BoundServices(), replacing
 // their AbsentService entries. The trace a full build leaves is checked by
 // container_test.cpp.
+//
+// The area headers declare the components they hand out and include none of
+// their headers, so that this table, and the areas that reach one another,
+// do not compile the header of every component of the program.
 #include "app/startup_table.h"
 
 #include <string>
@@ -36,12 +40,12 @@
 #include "app/wire_stored_value.h"
 #include "app/wire_wechat.h"
 #include "app/wire_staff.h"
-#include "app/wire_stored_value.h"
 #include "app/wire_timed.h"
 #include "app/wire_timed_tables.h"
 #include "app/wire_updater.h"
 #include "app/wire_times_cards.h"
 #include "app/wire_window.h"
+#include "infra/updater/manager.h"
 
 namespace tellam::app {
 

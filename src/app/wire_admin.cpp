@@ -2,9 +2,19 @@
 
 #include "app/wire_core.h"
 #include "app/wire_host.h"
+#include "app/wire_mobile.h"
+#include "controller/admin/admin.h"
+#include "controller/guard.h"
+#include "controller/mobile/mobile_access.h"
+#include "controller/mobile/ticket_store.h"
+#include "controller/shell_link.h"
+#include "controller/store/store.h"
+#include "repository/admin/admin_repository.h"
+#include "repository/store/store_repository.h"
+#include "service/admin/admin_service.h"
 #include "service/admin/phone_login.h"
 #include "service/admin/session_tokens.h"
-#include "app/wire_mobile.h"
+#include "service/store/store_service.h"
 
 namespace tellam::app {
 

@@ -5,14 +5,21 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/admin/admin.h"
-#include "controller/guard.h"
 #include "controller/provide.h"
-#include "controller/store/store.h"
-#include "repository/admin/admin_repository.h"
-#include "repository/store/store_repository.h"
-#include "service/admin/admin_service.h"
-#include "service/store/store_service.h"
+
+namespace tellam::controller {
+class AdminController;
+class Guard;
+class StoreController;
+}
+namespace tellam::repository {
+class AdminRepository;
+class StoreRepository;
+}
+namespace tellam::service {
+class AdminService;
+class StoreService;
+}
 
 namespace tellam::app {
 

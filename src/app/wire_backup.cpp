@@ -3,9 +3,15 @@
 #include "app/wire_admin.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
+#include "controller/database/database_controller.h"
+#include "controller/events.h"
+#include "controller/shell_link.h"
+#include "infra/autobackup/autobackup_manager.h"
 #include "infra/autobackup/backup_copier.h"
+#include "infra/backup/backup_manager.h"
 #include "model/member_search.h"
 #include "model/migrate.h"
+#include "service/database/database_service.h"
 
 namespace tellam::app {
 

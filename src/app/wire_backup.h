@@ -7,12 +7,22 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/database/database_controller.h"
 #include "controller/provide.h"
-#include "infra/autobackup/autobackup_manager.h"
-#include "infra/backup/backup_manager.h"
-#include "service/database/database_service.h"
 #include "service/database/restore_clear_list.h"
+
+namespace tellam::controller {
+class DatabaseController;
+}
+namespace tellam::infra::autobackup {
+class Manager;
+}
+namespace tellam::infra::backup {
+class Manager;
+}
+namespace tellam::service {
+class DatabaseService;
+class RestoreClearList;
+}
 
 namespace tellam::app {
 

@@ -14,6 +14,18 @@
 #include "app/wire_wechat.h"
 #include "app/wire_window.h"
 #include "base/clock.h"
+#include "controller/bill/bill_controller.h"
+#include "controller/gift/gift_controller.h"
+#include "controller/trade/trade_controller.h"
+#include "repository/gift/gift_grant_repository.h"
+#include "repository/staff/employee_repository.h"
+#include "repository/timed/timed_service_source.h"
+#include "repository/trade/trade_commission_repository.h"
+#include "repository/trade/trade_repository.h"
+#include "service/bill/bill_service.h"
+#include "service/gift/gift_grant_service.h"
+#include "service/trade/trade_commission_service.h"
+#include "service/trade/trade_service.h"
 
 namespace tellam::app {
 

@@ -5,19 +5,26 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/bill/bill_controller.h"
-#include "controller/gift/gift_controller.h"
 #include "controller/provide.h"
-#include "controller/trade/trade_controller.h"
-#include "repository/gift/gift_grant_repository.h"
-#include "repository/staff/employee_repository.h"
-#include "repository/timed/timed_service_source.h"
-#include "repository/trade/trade_commission_repository.h"
-#include "repository/trade/trade_repository.h"
-#include "service/bill/bill_service.h"
-#include "service/gift/gift_grant_service.h"
-#include "service/trade/trade_commission_service.h"
-#include "service/trade/trade_service.h"
+
+namespace tellam::controller {
+class BillController;
+class GiftController;
+class TradeController;
+enum class Present : bool;
+}
+namespace tellam::repository {
+class GiftGrantRepository;
+class TimedServiceSource;
+class TradeCommissionRepository;
+class TradeRepository;
+}
+namespace tellam::service {
+class BillService;
+class GiftGrantService;
+class TradeCommissionService;
+class TradeService;
+}
 
 namespace tellam::app {
 

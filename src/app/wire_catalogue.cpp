@@ -6,6 +6,10 @@
 #include "app/wire_host.h"
 #include "app/wire_members.h"
 #include "app/wire_window.h"
+#include "controller/catalogue/consume_item_controller.h"
+#include "controller/catalogue/consume_item_picker_controller.h"
+#include "repository/catalogue/consume_item_repository.h"
+#include "service/catalogue/consume_item_service.h"
 
 namespace tellam::app {
 

@@ -5,11 +5,18 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/catalogue/consume_item_controller.h"
-#include "controller/catalogue/consume_item_picker_controller.h"
 #include "controller/provide.h"
-#include "repository/catalogue/consume_item_repository.h"
-#include "service/catalogue/consume_item_service.h"
+
+namespace tellam::controller {
+class ConsumeItemController;
+class ConsumeItemPickerController;
+}
+namespace tellam::repository {
+class ConsumeItemRepository;
+}
+namespace tellam::service {
+class ConsumeItemService;
+}
 
 namespace tellam::app {
 

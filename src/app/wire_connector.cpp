@@ -13,8 +13,14 @@
 #include "app/wire_timed_tables.h"
 #include "app/wire_times_cards.h"
 #include "controller/connector/connector_access.h"
+#include "controller/connector/connector_actions.h"
+#include "controller/connector/connector_controller.h"
+#include "controller/shell_link.h"
 #include "host/main_window.h"
 #include "infra/config/keys.h"
+#include "infra/connector/manager.h"
+#include "service/connector/connector_reader.h"
+#include "service/connector/connector_settings.h"
 
 namespace tellam::app {
 

@@ -5,12 +5,19 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/connector/connector_actions.h"
-#include "controller/connector/connector_controller.h"
 #include "controller/provide.h"
-#include "infra/connector/manager.h"
-#include "service/connector/connector_reader.h"
-#include "service/connector/connector_settings.h"
+
+namespace tellam::controller {
+class ConnectorActions;
+class ConnectorController;
+}
+namespace tellam::infra::connector {
+class Manager;
+}
+namespace tellam::service {
+class ConnectorReader;
+class ConnectorSettingsService;
+}
 
 namespace tellam::app {
 

@@ -1,9 +1,14 @@
 #include "app/wire_core.h"
 
+#include "host/windowsize/window_size_manager.h"
 #include "infra/database/database.h"
 #include "infra/datafolder/tidy.h"
+#include "infra/logger/logger.h"
+#include "infra/session/session_manager.h"
 #include "infra/sysinfo/paths.h"
+#include "infra/validator/validator.h"
 #include "model/migrate.h"
+#include "platform/sql/db.h"
 
 namespace tellam::app {
 

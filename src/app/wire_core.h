@@ -5,12 +5,26 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "host/windowsize/window_size_manager.h"
 #include "infra/config/config.h"
-#include "infra/logger/logger.h"
-#include "infra/session/session_manager.h"
-#include "infra/validator/validator.h"
-#include "platform/sql/db.h"
+
+namespace tellam::host::windowsize {
+class WindowSizeManager;
+}
+namespace tellam::infra::config {
+class Config;
+}
+namespace tellam::infra::logger {
+class Logger;
+}
+namespace tellam::infra::session {
+class SessionManager;
+}
+namespace tellam::infra::validator {
+class Validator;
+}
+namespace tellam::platform::sql {
+class DB;
+}
 
 namespace tellam::app {
 

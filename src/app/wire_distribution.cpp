@@ -1,6 +1,9 @@
 #include "app/wire_distribution.h"
 
 #include "app/wire_core.h"
+#include "controller/distribution/distribution.h"
+#include "infra/distribution/distribution_manager.h"
+#include "service/distribution/distribution_service.h"
 
 namespace tellam::app {
 

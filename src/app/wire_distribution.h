@@ -5,10 +5,17 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/distribution/distribution.h"
 #include "controller/provide.h"
-#include "infra/distribution/distribution_manager.h"
-#include "service/distribution/distribution_service.h"
+
+namespace tellam::controller {
+class DistributionController;
+}
+namespace tellam::infra::distribution {
+class DistributionManager;
+}
+namespace tellam::service {
+class DistributionService;
+}
 
 namespace tellam::app {
 

@@ -4,12 +4,18 @@
 #include "app/wire_members.h"
 #include "app/wire_times_cards.h"
 #include "app/wire_window.h"
+#include "controller/events.h"
+#include "controller/shell_link.h"
 #include "embedded/desktop_pages.h"
 #include "host/autostart_reconcile.h"
+#include "host/desktop_app.h"
+#include "host/foreground/presenter.h"
+#include "host/hotkeys.h"
 #include "host/main_window.h"
 #include "host/popup_windows.h"
 #include "host/tray.h"
 #include "host/update_window.h"
+#include "platform/shell/app.h"
 
 namespace tellam::app {
 

@@ -5,13 +5,23 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/events.h"
 #include "controller/openers.h"
-#include "controller/shell_link.h"
-#include "host/desktop_app.h"
-#include "host/foreground/presenter.h"
-#include "host/hotkeys.h"
-#include "platform/shell/app.h"
+
+namespace tellam::controller {
+class Events;
+struct Openers;
+class ShellFileDialogs;
+}
+namespace tellam::host {
+class DesktopApp;
+class GlobalHotkeys;
+}
+namespace tellam::host::foreground {
+class Presenter;
+}
+namespace tellam::platform::shell {
+class App;
+}
 
 namespace tellam::app {
 

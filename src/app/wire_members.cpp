@@ -2,8 +2,6 @@
 
 #include <functional>
 
-#include "controller/member/member_row_menu.h"
-
 #include "app/wire_admin.h"
 #include "app/wire_bills.h"
 #include "app/wire_core.h"
@@ -13,6 +11,24 @@
 #include "app/wire_timed.h"
 #include "app/wire_times_cards.h"
 #include "app/wire_window.h"
+#include "controller/member/member_controller.h"
+#include "controller/member/member_level.h"
+#include "controller/member/member_picker.h"
+#include "controller/member/member_row_menu.h"
+#include "controller/recharge/recharge_controller.h"
+#include "controller/shell_link.h"
+#include "controller/timescard/times_card_controller.h"
+#include "controller/withdrawal/withdrawal_controller.h"
+#include "repository/bill/bill_repository.h"
+#include "repository/member/member_level_repository.h"
+#include "repository/member/member_repository.h"
+#include "service/bill/bill_records.h"
+#include "service/bill/bill_service.h"
+#include "service/member/member_level_service.h"
+#include "service/member/member_service.h"
+#include "service/points/points_service.h"
+#include "service/trade/trade_records.h"
+#include "service/trade/trade_service.h"
 
 namespace tellam::app {
 

@@ -5,15 +5,24 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/member/member_controller.h"
-#include "controller/member/member_level.h"
-#include "controller/member/member_picker.h"
 #include "controller/provide.h"
-#include "repository/bill/bill_repository.h"
-#include "repository/member/member_level_repository.h"
-#include "repository/member/member_repository.h"
-#include "service/member/member_level_service.h"
-#include "service/member/member_service.h"
+
+namespace tellam::controller {
+class MemberController;
+class MemberLevelController;
+class MemberOpener;
+class MemberPicker;
+}
+namespace tellam::repository {
+class BillRepository;
+class MemberLevelRepository;
+class MemberRepository;
+}
+namespace tellam::service {
+class MemberLevelService;
+struct MemberRecordCounters;
+class MemberService;
+}
 
 namespace tellam::app {
 
@@ -31,7 +40,7 @@ public:
     [[nodiscard]] Result<std::shared_ptr<controller::MemberController>> MemberController();
     [[nodiscard]] Result<std::shared_ptr<controller::MemberPicker>> MemberPicker();
     // The counts of a member's records on the detail window.
-    [[nodiscard]] Result<controller::MemberRecordCounters> RecordCounters();
+    [[nodiscard]] Result<service::MemberRecordCounters> RecordCounters();
     // The member detail window as other areas open it (brought to the front).
     std::shared_ptr<controller::MemberOpener> DetailOpener();
 

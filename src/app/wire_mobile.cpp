@@ -10,9 +10,13 @@
 #include "app/wire_points.h"
 #include "app/wire_reports.h"
 #include "app/wire_stored_value.h"
+#include "controller/mobile/mobile_access.h"
 #include "controller/mobile/mobile_api.h"
+#include "controller/mobile/session_store.h"
+#include "controller/mobile/ticket_store.h"
 #include "embedded/phone_pages.h"
 #include "infra/config/keys.h"
+#include "infra/mobileweb/server.h"
 #include "platform/shell/static_assets.h"
 
 namespace tellam::app {

@@ -5,11 +5,16 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/mobile/mobile_access.h"
-#include "controller/mobile/session_store.h"
-#include "controller/mobile/ticket_store.h"
 #include "controller/provide.h"
-#include "infra/mobileweb/server.h"
+
+namespace tellam::controller {
+class MobileAccessController;
+class SessionStore;
+class TicketStore;
+}
+namespace tellam::infra::mobileweb {
+class Server;
+}
 
 namespace tellam::app {
 

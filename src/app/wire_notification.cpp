@@ -4,6 +4,10 @@
 #include "app/wire_core.h"
 #include "app/wire_host.h"
 #include "app/wire_window.h"
+#include "controller/notification/notification.h"
+#include "repository/notification/notification_repository.h"
+#include "service/notification/notification_actions.h"
+#include "service/notification/notification_service.h"
 
 namespace tellam::app {
 

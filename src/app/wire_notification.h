@@ -5,11 +5,21 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/notification/notification.h"
-#include "service/notification/notification_actions.h"
 #include "controller/provide.h"
-#include "repository/notification/notification_repository.h"
-#include "service/notification/notification_service.h"
+
+namespace tellam::controller {
+class NotificationController;
+}
+namespace tellam::repository {
+class NotificationRepository;
+}
+namespace tellam::service {
+class MemberNotificationActionProvider;
+class NotificationActionRegistry;
+class NotificationService;
+class TimesCardNotificationActionProvider;
+class UpdaterNotificationActionProvider;
+}
 
 namespace tellam::app {
 

@@ -3,7 +3,11 @@
 #include "app/wire_admin.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
+#include "controller/points/points_controller.h"
+#include "repository/points/point_repository.h"
 #include "service/pointrule/recharge_at_par_strategy.h"
+#include "service/pointrule/registry.h"
+#include "service/points/points_service.h"
 
 namespace tellam::app {
 

@@ -6,11 +6,21 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/points/points_controller.h"
 #include "controller/provide.h"
-#include "repository/points/point_repository.h"
-#include "service/pointrule/registry.h"
-#include "service/points/points_service.h"
+
+namespace tellam::controller {
+class PointsController;
+}
+namespace tellam::repository {
+class PointRepository;
+}
+namespace tellam::service {
+class PointsService;
+}
+namespace tellam::service::pointrule {
+class Registry;
+class Strategy;
+}
 
 namespace tellam::app {
 

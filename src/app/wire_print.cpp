@@ -7,11 +7,23 @@
 #include "app/wire_host.h"
 #include "app/wire_times_cards.h"
 #include "base/text.h"
+#include "controller/events.h"
+#include "controller/print/print_controller.h"
 #include "infra/config/keys.h"
+#include "infra/docproc/document.h"
 #include "infra/docproc/processor.h"
 #include "infra/pagewell/client.h"
+#include "infra/printjob/printjob.h"
+#include "infra/printkit/printkit.h"
+#include "infra/printstore/printstore.h"
 #include "platform/shell/app.h"
 #include "platform/spooler/cups_spooler.h"
+#include "platform/spooler/spooler.h"
+#include "service/message/checkout_message.h"
+#include "service/print/print_settings_service.h"
+#include "service/receipt/receipt_printer.h"
+#include "service/store/store_service.h"
+#include "service/timescard/times_card_service.h"
 
 namespace tellam::app {
 

@@ -5,16 +5,31 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "service/message/checkout_message.h"
-#include "controller/print/print_controller.h"
-#include "service/print/print_settings_service.h"
-#include "service/receipt/receipt_printer.h"
 #include "controller/provide.h"
-#include "infra/docproc/document.h"
-#include "infra/printjob/printjob.h"
-#include "infra/printkit/printkit.h"
-#include "infra/printstore/printstore.h"
-#include "platform/spooler/spooler.h"
+
+namespace tellam::controller {
+class PrintController;
+}
+namespace tellam::infra::docproc {
+class Processor;
+}
+namespace tellam::infra::printjob {
+class Executor;
+}
+namespace tellam::infra::printkit {
+class Service;
+}
+namespace tellam::infra::printstore {
+class Store;
+}
+namespace tellam::platform::spooler {
+class Spooler;
+}
+namespace tellam::service {
+class CheckoutMessage;
+class PrintSettingsService;
+class ReceiptPrinter;
+}
 
 namespace tellam::app {
 

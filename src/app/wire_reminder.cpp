@@ -5,6 +5,10 @@
 #include "app/wire_members.h"
 #include "app/wire_notification.h"
 #include "app/wire_times_cards.h"
+#include "controller/events.h"
+#include "infra/reminder/reminder_manager.h"
+#include "service/reminder/times_card_expiring_scanner.h"
+#include "service/settings/settings_appliers.h"
 
 namespace tellam::app {
 

@@ -5,21 +5,15 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "infra/reminder/reminder_manager.h"
-#include "service/reminder/times_card_expiring_scanner.h"
-#include "service/settings/settings_appliers.h"
+
+namespace tellam::infra::reminder {
+class Manager;
+}
+namespace tellam::service {
+class TimesCardExpiringScanner;
+}
 
 namespace tellam::app {
-
-// The settings screen's wake of the reminder task: a pass at once.
-class ReminderWake final : public service::ReminderWaker {
-public:
-    explicit ReminderWake(std::shared_ptr<infra::reminder::Manager> manager) : manager_(std::move(manager)) {}
-    void ScanNow() override { manager_->ScanNow(); }
-
-private:
-    std::shared_ptr<infra::reminder::Manager> manager_;
-};
 
 // Reminders: the one background task and its scanner of expiring count cards.
 class ReminderArea final : public AreaBase {

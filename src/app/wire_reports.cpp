@@ -8,6 +8,14 @@
 #include "app/wire_staff.h"
 #include "app/wire_stored_value.h"
 #include "app/wire_window.h"
+#include "controller/report/commission_stats_controller.h"
+#include "controller/report/report_controllers.h"
+#include "controller/shell_link.h"
+#include "service/report/balance_stats_service.h"
+#include "service/report/business_summary_service.h"
+#include "service/report/cash_stats_service.h"
+#include "service/report/commission_stats_service.h"
+#include "service/report/dashboard_service.h"
 
 namespace tellam::app {
 

@@ -6,13 +6,23 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
-#include "controller/report/commission_stats_controller.h"
-#include "controller/report/report_controllers.h"
-#include "service/report/balance_stats_service.h"
-#include "service/report/business_summary_service.h"
-#include "service/report/cash_stats_service.h"
-#include "service/report/commission_stats_service.h"
-#include "service/report/dashboard_service.h"
+
+namespace tellam::controller {
+class BalanceStatsController;
+class CashStatsController;
+class CommissionStatsController;
+class DashboardController;
+}
+namespace tellam::repository {
+class CommissionStatsRepository;
+}
+namespace tellam::service {
+class BalanceStatsService;
+class BusinessSummaryService;
+class CashStatsService;
+class CommissionStatsService;
+class DashboardService;
+}
 
 namespace tellam::app {
 

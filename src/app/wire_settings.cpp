@@ -7,9 +7,27 @@
 #include "app/wire_updater.h"
 #include "app/wire_wechat.h"
 #include "app/wire_window.h"
+#include "controller/settings/settings.h"
 #include "host/settings_appliers.h"
+#include "infra/reminder/reminder_manager.h"
+#include "service/settings/settings_appliers.h"
+#include "service/wechat/wechat_auto_pos_runner.h"
 
 namespace tellam::app {
+
+namespace {
+
+// The settings screen's wake of the reminder task: a pass at once.
+class ReminderWake final : public service::ReminderWaker {
+public:
+    explicit ReminderWake(std::shared_ptr<infra::reminder::Manager> manager) : manager_(std::move(manager)) {}
+    void ScanNow() override { manager_->ScanNow(); }
+
+private:
+    std::shared_ptr<infra::reminder::Manager> manager_;
+};
+
+}  // namespace
 
 SettingsArea::SettingsArea(Container& c) : c_(c) {}
 

@@ -6,7 +6,10 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
-#include "controller/settings/settings.h"
+
+namespace tellam::controller {
+class SettingsController;
+}
 
 namespace tellam::app {
 

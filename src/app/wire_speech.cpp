@@ -2,7 +2,11 @@
 
 #include "app/wire_admin.h"
 #include "app/wire_core.h"
+#include "controller/speech/speech_controller.h"
+#include "infra/speech/speaker.h"
 #include "platform/tts/recording_backend.h"
+#include "service/speech/speech_announcer.h"
+#include "service/speech/speech_settings.h"
 
 namespace tellam::app {
 

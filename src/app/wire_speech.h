@@ -6,10 +6,17 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
-#include "controller/speech/speech_controller.h"
-#include "infra/speech/speaker.h"
-#include "service/speech/speech_announcer.h"
-#include "service/speech/speech_settings.h"
+
+namespace tellam::controller {
+class SpeechController;
+}
+namespace tellam::infra::speech {
+class Speaker;
+}
+namespace tellam::service {
+class SpeechAnnouncer;
+class SpeechSettingsService;
+}
 
 namespace tellam::app {
 

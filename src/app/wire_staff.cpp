@@ -4,6 +4,16 @@
 #include "app/wire_core.h"
 #include "app/wire_window.h"
 #include "base/clock.h"
+#include "controller/staff/commission_preset_controller.h"
+#include "controller/staff/employee_controller.h"
+#include "controller/staff/employee_level_controller.h"
+#include "controller/staff/employee_picker_controller.h"
+#include "repository/staff/commission_preset_repository.h"
+#include "repository/staff/employee_level_repository.h"
+#include "repository/staff/employee_repository.h"
+#include "service/staff/commission_preset_service.h"
+#include "service/staff/employee_level_service.h"
+#include "service/staff/employee_service.h"
 
 namespace tellam::app {
 

@@ -6,16 +6,23 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
-#include "controller/staff/commission_preset_controller.h"
-#include "controller/staff/employee_controller.h"
-#include "controller/staff/employee_level_controller.h"
-#include "controller/staff/employee_picker_controller.h"
-#include "repository/staff/commission_preset_repository.h"
-#include "repository/staff/employee_level_repository.h"
-#include "repository/staff/employee_repository.h"
-#include "service/staff/commission_preset_service.h"
-#include "service/staff/employee_level_service.h"
-#include "service/staff/employee_service.h"
+
+namespace tellam::controller {
+class CommissionPresetController;
+class EmployeeController;
+class EmployeeLevelController;
+class EmployeePickerController;
+}
+namespace tellam::repository {
+class CommissionPresetRepository;
+class EmployeeLevelRepository;
+class EmployeeRepository;
+}
+namespace tellam::service {
+class CommissionPresetService;
+class EmployeeLevelService;
+class EmployeeService;
+}
 
 namespace tellam::app {
 

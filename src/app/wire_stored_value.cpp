@@ -12,6 +12,15 @@
 #include "app/wire_speech.h"
 #include "app/wire_staff.h"
 #include "app/wire_window.h"
+#include "controller/recharge/recharge_controller.h"
+#include "controller/recharge/recharge_pack_controller.h"
+#include "controller/withdrawal/withdrawal_controller.h"
+#include "repository/recharge/recharge_pack_repository.h"
+#include "repository/recharge/recharge_repository.h"
+#include "repository/withdrawal/withdrawal_repository.h"
+#include "service/recharge/recharge_pack_service.h"
+#include "service/recharge/recharge_service.h"
+#include "service/withdrawal/withdrawal_service.h"
 
 namespace tellam::app {
 

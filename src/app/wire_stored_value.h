@@ -6,15 +6,22 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
-#include "controller/recharge/recharge_controller.h"
-#include "controller/recharge/recharge_pack_controller.h"
-#include "controller/withdrawal/withdrawal_controller.h"
-#include "repository/recharge/recharge_pack_repository.h"
-#include "repository/recharge/recharge_repository.h"
-#include "repository/withdrawal/withdrawal_repository.h"
-#include "service/recharge/recharge_pack_service.h"
-#include "service/recharge/recharge_service.h"
-#include "service/withdrawal/withdrawal_service.h"
+
+namespace tellam::controller {
+class RechargeController;
+class RechargePackController;
+class WithdrawalController;
+}
+namespace tellam::repository {
+class RechargePackRepository;
+class RechargeRepository;
+class WithdrawalRepository;
+}
+namespace tellam::service {
+class RechargePackService;
+class RechargeService;
+class WithdrawalService;
+}
 
 namespace tellam::app {
 

@@ -8,6 +8,11 @@
 #include "app/wire_members.h"
 #include "app/wire_timed_tables.h"
 #include "app/wire_window.h"
+#include "controller/timed/timed_service_controller.h"
+#include "controller/window/window_opener.h"
+#include "repository/timed/timed_service_repository.h"
+#include "repository/timed/timed_service_source.h"
+#include "service/timed/timed_service_service.h"
 
 namespace tellam::app {
 

@@ -6,11 +6,18 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
-#include "controller/timed/timed_service_controller.h"
-#include "controller/window/window_opener.h"
-#include "repository/timed/timed_service_repository.h"
-#include "repository/timed/timed_service_source.h"
-#include "service/timed/timed_service_service.h"
+
+namespace tellam::controller {
+class TimedServiceController;
+enum class Present : bool;
+}
+namespace tellam::repository {
+class TimedServiceRepository;
+class TimedServiceSource;
+}
+namespace tellam::service {
+class TimedServiceService;
+}
 
 namespace tellam::app {
 

@@ -4,6 +4,13 @@
 #include "app/wire_core.h"
 #include "app/wire_host.h"
 #include "app/wire_timed.h"
+#include "controller/timed/timed_service_table_controller.h"
+#include "controller/timed/timed_service_template_controller.h"
+#include "repository/timed/timed_service_repository.h"
+#include "repository/timed/timed_service_table_repository.h"
+#include "repository/timed/timed_service_template_repository.h"
+#include "service/timed/timed_service_table_service.h"
+#include "service/timed/timed_service_template_service.h"
 
 namespace tellam::app {
 

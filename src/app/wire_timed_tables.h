@@ -6,12 +6,19 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
-#include "controller/timed/timed_service_table_controller.h"
-#include "controller/timed/timed_service_template_controller.h"
-#include "repository/timed/timed_service_table_repository.h"
-#include "repository/timed/timed_service_template_repository.h"
-#include "service/timed/timed_service_table_service.h"
-#include "service/timed/timed_service_template_service.h"
+
+namespace tellam::controller {
+class TimedServiceTableController;
+class TimedServiceTemplateController;
+}
+namespace tellam::repository {
+class TimedServiceTableRepository;
+class TimedServiceTemplateRepository;
+}
+namespace tellam::service {
+class TimedServiceTableService;
+class TimedServiceTemplateService;
+}
 
 namespace tellam::app {
 

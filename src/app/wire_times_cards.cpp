@@ -7,6 +7,13 @@
 #include "app/wire_members.h"
 #include "app/wire_staff.h"
 #include "app/wire_window.h"
+#include "controller/openers.h"
+#include "controller/timescard/times_card_controller.h"
+#include "controller/timescard/times_card_template_controller.h"
+#include "repository/timescard/times_card_repository.h"
+#include "repository/timescard/times_card_template_repository.h"
+#include "service/timescard/times_card_service.h"
+#include "service/timescard/times_card_template_service.h"
 
 namespace tellam::app {
 

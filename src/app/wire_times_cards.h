@@ -5,14 +5,21 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/openers.h"
 #include "controller/provide.h"
-#include "controller/timescard/times_card_controller.h"
-#include "controller/timescard/times_card_template_controller.h"
-#include "repository/timescard/times_card_repository.h"
-#include "repository/timescard/times_card_template_repository.h"
-#include "service/timescard/times_card_service.h"
-#include "service/timescard/times_card_template_service.h"
+
+namespace tellam::controller {
+class TimesCardController;
+class TimesCardOpener;
+class TimesCardTemplateController;
+}
+namespace tellam::repository {
+class TimesCardRepository;
+class TimesCardTemplateRepository;
+}
+namespace tellam::service {
+class TimesCardService;
+class TimesCardTemplateService;
+}
 
 namespace tellam::app {
 

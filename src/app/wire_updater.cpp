@@ -5,6 +5,11 @@
 #include "app/wire_host.h"
 #include "app/wire_notification.h"
 #include "app/wire_window.h"
+#include "controller/about/about.h"
+#include "controller/updater/updater.h"
+#include "infra/updater/manager.h"
+#include "service/notification/update_notification_producer.h"
+#include "service/settings/settings_appliers.h"
 
 namespace tellam::app {
 

@@ -5,12 +5,21 @@
 #include "app/container.h"
 #include "app/lazy.h"
 #include "base/error.h"
-#include "controller/about/about.h"
 #include "controller/provide.h"
-#include "controller/updater/updater.h"
-#include "infra/updater/manager.h"
-#include "service/notification/update_notification_producer.h"
-#include "service/settings/settings_appliers.h"
+
+namespace tellam::controller {
+class AboutController;
+class ContactController;
+class UpdaterController;
+}
+namespace tellam::infra::updater {
+class Manager;
+}
+namespace tellam::service {
+class AboutService;
+class UpdateNotificationProducer;
+class UpdaterScheduler;
+}
 
 namespace tellam::app {
 

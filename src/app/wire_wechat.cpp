@@ -9,8 +9,18 @@
 #include "app/wire_members.h"
 #include "app/wire_stored_value.h"
 #include "base/clock.h"
+#include "controller/events.h"
+#include "controller/recharge/recharge_controller.h"
+#include "controller/wechat/wechat_app.h"
+#include "controller/wechat/wechat_auto_pos.h"
+#include "platform/desktop/client_desktop.h"
+#include "platform/desktop/wxchat.h"
 #include "platform/desktop/x11_client_desktop.h"
 #include "platform/desktop/x11_window_system.h"
+#include "service/wechat/wechat_auto_pos_runner.h"
+#include "service/wechat/wechat_launcher.h"
+#include "service/wechat/wechat_name_mapper.h"
+#include "service/wechat/wechat_notifier.h"
 
 namespace tellam::app {
 

@@ -6,14 +6,21 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
-#include "controller/wechat/wechat_app.h"
-#include "controller/wechat/wechat_auto_pos.h"
-#include "platform/desktop/client_desktop.h"
-#include "platform/desktop/wxchat.h"
-#include "service/wechat/wechat_auto_pos_runner.h"
-#include "service/wechat/wechat_launcher.h"
-#include "service/wechat/wechat_name_mapper.h"
-#include "service/wechat/wechat_notifier.h"
+
+namespace tellam::controller {
+class WechatAppController;
+class WechatAutoPos;
+}
+namespace tellam::platform::desktop {
+class Clipboard;
+class Wxchat;
+}
+namespace tellam::service {
+class WechatAutoPosRunner;
+class WechatLauncher;
+class WechatNameMapper;
+class WechatNotifier;
+}
 
 namespace tellam::app {
 

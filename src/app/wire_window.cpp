@@ -3,9 +3,12 @@
 #include "app/wire_admin.h"
 #include "app/wire_core.h"
 #include "app/wire_host.h"
+#include "controller/window/window.h"
+#include "controller/window/window_opener.h"
 #include "host/main_window.h"
 #include "host/popup_windows.h"
 #include "host/windowpool/pool_opener.h"
+#include "host/windowpool/popup_pool.h"
 #include "host/windowpool/window_adapters.h"
 
 namespace tellam::app {

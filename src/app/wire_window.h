@@ -6,9 +6,14 @@
 #include "app/lazy.h"
 #include "base/error.h"
 #include "controller/provide.h"
-#include "controller/window/window.h"
-#include "controller/window/window_opener.h"
-#include "host/windowpool/popup_pool.h"
+
+namespace tellam::controller {
+class WindowController;
+class WindowOpener;
+}
+namespace tellam::host::windowpool {
+class PopupPool;
+}
 
 namespace tellam::app {
 

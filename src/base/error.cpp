@@ -73,7 +73,7 @@ std::string Error::LogText() const {
 namespace {
 
 // The reasons an operator may meet, in words that tell what to look at.
-const char* ReasonOf(int errnum) {
+const char* ErrnoReason(int errnum) {
     switch (errnum) {
         case ENOENT: return "文件或文件夹不存在";
         case ENOTDIR: return "路径中有一段不是文件夹";
@@ -121,7 +121,7 @@ Error SystemError(int errnum) {
     char buf[256];
     // GNU strerror_r returns the text, which may or may not live in buf.
     const char* system = strerror_r(errnum, buf, sizeof buf);
-    const char* reason = ReasonOf(errnum);
+    const char* reason = ErrnoReason(errnum);
     std::string text = reason != nullptr ? reason : "系统错误（错误码 " + std::to_string(errnum) + "）";
     return Error::WithDetail(std::move(text), system);
 }

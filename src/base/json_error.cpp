@@ -5,7 +5,7 @@ namespace {
 
 // The library numbers its exceptions by kind: 1xx parse, 2xx iterator,
 // 3xx type, 4xx range, 5xx everything else.
-const char* ReasonOf(int id) {
+const char* JsonReason(int id) {
     if (id >= 100 && id < 200) return "内容不是有效的 JSON";
     if (id >= 400 && id < 500) return "数值超出范围";
     return "参数格式不正确";
@@ -13,6 +13,6 @@ const char* ReasonOf(int id) {
 
 }  // namespace
 
-Error JsonError(const nlohmann::json::exception& e) { return Error::WithDetail(ReasonOf(e.id), e.what()); }
+Error JsonError(const nlohmann::json::exception& e) { return Error::WithDetail(JsonReason(e.id), e.what()); }
 
 }  // namespace tellam

@@ -146,8 +146,8 @@ public:
     void Logout() { ASSERT_TRUE(session_->Clear()); }
 
 private:
-    testing::ScopedDataDir data_;
-    testing::TempDir runtime_;
+    tellam::testing::ScopedDataDir data_;
+    tellam::testing::TempDir runtime_;
     std::shared_ptr<infra::logger::MemorySink> sink_ = std::make_shared<infra::logger::MemorySink>();
     std::shared_ptr<infra::logger::Logger> log_;
     std::shared_ptr<infra::session::SessionManager> session_;
@@ -190,7 +190,7 @@ TEST(Windows, OptionsOfTheTwoWindows) {
 }
 
 TEST(Windows, TheMainWindowTakesItsRememberedSize) {
-    testing::ScopedDataDir data;
+    tellam::testing::ScopedDataDir data;
     auto sizes = windowsize::NewManager(infra::logger::NewDiscard());
     sizes->Record("main", 1500, 900);
     auto session = infra::session::NewManager(infra::logger::NewDiscard());

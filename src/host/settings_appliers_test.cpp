@@ -26,7 +26,7 @@ TEST(SettingsUiAppliers, AnswerNotReadyBeforeTheDesktopExists) {
 }
 
 TEST(SettingsUiAppliers, HotkeysAreWrittenAsTheRegistryStoresThem) {
-    testing::TempConfig tc;
+    tellam::testing::TempConfig tc;
     NewHotkeyApplier(host::GlobalHotkeys::New())->WriteConfig(*tc.cfg, {{"toggle-main", "Ctrl+Alt+H"}});
     EXPECT_EQ(tc.cfg->GetString("shortcut.boss"), "Ctrl+Alt+H");
 }

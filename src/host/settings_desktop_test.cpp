@@ -18,11 +18,11 @@ protected:
         return out;
     }
 
-    testing::TempConfig tc;
+    tellam::testing::TempConfig tc;
     std::shared_ptr<infra::logger::MemorySink> sink = std::make_shared<infra::logger::MemorySink>();
     std::shared_ptr<infra::logger::Logger> log = std::make_shared<infra::logger::Logger>(sink);
-    std::shared_ptr<testing::FakeAutostart> autostart = std::make_shared<testing::FakeAutostart>();
-    testing::TempDir sizesDir;
+    std::shared_ptr<tellam::testing::FakeAutostart> autostart = std::make_shared<tellam::testing::FakeAutostart>();
+    tellam::testing::TempDir sizesDir;
     std::shared_ptr<host::windowsize::WindowSizeManager> sizes = std::make_shared<host::windowsize::WindowSizeManager>(
         log, sizesDir.path() / "windowsize.json", std::make_unique<host::windowsize::ManualFlushTimer>());
     DesktopSettingsService svc{tc.cfg, log, autostart, sizes};

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMaxI64 = std::numeric_limits<int64_t>::max();
 
 TimedBillingParams Params(int64_t initialMinutes, int64_t initialFee, int64_t unitMinutes, int64_t overtimePrice,
                           std::string_view rule = TimedBillingRule::kFloor) {
@@ -88,13 +88,13 @@ TEST(ComputeTimedBilling, RefusesInTheOrderOfItsTests) {
         {"no rule", 0, Params(0, 0, 30, 0, ""), ErrTimedBillingParamsInvalid},
         {"a fee above the cap, even at 0 s", 0, Params(0, 1'000'000'001, 30, 0), ErrTimedBillingParamsInvalid},
         {"one fen of overtime above the total cap", 60, Params(0, 1'000'000'000, 1, 60), ErrTimedAmountOutOfRange},
-        {"ceil: the started unit would leave 64 bits", kMax, Params(0, 0, 1, 0, "ceil"), ErrTimedAmountOutOfRange},
-        {"units times the price leave 64 bits", kMax, Params(0, 0, 1, 1'000'000'000'000), ErrTimedAmountOutOfRange},
-        {"the minute price times the unit leaves 64 bits", kMax / 2, Params(0, 0, 1'000'000, 1'000'000),
+        {"ceil: the started unit would leave 64 bits", kMaxI64, Params(0, 0, 1, 0, "ceil"), ErrTimedAmountOutOfRange},
+        {"units times the price leave 64 bits", kMaxI64, Params(0, 0, 1, 1'000'000'000'000), ErrTimedAmountOutOfRange},
+        {"the minute price times the unit leaves 64 bits", kMaxI64 / 2, Params(0, 0, 1'000'000, 1'000'000),
          ErrTimedAmountOutOfRange},
-        {"within 64 bits but far above the total cap", kMax, Params(0, 0, 1, 1), ErrTimedAmountOutOfRange},
-        {"initial minutes beyond 64 bits of seconds", 0, Params(kMax, 0, 30, 0), ErrTimedAmountOutOfRange},
-        {"a unit beyond 64 bits of seconds", 10, Params(0, 0, kMax, 0), ErrTimedAmountOutOfRange},
+        {"within 64 bits but far above the total cap", kMaxI64, Params(0, 0, 1, 1), ErrTimedAmountOutOfRange},
+        {"initial minutes beyond 64 bits of seconds", 0, Params(kMaxI64, 0, 30, 0), ErrTimedAmountOutOfRange},
+        {"a unit beyond 64 bits of seconds", 10, Params(0, 0, kMaxI64, 0), ErrTimedAmountOutOfRange},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +110,7 @@ int64_t Expected(int64_t seconds, const TimedBillingParams& p) {
     const I excess = std::max<I>(0, I(seconds) - I(p.InitialMinutes) * 60);
     const I unit = I(p.UnitMinutes) * 60;
     // Counting started units must itself fit in 64 bits.
-    if (p.Rule == TimedBillingRule::kCeil && excess > 0 && excess + unit - 1 > kMax) return -1;
+    if (p.Rule == TimedBillingRule::kCeil && excess > 0 && excess + unit - 1 > kMaxI64) return -1;
     const I units = p.Rule == TimedBillingRule::kCeil ? (excess + unit - 1) / unit : excess / unit;
     const I total = I(p.InitialFee) + (I(p.UnitMinutes) * p.OvertimePrice * units + 30) / 60;
     return total > kTimedTotalAmountMax ? -1 : static_cast<int64_t>(total);
@@ -121,7 +121,7 @@ TEST(ComputeTimedBilling, HoldsItsInvariantsOverParametersWithinTheLimitRule) {
     auto in = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(gen); };
     // Seconds from the first minutes up to the largest the type holds.
     std::vector<int64_t> seconds = {0, 1, 59, 60, 61, 3599, 3600, 3601, 86'400, 604'800, 604'801,
-                                    31'536'000, 3'153'600'000, kMax / 60, kMax - 1, kMax};
+                                    31'536'000, 3'153'600'000, kMaxI64 / 60, kMaxI64 - 1, kMaxI64};
     for (int i = 0; i < 2000; ++i) {
         const auto floor = Params(in(0, 10'080), in(0, 10'000'000), in(1, 1'440), in(0, 10'000'000));
         ASSERT_TRUE(validateTimedBillingParams(floor));
@@ -136,7 +136,7 @@ TEST(ComputeTimedBilling, HoldsItsInvariantsOverParametersWithinTheLimitRule) {
         int64_t lastFloor = 0, lastCeil = 0;
         bool floorOut = false, ceilOut = false;
         for (int64_t s : probes) {
-            SCOPED_TRACE(testing::Message() << "case " << i << " at " << s << " s, unit " << floor.UnitMinutes
+            SCOPED_TRACE(::testing::Message() << "case " << i << " at " << s << " s, unit " << floor.UnitMinutes
                                             << " min, " << floor.OvertimePrice << " fen/h");
             auto f = ComputeTimedBilling(s, floor);
             auto c = ComputeTimedBilling(s, ceil);

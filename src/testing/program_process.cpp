@@ -213,6 +213,10 @@ nlohmann::json BridgedProgram::Call(std::string_view service, std::string_view m
     return answer;
 }
 
+nlohmann::json BridgedProgram::LogIn(const std::string& username, const std::string& password) {
+    return Ok("Admin", "Login", nlohmann::json::array({{{"username", username}, {"password", password}}}));
+}
+
 nlohmann::json BridgedProgram::Ok(std::string_view service, std::string_view method, nlohmann::json args) {
     auto answer = Call(service, method, std::move(args));
     if (!answer.is_object() || !answer.contains("result")) {

@@ -90,6 +90,8 @@ public:
     // The error; a test failure (and null) when the call succeeded.
     nlohmann::json Err(std::string_view service, std::string_view method,
                        nlohmann::json args = nlohmann::json::array());
+    // Logs `username` in as the login page does; the login's answer.
+    nlohmann::json LogIn(const std::string& username, const std::string& password);
 
     ProgramProcess& Process() { return process_; }
     // "http://127.0.0.1:PORT" and the run's token, from "bridge.json".

@@ -15,7 +15,6 @@
 #include "base/clock.h"
 #include "model/dates.h"
 #include "model/recharge.h"
-#include "model/recharge_pack.h"
 #include "model/record_store.h"
 #include "platform/sql/db.h"
 
@@ -73,19 +72,6 @@ inline uint64_t InsertRecharge(platform::sql::Executor& db, const RechargeSpec& 
         EXPECT_TRUE(blank) << "blank channel";
     }
     return r.ID;
-}
-
-// A live, enabled pack; its id.
-inline uint64_t InsertPack(platform::sql::Executor& db, std::string name, int64_t rechargeAmt, int64_t giftAmt) {
-    model::RechargePack p;
-    p.Name = std::move(name);
-    p.RechargeAmt = rechargeAmt;
-    p.GiftAmt = giftAmt;
-    if (auto st = model::Insert(db, p, base::SystemClock().Now()); !st) {
-        ADD_FAILURE() << "insert pack: " << st.error().Text();
-        return 0;
-    }
-    return p.ID;
 }
 
 }  // namespace tellam::testing

@@ -22,9 +22,9 @@ namespace mw = infra::mobileweb;
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-const base::Clock::TimePoint kStart = *base::ParseTimeText("2026-03-02T10:00:00+08:00");
+const base::Clock::TimePoint kRoutesStart = *base::ParseTimeText("2026-03-02T10:00:00+08:00");
 
-class FakeAdmins final : public MobileAdminService {
+class FakeRouteAdmins final : public MobileAdminService {
 public:
     Result<service::AdminLoginResult> Login(std::string_view, std::string_view) const override {
         return Fail(service::ErrInvalidCredentials);
@@ -211,7 +211,7 @@ protected:
         m.Level.Name = "金卡";
         m.Level.Discount = 8800;
         m.Balance = 50000;
-        m.CreatedAt = kStart - 24h;
+        m.CreatedAt = kRoutesStart - 24h;
         shop->members[12] = m;
         Bind(true);
     }
@@ -270,10 +270,10 @@ protected:
         return false;
     }
 
-    base::FakeClock clock{kStart};
+    base::FakeClock clock{kRoutesStart};
     std::shared_ptr<infra::logger::MemorySink> sink = std::make_shared<infra::logger::MemorySink>();
     std::shared_ptr<infra::logger::Logger> log = std::make_shared<infra::logger::Logger>(sink);
-    std::shared_ptr<FakeAdmins> admins = std::make_shared<FakeAdmins>();
+    std::shared_ptr<FakeRouteAdmins> admins = std::make_shared<FakeRouteAdmins>();
     std::shared_ptr<FakeShop> shop = std::make_shared<FakeShop>();
     std::shared_ptr<SessionStore> sessions = std::make_shared<SessionStore>(log, clock, std::filesystem::path());
     std::shared_ptr<IdempotencyStore> kept = std::make_shared<IdempotencyStore>(clock, 3);
@@ -529,7 +529,7 @@ TEST_F(PhoneRoutesTest, HomeCopiesTheDayAndListsWhatIsSwitchedOn) {
         shop->day.Recent.push_back(item);
     }
     auto home = Body(Call("GET", "/api/mobile/home"))["data"];
-    EXPECT_EQ(*shop->summaryAt, kStart);
+    EXPECT_EQ(*shop->summaryAt, kRoutesStart);
     EXPECT_EQ(home["storeName"], "禾岚洗车");
     EXPECT_EQ(home["consumeAmount"], 12300);
     EXPECT_EQ(home["trend"][1], (json{{"date", "2026-03-02"}, {"cashDelta", -200}}));

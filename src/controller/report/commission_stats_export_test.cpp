@@ -19,7 +19,7 @@ namespace {
 using model::LocalMidnight;
 using namespace std::chrono_literals;
 
-const std::string kPNG = std::string("\x89PNG\r\n\x1a\n", 8) + "IHDR";
+const std::string kExportPNG = std::string("\x89PNG\r\n\x1a\n", 8) + "IHDR";
 constexpr const char* kPNGDataURL = "data:image/png;base64,iVBORw0KGgpJSERS";
 
 // The exports with scripted dialogs; the statistics themselves are the
@@ -77,7 +77,7 @@ TEST_F(CommissionStatsExportTest, ThePictureIsCheckedBeforeAnyDialogAndSavedWher
     EXPECT_EQ(dialogs_->LastSave().Filters[0].DisplayName, "PNG 图片");
     EXPECT_EQ(dialogs_->LastSave().Filters[0].Pattern, "*.png");
     EXPECT_TRUE(dialogs_->LastSave().CanCreateDirectories);
-    EXPECT_EQ(*platform::fs::ReadFile(saved->Path), kPNG);
+    EXPECT_EQ(*platform::fs::ReadFile(saved->Path), kExportPNG);
 
     // Without a name of its own the picture is named after the employee and range.
     auto cancelled = stats_->ExportEmployeeDetailImage(Picture(kPNGDataURL));

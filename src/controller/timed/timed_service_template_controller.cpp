@@ -6,12 +6,12 @@ namespace tellam::controller {
 
 namespace {
 
-constexpr const char* kChanged = "timed-service-template-changed";
+constexpr const char* kTemplateChanged = "timed-service-template-changed";
 
 }  // namespace
 
 void TimedServiceTemplateController::Changed() const {
-    if (d_.events) d_.events->Emit(kChanged, true);
+    if (d_.events) d_.events->Emit(kTemplateChanged, true);
 }
 
 Result<service::TimedServiceTemplateListResponse> TimedServiceTemplateController::List(

@@ -16,7 +16,7 @@
 namespace tellam::infra::crashlog {
 namespace {
 
-constexpr int kMaxFrames = 64;
+constexpr int kMaxReportFrames = 64;
 
 std::atomic<int> g_fd{-1};
 // "pid=1234", formatted at installation: nothing in a signal handler may
@@ -62,8 +62,8 @@ void WriteHeader(const char* what) {
 }
 
 void WriteBacktrace() {
-    void* frames[kMaxFrames];
-    int depth = ::backtrace(frames, kMaxFrames);
+    void* frames[kMaxReportFrames];
+    int depth = ::backtrace(frames, kMaxReportFrames);
     int fd = g_fd.load();
     if (fd >= 0) ::backtrace_symbols_fd(frames, depth, fd);
     ::backtrace_symbols_fd(frames, depth, STDERR_FILENO);

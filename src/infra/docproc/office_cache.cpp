@@ -66,18 +66,18 @@ struct CopyOutcome {
     std::string sha256;  // lower-case hex; filled only when asked for
 };
 
-enum class Digest { No, Yes };
+enum class WithDigest { No, Yes };
 
 // The copy under every atomic copy of this folder: "<dst>.tmp" written with
 // mode 0600, then renamed onto `dst`. The texts are the caller's ("创建文件" …).
-Result<CopyOutcome> CopyThroughTemp(const fs::path& src, const fs::path& dst, Digest digest) {
+Result<CopyOutcome> CopyThroughTemp(const fs::path& src, const fs::path& dst, WithDigest digest) {
     UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) return Fail(Error::FromErrno("打开文件", errno));
     const fs::path tmp = dst.string() + ".tmp";
     UniqueFd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!out) return Fail(Error::Wrap("创建文件", Error::FromErrno("open", errno)));
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(nullptr, &EVP_MD_CTX_free);
-    if (digest == Digest::Yes) {
+    if (digest == WithDigest::Yes) {
         md.reset(EVP_MD_CTX_new());
         if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) {
             ::unlink(tmp.c_str());
@@ -218,7 +218,7 @@ tellam::Error mapConversionError(const tellam::Error& err) {
 }
 
 Result<int64_t> copyFileAtomic(const fs::path& src, const fs::path& dst) {
-    auto r = CopyThroughTemp(src, dst, Digest::No);
+    auto r = CopyThroughTemp(src, dst, WithDigest::No);
     if (!r) return Fail(r.error());
     return r->bytes;
 }
@@ -282,7 +282,7 @@ Result<OfficePDF> PDFProcessor::ensureOfficePDF(const base::Context& ctx, const 
     // or replaced meanwhile cannot slip under a digest it does not have: the
     // cache entry is named by the bytes actually converted.
     const fs::path staged = stage / ("input" + (ext.empty() ? LowerExt(source) : std::string(ext)));
-    auto copied = CopyThroughTemp(source, staged, Digest::Yes);
+    auto copied = CopyThroughTemp(source, staged, WithDigest::Yes);
     if (!copied) return Fail(Reject("read_failed", kNotReadable, copied.error()));
     const std::string name = copied->sha256;
     if (name != digest) {

@@ -38,7 +38,7 @@ const RejectError& Rejected(const tellam::Error& e) {
 }
 
 // A converter that writes a small PDF, or misbehaves as the test says.
-class FakeConverter final : public Converter {
+class StubConverter final : public Converter {
 public:
     enum class Mode { Pdf, NoPdf, EmptyPdf, Fail, Block };
     Mode mode = Mode::Pdf;
@@ -93,7 +93,7 @@ protected:
     }
 
     testing::TempDir dir_;
-    std::shared_ptr<FakeConverter> converter_ = std::make_shared<FakeConverter>();
+    std::shared_ptr<StubConverter> converter_ = std::make_shared<StubConverter>();
     base::FakeClock clock_{base::Clock::TimePoint(std::chrono::seconds(1'750'000'000))};
 };
 
@@ -226,22 +226,22 @@ TEST_F(OfficeCache, ConversionFailuresBecomeRefusals) {
     const auto a = Document("a.docx");
     const std::string digest = testing::Sha256OfFile(a);
     struct Case {
-        FakeConverter::Mode mode;
+        StubConverter::Mode mode;
         std::optional<tellam::Error> failure;
         const char* code;
         const char* reason;
     } cases[] = {
-        {FakeConverter::Mode::NoPdf, {}, "office_convert_failed", "Word/Excel 转换未生成 PDF"},
-        {FakeConverter::Mode::EmptyPdf, {}, "office_convert_failed", "Word/Excel 转换未生成 PDF"},
-        {FakeConverter::Mode::Fail, ConversionError{"unsupported", "args", " 不支持 ", "", {}}.ToError(),
+        {StubConverter::Mode::NoPdf, {}, "office_convert_failed", "Word/Excel 转换未生成 PDF"},
+        {StubConverter::Mode::EmptyPdf, {}, "office_convert_failed", "Word/Excel 转换未生成 PDF"},
+        {StubConverter::Mode::Fail, ConversionError{"unsupported", "args", " 不支持 ", "", {}}.ToError(),
          "office_convert_failed", "不支持"},
-        {FakeConverter::Mode::Fail, ConversionError{"office_encrypted", "open", "", "", {}}.ToError(), "office_encrypted",
+        {StubConverter::Mode::Fail, ConversionError{"office_encrypted", "open", "", "", {}}.ToError(), "office_encrypted",
          "Word/Excel 转换失败"},
-        {FakeConverter::Mode::Fail, Error::Wrap("外层", ConversionError{"office_busy", "engine", "忙", "", {}}.ToError()),
+        {StubConverter::Mode::Fail, Error::Wrap("外层", ConversionError{"office_busy", "engine", "忙", "", {}}.ToError()),
          "office_busy", "忙"},
-        {FakeConverter::Mode::Fail, base::ErrCanceled, "office_convert_failed", "Word/Excel 转换已取消"},
-        {FakeConverter::Mode::Fail, Error::New("别的问题"), "office_convert_failed", "Word/Excel 转换失败"},
-        {FakeConverter::Mode::Block, {}, "office_timeout", "Word/Excel 转换超时，请检查文件是否弹出了需要确认的对话框"},
+        {StubConverter::Mode::Fail, base::ErrCanceled, "office_convert_failed", "Word/Excel 转换已取消"},
+        {StubConverter::Mode::Fail, Error::New("别的问题"), "office_convert_failed", "Word/Excel 转换失败"},
+        {StubConverter::Mode::Block, {}, "office_timeout", "Word/Excel 转换超时，请检查文件是否弹出了需要确认的对话框"},
     };
     for (const auto& c : cases) {
         converter_->mode = c.mode;

@@ -21,7 +21,7 @@ fs::path TempRoot() {
 
 tellam::Result<PageSelection> PageSelection::Make(const fs::path& source, const std::vector<int>& pages) {
     std::string pattern = (TempRoot() / "tellam-pages-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return Fail(Error::FromErrno("创建打印临时目录失败", errno));
+    if (::mkdtemp(pattern.data()) == nullptr) return Fail(tellam::Error::FromErrno("创建打印临时目录失败", errno));
     PageSelection sel{fs::path(pattern)};
     try {
         QPDF in;
@@ -39,7 +39,7 @@ tellam::Result<PageSelection> PageSelection::Make(const fs::path& source, const 
         QPDFWriter w(out, sel.Path().c_str());
         w.write();
     } catch (const std::exception& e) {
-        return Fail(Error::WithDetail("生成打印页面失败", e.what()));
+        return Fail(tellam::Error::WithDetail("生成打印页面失败", e.what()));
     }
     return sel;
 }

@@ -9,7 +9,7 @@
 namespace tellam::platform::fs {
 namespace {
 
-mode_t ModeOf(const std::filesystem::path& p) {
+mode_t PermissionsOf(const std::filesystem::path& p) {
     struct stat st{};
     ::stat(p.c_str(), &st);
     return st.st_mode & 0777;
@@ -21,9 +21,9 @@ TEST(AtomicFile, WritesWholeFileWithRequestedMode) {
     ASSERT_TRUE(WriteFileAtomic(file, "first", FileMode::Private));
     ASSERT_TRUE(WriteFileAtomic(file, "second", FileMode::Private));
     EXPECT_EQ(ReadFile(file).value(), "second");
-    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_EQ(PermissionsOf(file), 0600u);
     ASSERT_TRUE(WriteFileAtomic(dir.path() / "b", "x", FileMode::Shared));
-    EXPECT_EQ(ModeOf(dir.path() / "b"), 0644u);
+    EXPECT_EQ(PermissionsOf(dir.path() / "b"), 0644u);
 }
 
 class AtomicFileFault : public ::testing::TestWithParam<WriteFault> {
@@ -63,9 +63,9 @@ TEST(AtomicFile, FoldersAreCreatedWithTheRequestedModeWhateverTheUmask) {
     ASSERT_TRUE(EnsureDir(dir.path() / "data" / "logs"));
     ASSERT_TRUE(EnsureDir(dir.path() / "autostart", DirMode::Shared));
     ::umask(old_umask);
-    EXPECT_EQ(ModeOf(dir.path() / "data"), 0700u);
-    EXPECT_EQ(ModeOf(dir.path() / "data" / "logs"), 0700u);
-    EXPECT_EQ(ModeOf(dir.path() / "autostart"), 0755u);
+    EXPECT_EQ(PermissionsOf(dir.path() / "data"), 0700u);
+    EXPECT_EQ(PermissionsOf(dir.path() / "data" / "logs"), 0700u);
+    EXPECT_EQ(PermissionsOf(dir.path() / "autostart"), 0755u);
 }
 
 TEST(AtomicFile, RecognisesItsOwnTemporaryNames) {

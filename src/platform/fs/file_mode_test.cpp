@@ -11,7 +11,7 @@
 namespace tellam::platform::fs {
 namespace {
 
-mode_t ModeOf(const std::filesystem::path& p) {
+mode_t ModeBitsOf(const std::filesystem::path& p) {
     struct stat st{};
     ::lstat(p.c_str(), &st);
     return st.st_mode & 07777;
@@ -44,7 +44,7 @@ TEST(FileMode, NarrowToOwnerTakesOffGroupAndOthersOnly) {
         auto changed = NarrowToOwner(path);
         ASSERT_TRUE(changed) << changed.error().Text();
         EXPECT_EQ(*changed, c.changed) << c.name;
-        EXPECT_EQ(ModeOf(path), c.after) << c.name;
+        EXPECT_EQ(ModeBitsOf(path), c.after) << c.name;
     }
     EXPECT_FALSE(NarrowToOwner(dir.path() / "missing").value());
 }
@@ -56,7 +56,7 @@ TEST(FileMode, LinksAreNeverFollowed) {
     ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
     std::filesystem::create_symlink(target, dir.path() / "link");
     EXPECT_FALSE(NarrowToOwner(dir.path() / "link").value());
-    EXPECT_EQ(ModeOf(target), 0644u);
+    EXPECT_EQ(ModeBitsOf(target), 0644u);
 }
 
 TEST(FileMode, CreatePrivateFileMakesAMissingFileOnly) {
@@ -65,7 +65,7 @@ TEST(FileMode, CreatePrivateFileMakesAMissingFileOnly) {
     const mode_t old_umask = ::umask(0);
     ASSERT_TRUE(CreatePrivateFile(path));
     ::umask(old_umask);
-    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(ModeBitsOf(path), 0600u);
     std::ofstream(path) << "kept";
     ASSERT_TRUE(CreatePrivateFile(path));
     std::ifstream in(path);

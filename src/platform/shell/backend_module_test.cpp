@@ -10,7 +10,7 @@ namespace tellam::platform::shell {
 namespace {
 
 TEST(GtkModule, AMissingModuleIsAnErrorNamingTheFile) {
-    testing::TempDir dir;
+    tellam::testing::TempDir dir;
     auto backend = LoadGtkBackend(dir.path());
     ASSERT_FALSE(backend);
     EXPECT_NE(backend.error().Text().find((dir.path() / kGtkModuleFile).string()), std::string::npos)
@@ -18,7 +18,7 @@ TEST(GtkModule, AMissingModuleIsAnErrorNamingTheFile) {
 }
 
 TEST(GtkModule, AFileThatIsNoModuleIsRefused) {
-    testing::TempDir dir;
+    tellam::testing::TempDir dir;
     std::ofstream(dir.path() / kGtkModuleFile) << "not a shared object";
     auto backend = LoadGtkBackend(dir.path());
     ASSERT_FALSE(backend);

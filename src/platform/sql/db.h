@@ -157,7 +157,7 @@ struct SQLiteOptions {
     PoolLimits limits;
     // Test hook: asked at each commit of the pool's connections; true
     // turns the commit into a rollback, and COMMIT fails.
-    std::function<bool()> refuseCommitForTesting;
+    std::function<bool()> refuseCommitForTesting = {};
 };
 
 struct MySQLOptions {

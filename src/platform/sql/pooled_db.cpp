@@ -12,13 +12,10 @@
 
 namespace tellam::platform::sql {
 
-namespace {
-
-// The ReadBeside scopes open on this thread.
-thread_local int readsBeside = 0;
-
 // A connection out of the pool, shared by a held Conn and the transaction
-// begun on it; given back when the last of them goes away.
+// begun on it; given back when the last of them goes away. Outside the
+// anonymous namespace, as the writers' shared transaction (TxGroup, declared
+// by the writer queue) holds one.
 struct Held {
     std::shared_ptr<Pool> pool;
     PoolEntry entry;
@@ -31,6 +28,11 @@ struct Held {
     ~Held() { pool->Give(std::move(entry)); }
     Session& session() { return *entry.session; }
 };
+
+namespace {
+
+// The ReadBeside scopes open on this thread.
+thread_local int readsBeside = 0;
 
 class PooledTx final : public Tx {
 public:

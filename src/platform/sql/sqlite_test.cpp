@@ -18,7 +18,7 @@ using namespace std::chrono;
 using tellam::testing::Eventually;
 using tellam::testing::TempDir;
 
-constexpr const char* kKey = "tEsTkEy-tEsTkEy_tEsTkEy-tEsTkEy_tEsTkEy-abc";
+constexpr const char* kCipherKey = "tEsTkEy-tEsTkEy_tEsTkEy-tEsTkEy_tEsTkEy-abc";
 
 SQLiteOptions At(std::string target, milliseconds busy = seconds(30)) {
     SQLiteOptions o;
@@ -63,7 +63,7 @@ TEST(SQLite, EncryptedFileIsUnreadableWithoutItsKey) {
     TempDir dir;
     const auto file = dir.path() / "enc.db";
     {
-        auto db = OpenOrDie(At("file:" + file.string() + "?cipher=sqlcipher&key=" + kKey));
+        auto db = OpenOrDie(At("file:" + file.string() + "?cipher=sqlcipher&key=" + kCipherKey));
         ASSERT_TRUE(db->Exec("CREATE TABLE members (name text)"));
         ASSERT_TRUE(db->Exec("INSERT INTO members VALUES (?)", {"李四"}));
     }
@@ -82,7 +82,7 @@ TEST(SQLite, EncryptedFileIsUnreadableWithoutItsKey) {
         EXPECT_FALSE((*db)->Ping());
     }
 
-    auto again = OpenOrDie(At("file:" + file.string() + "?cipher=sqlcipher&key=" + kKey));
+    auto again = OpenOrDie(At("file:" + file.string() + "?cipher=sqlcipher&key=" + kCipherKey));
     auto row = again->QueryRow("SELECT name FROM members");
     ASSERT_TRUE(row && *row);
     EXPECT_EQ((*row)->Get<std::string>(0), "李四");
@@ -96,7 +96,7 @@ TEST(SQLite, OpensTheConnectionStringsOfTheDataFile) {
     std::filesystem::create_directories(folder);
     const auto file = folder / "data.db";
     auto opts = ParseSQLiteDSN("file:" + dir.path().string() + "/a%25b%23c/data.db?_busy_timeout=30000&cipher=sqlcipher&key=" +
-                               kKey);
+                               kCipherKey);
     ASSERT_TRUE(opts) << opts.error().Text();
     EXPECT_EQ(opts->busyTimeout, milliseconds(30000));
     auto db = OpenOrDie(*opts);

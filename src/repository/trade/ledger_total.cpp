@@ -30,7 +30,7 @@ struct Checkpoint {
     uint64_t ThroughTradeID = 0;
     int64_t BalanceDelta = 0;
 };
-struct Tail {
+struct LedgerTail {
     int64_t BalanceDelta = 0;
     uint64_t LastTradeID = 0;
     int64_t Live = 0;  // the live trades among them
@@ -81,14 +81,14 @@ Status advanceLedgerTotal(platform::sql::DB& db) {
         // it holds can differ from its committed row. A locking read would
         // wait on a trade a cancel or refund holds, keeping every writer of
         // a trade waiting for the row meanwhile.
-        auto tail = TL_TRY(ReadFirstByAlias<Tail>(
+        auto tail = TL_TRY(ReadFirstByAlias<LedgerTail>(
             TL_TRY(tx.Query("SELECT COALESCE(SUM(" + std::string(kLiveDelta) +
                                 "), 0) AS `balance_delta`, COALESCE(MAX(t.`id`), 0) AS `last_trade_id`, "
                                 "COUNT(CASE WHEN t.`deleted_at` IS NULL THEN 1 END) AS `live` FROM `trades` "
                                 "AS t WHERE t.`id` > ?",
                             {cp->ThroughTradeID})),
-            Alias("balance_delta", &Tail::BalanceDelta), Alias("last_trade_id", &Tail::LastTradeID),
-            Alias("live", &Tail::Live)));
+            Alias("balance_delta", &LedgerTail::BalanceDelta), Alias("last_trade_id", &LedgerTail::LastTradeID),
+            Alias("live", &LedgerTail::Live)));
         if (!tail || tail->LastTradeID == 0) return Ok();
         // A count not taken yet stays so (NULL plus the tail is NULL).
         TL_TRY(tx.Exec("UPDATE `ledger_totals` SET `through_trade_id` = ?, `balance_delta` = ?, `trade_count` = "

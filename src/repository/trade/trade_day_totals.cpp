@@ -115,14 +115,14 @@ Status SumParts(Executor& db, const std::vector<Part>& parts,
 // their key alone, as the ledger total's tail is (their span then counts the
 // deleted ones too, which only widens it); many, on a time index, whose
 // entries are a small part of the rows they stand for.
-struct Tail {
+struct DayTail {
     int64_t Live = 0;
     uint64_t LastID = 0;
     std::optional<TimePoint> First, Last;
 };
 
 // `through` bounds them when not 0.
-Result<Tail> ReadTail(Executor& db, uint64_t after, uint64_t through = 0, Seek how = Seek::ById) {
+Result<DayTail> ReadTail(Executor& db, uint64_t after, uint64_t through = 0, Seek how = Seek::ById) {
     Args args{after};
     std::string sql =
         "SELECT COUNT(CASE WHEN t.`deleted_at` IS NULL AND t.`created_at` IS NOT NULL THEN 1 END) AS `live`, "
@@ -134,17 +134,17 @@ Result<Tail> ReadTail(Executor& db, uint64_t after, uint64_t through = 0, Seek h
         sql += how == Seek::ById ? " AND t.`id` <= ?" : " AND +t.`id` <= ?";
         args.emplace_back(through);
     }
-    auto tail = TL_TRY(ReadFirstByAlias<Tail>(
-        TL_TRY(db.Query(sql, args)), Alias("live", &Tail::Live), Alias("last_id", &Tail::LastID),
-        Alias("first_at", &Tail::First), Alias("last_at", &Tail::Last)));
-    return tail.value_or(Tail{});
+    auto tail = TL_TRY(ReadFirstByAlias<DayTail>(
+        TL_TRY(db.Query(sql, args)), Alias("live", &DayTail::Live), Alias("last_id", &DayTail::LastID),
+        Alias("first_at", &DayTail::First), Alias("last_at", &DayTail::Last)));
+    return tail.value_or(DayTail{});
 }
 
 // The local days that can hold a trade of the tail as the engine compares
 // times: the days of its first and last times and one more on each side,
 // for a stored time whose offset is not the day's own (its text orders by
 // its wall time, at most a day from the instant it names).
-Result<std::pair<TimePoint, TimePoint>> TailDays(const Tail& tail) {
+Result<std::pair<TimePoint, TimePoint>> TailDays(const DayTail& tail) {
     return std::pair{TL_TRY(model::AddCalendarDays(*tail.First, -1)),
                      TL_TRY(model::AddCalendarDays(*tail.Last, 2))};
 }
@@ -307,7 +307,7 @@ Status AdvanceTradeDays(platform::sql::DB& db, bool recut) {
         // Ids are handed out one after another: their distance tells how
         // many trades the move takes, well enough to choose how to find them.
         const Seek span = static_cast<int64_t>(last - through) <= kSeekByIdUpTo ? Seek::ById : Seek::ByTime;
-        const Tail tail = TL_TRY(ReadTail(tx, through, last, span));
+        const DayTail tail = TL_TRY(ReadTail(tx, through, last, span));
         if (tail.Live != 0) {
             const auto [from, to] = TL_TRY(TailDays(tail));
             const auto days = TL_TRY(LocalDaysOf(from, to));
@@ -381,7 +381,7 @@ Result<TradeWindowFigures> SumTradeDays(platform::sql::DB& db, TimePoint start, 
                 readAfresh(true);
                 break;
             }
-            const Tail tail = TL_TRY(ReadTail(db, stored->Through));
+            const DayTail tail = TL_TRY(ReadTail(db, stored->Through));
             if (tail.Live >= kDayTailLimit && attempt == 0) {
                 Ignore(AdvanceTradeDays(db), "按日流水汇总检查点下次汇总时再前移");
                 continue;

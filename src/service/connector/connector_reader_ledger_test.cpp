@@ -29,6 +29,7 @@
 #include "testing/member_rows.h"
 #include "testing/migrated_database.h"
 #include "testing/recharge_list_rows.h"
+#include "testing/recharge_rows.h"
 
 namespace tellam::service {
 namespace {

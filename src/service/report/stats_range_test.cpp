@@ -16,7 +16,7 @@ struct RangeCase {
 };
 
 // "Today" is 2024-06-15 afternoon local time.
-const model::TimePoint kNow = model::LocalMidnight(2024, 6, 15) + 15h + 30min;
+const model::TimePoint kRangeNow = model::LocalMidnight(2024, 6, 15) + 15h + 30min;
 
 TEST(StatsRangeTest, ReadsTheDaysAndRefusesWithItsTwoErrors) {
     const RangeCase cases[] = {
@@ -35,7 +35,7 @@ TEST(StatsRangeTest, ReadsTheDaysAndRefusesWithItsTwoErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
-        auto r = normalizeBalanceStatsRange(c.start, c.end, kNow);
+        auto r = normalizeBalanceStatsRange(c.start, c.end, kRangeNow);
         if (c.refusal != nullptr) {
             ASSERT_FALSE(r);
             EXPECT_TRUE(r.error().Is(*c.refusal)) << r.error().Text();
@@ -50,7 +50,7 @@ TEST(StatsRangeTest, ReadsTheDaysAndRefusesWithItsTwoErrors) {
 }
 
 TEST(StatsRangeTest, EndsAtTheMidnightAfterTheLastDay) {
-    auto r = normalizeBalanceStatsRange("2024-03-01", "2024-03-31", kNow);
+    auto r = normalizeBalanceStatsRange("2024-03-01", "2024-03-31", kRangeNow);
     ASSERT_TRUE(r);
     EXPECT_EQ(model::FormatDate(r->End), "2024-04-01");
     EXPECT_EQ(r->End, model::NormalizeDate(r->End));

@@ -30,7 +30,7 @@ TimedServiceTemplateResponse AnswerOf(const TimedServiceTemplate& t) {
 // See NameClash of the table service: a write that loses a race for a name
 // reads as the check would have.
 template <class T>
-Result<T> NameClash(Result<T> r) {
+Result<T> TemplateClash(Result<T> r) {
     if (!r && r.error().Is(platform::sql::ErrDuplicateKey)) return Fail(ErrTimedServiceTemplateNameTaken);
     return r;
 }
@@ -94,7 +94,7 @@ Result<TimedServiceTemplate> TimedServiceTemplateService::Create(const TimedServ
     tpl.DefaultTableID = u.DefaultTableID;
     tpl.Remark = std::move(u.Remark);
     tpl.Sort = TL_TRY(templates_->NextSort());
-    TL_CHECK(NameClash(templates_->Create(tpl)));
+    TL_CHECK(TemplateClash(templates_->Create(tpl)));
     return tpl;
 }
 
@@ -102,7 +102,7 @@ Status TimedServiceTemplateService::Update(uint64_t id, const TimedServiceTempla
     const auto stored = TL_TRY(Find(id));
     auto u = TL_TRY(Build(in));
     if (u.Name != stored.Name) TL_CHECK(EnsureNameFree(u.Name));
-    if (TL_TRY(NameClash(templates_->Update(id, u))) == 0) return Fail(ErrTimedServiceTemplateNotFound);
+    if (TL_TRY(TemplateClash(templates_->Update(id, u))) == 0) return Fail(ErrTimedServiceTemplateNotFound);
     return Ok();
 }
 
