@@ -146,8 +146,10 @@ int Main(Options opts) {
             reportStartupFailure(log, ran.error(), app.get(), clock);
         }
     }
-    log->Info("应用退出", {{"error", runError}});
+    // Told once the stop steps are done: a backup or a server still ending
+    // logs before it, so that it is the run's last record.
     container.Stop();
+    log->Info("应用退出", {{"error", runError}});
     // An installed update starts in place of this process; back here only
     // when neither the new nor the previous program could be started.
     if (infra::updater::RelaunchPending()) {

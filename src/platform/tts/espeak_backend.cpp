@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,15 @@ namespace {
 
 // One engine a process: espeak-ng's state is global.
 std::atomic<bool> gOpen{false};
+// espeak-ng (1.51, Debian 12) starts its command thread even for
+// synchronous output, and terminating it can wait forever for an
+// acknowledgement that thread never sends: seen with an engine initialised a
+// second time in one process, which then hung in espeak_Terminate. So the
+// engine is initialised once per output and kept for the life of the
+// process; closing a backend stops what it says, and the next open takes the
+// same engine again. Only an open for the other output terminates it first.
+std::mutex gInitMu;
+std::optional<EspeakOutput> gInitialized;
 // The sink of the open engine in Buffer mode; touched on the engine's thread only.
 SampleSink gSink;
 
@@ -96,10 +107,12 @@ public:
 
     bool IsPlaying() override { return output_ == EspeakOutput::Playback && espeak_IsPlaying() == 1; }
 
+    // Stops what is being said and frees the engine for the next open; the
+    // engine itself stays initialised (see gInitialized).
     void Terminate() override {
         if (terminated_) return;
         terminated_ = true;
-        (void)espeak_Terminate();
+        if (output_ == EspeakOutput::Playback) Ignore(Cancel(), "关闭语音引擎时停止正在播报的内容");
         gSink = nullptr;
         gOpen.store(false);
     }
@@ -119,11 +132,21 @@ Result<std::unique_ptr<Backend>> OpenEspeakBackend(WarnFn warn, EspeakOutput out
     if (playback) TL_CHECK(CheckAudioOutput());
     bool expected = false;
     if (!gOpen.compare_exchange_strong(expected, true)) return fail(Error::New("语音引擎已被占用"));
-    int rate = espeak_Initialize(playback ? AUDIO_OUTPUT_PLAYBACK : AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
-                                 espeakINITIALIZE_DONT_EXIT);
-    if (rate <= 0) {
-        gOpen.store(false);
-        return fail(EngineError("espeak_Initialize", rate));
+    {
+        std::lock_guard lock(gInitMu);
+        if (gInitialized && *gInitialized != output) {
+            espeak_Terminate();
+            gInitialized.reset();
+        }
+        if (!gInitialized) {
+            int rate = espeak_Initialize(playback ? AUDIO_OUTPUT_PLAYBACK : AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
+                                         espeakINITIALIZE_DONT_EXIT);
+            if (rate <= 0) {
+                gOpen.store(false);
+                return fail(EngineError("espeak_Initialize", rate));
+            }
+            gInitialized = output;
+        }
     }
     if (!playback) {
         gSink = std::move(sink);
