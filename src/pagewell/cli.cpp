@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "pagewell/duration.h"
 #include "pagewell/extension.h"
@@ -30,6 +34,10 @@ const char* const kUsage =
 namespace {
 
 constexpr auto kMaxTimeout = std::chrono::seconds(1800);
+// What the steps before a conversion (the office program's answer to
+// --version above all) may take at least, however short the conversion's
+// own budget: on a busy machine a start alone can take seconds.
+constexpr auto kMinBeforeConversion = std::chrono::seconds(60);
 
 void WriteStderr(const std::string& text) {
     std::size_t done = 0;
@@ -244,20 +252,30 @@ int runConvert(const std::vector<std::string>& args) {
 
     int code = 0;
     {
-        watchdog dog(opts.Timeout, [&] {
-            TheGate().EndWith([&](bool first, engineHandle* current) {
-                if (!first) return;  // the main flow has answered; it ends the run itself
-                convertResult r;
-                r.code = "office_timeout";
-                r.stage = "export";
-                r.message = "Word/Excel 转换超时";
-                r.detail = "单文件转换超过 " + formatDuration(opts.Timeout) + "；文档可能弹出了需要确认的对话框";
-                writeJSON(toJSON(filled(r)));
-                if (current) current->Kill();
-                ::_exit(6);
-            });
+        const auto timedOut = [&](std::chrono::nanoseconds budget) {
+            return [&, budget] {
+                TheGate().EndWith([&, budget](bool first, engineHandle* current) {
+                    if (!first) return;  // the main flow has answered; it ends the run itself
+                    convertResult r;
+                    r.code = "office_timeout";
+                    r.stage = "export";
+                    r.message = "Word/Excel 转换超时";
+                    r.detail = "单文件转换超过 " + formatDuration(budget) + "；文档可能弹出了需要确认的对话框";
+                    writeJSON(toJSON(filled(r)));
+                    if (current) current->Kill();
+                    ::_exit(6);
+                });
+            };
+        };
+        // The steps before the conversion have a budget of their own, so that
+        // an office program that hangs when asked for its version is ended
+        // too; the conversion's budget starts when the engine begins it.
+        const std::chrono::nanoseconds before = std::max<std::chrono::nanoseconds>(opts.Timeout, kMinBeforeConversion);
+        std::optional<watchdog> dog(std::in_place, before, timedOut(before));
+        const auto failed = engine->Convert(opts.Input, opts.Output, [&] {
+            dog.reset();
+            dog.emplace(opts.Timeout, timedOut(opts.Timeout));
         });
-        const auto failed = engine->Convert(opts.Input, opts.Output);
         if (failed) {
             convertResult r;
             r.code = failed->Code;
@@ -277,7 +295,7 @@ int runConvert(const std::vector<std::string>& args) {
             r.output = opts.Output;
             code = Answer(r, 0);
         }
-        dog.Stop();
+        dog->Stop();
     }
     TheGate().SetEngine(nullptr);
     engine->Close();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +33,13 @@ public:
     virtual ~engineHandle() = default;
     // Ends what the engine started and removes what it made.
     virtual void Close() = 0;
-    virtual std::optional<engineError> Convert(const std::string& input, const std::string& output) = 0;
+    // Converts `input` to the PDF `output`. The engine calls `converting`
+    // once, when what comes before the conversion itself (the refusals, the
+    // office program's version) is done and the conversion is about to
+    // start, so that the conversion's time budget starts there: a version
+    // query slowed by a busy machine must not eat into it.
+    virtual std::optional<engineError> Convert(const std::string& input, const std::string& output,
+                                               const std::function<void()>& converting) = 0;
     virtual std::string DisplayName() const = 0;
     // Ends the engine's own processes at once and removes its folders; safe
     // from another thread while Convert runs (the watchdog calls it).

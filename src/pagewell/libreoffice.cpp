@@ -41,8 +41,26 @@ constexpr const char* kRegistryModifications = R"(<?xml version="1.0" encoding="
 <item oor:path="/org.openoffice.Office.Calc/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>1</value></prop></item>
 <item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>1</value></prop></item>
 <item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="ODFRecalcMode" oor:op="fuse"><value>1</value></prop></item>
-</oor:items>
 )";
+
+// The profile's settings for an office program of `version` ("7.4.7.2"). A
+// profile that has not yet met the program's version makes it run its
+// graphics self-tests at the start (seconds of drawing, two thirds of a
+// short conversion); each run's profile is new, so it says that it has met
+// this version ("7.4") already. Without a version it says nothing of it.
+std::string RegistryModifications(const std::string& version) {
+    std::string xcu = kRegistryModifications;
+    const auto first = version.find('.');
+    const auto second = first == std::string::npos ? first : version.find('.', first + 1);
+    const std::string majorMinor = version.substr(0, second);
+    const bool wellFormed = first != std::string::npos && first > 0 && majorMinor.size() > first + 1 &&
+                            majorMinor.find_first_not_of("0123456789.") == std::string::npos;
+    if (wellFormed) {
+        xcu += R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>)" +
+               majorMinor + "</value></prop></item>\n";
+    }
+    return xcu + "</oor:items>\n";
+}
 
 bool IsExecutableFile(const fs::path& p) {
     struct stat st {};
@@ -148,7 +166,8 @@ public:
 
     void Close() override { state_.RemoveFolders(); }
 
-    std::optional<engineError> Convert(const std::string& input, const std::string& output) override {
+    std::optional<engineError> Convert(const std::string& input, const std::string& output,
+                                       const std::function<void()>& converting) override {
         ::unlink(output.c_str());
         if (auto refused = CheckInput(input)) return refused;
 
@@ -163,7 +182,7 @@ public:
             return ExportFailure("无法创建临时目录", *why);
         }
         state_.AddFolder(std::get<fs::path>(outdir));
-        auto result = ConvertIn(input, outPath, std::get<fs::path>(profile), std::get<fs::path>(outdir));
+        auto result = ConvertIn(input, outPath, std::get<fs::path>(profile), std::get<fs::path>(outdir), converting);
         state_.RemoveFolders();
         return result;
     }
@@ -213,22 +232,25 @@ private:
     }
 
     std::optional<engineError> ConvertIn(const std::string& input, const fs::path& output, const fs::path& profile,
-                                         const fs::path& outdir) {
-        std::error_code ec;
-        fs::create_directories(profile / "user", ec);
-        std::ofstream xcu(profile / "user" / "registrymodifications.xcu", std::ios::binary);
-        xcu << kRegistryModifications;
-        xcu.close();
-        if (ec || !xcu) return ExportFailure("无法准备转换配置", "registrymodifications.xcu: " + (ec ? ec.message() : std::string("write failed")));
-
+                                         const fs::path& outdir, const std::function<void()>& converting) {
+        // The version first: the profile's settings name it.
         std::vector<std::string> versionArgs = BaseArgs(soffice_, profile);
         versionArgs.push_back("--version");
         ChildOutcome v = RunChild(versionArgs, state_);
-        if (v.started) {
+        std::string version = v.started ? VersionFrom(v.output) : std::string();
+        {
             std::lock_guard lock(mu_);
-            version_ = VersionFrom(v.output);
+            version_ = version;
         }
 
+        std::error_code ec;
+        fs::create_directories(profile / "user", ec);
+        std::ofstream xcu(profile / "user" / "registrymodifications.xcu", std::ios::binary);
+        xcu << RegistryModifications(version);
+        xcu.close();
+        if (ec || !xcu) return ExportFailure("无法准备转换配置", "registrymodifications.xcu: " + (ec ? ec.message() : std::string("write failed")));
+
+        converting();
         std::vector<std::string> args = BaseArgs(soffice_, profile);
         args.push_back("--convert-to");
         args.push_back(kind_ == "excel" ? "pdf:calc_pdf_Export" : "pdf:writer_pdf_Export");
