@@ -86,8 +86,8 @@ set_tests_properties(frontend_unit_tests PROPERTIES LABELS unit)
 
 # The pages in Debian's Chromium against the real program (no display
 # needed): one test per screen, e2e_<screen> for frontend/e2e/screens/<screen>.mjs,
-# each with its own program, data and runtime folders and browser, so that
-# they run side by side. The time-out only catches a hung run.
+# each with its own program, data and runtime folders and browser context,
+# so that they run side by side. The time-out only catches a hung run.
 file(GLOB TELLAM_E2E_SCREENS CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/e2e/screens/*.mjs)
 # The screens that print get a CUPS server of their own.
 set(TELLAM_E2E_PRINTING print receipts)
@@ -111,8 +111,19 @@ foreach(screen_file IN LISTS TELLAM_E2E_SCREENS)
     endif()
   endforeach()
 endforeach()
+# The screens share one Chromium, each in a browser context of its own: a
+# browser's start costs seconds of processor time, a context's next to none.
+set(TELLAM_E2E_BROWSER_STATE ${CMAKE_BINARY_DIR}/e2e-browser.json)
+add_test(NAME e2e_browser_start
+  COMMAND ${TELLAM_NODE} ${TELLAM_FRONTEND_WORK}/e2e/browser-server.mjs start ${TELLAM_E2E_BROWSER_STATE}
+  WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK})
+add_test(NAME e2e_browser_stop
+  COMMAND ${TELLAM_NODE} ${TELLAM_FRONTEND_WORK}/e2e/browser-server.mjs stop ${TELLAM_E2E_BROWSER_STATE}
+  WORKING_DIRECTORY ${TELLAM_FRONTEND_WORK})
+set_tests_properties(e2e_browser_start PROPERTIES FIXTURES_SETUP e2e_browser TIMEOUT 120 LABELS browser)
+set_tests_properties(e2e_browser_stop PROPERTIES FIXTURES_CLEANUP e2e_browser TIMEOUT 120 LABELS browser)
 set_tests_properties(${TELLAM_E2E_TESTS} PROPERTIES
-  ENVIRONMENT "TELLAM_BIN=$<TARGET_FILE:tellam>;TELLAM_INITIAL_ADMIN_PASSWORD=${TELLAM_INITIAL_ADMIN_PASSWORD};TELLAM_E2E_OUT=${CMAKE_BINARY_DIR}/e2e-artefacts;TZ=Asia/Shanghai"
-  TIMEOUT 300 LABELS browser)
+  ENVIRONMENT "TELLAM_BIN=$<TARGET_FILE:tellam>;TELLAM_INITIAL_ADMIN_PASSWORD=${TELLAM_INITIAL_ADMIN_PASSWORD};TELLAM_E2E_OUT=${CMAKE_BINARY_DIR}/e2e-artefacts;TELLAM_E2E_BROWSER=${TELLAM_E2E_BROWSER_STATE};TZ=Asia/Shanghai"
+  FIXTURES_REQUIRED e2e_browser TIMEOUT 300 LABELS browser)
 # The WeChat screen expects no client process on the machine.
 set_tests_properties(e2e_wechat PROPERTIES RESOURCE_LOCK wechat_client_process)

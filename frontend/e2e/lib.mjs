@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:net";
+import { connectBrowser } from "./program.mjs";
 
 // The address of a window's page: the login window has a page of its own,
 // every other window opens the route of the common one. The login page's
@@ -158,17 +159,11 @@ export async function leaveMenu(page) {
   await page.locator(".el-menu--popup:visible").waitFor({ state: "detached" });
 }
 
-// Phones for the phone pages: a browser of their own (the program's windows
-// share a persistent profile, a phone has none of it), each phone a context
-// of 390×844 with touch. `problems` collects their script errors and
-// content-policy refusals.
+// Phones for the phone pages: each phone a browser context of its own (a
+// phone shares nothing with the program's windows), of 390×844 with touch.
+// `problems` collects their script errors and content-policy refusals.
 export async function startPhones() {
-  const { chromium } = await import("playwright-core");
-  const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--disable-gpu", "--no-first-run", ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
-  });
+  const { browser, close } = await connectBrowser();
   const contexts = [];
   const problems = [];
   return {
@@ -192,7 +187,7 @@ export async function startPhones() {
     },
     async close() {
       for (const c of contexts) await c.close().catch(() => {});
-      await browser.close().catch(() => {});
+      await close().catch(() => {});
     },
   };
 }

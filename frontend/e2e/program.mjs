@@ -76,8 +76,14 @@ export async function startProgram(bin, extraEnv = {}) {
   };
 }
 
-export async function startBrowser() {
-  const profile = mkdtempSync(join(tmpdir(), "tellam-e2e-chromium-"));
+// Where Chromium is, and the flags every browser of the scenario gets.
+// Debian's headless shell is Chromium without the browser's own window
+// furniture (tab strips, address bars), which the full browser draws for
+// every window even headless: half the processor time of a screen.
+export const executablePath =
+  process.env.CHROMIUM ||
+  (existsSync("/usr/bin/chromium-headless-shell") ? "/usr/bin/chromium-headless-shell" : "/usr/bin/chromium");
+export function browserArgs() {
   const args = [
     "--disable-gpu",
     "--disable-background-networking",
@@ -85,33 +91,48 @@ export async function startBrowser() {
     "--disable-sync",
     "--disable-quic",
     "--no-first-run",
-    `--user-data-dir=${profile}`,
   ];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  // Playwright's launch manages its own profile; the user-data-dir flag is
-  // only honoured through a persistent context.
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: args.filter((a) => !a.startsWith("--user-data-dir")),
-    locale: "zh-CN",
-    timezoneId: "Asia/Shanghai",
-  });
+  return args;
+}
+
+// The browser a run works in: the one the run's screens share when
+// TELLAM_E2E_BROWSER names it (browser-server.mjs), else one of its own.
+export async function connectBrowser() {
+  const shared = process.env.TELLAM_E2E_BROWSER;
+  if (!shared) {
+    const browser = await chromium.launch({ executablePath, headless: true, args: browserArgs() });
+    return { browser, close: () => browser.close() };
+  }
+  const { endpoint } = JSON.parse(readFileSync(shared, "utf8"));
+  const browser = await chromium.connect(endpoint);
+  // Only this run's connection ends; the browser serves the other screens.
+  return { browser, close: () => browser.close() };
+}
+
+// A browser context of the run's own in that browser: its cookies, storage
+// and pages are nobody else's.
+export async function startBrowser() {
+  const { browser, close } = await connectBrowser();
+  const context = await browser.newContext({ locale: "zh-CN", timezoneId: "Asia/Shanghai" });
   // Each window of the program gets a window of the browser, as it has one
   // of its own on the desktop: as tabs of one window, all but the one last
   // used would draw about a frame a second, and each wait for an element to
-  // hold still would take seconds.
-  const cdp = await context.newCDPSession(context.pages()[0] ?? (await context.newPage()));
+  // hold still would take seconds. The context's first page tells the
+  // browser which context the windows belong to.
+  const first = await context.newPage();
+  const cdp = await context.newCDPSession(first);
+  const { targetInfo } = await cdp.send("Target.getTargetInfo");
   return {
     context,
     async newWindow() {
       const made = context.waitForEvent("page");
-      await cdp.send("Target.createTarget", { url: "about:blank", newWindow: true });
+      await cdp.send("Target.createTarget", { url: "about:blank", newWindow: true, browserContextId: targetInfo.browserContextId });
       return made;
     },
     async stop() {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
+      await context.close().catch(() => {});
+      await close();
     },
   };
 }

@@ -1,6 +1,7 @@
 // One screen of the browser scenario, screens/<name>.mjs, in a real browser
 // against the real program: `node run.mjs <name>`. The screen gets a program
-// of its own (its own data and runtime folders), a browser of its own, and
+// of its own (its own data and runtime folders), a browser context of its own
+// (in the browser the run's screens share, when TELLAM_E2E_BROWSER names it), and
 // the shop its `seed(shop)` sets up through the bridge (seed.mjs); then its
 // steps run in order and the run stops at the first that fails. Unless the
 // screen says `withMainWindow = false`, the main window is open and shows the
