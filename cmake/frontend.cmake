@@ -93,8 +93,8 @@ file(GLOB TELLAM_E2E_SCREENS CONFIGURE_DEPENDS ${TELLAM_FRONTEND_SRC}/e2e/screen
 set(TELLAM_E2E_PRINTING print receipts)
 # Seconds a screen takes, roughly, for those that take longest: CTest starts
 # them first, so that the run does not end waiting for one of them.
-set(TELLAM_E2E_COST pos=40 commission=25 times-cards=25 member-picker=20 members=20 phone=20 phone-sales=20
-  times-card-templates=20 timed-services=20 employee-picker=20 bills=18 till-staff=18 settings=18)
+set(TELLAM_E2E_COST pos=55 members=46 commission=43 times-cards=36 till-staff=35 phone=33 member-picker=31
+  timed-services=30 timed-tables=28 bills=27 phone-sales=24 times-card-templates=24 recharge=24)
 set(TELLAM_E2E_TESTS)
 foreach(screen_file IN LISTS TELLAM_E2E_SCREENS)
   get_filename_component(screen ${screen_file} NAME_WE)
