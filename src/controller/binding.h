@@ -21,7 +21,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "infra/validator/decode.h"
-#include "infra/validator/typescript.h"
+#include "infra/validator/page_type.h"
 #include "platform/shell/arg_decode.h"
 #include "platform/shell/bound_service.h"
 
@@ -31,27 +31,19 @@ namespace tellam::controller {
 // binding records it in the method (platform::shell::Method::types), so the
 // pages' client is written from the very table the program binds
 // (page_services.h) and a page cannot call a method that is not bound, or
-// send it the wrong argument, and still build.
+// send it the wrong argument, and still build. They are the types' page
+// descriptions (infra/validator/page_type.h), data only: the writer that
+// turns them into TypeScript is linked by the build's type generator alone.
 struct MethodTypes {
-    using Writer = std::string (*)(infra::validator::TypeScriptTypes&);
-    Writer argument = nullptr;  // null: the method takes no argument
-    Writer answer = nullptr;
+    const infra::validator::PageType* argument = nullptr;  // null: the method takes no argument
+    const infra::validator::PageType* answer = nullptr;
 };
 
 namespace binding_detail {
 
 template <class A>
-std::string ArgumentType(infra::validator::TypeScriptTypes& ts) {
-    return ts.RequestType<std::decay_t<A>>();
-}
-
-template <class T>
-std::string AnswerType(infra::validator::TypeScriptTypes& ts) {
-    if constexpr (std::is_void_v<T>) {
-        return "void";
-    } else {
-        return ts.AnswerType<T>();
-    }
+const infra::validator::PageType* ArgumentType() {
+    return &infra::validator::kPageTypeOf<std::decay_t<A>>;
 }
 
 // The types of a method answering Result<T>, with no argument or the one `A...`.
@@ -59,8 +51,12 @@ template <class T, class... A>
     requires(sizeof...(A) <= 1)
 MethodTypes TypesOf() {
     MethodTypes t;
-    if constexpr (sizeof...(A) == 1) t.argument = &ArgumentType<A...>;
-    t.answer = &AnswerType<T>;
+    if constexpr (sizeof...(A) == 1) t.argument = ArgumentType<A...>();
+    if constexpr (std::is_void_v<T>) {
+        t.answer = &infra::validator::kVoidPageType;
+    } else {
+        t.answer = &infra::validator::kPageTypeOf<T>;
+    }
     return t;
 }
 

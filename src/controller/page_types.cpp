@@ -38,8 +38,9 @@ std::string ServicesClient(infra::validator::TypeScriptTypes& ts) {
             if (types == nullptr || types->answer == nullptr)
                 throw std::logic_error(qualified + " is bound without its types");
             try {
-                const std::string argument = types->argument ? "arg: " + types->argument(ts) : "";
-                out += "    " + m.name + "(" + argument + "): " + types->answer(ts) + ";\n";
+                const std::string argument =
+                    types->argument ? "arg: " + ts.RequestType(*types->argument) : "";
+                out += "    " + m.name + "(" + argument + "): " + ts.AnswerType(*types->answer) + ";\n";
             } catch (const std::logic_error& e) {
                 throw std::logic_error(qualified + ": " + e.what());
             }

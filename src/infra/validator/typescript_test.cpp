@@ -179,5 +179,23 @@ TEST(TypeScriptTypes, TheTypeOfAMethodsArgumentAndAnswer) {
     EXPECT_THROW(ts.RequestType<nlohmann::json>(), std::logic_error);
 }
 
+// A record that holds a list of its own kind (a tree) is written once, and
+// names itself where it recurs.
+struct Node {
+    std::string Name;
+    std::vector<Node> Children;
+
+    static constexpr auto Schema() {
+        return Record<Node>("Node", Field("Name", &Node::Name, "name"), Field("Children", &Node::Children, "children"));
+    }
+};
+
+TEST(TypeScriptTypes, ARecordThatHoldsItsOwnKindNamesItself) {
+    TypeScriptTypes ts;
+    EXPECT_EQ(ts.AnswerType<Node>(), "Node");
+    EXPECT_NE(ts.Text().find("export interface Node {\n  name: string;\n  children: Node[];\n}"), std::string::npos)
+        << ts.Text();
+}
+
 }  // namespace
 }  // namespace tellam::infra::validator
