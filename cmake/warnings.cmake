@@ -42,5 +42,7 @@ add_test(NAME tellam_build_refuses_dropped_results.void_casts
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-void-casts ${CMAKE_BINARY_DIR})
 set_tests_properties(tellam_build_refuses_dropped_results.void_cast_self_test
   tellam_build_refuses_dropped_results.void_casts PROPERTIES LABELS unit)
-# Its probes run four at a time; the suite's longest test, so it starts first.
-set_tests_properties(tellam_build_refuses_dropped_results.void_casts PROPERTIES PROCESSORS 4 COST 60)
+# Its probes run two at a time; the suite's longest test, so it starts first.
+# More processors than a run has (-j 3, or two processors) would hold it
+# back until every other test has ended, and make it the run's tail.
+set_tests_properties(tellam_build_refuses_dropped_results.void_casts PROPERTIES PROCESSORS 2 COST 60)
