@@ -7,10 +7,12 @@
 #include <string>
 
 #include "base/clock.h"
+#include "model/dates.h"
 #include "repository/bill/bill_repository.h"
 #include "testing/gift_rows.h"
 #include "testing/member_rows.h"
 #include "testing/migrated_database.h"
+#include "testing/plan_recording_db.h"
 #include "testing/wal_pages.h"
 
 namespace tellam::repository {
@@ -76,6 +78,33 @@ TEST(BillCheckoutPagesTest, ABalanceCheckoutWritesOnlyTheTablesAndIndexesItNeeds
         if (owner != "sqlite_schema") wrote.insert(owner);
     }
     EXPECT_EQ(wrote, kCheckoutWrites);
+}
+
+// The reads of the indexes kept to some rows on SQLite state their
+// condition, so that the engine still takes them: a card's uses, the bill
+// list by card, and the count of the deleted bills behind the list's total.
+TEST(BillCheckoutPagesTest, TheReadsOfThePartialIndexesStillUseThem) {
+    auto t = testing::OpenMigratedDatabase(testing::Engine::SQLite);
+    ASSERT_TRUE(t.db);
+    auto db = std::make_shared<testing::PlanRecordingDB>(t.db);
+    auto repo = NewBillRepository(db, base::SystemClock());
+    ASSERT_TRUE(repo->CountTimesCardUsage({1, 2}, model::LocalMidnight(2026, 3, 1)));
+    BillQuery byCard;
+    byCard.TimesCardID = 1;
+    ASSERT_TRUE(repo->List(byCard));
+    ASSERT_TRUE(repo->List(BillQuery{}));
+    const struct {
+        const char* statement;
+        const char* index;
+    } cases[] = {
+        {"`b`.`times_card_id` IN (", "idx_bills_times_card_id"},
+        {"`times_card_id` = ? AND", "idx_bills_times_card_id"},
+        {"`deleted_at` IS NOT NULL", "COVERING INDEX idx_bills_deleted_at"},
+    };
+    for (const auto& c : cases) {
+        const std::string plan = db->PlanOf(c.statement);
+        EXPECT_NE(plan.find(c.index), std::string::npos) << c.statement << "\n" << plan;
+    }
 }
 
 }  // namespace
