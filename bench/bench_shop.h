@@ -37,10 +37,14 @@ inline constexpr int64_t kBalance = 1'000'000'000;
 // The shop: the schema, the catalogue, the members, and the bills with
 // their lines and trades spread over the past year. Ids are given, so the
 // lines and trades can name their bills without reading them back.
-inline Status SeedShop(platform::sql::DB& db) {
+inline Status MigrateShop(platform::sql::DB& db) {
     model::MigrateOptions options;
     options.initialPassword = "bench-pass-1";
-    TL_CHECK(model::AutoMigrate(db, infra::logger::NewDiscard(), base::SystemClock(), options));
+    return model::AutoMigrate(db, infra::logger::NewDiscard(), base::SystemClock(), options);
+}
+
+inline Status SeedShop(platform::sql::DB& db) {
+    TL_CHECK(MigrateShop(db));
     const auto start = std::chrono::system_clock::now() - std::chrono::hours(24 * 365);
     std::mt19937 rng(7);
     return db.WithTx([&](platform::sql::Tx& tx) -> Status {
@@ -129,6 +133,10 @@ inline BenchDB OpenShop(const std::string& kind, const std::filesystem::path& di
         std::printf("%s: seeding %s (%d members, %d bills and trades)...\n", who, kind.c_str(), kMembers, kBills);
         std::fflush(stdout);
         Check(SeedShop(*out.db), who);
+    } else {
+        // A file kept from an earlier build gets this build's schema, as the
+        // program's start would give it.
+        Check(MigrateShop(*out.db), who);
     }
     infra::database::Optimize(*out.db, *infra::logger::NewDiscard());
     return out;

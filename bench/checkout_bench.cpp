@@ -10,6 +10,9 @@
 // does), and at the end the p50 and p99 of each engine are printed beside
 // the goal (p99 at most 2 ms on encrypted SQLite), with each p99 over the
 // sync's p99, the log pages a checkout wrote and the checkpoints run meanwhile.
+// Then, on the encrypted file, a few more checkouts one at a time, each
+// commit's log pages counted by the table or index they belong to: the
+// pages a checkout costs, where they go.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,6 +48,7 @@
 #include "repository/staff/employee_repository.h"
 #include "service/bill/bill_service.h"
 #include "testing/mysql_test_db.h"
+#include "testing/wal_pages.h"
 
 namespace {
 
@@ -58,6 +62,7 @@ using bench::kBills;
 using bench::kItems;
 using bench::kMembers;
 constexpr int kCheckouts = 2000;
+constexpr int kCountedCheckouts = 200;
 constexpr double kGoalP99Ms = 2.0;
 
 void Check(const Status& s) { bench::Check(s, "checkout_bench"); }
@@ -196,6 +201,34 @@ void PrintSyncRatios(const std::vector<std::string>& names) {
     }
 }
 
+// The log pages of one checkout by their table or index, over
+// kCountedCheckouts checkouts of the engine, each its own commit.
+void PrintPagesByOwner(const std::string& kind) {
+    Engine& e = Get(kind);
+    const auto wal = CacheDir() / (kind + ".db-wal");
+    std::mt19937 rng(7);
+    std::vector<uint32_t> pages;
+    for (int i = 0; i < kCountedCheckouts; ++i) {
+        auto bill = e.bills->Checkout(Cart(rng), 1);
+        if (!bill) Check(Fail(bill.error()));
+        auto wrote = tt::NewestCommitPages(wal);
+        if (!wrote) Check(Fail(wrote.error()));
+        pages.insert(pages.end(), wrote->begin(), wrote->end());
+    }
+    auto owners = tt::PageOwners(*e.db);
+    if (!owners) Check(Fail(owners.error()));
+    std::vector<std::pair<int, std::string>> rows;
+    for (const auto& [owner, n] : tt::PagesByOwner(pages, *owners)) rows.emplace_back(n, owner);
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::printf("\nlog pages of one balance checkout by table or index (%s, %d checkouts): %.2f in all\n", kind.c_str(),
+                kCountedCheckouts, static_cast<double>(pages.size()) / kCountedCheckouts);
+    for (const auto& [n, owner] : rows) {
+        std::printf("  %-40s %6.2f\n", owner.c_str(), static_cast<double>(n) / kCountedCheckouts);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +248,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     bench::PrintPercentiles("balance checkout, 100,000 members, 1M bills", names, Samples(), kGoalP99Ms);
     PrintSyncRatios(names);
+    PrintPagesByOwner("encrypted");
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,8 @@
 // encrypted SQLite file and, when TELLAM_TEST_MYSQL_DSN is set
 // (scripts/with-mariadb), on MariaDB; at the end the p50 and p99 of each are
 // printed beside the goals (p99 at most 15 ms and 25 ms on encrypted SQLite).
+// The checkout is also timed for one phone alone, whose figure set beside
+// the service's own (bench/checkout_bench.cpp) is what the phone's path adds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -190,16 +192,18 @@ void PhoneBench(benchmark::State& state, std::string kind, std::string name, Rou
 int main(int argc, char** argv) {
     CacheDir() = std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path() / "bench-cache";
     const std::vector<std::string> engines = bench::BenchEngines("phone_bench");
-    std::vector<std::string> searches, checkouts;
+    std::vector<std::string> searches, checkouts, alone;
     for (const auto& engine : engines) {
-        for (auto [route, list, label] : {std::tuple{Route::Search, &searches, "phone_member_search"},
-                                          std::tuple{Route::Checkout, &checkouts, "phone_checkout"}}) {
+        for (auto [route, list, label, phones] :
+             {std::tuple{Route::Search, &searches, "phone_member_search", kPhones},
+              std::tuple{Route::Checkout, &checkouts, "phone_checkout", kPhones},
+              std::tuple{Route::Checkout, &alone, "phone_checkout_alone", 1}}) {
             std::string name = std::string(label) + "/" + engine;
             list->push_back(name);
             benchmark::RegisterBenchmark(name.c_str(), PhoneBench, engine, name, route)
                 ->Unit(benchmark::kMillisecond)
-                ->Threads(kPhones)
-                ->Iterations(kRequestsPerPhone)
+                ->Threads(phones)
+                ->Iterations(phones == 1 ? kRequestsPerPhone * 4 : kRequestsPerPhone)
                 ->UseRealTime();
         }
     }
@@ -208,6 +212,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     bench::PrintPercentiles("member search by last four digits, 8 phones", searches, Samples(), kSearchGoalP99Ms);
     bench::PrintPercentiles("balance checkout of two items, 8 phones", checkouts, Samples(), kCheckoutGoalP99Ms);
+    bench::PrintPercentiles("the same checkout, one phone alone", alone, Samples(), kCheckoutGoalP99Ms);
     for (const auto& [name, c] : CommitsOf()) {
         if (c.commits <= 0 || c.checkouts <= 0) continue;
         std::printf("%-44s %.2f checkouts per commit, %.1f log pages per checkout\n", name.c_str(),

@@ -8,6 +8,8 @@ set(_src ${SQLITE3MC_CACHE})
 # The built library sits in a folder named after its recipe, so that a
 # change of compile options builds it afresh instead of reusing an old one.
 file(SHA256 ${CMAKE_SOURCE_DIR}/cmake/sqlite3mc/CMakeLists.txt _recipe)
+# A changed recipe configures the build again, so that it takes effect.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/sqlite3mc/CMakeLists.txt)
 string(SUBSTRING ${_recipe} 0 12 _recipe)
 set(_prefix ${SQLITE3MC_CACHE}/install-${_recipe})
 set(_lib ${_prefix}/lib/libsqlite3mc.a)

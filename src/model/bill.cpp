@@ -9,6 +9,10 @@ const RecordLayout<Bill>& Bill::Layout() {
             .CreatedAt(&Bill::CreatedAt)
             .UpdatedAt(&Bill::UpdatedAt)
             .DeletedAt(&Bill::DeletedAt)
+            // The deleted bills, few, are counted from it; the live ones are
+            // read through the composite indexes below, and on SQLite stay out
+            // of it, so that a checkout writes no page of it.
+            .OnlyWhere("`deleted_at` IS NOT NULL")
             .Col(&Bill::Status, "status", Varchar(20).DefaultText("normal").Comment("状态"))
             .Col(&Bill::MemberID, "member_id", Uint64().Comment("会员ID，0表示散客"))
             .Col(&Bill::TotalAmount, "total_amount", Int64().NotNull().Comment("总金额(分)"))
@@ -24,10 +28,14 @@ const RecordLayout<Bill>& Bill::Layout() {
             .Col(&Bill::CashPay, "cash_pay", Int64().Default("0").Comment("现金支付金额(分)"))
             .Col(&Bill::PayChannel, "pay_channel",
                  Varchar(20).NotNull().DefaultText("cash").Comment("收款方式"))
+            // No read looks bills up by their operator: no index of it.
             .Col(&Bill::AdminID, "admin_id", Uint64().NotNull().Comment("操作管理员ID"))
-            .Indexed()
             .Col(&Bill::TimesCardID, "times_card_id", Uint64().Comment("计次卡ID，0=未用计次卡"))
+            // A card's bills; the bills paid otherwise, nearly all, stay out of
+            // it on SQLite, so that their checkout writes no page of it. A read
+            // by card states the condition as written here.
             .Indexed()
+            .OnlyWhere(std::string(kBillPaidByCard))
             .Col(&Bill::TimesCardDesc, "times_card_desc",
                  Varchar(255).Comment("计次卡快照(含卡名)，用计次卡结账时写入"))
             .Col(&Bill::CardDeductAmt, "card_deduct_amt",
@@ -38,7 +46,6 @@ const RecordLayout<Bill>& Bill::Layout() {
             .Col(&Bill::RefundCash, "refund_cash", Int64().Default("0").Comment("现金退款金额(分)"))
             .Col(&Bill::CancelRemark, "cancel_remark", Varchar(255).Comment("撤销原因"))
             .Col(&Bill::CancelAdminID, "cancel_admin_id", Uint64().Comment("撤销操作管理员ID"))
-            .Indexed()
             // The bill figures of the reports, answered from the index alone.
             .Index("idx_bills_live_created", {"deleted_at", "created_at", "status", "member_id", "times_card_id",
                                               "paid_amount", "cash_pay", "card_deduct_amt", "gift_deduct_amt",

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <vector>
 
@@ -14,6 +15,12 @@
 #include "model/record_layout.h"
 
 namespace tellam::model {
+
+// The bills a count card paid: the rows of the index of `times_card_id` on
+// SQLite. A read by card adds this condition (qualified as its query needs,
+// "`b`.`times_card_id` <> 0"), which the engine must find in the query as
+// written before it reads that index.
+inline constexpr std::string_view kBillPaidByCard = "`times_card_id` <> 0";
 
 // 一次结账。
 struct Bill {

@@ -22,8 +22,7 @@ const RecordLayout<BillItem>& BillItem::Layout() {
             .Col(&BillItem::SourceID, "source_id",
                  Uint64().NotNull().Default("0").Comment("来源记录ID，0=无来源"))
             .Col(&BillItem::SourceDesc, "source_desc",
-                 Varchar(255).NotNull().DefaultText("").Comment("来源说明快照"))
-            .Index("idx_bill_item_source", {"source_type", "source_id"});
+                 Varchar(255).NotNull().DefaultText("").Comment("来源说明快照"));
         return s;
     }();
     return layout;

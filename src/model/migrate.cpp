@@ -51,6 +51,15 @@ constexpr LegacyIndex kLegacyIndexes[] = {
     {"trades", "idx_trades_live_balance"},
     // Led by the same column, idx_bills_member_status serves every read it did.
     {"bills", "idx_bills_member_id"},
+    // No read looks bills or trades up by their operator, trades by their
+    // withdrawal or count card, or bill lines by their source: each cost
+    // every checkout a page.
+    {"bills", "idx_bills_admin_id"},
+    {"bills", "idx_bills_cancel_admin_id"},
+    {"trades", "idx_trades_admin_id"},
+    {"trades", "idx_trades_withdrawal_id"},
+    {"trades", "idx_trades_times_card_id"},
+    {"bill_items", "idx_bill_item_source"},
 };
 
 Status dropLegacyIndexes(Executor& db) {

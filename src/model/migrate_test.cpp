@@ -145,6 +145,65 @@ TEST_P(MigrateTest, SecondRunChangesNoRow) {
     EXPECT_EQ(Snapshot(db()), before);
 }
 
+// A file of the earlier index set: the indexes no read uses, which cost
+// every checkout a page each, and on SQLite the indexes of a bill's card and
+// of a trade's bill or recharge over every row. The migration drops the
+// first and keeps the others to the rows that have a card, bill or recharge.
+TEST_P(MigrateTest, AnEarlierIndexSetGetsTheCheckoutsOwn) {
+    CreateTables();
+    const struct {
+        const char* table;
+        const char* index;
+        const char* columns;
+    } unused[] = {
+        {"bills", "idx_bills_admin_id", "admin_id"},
+        {"bills", "idx_bills_cancel_admin_id", "cancel_admin_id"},
+        {"trades", "idx_trades_admin_id", "admin_id"},
+        {"trades", "idx_trades_withdrawal_id", "withdrawal_id"},
+        {"trades", "idx_trades_times_card_id", "times_card_id"},
+        {"bill_items", "idx_bill_item_source", "source_type, source_id"},
+    };
+    for (const auto& u : unused) {
+        const std::string sql = std::string("CREATE INDEX ") + u.index + " ON " + u.table + " (" + u.columns + ")";
+        ASSERT_TRUE(db().Exec(sql)) << sql;
+    }
+    const struct {
+        const char* table;
+        const char* index;
+        const char* column;
+        const char* rows;
+    } partial[] = {
+        {"bills", "idx_bills_times_card_id", "times_card_id", " WHERE `times_card_id` <> 0"},
+        {"bills", "idx_bills_deleted_at", "deleted_at", " WHERE `deleted_at` IS NOT NULL"},
+        {"trades", "idx_trades_deleted_at", "deleted_at", " WHERE `deleted_at` IS NOT NULL"},
+        {"trades", "idx_trades_bill_id", "bill_id", " WHERE `bill_id` IS NOT NULL"},
+        {"trades", "idx_trades_recharge_id", "recharge_id", " WHERE `recharge_id` IS NOT NULL"},
+    };
+    if (!MySQL()) {
+        for (const auto& p : partial) {
+            ASSERT_TRUE(db().Exec(std::string("DROP INDEX ") + p.index));
+            ASSERT_TRUE(db().Exec(std::string("CREATE INDEX ") + p.index + " ON " + p.table + " (" + p.column + ")"));
+        }
+    }
+    ASSERT_TRUE(db().Exec("INSERT INTO trades (type, member_id, balance_delta, cash_delta, pre_balance, post_balance, "
+                          "recharge_id, admin_id) VALUES ('recharge', 1, 100, 100, 0, 100, 5, 1)"));
+
+    for (int run = 0; run < 2; ++run) {
+        auto st = Run();
+        ASSERT_TRUE(st) << st.error().Text();
+        for (const auto& u : unused) EXPECT_FALSE(*platform::sql::HasIndex(db(), u.table, u.index)) << u.index;
+        for (const auto& p : partial) {
+            EXPECT_TRUE(*platform::sql::HasIndex(db(), p.table, p.index)) << p.index;
+            if (MySQL()) continue;
+            auto sql = db().QueryRow("SELECT sql FROM sqlite_master WHERE name = ?", {std::string(p.index)});
+            ASSERT_TRUE(sql && *sql) << p.index;
+            EXPECT_TRUE((*sql)->Get<std::string>(0).ends_with(p.rows)) << (*sql)->Get<std::string>(0);
+        }
+    }
+    auto found = db().QueryRow("SELECT id FROM trades WHERE recharge_id = ? AND type = 'recharge'", {uint64_t{5}});
+    ASSERT_TRUE(found && *found);
+}
+
 TEST_P(MigrateTest, PartialIndexesGuardTablesAndOpenIntervals) {
     ASSERT_TRUE(Run());
     AddService(2, "running");

@@ -172,11 +172,17 @@ public:
         return Index("idx_" + table_.name + "_" + col, {col});
     }
     RecordLayout& Index(std::string name, std::vector<std::string> columns) {
-        table_.indexes.push_back({std::move(name), std::move(columns), false});
+        table_.indexes.push_back({std::move(name), std::move(columns), false, {}});
         return *this;
     }
     RecordLayout& Unique(std::string name, std::vector<std::string> columns) {
-        table_.indexes.push_back({std::move(name), std::move(columns), true});
+        table_.indexes.push_back({std::move(name), std::move(columns), true, {}});
+        return *this;
+    }
+    // Keeps the last index to the rows of `condition` on SQLite (see
+    // platform::sql::Index::where); MySQL's holds every row.
+    RecordLayout& OnlyWhere(std::string condition) {
+        table_.indexes.back().where = std::move(condition);
         return *this;
     }
 

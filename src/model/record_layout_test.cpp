@@ -111,7 +111,6 @@ TEST(RecordLayoutTest, IndexesTheRulesDependOn) {
         {"point_records", "idx_point_record_member_created", {"member_id", "created_at"}, false},
         {"gift_grants", "idx_gift_grant_member_item", {"member_id", "consume_item_id", "status"}, false},
         {"bill_item_gifts", "udx_bill_item_gift", {"bill_item_id", "gift_grant_id"}, true},
-        {"bill_items", "idx_bill_item_source", {"source_type", "source_id"}, false},
         {"trade_employees", "udx_trade_employee", {"trade_id", "employee_id"}, true},
         {"trade_commissions", "udx_trade_commission", {"trade_id"}, true},
         {"times_card_templates", "udx_times_card_template_name", {"deleted_at", "name"}, true},

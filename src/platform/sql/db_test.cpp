@@ -55,7 +55,7 @@ Table SampleTable() {
         {"payload", ColumnType::LongText, 0, true, std::nullopt, ""},
         {"happened_at", ColumnType::Time, 0, true, std::nullopt, "时间"},
     };
-    t.indexes = {{"idx_samples_name", {"name"}, true}, {"idx_samples_ref", {"ref_id", "amount"}, false}};
+    t.indexes = {{"idx_samples_name", {"name"}, true, ""}, {"idx_samples_ref", {"ref_id", "amount"}, false, ""}};
     return t;
 }
 
@@ -361,7 +361,7 @@ TEST_P(DBTest, MigrateTableCreatesExtendsAndRepeats) {
     Table t = SampleTable();
     Table older = t;
     older.columns.resize(6);  // up to name
-    older.indexes = {{"idx_samples_name", {"name"}, true}};
+    older.indexes = {{"idx_samples_name", {"name"}, true, ""}};
     Must(MigrateTable(*db_, older));
     Must(db_->Exec("INSERT INTO samples (name) VALUES ('existing')"));
     EXPECT_TRUE(Must(HasTable(*db_, "samples")));
@@ -389,6 +389,39 @@ TEST_P(DBTest, MigrateTableCreatesExtendsAndRepeats) {
     // Migration never drops what a description no longer names.
     Must(MigrateTable(*db_, older));
     EXPECT_TRUE(Must(HasColumn(*db_, "samples", "level")));
+}
+
+// An index kept to some rows: on SQLite a partial index, which replaces one
+// of its name that an earlier version made over every row (and is left as
+// it is by a repeat); MySQL has no partial index and keeps its index over
+// every row.
+TEST_P(DBTest, MigrateTableKeepsAPartialIndexToItsRows) {
+    SKIP_IF_NO_SERVER();
+    const Table older = SampleTable();
+    Must(MigrateTable(*db_, older));
+    Must(db_->Exec("INSERT INTO samples (name, ref_id) VALUES ('a', 0), ('b', 7)"));
+    Table t = older;
+    t.indexes.back().where = "`ref_id` <> 0";
+    Must(MigrateTable(*db_, t));
+    EXPECT_TRUE(Must(HasIndex(*db_, "samples", "idx_samples_ref")));
+    if (mysql()) return;
+
+    const auto stored = [&] {
+        auto row = Must(db_->QueryRow("SELECT sql, rootpage FROM sqlite_master WHERE name = 'idx_samples_ref'"));
+        return std::pair{row->Get<std::string>(0), row->Get<int64_t>(1)};
+    };
+    const auto made = stored();
+    EXPECT_TRUE(made.first.ends_with(" WHERE `ref_id` <> 0")) << made.first;
+    Must(MigrateTable(*db_, t));
+    EXPECT_EQ(stored(), made);
+    // A read that states the condition finds its row through the index.
+    auto plan = Must(db_->Query("EXPLAIN QUERY PLAN SELECT amount FROM samples WHERE ref_id = 7 AND `ref_id` <> 0"));
+    ASSERT_FALSE(plan.rows.empty());
+    EXPECT_NE(plan.rows.front().Get<std::string>(plan.rows.front().size() - 1).find("idx_samples_ref"),
+              std::string::npos);
+    auto found = Must(db_->QueryRow("SELECT name FROM samples WHERE ref_id = 7 AND `ref_id` <> 0"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Get<std::string>(0), "b");
 }
 
 TEST_P(DBTest, MigrateTableDeclaresTheDialectTypes) {
@@ -445,7 +478,7 @@ TEST_P(DBTest, MigrateTableRefusesBadDescriptions) {
     t.columns[1].name = "amount; DROP TABLE x";
     EXPECT_FALSE(MigrateTable(*db_, t));
     t = SampleTable();
-    t.indexes.push_back({"idx_bad", {"missing"}, false});
+    t.indexes.push_back({"idx_bad", {"missing"}, false, ""});
     EXPECT_FALSE(MigrateTable(*db_, t));
     t = SampleTable();
     t.columns[5].size = 0;

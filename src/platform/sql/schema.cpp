@@ -1,5 +1,6 @@
 #include "platform/sql/schema.h"
 
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -94,6 +95,23 @@ std::string IndexColumns(Dialect d, const Index& ix) {
     return out;
 }
 
+// SQLite's statement for `ix`, with its row condition when it has one.
+std::string CreateIndexSQLite(const Table& t, const Index& ix) {
+    std::string sql = fmt::format("CREATE {}INDEX IF NOT EXISTS {} ON {} ({})", ix.unique ? "UNIQUE " : "",
+                                  Quote(Dialect::SQLite, ix.name), Quote(Dialect::SQLite, t.name),
+                                  IndexColumns(Dialect::SQLite, ix));
+    if (!ix.where.empty()) sql += " WHERE " + ix.where;
+    return sql;
+}
+
+// Whether SQLite's stored statement of an index (its sqlite_master.sql) holds
+// other rows than `ix` asks for: an index over every row made by an earlier
+// version, or one with another condition.
+bool OtherRows(std::string_view stored, const Index& ix) {
+    if (ix.where.empty()) return stored.find(" WHERE ") != std::string_view::npos;
+    return !stored.ends_with(" WHERE " + ix.where);
+}
+
 Status Validate(const Table& t) {
     TL_CHECK(CheckName("表", t.name));
     std::set<std::string> names;
@@ -177,17 +195,24 @@ Status CreateTable(Executor& db, const Table& t) {
         return Run(db, sql);
     }
     TL_CHECK(Run(db, sql));
-    for (const auto& ix : t.indexes) {
-        TL_CHECK(Run(db, fmt::format("CREATE {}INDEX IF NOT EXISTS {} ON {} ({})", ix.unique ? "UNIQUE " : "",
-                                     Quote(d, ix.name), Quote(d, t.name), IndexColumns(d, ix))));
-    }
+    for (const auto& ix : t.indexes) TL_CHECK(Run(db, CreateIndexSQLite(t, ix)));
     return Ok();
+}
+
+// The statements SQLite keeps for the indexes of `table`, by name.
+Result<std::map<std::string, std::string>> IndexStatementsSQLite(Executor& db, const std::string& table) {
+    Rows rows = TL_TRY(
+        db.Query("SELECT name, COALESCE(sql, '') FROM sqlite_master WHERE type = 'index' AND tbl_name = ?", {table}));
+    std::map<std::string, std::string> out;
+    for (const auto& r : rows.rows) out.emplace(r.Get<std::string>(0), r.Get<std::string>(1));
+    return out;
 }
 
 Status ExtendTable(Executor& db, const Table& t) {
     const Dialect d = db.dialect();
     const auto columns = TL_TRY(ColumnNames(db, t.name));
-    const auto indexes = TL_TRY(IndexNames(db, t.name));
+    std::set<std::string> indexes;  // MySQL
+    if (d == Dialect::MySQL) indexes = TL_TRY(IndexNames(db, t.name));
     std::vector<std::string> adds;  // MySQL: one ALTER TABLE for everything
     for (const auto& c : t.columns) {
         if (columns.contains(c.name)) continue;
@@ -201,15 +226,21 @@ Status ExtendTable(Executor& db, const Table& t) {
             TL_CHECK(Run(db, fmt::format("ALTER TABLE {} ADD COLUMN {}", Quote(d, t.name), col)));
         }
     }
+    std::map<std::string, std::string> stored;
+    if (d == Dialect::SQLite) stored = TL_TRY(IndexStatementsSQLite(db, t.name));
     for (const auto& ix : t.indexes) {
-        if (indexes.contains(ix.name)) continue;
         if (d == Dialect::MySQL) {
+            if (indexes.contains(ix.name)) continue;
             adds.push_back(fmt::format("ADD {}INDEX {} ({})", ix.unique ? "UNIQUE " : "", Quote(d, ix.name),
                                        IndexColumns(d, ix)));
-        } else {
-            TL_CHECK(Run(db, fmt::format("CREATE {}INDEX IF NOT EXISTS {} ON {} ({})", ix.unique ? "UNIQUE " : "",
-                                         Quote(d, ix.name), Quote(d, t.name), IndexColumns(d, ix))));
+            continue;
         }
+        if (auto have = stored.find(ix.name); have != stored.end()) {
+            if (!OtherRows(have->second, ix)) continue;
+            // Made over other rows by an earlier version: built again.
+            TL_CHECK(Run(db, "DROP INDEX " + Quote(d, ix.name)));
+        }
+        TL_CHECK(Run(db, CreateIndexSQLite(t, ix)));
     }
     if (!adds.empty()) {
         TL_CHECK(Run(db, fmt::format("ALTER TABLE {} {}", Quote(d, t.name), fmt::join(adds, ", "))));

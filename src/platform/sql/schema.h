@@ -35,6 +35,13 @@ struct Index {
     std::string name;
     std::vector<std::string> columns;
     bool unique = false;
+    // SQLite: the rows the index holds, as SQL ("" for every row), so that a
+    // row outside it costs its insert no page of the index. MySQL has no
+    // partial index and holds every row. A query uses the partial index only
+    // where its WHERE clause implies the condition: "`x` IS NOT NULL" is
+    // implied by any comparison of `x` with a value; any other condition
+    // must appear in the query as written here.
+    std::string where;
 };
 
 // A table as a record describes it. Schema migration creates a missing table

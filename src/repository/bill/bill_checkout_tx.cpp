@@ -56,7 +56,8 @@ Result<std::vector<TimesCardUsageRow>> queryTimesCardUsage(platform::sql::Execut
         "COALESCE(SUM(CASE WHEN `b`.`created_at` >= ? AND `b`.`created_at` < ? THEN `bi`.`quantity` ELSE 0 END), 0) "
         "AS `today` FROM `bills` AS `b` LEFT JOIN `bill_items` `bi` ON `bi`.`bill_id` = `b`.`id` "
         "WHERE `b`.`times_card_id` IN (" +
-        marks + ") AND `b`.`status` <> ? AND `b`.`deleted_at` IS NULL GROUP BY `b`.`times_card_id`";
+        marks + ") AND `b`.`times_card_id` <> 0 AND `b`.`status` <> ? AND `b`.`deleted_at` IS NULL GROUP BY "
+        "`b`.`times_card_id`";
     if (read == UsageRead::Current && db.dialect() == Dialect::MySQL) sql += " LOCK IN SHARE MODE";
     using R = TimesCardUsageRow;
     return ReadByAlias<R>(TL_TRY(db.Query(sql, args)), Alias("card_id", &R::CardID), Alias("total", &R::Total),

@@ -39,7 +39,7 @@ Result<BillPage> BillRepository::List(const BillQuery& q) const {
         c.args.emplace_back(q.PayChannel.str());
     }
     if (q.TimesCardID != 0) {
-        c.Add("`times_card_id` = ?");
+        c.Add("`times_card_id` = ? AND " + std::string(model::kBillPaidByCard));
         c.args.emplace_back(q.TimesCardID);
     }
     if (q.CardPaidOnly) c.Add("COALESCE(`times_card_id`, 0) > 0");

@@ -27,8 +27,8 @@ namespace {
 // model::BillStatus::kCanceled.
 constexpr std::string_view kUsedCount =
     "COALESCE((SELECT SUM(`bi`.`quantity`) FROM `bills` AS `b` JOIN `bill_items` AS `bi` ON `bi`.`bill_id` = "
-    "`b`.`id` WHERE `b`.`times_card_id` = `times_cards`.`id` AND `b`.`status` <> ? AND `b`.`deleted_at` IS "
-    "NULL), 0)";
+    "`b`.`id` WHERE `b`.`times_card_id` = `times_cards`.`id` AND `b`.`times_card_id` <> 0 AND `b`.`status` <> ? "
+    "AND `b`.`deleted_at` IS NULL), 0)";
 
 std::string UsedCount() { return std::string(kUsedCount); }
 std::string Remaining() { return "(`total_times` - " + UsedCount() + ")"; }
