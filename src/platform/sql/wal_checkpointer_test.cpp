@@ -132,7 +132,22 @@ TEST_F(BackgroundCheckpoints, TheLogStaysBoundedUnderWritesThatNeverPause) {
     options.restartPages = 256;
     options.idle = 10ms;
     options.logKeepBytes = int64_t{1} << 20;
+    // The first checkpoint waits until the log has reached the restart's
+    // length: where the thread's passive runs keep up by themselves (a fast
+    // disk, a quiet machine) they alone would bound the log, and the
+    // restart that bounds it when they cannot would go unchecked.
+    std::atomic<DB*> seen = nullptr;
+    std::atomic<bool> held = false;
+    options.beforeCheckpointForTesting = [&seen, &held, restartPages = options.restartPages] {
+        if (held.exchange(true)) return;
+        const bool reached = Eventually([&] {
+            DB* d = seen.load();
+            return d != nullptr && d->Checkpoints().loggedPages >= restartPages;
+        });
+        if (!reached) ADD_FAILURE() << "the log never reached the restart's length";
+    };
     auto db = Open(options);
+    seen = db.get();
     int64_t largest = 0;
     // 3,000 pages in all, about 12 MB, commit after commit.
     for (int round = 0; round < 30; ++round) {

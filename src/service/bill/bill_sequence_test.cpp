@@ -45,6 +45,8 @@ using namespace std::chrono_literals;
 
 constexpr int kSteps = 160;
 constexpr int64_t kCancelDefaultHours = 24, kRefundDefaultHours = 48;
+// The recharge the seeded gift grants name: one the run never reaches.
+constexpr uint64_t kOlderRecharge = 1'000'000;
 
 uint64_t SequenceSeed() {
     if (const char* v = std::getenv("TELLAM_BILL_SEQUENCE_SEED"); v != nullptr && *v != '\0') {
@@ -123,7 +125,9 @@ protected:
             for (int g = 0; g < 2; ++g) {
                 std::optional<TimePoint> expire;
                 if (Chance(50)) expire = Today() + std::chrono::days(Pick(0, 2));
-                testing::InsertGrant(db(), m, OneOf(items_).id, Pick(1, 4), expire, now - 1h);
+                // The grants stand for gifts of recharges older than the run; one
+                // the run makes must not find them as its own.
+                testing::InsertGrant(db(), m, OneOf(items_).id, Pick(1, 4), expire, now - 1h, kOlderRecharge);
             }
             AddCard(m, Today() - 24h, Today() + std::chrono::days(Pick(1, 3)));
         }
