@@ -152,14 +152,13 @@ Result<std::set<std::string>> ColumnNames(Executor& db, const std::string& table
     return Names(db, "SELECT name FROM pragma_table_info(?)", table);
 }
 
-Result<std::set<std::string>> IndexNames(Executor& db, const std::string& table) {
-    if (db.dialect() == Dialect::MySQL) {
-        return Names(db,
-                     "SELECT DISTINCT index_name FROM information_schema.statistics "
-                     "WHERE table_schema = DATABASE() AND table_name = ?",
-                     table);
-    }
-    return Names(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?", table);
+// The names of the indexes MySQL keeps for `table` (SQLite's are read with
+// their statements, IndexStatementsSQLite).
+Result<std::set<std::string>> IndexNamesMySQL(Executor& db, const std::string& table) {
+    return Names(db,
+                 "SELECT DISTINCT index_name FROM information_schema.statistics "
+                 "WHERE table_schema = DATABASE() AND table_name = ?",
+                 table);
 }
 
 Result<bool> Count(Executor& db, std::string_view sql, const Args& args) {
@@ -212,7 +211,7 @@ Status ExtendTable(Executor& db, const Table& t) {
     const Dialect d = db.dialect();
     const auto columns = TL_TRY(ColumnNames(db, t.name));
     std::set<std::string> indexes;  // MySQL
-    if (d == Dialect::MySQL) indexes = TL_TRY(IndexNames(db, t.name));
+    if (d == Dialect::MySQL) indexes = TL_TRY(IndexNamesMySQL(db, t.name));
     std::vector<std::string> adds;  // MySQL: one ALTER TABLE for everything
     for (const auto& c : t.columns) {
         if (columns.contains(c.name)) continue;
