@@ -27,6 +27,11 @@ Status Container::Build() {
         trace_.Add(fmt::format("call {} {}", call.number, call.name));
         TL_CHECK(call.run(*this));
     }
+    for (auto& [name, step] : afterBuild_) {
+        trace_.Add("after build " + name);
+        step();
+    }
+    afterBuild_.clear();
     return Ok();
 }
 
@@ -56,6 +61,10 @@ std::shared_ptr<infra::logger::Logger> Container::Log() const {
 void Container::RegisterStop(std::string name, std::function<void()> step) {
     trace_.Add("register stop " + name);
     stops_.Register(std::move(name), std::move(step));
+}
+
+void Container::AfterBuild(std::string name, std::function<void()> step) {
+    afterBuild_.emplace_back(std::move(name), std::move(step));
 }
 
 void Container::Absent(std::string what) {

@@ -90,6 +90,10 @@ public:
     Trace& TraceLog() { return trace_; }
     // A stop step, run at exit in the reverse order of registration.
     void RegisterStop(std::string name, std::function<void()> step);
+    // A step run once every start-up call has succeeded, in the order of
+    // registration: what must not begin before the whole start is done (the
+    // database migrated, among others).
+    void AfterBuild(std::string name, std::function<void()> step);
     // A part of the program that this build lacks, at the place it would be made.
     void Absent(std::string what);
     // The stop step an absent component would have registered.
@@ -102,6 +106,7 @@ private:
     Options opts_;
     Trace trace_;
     StopList stops_;
+    std::vector<std::pair<std::string, std::function<void()>>> afterBuild_;
     bool stopped_ = false;
     std::vector<std::string> absent_;
     std::vector<std::string> handedOver_;

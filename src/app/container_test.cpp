@@ -209,6 +209,7 @@ const std::vector<std::string> kBuildOrder = {
     "call 25 WatchPopupWindows",
     "call 26 InitGlobalShortcuts",
     "call 27 BindWindowPool",
+    "after build phone API",
 };
 
 // At exit, the reverse of their registration.

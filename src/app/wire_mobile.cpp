@@ -129,6 +129,9 @@ Status MobileArea::BindRoutes() {
     d.idempotency = kept;
     auto server = TL_TRY(Server());
     controller::BindRoutes(server->API(), std::move(d));
+    // The server may already be listening; its routes read the database,
+    // which is migrated later in the start.
+    c_.AfterBuild("phone API", [server] { server->OpenAPI(); });
     return Ok();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/text.h"
+#include "infra/mobileweb/envelope.h"
 
 namespace tellam::infra::mobileweb {
 
@@ -66,6 +67,7 @@ void Router::Handle(std::string method, std::string_view pattern, RouteHandler h
 }
 
 void Router::Serve(const http::Request& req, http::Response& resp) const {
+    if (!open_.load()) return WriteError(resp, NewError(503, "SERVICE_STARTING", "系统正在启动，请稍后再试"));
     const auto path = Segments(req.path);
     RouteHandler chosen;
     std::map<std::string, std::string, std::less<>> params;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <shared_mutex>
@@ -28,10 +29,16 @@ using RouteHandler = std::function<void(const RouteRequest&, platform::http::Res
 // matches answers the plain-text 404 "404 page not found"; a path known
 // under other methods answers 405 with an Allow header; a GET route also
 // answers HEAD. Routes may be added while requests are served.
+//
+// A held router answers every request 503 "SERVICE_STARTING" until it is
+// opened: its routes' services may need a database that the program's
+// start has not yet brought to the current schema.
 class Router {
 public:
     void Handle(std::string method, std::string_view pattern, RouteHandler handler);
     void Serve(const platform::http::Request& req, platform::http::Response& resp) const;
+    void Hold() { open_.store(false); }
+    void Open() { open_.store(true); }
 
 private:
     struct Route {
@@ -40,6 +47,7 @@ private:
         RouteHandler handler;
     };
 
+    std::atomic<bool> open_{true};
     mutable std::shared_mutex mu_;
     std::vector<Route> routes_;
 };

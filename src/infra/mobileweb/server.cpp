@@ -38,7 +38,9 @@ Server::Server(std::shared_ptr<logger::Logger> log, ServerOptions opts)
     : log_(log ? std::move(log) : logger::NewDiscard()),
       opts_(std::move(opts)),
       api_(std::make_shared<Router>()),
-      pages_(NewPageServer(opts_.pages)) {}
+      pages_(NewPageServer(opts_.pages)) {
+    api_->Hold();
+}
 
 Server::~Server() {
     std::lock_guard lock(mu_);

@@ -74,8 +74,10 @@ public:
     // Stops serving, letting answers under way finish for up to 3 seconds;
     // enabled and port stay.
     void Stop();
-    // Where the API routes are registered.
+    // Where the API routes are registered. The API answers 503 until
+    // OpenAPI(); the pages are served from the start.
     Router& API() { return *api_; }
+    void OpenAPI() { api_->Open(); }
 
 private:
     void StopLocked();

@@ -281,9 +281,10 @@ int FreePort() {
 
 class ApplyTest : public ::testing::Test {
 protected:
-    std::shared_ptr<Server> Make() {
+    std::shared_ptr<Server> Make(PageLookup pages = {}) {
         ServerOptions o;
         o.host = "127.0.0.1";
+        o.pages = std::move(pages);
         o.interfaces = [] { return std::vector<InterfaceAddress>{{"eth0", true, false, "192.168.7.8"}}; };
         return New(log, [this](std::string name, std::function<void()>) { stops.push_back(name); }, o);
     }
@@ -319,10 +320,8 @@ TEST_F(ApplyTest, KeepsTheListenerOnTheSamePortAndMovesItToAnother) {
     EXPECT_EQ(s->BaseURL(), on.URL);
 
     RawClient kept(first);
-    ASSERT_TRUE(kept.Send("GET /api/mobile/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(first) + "\r\n\r\n"));
-    auto a = kept.Read();
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->status, 404);  // no routes here, but served
+    ASSERT_TRUE(kept.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(first) + "\r\n\r\n"));
+    ASSERT_TRUE(kept.Read());
 
     auto again = s->Apply({true, first});
     EXPECT_TRUE(again.Running);
@@ -341,6 +340,41 @@ TEST_F(ApplyTest, KeepsTheListenerOnTheSamePortAndMovesItToAnother) {
     EXPECT_FALSE(off.Running);
     EXPECT_EQ(off.URL, "");
     EXPECT_FALSE(RawClient(second).Connected());
+}
+
+// The listener starts early in the program's start and the routes are bound
+// then, but their database is migrated later: until the start is done, the
+// API is refused as a whole (a login then failed on a missing table and
+// counted against the phone's attempts).
+TEST_F(ApplyTest, TheAPIAnswersOnceOpenedAndThePagesFromTheStart) {
+    auto s = Make([](std::string_view name) -> std::optional<PageFile> {
+        if (name != "index.html") return std::nullopt;
+        return PageFile{"<!doctype html><title>会员</title>", "text/html; charset=utf-8"};
+    });
+    s->API().Handle("GET", "/api/mobile/health", [](const RouteRequest&, platform::http::Response& r) {
+        WriteOK(r, nlohmann::ordered_json{{"ok", true}});
+    });
+    const int port = FreePort();
+    ASSERT_TRUE(s->Apply({true, port}).Running);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+    RawClient phone(port);
+    ASSERT_TRUE(phone.Send("GET /api/mobile/health HTTP/1.1\r\n" + host));
+    auto held = phone.Read();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->status, 503);
+    EXPECT_NE(held->body.find("\"SERVICE_STARTING\""), std::string::npos) << held->body;
+    EXPECT_NE(held->body.find("系统正在启动，请稍后再试"), std::string::npos) << held->body;
+    ASSERT_TRUE(phone.Send("GET / HTTP/1.1\r\n" + host));
+    auto page = phone.Read();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("会员"), std::string::npos);
+
+    s->OpenAPI();
+    ASSERT_TRUE(phone.Send("GET /api/mobile/health HTTP/1.1\r\n" + host));
+    auto open = phone.Read();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->status, 200) << open->body;
 }
 
 TEST_F(ApplyTest, APortHeldByAnotherProgramIsReportedAndClearedBySwitchingOff) {

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/context.h"
+#include "platform/fs/atomic_file.h"
 #include "platform/process/runner.h"
 
 namespace tellam::pagewell::testsupport {
@@ -62,9 +63,9 @@ inline std::vector<int> ProcessesMentioning(const std::string& text) {
     for (const auto& e : std::filesystem::directory_iterator("/proc")) {
         const std::string name = e.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream cmd(e.path() / "cmdline", std::ios::binary);
-        std::string line((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
-        if (line.find(text) == std::string::npos) continue;
+        // A process ending meanwhile fails the read (ESRCH): it is gone.
+        const auto line = platform::fs::ReadFile(e.path() / "cmdline");
+        if (!line || line->find(text) == std::string::npos) continue;
         std::ifstream stat(e.path() / "stat");
         std::string statText;
         std::getline(stat, statText);

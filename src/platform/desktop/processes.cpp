@@ -1,10 +1,9 @@
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/desktop/client_desktop.h"
+#include "platform/fs/atomic_file.h"
 
 namespace tellam::platform::desktop {
 namespace {
@@ -20,11 +19,13 @@ std::string LastPathElement(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+// A process that ends while its files are read makes read() fail (ESRCH);
+// a stream's buffer iterator would throw that out of the listing.
 bool ReadWhole(const std::filesystem::path& p, std::string& out) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    auto text = fs::ReadFile(p);
+    if (!text) return false;
+    out = std::move(*text);
+    return true;
 }
 
 }  // namespace

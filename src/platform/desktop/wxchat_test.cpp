@@ -65,12 +65,17 @@ TEST(ReadProcessesTest, ReadsCommAndArgv0OfNumberedFolders) {
     add("7", "bash\n", std::string("/bin/bash\0", 10));
     std::filesystem::create_directories(proc.path() / "self");
     std::filesystem::create_directories(proc.path() / "99");  // ended: no comm any more
+    // Ending while it is read: its cmdline opens but cannot be read.
+    std::filesystem::create_directories(proc.path() / "120" / "cmdline");
+    std::ofstream(proc.path() / "120" / "comm") << "soffice.bin\n";
     auto got = ReadProcesses(proc.path());
     ASSERT_TRUE(got) << got.error().Text();
-    ASSERT_EQ(got->size(), 2u);
+    ASSERT_EQ(got->size(), 3u);
     EXPECT_EQ((*got)[0].pid, 7u);
     EXPECT_EQ((*got)[1].comm, "Weixin.exe");
     EXPECT_EQ((*got)[1].argv0, "C:\\W\\Weixin.exe");
+    EXPECT_EQ((*got)[2].comm, "soffice.bin");
+    EXPECT_EQ((*got)[2].argv0, "");
     EXPECT_FALSE(ReadProcesses(proc.path() / "missing"));
 }
 
