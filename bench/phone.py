@@ -61,28 +61,40 @@ def start(program, root, port):
     sys.exit("phone.py: the phone web server did not come up")
 
 
-def phone(port, password, calls, out):
-    host = {"Host": f"127.0.0.1:{port}"}
+def login(port, password):
+    """A session cookie for account 1. The phones log in one after another:
+    the login limiter counts attempts under way, so eight at once from one
+    address would be refused as a guess at the password."""
     conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
     body = json.dumps({"username": "admin", "password": password})
-    conn.request("POST", "/api/mobile/auth/login", body=body, headers={**host, "Content-Type": "application/json"})
+    conn.request("POST", "/api/mobile/auth/login", body=body,
+                 headers={"Host": f"127.0.0.1:{port}", "Content-Type": "application/json"})
     r = conn.getresponse()
     data = r.read()
+    conn.close()
     if r.status != 200:
-        raise RuntimeError(f"login failed: HTTP {r.status} {data[:200]!r}")
-    cookie = r.getheader("Set-Cookie").split(";", 1)[0]
-    headers = {**host, "Cookie": cookie}
+        sys.exit(f"phone.py: login failed: HTTP {r.status} {data[:200]!r}")
+    return r.getheader("Set-Cookie").split(";", 1)[0]
+
+
+def phone(port, cookie, calls, out):
+    headers = {"Host": f"127.0.0.1:{port}", "Cookie": cookie}
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
     times = []
-    for i in range(calls + 50):
-        t0 = time.perf_counter()
-        conn.request("GET", "/api/mobile/me", headers=headers)
-        r = conn.getresponse()
-        data = r.read()
-        elapsed = (time.perf_counter() - t0) * 1000
-        if r.status != 200 or b'"success":true' not in data:
-            raise RuntimeError(f"me failed: HTTP {r.status} {data[:200]!r}")
-        if i >= 50:  # the first calls warm the connection and the program's caches
-            times.append(elapsed)
+    try:
+        for i in range(calls + 50):
+            t0 = time.perf_counter()
+            conn.request("GET", "/api/mobile/me", headers=headers)
+            r = conn.getresponse()
+            data = r.read()
+            elapsed = (time.perf_counter() - t0) * 1000
+            if r.status != 200 or b'"success":true' not in data:
+                raise RuntimeError(f"me failed: HTTP {r.status} {data[:200]!r}")
+            if i >= 50:  # the first calls warm the connection and the program's caches
+                times.append(elapsed)
+    except Exception:
+        out.put(None)  # the waiting side learns at once, not at its time-out
+        raise
     conn.close()
     out.put(times)
 
@@ -105,13 +117,16 @@ def main():
         port = free_port()
         proc = start(args.program, root, port)
         queue = multiprocessing.Queue()
-        procs = [multiprocessing.Process(target=phone, args=(port, args.password, args.calls, queue))
-                 for _ in range(PHONES)]
+        cookies = [login(port, args.password) for _ in range(PHONES)]
+        procs = [multiprocessing.Process(target=phone, args=(port, cookie, args.calls, queue)) for cookie in cookies]
         for p in procs:
             p.start()
         times = []
         for _ in procs:
-            times.extend(queue.get(timeout=300))
+            got = queue.get(timeout=300)
+            if got is None:
+                sys.exit("phone.py: a phone failed")
+            times.extend(got)
         for p in procs:
             p.join()
             if p.exitcode != 0:

@@ -87,6 +87,7 @@ Shop& Open(const std::string& kind) {
     o.lanAddress = "127.0.0.1";
     s->server = infra::mobileweb::New(infra::logger::NewDiscard(), [](std::string, std::function<void()>) {}, o);
     controller::BindRoutes(s->server->API(), s->stack->deps);
+    s->server->OpenAPI();  // the database is ready: no start to wait for
     s->port = tt::FreeLoopbackPort();
     if (!s->server->Apply({true, s->port}).Running) Check(Fail("phone server did not start"));
     return *s;
