@@ -322,6 +322,10 @@ void LogInWithMainShown(Desktop& d) {
     ASSERT_TRUE(d.app().Window("login"));
     d.app().Window("login")->Close();
     ASSERT_TRUE(WaitFor([&] { return !d.Exists("login"); }));
+    // The main window may be on screen before the runtime's readiness has
+    // been handled, which shows it once more: a hide that the test makes
+    // next must come after that.
+    d.Settle();
 }
 
 TEST(Windows, ALogoutHidesTheMainWindowOnceTheLoginWindowShows) {
