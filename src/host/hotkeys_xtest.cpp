@@ -25,6 +25,12 @@ constexpr auto kPatience = std::chrono::seconds(30);
 bool Press(const char* keys) { return std::system((std::string("xdotool key ") + keys).c_str()) == 0; }
 
 TEST(BossKeyXTest, PressedKeyTogglesTheMainWindow) {
+    // The first key xdotool sends switches the server's keyboard to the XTEST
+    // device, and GDK hears a new keymap: keybinder then drops its grabs and
+    // takes them again, and a press the server handles in between goes to the
+    // focused window. A key sent before this process opens the display makes
+    // that switch happen while nothing is grabbed.
+    ASSERT_TRUE(Press("shift"));
     tellam::testing::TempDir dir;
     auto cfg = infra::config::Config::Open(dir.path() / "config.yaml").value();
     cfg->Set(service::kBossKeyConfigKey, "ctrl+alt+h");
