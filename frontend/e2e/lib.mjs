@@ -130,6 +130,28 @@ export async function rightClickMenu(program, target, data) {
   };
 }
 
+// The name of the window the program has made with this title, shown or not
+// (the bridge's test aid lists them all). On the desktop a window's web view
+// loads its page as soon as the window is made and the program shows it once
+// the page says it is ready; here the browser is the web view, so a screen
+// opens the page as soon as the window exists rather than waiting until the
+// program gives up on the page and shows the window without it.
+export async function windowTitled(program, title) {
+  let name = "";
+  await waitUntil(async () => {
+    name = (await programWindows(program)).find((w) => w.title === title)?.name ?? "";
+    return name !== "";
+  }, `the program made the window "${title}"`);
+  return name;
+}
+
+// Every window the program has made and not closed: { name, title, url, visible }.
+export async function programWindows(program) {
+  const r = await fetch(`${program.url}/bridge/test/windows`, { headers: { Authorization: `Bearer ${program.token}` } });
+  assert.equal(r.status, 200, await r.clone().text());
+  return (await r.json()).windows;
+}
+
 // A loopback port nobody listens on, for a server the program starts on a
 // port it is told. It lies below the range the system takes its own ports
 // from (ip_local_port_range), so that no connection or listener elsewhere

@@ -3,7 +3,7 @@
 // its detail window (the page follows) and deleted, another refunded from
 // the page.
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, programWindows, waitUntil, windowTitled } from "../lib.mjs";
 
 // As the cashier: the catalogue's items are on sale.
 export async function seed(shop) {
@@ -46,11 +46,7 @@ export default async function bills(s) {
   const openDetail = async (id) => {
     const title = `账单详情 · #${id}`;
     await row(id).getByRole("button", { name: "详情" }).click();
-    let name = "";
-    await waitUntil(async () => {
-      name = ((await openWindows()) ?? []).find((w) => w.title === title)?.name ?? "";
-      return name !== "";
-    }, `the program opened bill ${id}'s window`);
+    const name = await windowTitled(s.program, title);
     return s.open(name, `/bill-detail/${id}`, { width: 800, height: 700 });
   };
   const closeDetail = async (w, id) => {
@@ -78,7 +74,7 @@ export default async function bills(s) {
     const w = await openDetail(ids[2]);
     // Asked again, the open window is brought up rather than a second one made.
     await mp.evaluate((id) => window.tellam.call("Bill", "OpenDetailWindow", id), ids[2]);
-    assert.equal(((await openWindows()) ?? []).filter((o) => o.title === `账单详情 · #${ids[2]}`).length, 1);
+    assert.equal((await programWindows(s.program)).filter((o) => o.title === `账单详情 · #${ids[2]}`).length, 1);
     const dp = w.page;
     await assertText(dp.locator(".bd-figures"), "支付宝");
     await assertText(dp.locator(".bd-figures"), "正常");

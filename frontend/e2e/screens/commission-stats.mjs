@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, waitUntil, windowTitled } from "../lib.mjs";
 
 // A sale with its refund for 张三 at 10 %, a sale for 李四 at 5 元, and two
 // sales nobody set a commission for.
@@ -35,15 +35,6 @@ export default async function commissionStats(s) {
     });
     assert.equal(r.status, 200, await r.clone().text());
     return r.json();
-  };
-  const openWindows = async () => (await mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"))) ?? [];
-  const windowTitled = async (title) => {
-    let name = "";
-    await waitUntil(async () => {
-      name = (await openWindows()).find((w) => w.title === title)?.name ?? "";
-      return name !== "";
-    }, `the program opened the window "${title}"`);
-    return name;
   };
   // The calls a page makes while `act` runs, for the methods named.
   const recordCalls = async (page, methods, act) => {
@@ -79,7 +70,7 @@ export default async function commissionStats(s) {
     const rows = mp.locator(".cs-pending .el-table__body tr");
     await rows.first().waitFor();
     const [asked] = await recordCalls(mp, ["OpenCommissionWindow"], () => rows.first().click());
-    const name = await windowTitled(`提成设置 · #${asked}`);
+    const name = await windowTitled(s.program, `提成设置 · #${asked}`);
     await mp.evaluate((n) => window.tellam.call("Window", "CloseOpenWindow", { name: n }), name);
     // The filter narrows the list to trades someone is attributed to.
     const all = await mp.evaluate(() => window.tellam.call("CommissionStats", "PendingPage", {}));
@@ -109,7 +100,7 @@ export default async function commissionStats(s) {
     const row = mp.locator(".cs-employees .el-table__body tr", { hasText: "张三" });
     const [asked] = await recordCalls(mp, ["OpenEmployeeWindow"], () => row.first().click());
     assert.equal(asked.employeeId, zhang.employeeId);
-    const name = await windowTitled(`员工提成明细 · #${zhang.employeeId} 张三`);
+    const name = await windowTitled(s.program, `员工提成明细 · #${zhang.employeeId} 张三`);
     const route = `/employee-commission/${zhang.employeeId}?startDate=${asked.startDate}&endDate=${asked.endDate}`;
     const w = await s.open(name, route, { width: 900, height: 720 });
     const wp = w.page;

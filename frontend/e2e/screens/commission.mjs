@@ -5,7 +5,7 @@
 // checkout stores, and that of a count-card checkout, which previews and
 // stores the value of the card's uses.
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, programWindows, waitUntil, windowTitled } from "../lib.mjs";
 
 export async function seed(shop) {
   await shop.account1();
@@ -19,7 +19,6 @@ const yuan = (fen) => `¥${(fen / 100).toFixed(2)}`;
 export default async function commission(s) {
   const { step, shot } = s;
   const mp = s.main.page;
-  const openWindows = () => mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"));
   const employeeIds = () =>
     mp.evaluate(async () => {
       const r = await window.tellam.call("Employee", "List", { page: 1, pageSize: 0, keyword: "", levelId: 0, status: "" });
@@ -61,11 +60,7 @@ export default async function commission(s) {
     await waitUntil(() => asked.length === 1, "the sale asked for the commission window");
     await page.unroute("**/bridge/call", record);
     const ctx = asked[0];
-    await waitUntil(
-      async () => ((await openWindows()) ?? []).some((w) => w.title === "提成设置 · 本单"),
-      "the program opened the checkout commission window",
-    );
-    const name = ((await openWindows()) ?? []).find((w) => w.title === "提成设置 · 本单").name;
+    const name = await windowTitled(s.program, "提成设置 · 本单");
     // The window's address as the program builds it: the context as one JSON
     // object under the single key "ctx".
     const ordered = {
@@ -139,14 +134,10 @@ export default async function commission(s) {
     }
     await row.getByRole("button", { name: "设置提成" }).click();
     const title = `提成设置 · #${sale.id}`;
-    let name = "";
-    await waitUntil(async () => {
-      name = ((await openWindows()) ?? []).find((w) => w.title === title)?.name ?? "";
-      return name !== "";
-    }, "the program opened the trade's commission window");
+    const name = await windowTitled(s.program, title);
     // Asked again, the open window comes back rather than a second one.
     await mp.evaluate((id) => window.tellam.call("Trade", "OpenCommissionWindow", id), sale.id);
-    assert.equal(((await openWindows()) ?? []).filter((w) => w.title === title).length, 1);
+    assert.equal((await programWindows(s.program)).filter((w) => w.title === title).length, 1);
 
     const w = await s.open(name, `/trade-commission/${sale.id}`, { width: 680, height: 618 });
     const wp = w.page;

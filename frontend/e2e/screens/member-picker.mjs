@@ -4,7 +4,7 @@
 // takes the member chosen there. Escape and an opener that gives up close
 // the picker without a choice. The till takes its customer the same way.
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, waitUntil, windowTitled } from "../lib.mjs";
 
 // As the cashier: the members are made by the steps.
 export async function seed(shop) {
@@ -32,11 +32,7 @@ export default async function memberPicker(s) {
   // The picker window the program opened, shown in a tab under its own name
   // and with the route the program gave it.
   const openPicker = async (request) => {
-    let name = "";
-    await waitUntil(async () => {
-      name = (await openWindows()).find((w) => w.title === "选择会员")?.name ?? "";
-      return name !== "";
-    }, "the program opened the picker window");
+    const name = await windowTitled(s.program, "选择会员");
     const query = new URLSearchParams({ opener: request.opener, requestId: request.requestId });
     if (request.memberId) query.set("memberId", String(request.memberId));
     const picker = await s.open(name, `/member-picker?${query}`, { width: 900, height: 680 });

@@ -4,7 +4,7 @@
 // cashier without the contact permission sees the phone masked and still
 // saves a nickname without touching the stored contact data.
 import assert from "node:assert/strict";
-import { assertText, logInAs as logInAsAccount, rightClickMenu, waitUntil } from "../lib.mjs";
+import { assertText, logInAs as logInAsAccount, rightClickMenu, waitUntil, windowTitled } from "../lib.mjs";
 
 // Account 1 is logged in; the cashier exists.
 export async function seed(shop) {
@@ -20,7 +20,6 @@ export default async function members(s) {
   let memberId = 0;
 
   const logInAs = (username, password, shown) => logInAsAccount(s, username, password, shown);
-  const openWindows = () => mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"));
   const getMember = (id) => mp.evaluate((id) => window.tellam.call("Member", "Get", id), id);
   const table = mp.locator(".members-table");
   const row = (text) => table.locator(".el-table__body tr", { hasText: text });
@@ -31,7 +30,7 @@ export default async function members(s) {
     await assertText(mp.locator(".members-foot"), "共 0 位会员");
     await mp.locator(".members-search input").fill("13900");
     await mp.locator(".members-create").click();
-    await waitUntil(async () => (await openWindows()).some((w) => w.title === "新增会员"), "the new-member window");
+    await windowTitled(s.program, "新增会员");
   });
 
   await step("the new-member window takes the search text and refuses a ten-digit phone", async () => {
@@ -67,7 +66,7 @@ export default async function members(s) {
 
   await step("the detail window adds and deducts points, and a deduction of nothing is refused", async () => {
     await row("王小明").getByRole("button", { name: "详情" }).click();
-    await waitUntil(async () => (await openWindows()).some((w) => w.title === "会员详情 · 王小明"), "the detail window");
+    await windowTitled(s.program, "会员详情 · 王小明");
     const detail = await s.open("w-member-detail", `/member-detail/${memberId}`, { width: 900, height: 700 });
     const dp = detail.page;
     await assertText(dp.locator(".md-phone"), "13900001111");
@@ -113,11 +112,7 @@ export default async function members(s) {
     const menu = await rightClickMenu(s.program, balanceCell, memberId);
     assert.deepEqual(menu.items, ["会员充值", "会员提现", "-", "编辑会员", "查看详情", "-", "会员结账", "-", "计次卡开卡", "开始计时服务"]);
     await menu.choose("会员充值");
-    let name = "";
-    await waitUntil(async () => {
-      name = (await openWindows()).find((w) => w.title === "会员充值")?.name ?? "";
-      return name !== "";
-    }, "the recharge window");
+    const name = await windowTitled(s.program, "会员充值");
     // Shown, the window takes the member the menu is chosen for next.
     const rw = await s.open(name, "/recharge", { width: 1080, height: 700 });
     const rp = rw.page;

@@ -7,7 +7,7 @@
 // it opens, a count-card checkout that leaves only the unpaid rest in the
 // cart, and a second till with a member of its own.
 import assert from "node:assert/strict";
-import { assertText, rightClickMenu, waitUntil } from "../lib.mjs";
+import { assertText, rightClickMenu, waitUntil, windowTitled } from "../lib.mjs";
 
 // The till is a cashier's screen, but the steps also switch the shop's
 // checkout key, which only a manager may: account 1 is logged in. The
@@ -350,13 +350,7 @@ export default async function pos(s) {
     // detail windows are asked of it and shown in tabs of their names.
     const shownWindow = async (open, title) => {
       await (typeof open === "function" ? open() : mp.evaluate(open));
-      let name = "";
-      await waitUntil(async () => {
-        const list = (await mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"))) ?? [];
-        name = list.find((w) => w.title === title)?.name ?? "";
-        return name !== "";
-      }, `the window ${title}`);
-      return name;
+      return windowTitled(s.program, title);
     };
     const detailName = await shownWindow(`window.tellam.call("Member", "OpenDetailWindow", ${memberId})`, "会员详情 · 收银会员");
     const md = await s.open(detailName, `/member-detail/${memberId}`, { width: 900, height: 700 });

@@ -5,7 +5,7 @@
 // counted for one employee the same way from the recharge window, which
 // forgets that employee when another window switches it to the next member.
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, waitUntil, windowTitled } from "../lib.mjs";
 
 export async function seed(shop) {
   await shop.account1();
@@ -42,12 +42,7 @@ async function pickStaff(s, page, opener, names) {
   await waitUntil(async () => (await mp.evaluate(() => window.__pickerContexts.length)) === 1, "the request was sent");
   assert.deepEqual(await mp.evaluate(() => window.__pickerContexts[0]), request);
 
-  let name = "";
-  await waitUntil(async () => {
-    const open = (await mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"))) ?? [];
-    name = open.find((w) => w.title === "选择员工")?.name ?? "";
-    return name !== "";
-  }, "the program opened the employee picker");
+  const name = await windowTitled(s.program, "选择员工");
   const picker = await s.open(name, `/employee-picker?opener=${opener}&requestId=${request.requestId}`, { width: 760, height: 620 });
   const pp = picker.page;
   const tiles = pp.locator(".employee-tile");
@@ -142,12 +137,7 @@ export default async function tillStaff(s) {
     });
     const openFor = (id) => mp.evaluate((id) => window.tellam.call("Recharge", "OpenRechargeWindow", id), id);
     await openFor(first);
-    let name = "";
-    await waitUntil(async () => {
-      const open = (await mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"))) ?? [];
-      name = open.find((w) => w.title === "会员充值")?.name ?? "";
-      return name !== "";
-    }, "the program opened its recharge window");
+    const name = await windowTitled(s.program, "会员充值");
     const w = await s.open(name, `/recharge?memberId=${first}`, { width: 1080, height: 700 });
     const rp = w.page;
     await assertText(rp.locator(".rw-member-card"), "切换前会员");

@@ -4,7 +4,7 @@
 // with its table in use, ends it there and settles it at the till with the
 // member's balance; the list then shows it settled with the bill.
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, waitUntil, windowTitled } from "../lib.mjs";
 
 export async function seed(shop) {
   await shop.account1();
@@ -14,7 +14,6 @@ export async function seed(shop) {
 export default async function timedServices(s) {
   const { step, shot } = s;
   const mp = s.main.page;
-  const openWindows = () => mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"));
   const chooseIn = async (page, select, label) => {
     await page.locator(select).click();
     await page.locator(".el-select-dropdown:visible .el-select-dropdown__item", { hasText: label }).click();
@@ -34,7 +33,7 @@ export default async function timedServices(s) {
     await mp.locator(".el-menu--popup:visible .el-menu-item", { hasText: "服务列表" }).click();
     await assertText(mp.locator(".timed-services-rows"), "没有计时服务");
     await mp.locator(".timed-services-open").click();
-    await waitUntil(async () => (await openWindows()).some((w) => w.title === "开始计时服务"), "the start window");
+    await windowTitled(s.program, "开始计时服务");
   });
 
   await step("the start window finds the member, takes the template's billing and table, and starts", async () => {

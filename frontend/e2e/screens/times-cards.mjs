@@ -4,7 +4,7 @@
 // detail window and in the member's card wallet, and voids it with a reason,
 // after which the list shows it under "已作废".
 import assert from "node:assert/strict";
-import { assertText, leaveMenu, waitUntil } from "../lib.mjs";
+import { assertText, leaveMenu, waitUntil, windowTitled } from "../lib.mjs";
 
 export async function seed(shop) {
   await shop.account1();
@@ -29,7 +29,6 @@ function monthFromToday() {
 export default async function timesCards(s) {
   const { step, shot } = s;
   const mp = s.main.page;
-  const openWindows = () => mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"));
   const table = mp.locator(".times-cards-table");
   const rows = table.locator(".el-table__body tr");
   const chooseIn = async (page, select, label) => {
@@ -57,7 +56,7 @@ export default async function timesCards(s) {
     await assertText(mp.locator(".times-cards-member"), "次卡会员");
     await assertText(table, "没有计次卡");
     await mp.locator(".times-cards-open").click();
-    await waitUntil(async () => (await openWindows()).some((w) => w.title === "计次卡开卡"), "the card-opening window");
+    await windowTitled(s.program, "计次卡开卡");
   });
 
   let opening;
@@ -149,7 +148,7 @@ export default async function timesCards(s) {
   let detail;
   await step("a double click on the row opens the card's detail window, which offers the till", async () => {
     await rows.filter({ hasText: cardName }).dblclick();
-    await waitUntil(async () => (await openWindows()).some((w) => w.title === `计次卡详情 · #${cardId}`), "the detail window");
+    await windowTitled(s.program, `计次卡详情 · #${cardId}`);
     detail = await s.open("w-times-card-detail", `/times-card-detail/${cardId}`, { width: 900, height: 700 });
     const dp = detail.page;
     await assertText(dp.locator(".tcd-card"), cardName);
@@ -178,7 +177,7 @@ export default async function timesCards(s) {
     const member = await s.open("w-member-detail-cards", `/member-detail/${memberId}`, { width: 900, height: 700 });
     const mdp = member.page;
     await mdp.locator(".md-cards").click();
-    await waitUntil(async () => (await openWindows()).some((w) => w.title === "会员卡包 · 次卡会员"), "the card wallet");
+    await windowTitled(s.program, "会员卡包 · 次卡会员");
     await mdp.close();
     s.forget(mdp);
     const wallet = await s.open("w-member-cards", `/member-cards/${memberId}`, { width: 900, height: 700 });

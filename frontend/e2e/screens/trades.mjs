@@ -2,7 +2,7 @@
 // refund, narrowed by type and by channel, and a
 // trade's detail window opened by the program and closed by its own button.
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, programWindows, waitUntil, windowTitled } from "../lib.mjs";
 
 // As the cashier: three walk-in sales, one cancelled and one refunded.
 export async function seed(shop) {
@@ -73,14 +73,10 @@ export default async function trades(s) {
     const title = `交易详情 · #${refund.id}`;
     const openWindows = () => mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"));
     await row(refund.id).getByRole("button", { name: "详情" }).click();
-    let name = "";
-    await waitUntil(async () => {
-      name = ((await openWindows()) ?? []).find((w) => w.title === title)?.name ?? "";
-      return name !== "";
-    }, "the program opened the trade's window");
+    const name = await windowTitled(s.program, title);
     // Asked again, the open window is brought up rather than a second one made.
     await mp.evaluate((id) => window.tellam.call("Trade", "OpenDetailWindow", id), refund.id);
-    assert.equal(((await openWindows()) ?? []).filter((w) => w.title === title).length, 1);
+    assert.equal((await programWindows(s.program)).filter((w) => w.title === title).length, 1);
 
     const detail = await s.open(name, `/trade-detail/${refund.id}`, { width: 720, height: 700 });
     const dp = detail.page;

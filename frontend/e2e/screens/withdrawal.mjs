@@ -3,7 +3,7 @@
 // be, a deduction of one fen beyond the balance among them; the records
 // page lists it and its detail window shows it.
 import assert from "node:assert/strict";
-import { assertText, waitUntil } from "../lib.mjs";
+import { assertText, waitUntil, windowTitled } from "../lib.mjs";
 
 // As the cashier: the member is made by the steps.
 export async function seed(shop) {
@@ -84,11 +84,7 @@ export default async function withdrawal(s) {
 
     const id = await mp.evaluate(async () => (await window.tellam.call("Withdrawal", "List", {})).list[0].id);
     await row.getByRole("button", { name: "详情" }).click();
-    await waitUntil(
-      async () =>
-        (await mp.evaluate(() => window.tellam.call("Window", "ListOpenWindows"))).some((w) => w.title === `提现详情 · #${id}`),
-      "the detail window was asked for",
-    );
+    await windowTitled(s.program, `提现详情 · #${id}`);
     const detail = await s.open("w-withdrawal-detail", `/withdrawal-detail/${id}`, { width: 720, height: 640 });
     const dp = detail.page;
     await assertText(dp.locator(".withdrawal-detail"), "会员退卡");

@@ -63,6 +63,7 @@ Status HeadlessBackend::BeforeLoop() {
                                                             [this](const nlohmann::json& body) { return QueueDialogAnswers(body); }});
         bridge_->SetContextMenuAid({[this] { return ContextMenuState(); },
                                     [this](const nlohmann::json& body) { return ChooseContextMenuItem(body); }});
+        bridge_->SetWindowsAid({[this] { return WindowsState(); }, {}});
         if (auto st = bridge_->Start(); !st) {
             bridge_.reset();
             return Fail(st.error());
@@ -194,6 +195,19 @@ nlohmann::json HeadlessBackend::ContextMenuState() const {
         }
     }
     return {{"shown", true}, {"count", count}, {"window", shown->window}, {"data", shown->data}, {"items", std::move(items)}};
+}
+
+// Every window the program has, shown or not: a browser standing in for the
+// desktop's web views opens a window's page once the program has made the
+// window, as the web view would have loaded it, instead of waiting until the
+// program shows it without the page having said it is ready.
+nlohmann::json HeadlessBackend::WindowsState() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& core : host_->OpenWindows()) {
+        WindowState s = core->State();
+        list.push_back({{"name", core->Name()}, {"title", s.title}, {"url", s.url}, {"visible", s.visible}});
+    }
+    return {{"windows", std::move(list)}};
 }
 
 Status HeadlessBackend::ChooseContextMenuItem(const nlohmann::json& body) {

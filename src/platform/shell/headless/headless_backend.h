@@ -110,6 +110,7 @@ private:
     [[nodiscard]] Status QueueDialogAnswers(const nlohmann::json& body);
     // The context-menu aid of the bridge: the menu last shown, and a click.
     nlohmann::json ContextMenuState() const;
+    nlohmann::json WindowsState() const;
     [[nodiscard]] Status ChooseContextMenuItem(const nlohmann::json& body);
 
     HeadlessOptions opts_;

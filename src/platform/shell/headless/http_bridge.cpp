@@ -196,6 +196,7 @@ void HttpBridge::Serve(const http::Request& req, http::Response& res) {
     }
     if (*path == "/bridge/test/dialogs" && dialogs_aid_.get) return ServeAid(dialogs_aid_, req, res);
     if (*path == "/bridge/test/contextmenu" && context_menu_aid_.get) return ServeAid(context_menu_aid_, req, res);
+    if (*path == "/bridge/test/windows" && windows_aid_.get) return ServeAid(windows_aid_, req, res);
     if (req.method == "GET" || req.method == "HEAD" || req.method == "POST") return Assets(req, *path, res);
     res.SetHeader("Allow", "GET, HEAD, POST");
     Text(res, 405, refusal::kBadMethod);
@@ -231,7 +232,7 @@ void HttpBridge::Message(const http::Request& req, std::string type, http::Respo
 
 void HttpBridge::ServeAid(const TestAid& aid, const http::Request& req, http::Response& res) {
     res.SetHeader("Cache-Control", "no-store");
-    if (req.method == "POST") {
+    if (req.method == "POST" && aid.post) {
         if (!req.Header("Content-Type").value_or("").starts_with("application/json")) {
             return Text(res, 415, refusal::kNotJson);
         }
@@ -239,7 +240,7 @@ void HttpBridge::ServeAid(const TestAid& aid, const http::Request& req, http::Re
         if (!body || !body->is_object()) return Text(res, 400, refusal::kBadJson);
         if (auto st = aid.post(*body); !st) return Text(res, 400, st.error().Text());
     } else if (req.method != "GET") {
-        res.SetHeader("Allow", "GET, POST");
+        res.SetHeader("Allow", aid.post ? "GET, POST" : "GET");
         return Text(res, 405, refusal::kBadMethod);
     }
     res.SetHeader("Content-Type", "application/json");

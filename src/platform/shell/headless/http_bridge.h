@@ -95,13 +95,15 @@ public:
     // Set before Start.
     void SetClipboardAid(std::function<nlohmann::json()> aid) { clipboard_aid_ = std::move(aid); }
     // A test aid of its own path: what GET answers, and what POST does with
-    // its body (a failure is a 400 with its text). Set before Start.
+    // its body (a failure is a 400 with its text; without `post` the aid is
+    // read only). Set before Start.
     struct TestAid {
         std::function<nlohmann::json()> get;
         std::function<Status(const nlohmann::json&)> post;
     };
     void SetDialogsAid(TestAid aid) { dialogs_aid_ = std::move(aid); }
     void SetContextMenuAid(TestAid aid) { context_menu_aid_ = std::move(aid); }
+    void SetWindowsAid(TestAid aid) { windows_aid_ = std::move(aid); }
 
     int Port() const { return port_; }
     std::string Url() const;
@@ -129,6 +131,7 @@ private:
     std::function<nlohmann::json()> clipboard_aid_;
     TestAid dialogs_aid_;
     TestAid context_menu_aid_;
+    TestAid windows_aid_;
     std::string token_;
     int port_ = 0;
     std::unique_ptr<http::Server> server_;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <future>
+#include <map>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -362,6 +363,32 @@ TEST_F(HttpBridgeTest, ClipboardAidShowsEveryTextInOrderBehindTheToken) {
 
 namespace tellam::platform::shell::headless {
 namespace {
+
+// A window the program made but has not shown is listed with its title, so
+// that a browser can open its page before the program shows it; the list is
+// read only.
+TEST_F(HttpBridgeTest, WindowsAidListsShownAndHiddenWindowsReadOnly) {
+    auto shown = run->app().CreateWindow({.name = "w-shown", .title = "主窗口", .hidden = false});
+    auto hidden = run->app().CreateWindow({.name = "w-hidden", .title = "会员详情 · 小王", .hidden = true});
+    ASSERT_TRUE(shown && hidden);
+
+    auto r = client->Get("/bridge/test/windows", Auth());
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200);
+    const auto listed = nlohmann::json::parse(r->body);
+    std::map<std::string, std::pair<std::string, bool>> got;
+    for (const auto& w : listed["windows"]) got[w["name"]] = {w["title"], w["visible"]};
+    EXPECT_EQ(got["w-shown"], std::make_pair(std::string("主窗口"), true));
+    EXPECT_EQ(got["w-hidden"], std::make_pair(std::string("会员详情 · 小王"), false));
+
+    auto refused = client->Get("/bridge/test/windows");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+    auto posted = client->Post("/bridge/test/windows", Auth(), "{}", "application/json");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->status, 405);
+    EXPECT_EQ(posted->get_header_value("Allow"), "GET");
+}
 
 // A browser driving the pages sees the row menu a right click asked for and
 // chooses an item as the operator would; the item learns the row's data.
