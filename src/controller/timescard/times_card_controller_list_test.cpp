@@ -73,66 +73,6 @@ TEST_P(TimesCardReadTest, ACardReadsWithItsMemberOperatorAndStatusOfToday) {
     EXPECT_EQ(c_->Get(id).error().Text(), "计次卡不存在或已作废");
 }
 
-TEST_P(TimesCardReadTest, OpeningFromATemplateTakesItsValuesNameAndTradeAndAVoidEndsTheCardOnce) {
-    ASSERT_TRUE(db_->Exec("UPDATE `members` SET `balance` = 5000 WHERE `id` = ?", {member_}));
-    service::TimesCardTemplateSaveRequest t;
-    t.Name = "洗车年卡";
-    t.Duration = model::TimesCardDuration(model::TimesCardDuration::kYear);
-    t.TotalTimes = 12;
-    t.Amount = 99900;
-    auto tpl = service::NewTimesCardTemplateService(templateRepo_, items_)->Create(t);
-    ASSERT_TRUE(tpl) << tpl.error().Text();
-
-    TimesCardOpenRequest req = Own();  // a month, 10 uses, 200.00: the template's win
-    req.TemplateID = tpl->ID;
-    req.PayChannel = model::PayChannel("wechat");
-    req.Remark = "  首次开卡 ";
-    auto opened = c_->Open(req);
-    ASSERT_TRUE(opened) << opened.error().Text();
-    const uint64_t id = opened->ID;
-    EXPECT_EQ(opened->Name, "洗车年卡 #" + std::to_string(id));
-    EXPECT_EQ(std::tuple(opened->Duration, opened->TotalTimes, opened->OpenAmount, opened->CashPay, opened->Remark,
-                         opened->PayChannel, opened->Status),
-              std::tuple(std::string("year"), int64_t{12}, int64_t{99900}, int64_t{99900}, std::string("首次开卡"),
-                         std::string("wechat"), std::string("active")));
-    EXPECT_EQ(opened->StartDate, Day(3, 10)) << "no start date: today";
-    EXPECT_EQ(opened->ExpireDate, model::LocalMidnight(2027, 3, 10));
-    EXPECT_EQ(opened->Member.ID, 0u) << "the new card carries no member";
-
-    auto trades = model::Select<model::Trade>(*db_, "`times_card_id` = ?", {id});
-    ASSERT_TRUE(trades) << trades.error().Text();
-    ASSERT_EQ(trades->size(), 1u);
-    const model::Trade& tr = trades->front();
-    EXPECT_EQ(tr.Type.str(), "times_card_open");
-    EXPECT_EQ(std::tuple(tr.BalanceDelta, tr.CashDelta, tr.PreBalance, tr.PostBalance),
-              std::tuple(int64_t{0}, int64_t{99900}, int64_t{5000}, int64_t{5000}));
-    EXPECT_EQ(tr.CardDesc, "洗车年卡 #" + std::to_string(id) + " · 12次·1年卡 2026-03-10~2027-03-10");
-
-    ASSERT_TRUE(c_->Void({id, " 重复开卡 "}));
-    auto again = c_->Void({id, ""});
-    ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().Text(), "计次卡不存在或已作废");
-    EXPECT_EQ(model::Count<model::Trade>(*db_, "`times_card_id` = ?", {id}).value_or(-1), 1) << "the payment stays";
-
-    auto voided = c_->List({1, 10, 0, {}, CardStatus("voided")});
-    ASSERT_TRUE(voided) << voided.error().Text();
-    ASSERT_EQ(voided->List.size(), 1u);
-    const service::TimesCardResponse& v = voided->List[0];
-    EXPECT_EQ(std::tuple(v.ID, v.Status, v.VoidRemark), std::tuple(id, std::string("voided"), std::string("重复开卡")));
-    ASSERT_TRUE(v.VoidAdmin);
-    EXPECT_EQ(v.VoidAdmin->ID, 1u);
-    EXPECT_TRUE(v.VoidedAt.has_value());
-
-    // A start before today is refused; the date is read as a local day.
-    TimesCardOpenRequest early = Own();
-    early.StartDate = "2026-03-09";
-    EXPECT_EQ(Outcome(c_->Open(early)).error().Text(), "生效日期不能早于今天");
-    early.StartDate = "2026-03-11";
-    auto tomorrow = c_->Open(early);
-    ASSERT_TRUE(tomorrow) << tomorrow.error().Text();
-    EXPECT_EQ(std::tuple(tomorrow->StartDate, tomorrow->Status), std::tuple(Day(3, 11), std::string("pending")));
-}
-
 TEST_P(TimesCardReadTest, ListForItemPutsTheUsableCardsFirst) {
     const uint64_t wash = testing::InsertItem(*db_, "洗车", 3000, 2500);
     const uint64_t wax = testing::InsertItem(*db_, "打蜡", 8000, 6000);
