@@ -27,18 +27,26 @@
 # base_dir is the folder above the clones) still finds the same unit compiled
 # in another clone.
 set(TELLAM_TEST_UNITY_BATCH 6 CACHE STRING "Test files compiled as one unit (1: each file alone)")
-set(TELLAM_UNITY_BATCH 4 CACHE STRING "Layer library files compiled as one unit (1: each file alone)")
+set(TELLAM_UNITY_BATCH 6 CACHE STRING "Layer library files compiled as one unit (1: each file alone)")
 # Folders (below src/, as C identifiers) with a batch of their own: those
 # whose files each take 8 s or more (the controllers' at -O2, the AI
 # connector's), so that a unit stays under 25 s; 1 where a file alone is
 # near that.
-foreach(folder infra_connector service_connector controller controller_member controller_mobile controller_report
-    platform_shell_headless)
+foreach(folder infra_connector service_connector controller controller_member controller_mobile controller_report)
   set(TELLAM_UNITY_BATCH_${folder} 2)
+endforeach()
+# Folders of many short files (the records' declarations, the SQL
+# stand-ins): larger units, each still about 12 s.
+foreach(folder model platform_sql)
+  set(TELLAM_UNITY_BATCH_${folder} 7)
 endforeach()
 foreach(folder controller_bill controller_connector controller_recharge controller_timescard)
   set(TELLAM_UNITY_BATCH_${folder} 1)
 endforeach()
+# The till's services: the rebuild after an edit there stays short. The
+# application's files each take longer than most.
+set(TELLAM_UNITY_BATCH_service_bill 3)
+set(TELLAM_UNITY_BATCH_app 4)
 foreach(folder service_connector infra_connector controller_connector controller_report)
   set(TELLAM_TEST_UNITY_BATCH_${folder} 2)
 endforeach()
@@ -51,11 +59,29 @@ endforeach()
 foreach(folder controller_bill controller_mobile controller_recharge controller_timescard controller_trade)
   set(TELLAM_TEST_UNITY_BATCH_${folder} 1)
 endforeach()
-# A test file that alone takes nearly as long as a unit may: a unit of its own,
+# A file that alone takes nearly as long as a unit may: a unit of its own,
 # while its folder's other files still share one.
-foreach(file service/bill/bill_sequence_test.cpp)
+foreach(file service/bill/bill_sequence_test.cpp controller/page_services.cpp controller/mobile/phone_routes.cpp
+    service/connector/connector_reader_ledger_test.cpp infra/connector/tool_server_test.cpp)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
+
+# Pools: most folders hold a few files that make one short unit, and every
+# unit pays the same fixed cost again (loading the precompiled header, the
+# JSON library's parser that each unit instantiates, at -O2 generating and
+# optimising their code: about 6 s a unit in the layers, 3.5 s in the tests).
+# So the folders of one area (the first folder below src/) that would be a
+# single unit each are compiled a few folders to a unit, neighbouring
+# folders together. A folder with a batch of its own, or listed below as
+# apart (its unit alone already takes 12 s or more), is not pooled; nor is a
+# folder that needs several units. Adding a file to a pooled folder changes
+# only its pool's unit; adding or removing a folder regroups the area's pool.
+set(TELLAM_UNITY_POOL 5 CACHE STRING "Layer library folders pooled into one unit (1: none)")
+set(TELLAM_TEST_UNITY_POOL 3 CACHE STRING "Test folders pooled into one unit (1: none)")
+set(TELLAM_UNITY_APART controller_admin controller_timed controller_trade infra_printkit)
+set(TELLAM_TEST_UNITY_APART controller_admin controller_gift controller_points controller_database controller_wechat controller_print
+  repository_recharge service_timescard service_recharge service_report service_wechat repository_bill
+  host_windowpool controller_notification platform_shell_headless service_member service_receipt infra_crashlog)
 
 # tellam_unity_sources(<out-var> <target> <batch-variable> <files...>)
 #
@@ -94,6 +120,60 @@ function(tellam_unity_sources out target batchVar)
     endif()
     list(APPEND members_${group} ${rel})
   endforeach()
+  # The folders that would be one unit each join their area's pool
+  # (the pool is a group of its own, batched by folders).
+  set(pool ${TELLAM_UNITY_POOL})
+  set(apart ${TELLAM_UNITY_APART})
+  if(batchVar STREQUAL "TELLAM_TEST_UNITY_BATCH")
+    set(pool ${TELLAM_TEST_UNITY_POOL})
+    set(apart ${TELLAM_TEST_UNITY_APART})
+  endif()
+  set(pools)
+  if(pool GREATER 1)
+    set(kept)
+    foreach(group IN LISTS groups)
+      list(LENGTH members_${group} n)
+      if(DEFINED ${batchVar}_${group} OR group IN_LIST apart OR n GREATER ${${batchVar}})
+        list(APPEND kept ${group})
+        continue()
+      endif()
+      list(GET members_${group} 0 first)
+      string(REGEX REPLACE "/.*" "" area "${first}")
+      set(area "${area}_pool")
+      if(NOT area IN_LIST pools)
+        list(APPEND pools ${area})
+        set(folders_${area})
+      endif()
+      list(APPEND folders_${area} ${group})
+    endforeach()
+    set(groups ${kept})
+    # Neighbouring folders fill a unit up to `pool` folders or the batch's
+    # number of files, whichever comes first.
+    foreach(area IN LISTS pools)
+      set(which 0)
+      set(folderCount 0)
+      set(fileCount 0)
+      foreach(folder IN LISTS folders_${area})
+        list(LENGTH members_${folder} n)
+        math(EXPR files "${fileCount} + ${n}")
+        if(folderCount GREATER_EQUAL pool OR (folderCount GREATER 0 AND files GREATER ${${batchVar}}))
+          math(EXPR which "${which} + 1")
+          set(folderCount 0)
+          set(fileCount 0)
+        endif()
+        set(g ${area}_${which})
+        if(NOT g IN_LIST groups)
+          list(APPEND groups ${g})
+          set(members_${g})
+          # One unit for the whole share of the pool.
+          set(${batchVar}_${g} 1000)
+        endif()
+        list(APPEND members_${g} ${members_${folder}})
+        math(EXPR folderCount "${folderCount} + 1")
+        math(EXPR fileCount "${fileCount} + ${n}")
+      endforeach()
+    endforeach()
+  endif()
   foreach(group IN LISTS groups)
     list(LENGTH members_${group} n)
     set(batch ${${batchVar}})

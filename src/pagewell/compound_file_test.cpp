@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
+std::string FileBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -45,7 +45,7 @@ TEST(CompoundFile, DamagedFilesAreNoCompoundFiles) {
     testing::TempDir dir;
     const auto whole = dir.path() / "whole.xls";
     testing::WriteExcelBinary(whole, true);
-    const std::string bytes = ReadAll(whole);
+    const std::string bytes = FileBytes(whole);
     const auto truncated = dir.path() / "truncated.xls";
     std::ofstream(truncated, std::ios::binary) << bytes.substr(0, 700);
     EXPECT_FALSE(CompoundFile::Open(truncated));

@@ -7,7 +7,7 @@ namespace tellam::controller {
 
 namespace {
 
-constexpr const char* kChanged = "points-changed";
+constexpr const char* kPointsChanged = "points-changed";
 
 }  // namespace
 
@@ -17,7 +17,7 @@ PointsController::PointsController(std::shared_ptr<service::PointsService> point
     : points_(std::move(points)), guard_(std::move(guard)), validator_(std::move(validator)), events_(std::move(events)) {}
 
 void PointsController::Changed() const {
-    if (events_) events_->Emit(kChanged, true);
+    if (events_) events_->Emit(kPointsChanged, true);
 }
 
 Result<PointListResponse> PointsController::List(PointListRequest req) const {

@@ -1,111 +1,7 @@
-#include "controller/timescard/times_card_controller.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <functional>
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "base/clock.h"
-#include "model/dates.h"
-#include "model/record_store.h"
-#include "model/times_card_rules.h"
-#include "model/trade.h"
-#include "platform/shell/testdata/test_support.h"
-#include "repository/bill/bill_repository.h"
-#include "repository/catalogue/consume_item_repository.h"
-#include "repository/member/member_repository.h"
-#include "repository/staff/employee_repository.h"
-#include "repository/timescard/times_card_repository.h"
-#include "repository/timescard/times_card_template_repository.h"
-#include "service/timescard/times_card_template_service.h"
-#include "testing/bill_rows.h"
-#include "testing/controller_stack.h"
-#include "testing/field_errors.h"
-#include "testing/gift_rows.h"
-#include "testing/log_records.h"
-#include "testing/member_rows.h"
-#include "testing/times_card_rows.h"
-#include "testing/window_fakes.h"
+#include "controller/timescard/testing/times_card_controller_fixture.h"
 
 namespace tellam::controller {
 namespace {
-
-using namespace std::chrono_literals;
-using base::FieldError;
-using Duration = model::TimesCardDuration;
-using CardStatus = model::TimesCardStatus;
-using testing::FieldErrors;
-using service::TimesCardOpenRequest;
-using testing::TimesCardRow;
-using Present = Present;
-
-template <class T>
-Status Outcome(const Result<T>& r) {
-    if (r) return Ok();
-    return Fail(r.error());
-}
-
-std::vector<std::string> Paths(const Status& st) {
-    std::vector<std::string> out;
-    for (const auto& e : FieldErrors(st)) out.push_back(e.Field);
-    return out;
-}
-
-// A card counter over a fresh database at 2026-03-10 15:00, logged in as
-// account 1, with member 小王.
-class TimesCardControllerTest : public ::testing::TestWithParam<testing::Engine> {
-protected:
-    void SetUp() override {
-        if (!s_.Open(GetParam())) {
-            if (!s_.tdb.skipReason.empty()) GTEST_SKIP() << s_.tdb.skipReason;
-            FAIL();
-        }
-        db_ = s_.tdb.db;
-        clock_.Set(model::LocalMidnight(2026, 3, 10) + 15h);
-        items_ = repository::NewConsumeItemRepository(db_, clock_);
-        templateRepo_ = repository::NewTimesCardTemplateRepository(db_, clock_);
-        service::TimesCardService::Deps d;
-        d.cards = repository::NewTimesCardRepository(db_, clock_);
-        d.templates = templateRepo_;
-        d.bills = repository::NewBillRepository(db_, clock_);
-        d.items = items_;
-        d.members = repository::NewMemberRepository(db_, clock_);
-        d.employees = repository::NewEmployeeRepository(db_, clock_);
-        cards_ = service::NewTimesCardService(std::move(d), clock_);
-        c_ = NewTimesCard({cards_, s_.guard, s_.validator, windows_});
-        member_ = testing::InsertMember(*db_, "13800001111", 0, "小王");
-        s_.LogIn(1);
-    }
-
-    model::TimePoint Day(int month, int day) const { return model::LocalMidnight(2026, month, day); }
-    uint64_t AddCard(TimesCardRow row) { return testing::InsertTimesCard(*db_, row.Of(member_)); }
-    void Use(uint64_t card, int64_t uses) {
-        testing::InsertCardBill(*db_, member_, card, uses, 3000, clock_.Now() - 1h);
-    }
-    void Cashier() { s_.LogIn(s_.AddAccount("cashier1", "cashier")); }
-
-    TimesCardOpenRequest Own(int64_t uses = 10, int64_t amount = 20000) const {
-        TimesCardOpenRequest r;
-        r.MemberID = member_;
-        r.Duration = model::TimesCardDuration("month");
-        r.TotalTimes = uses;
-        r.Amount = amount;
-        return r;
-    }
-
-    testing::ControllerStack s_;
-    std::shared_ptr<platform::sql::DB> db_;
-    base::FakeClock clock_;
-    std::shared_ptr<testing::FakeWindows> windows_ = std::make_shared<testing::FakeWindows>();
-    std::shared_ptr<repository::ConsumeItemRepository> items_;
-    std::shared_ptr<repository::TimesCardTemplateRepository> templateRepo_;
-    std::shared_ptr<service::TimesCardService> cards_;
-    std::shared_ptr<TimesCardController> c_;
-    uint64_t member_ = 0;
-};
 
 TEST_P(TimesCardControllerTest, EveryMethodRefusesWithoutALogin) {
     ASSERT_TRUE(s_.session->Clear());
@@ -309,72 +205,6 @@ TEST_P(TimesCardControllerTest, TheRowMenuOpensTheRowsCardAndOnlyLogsAnythingEls
     EXPECT_EQ(testing::Errors(*s_.logSink).size(), 6u);
 }
 
-TEST_P(TimesCardControllerTest, ListPagesTenNewestFirstEachWithItsUses) {
-    std::vector<uint64_t> ids;
-    for (int i = 0; i < 12; ++i) ids.push_back(AddCard(TimesCardRow().From(Day(3, 1))));
-    Use(ids[11], 3);
-    testing::InsertCardBill(*db_, member_, ids[11], 2, 3000, Day(3, 9));  // yesterday's
-    // More uses than the card holds: nothing left, and used up.
-    const uint64_t over = AddCard(TimesCardRow().Uses(2).From(Day(3, 1)));
-    Use(over, 3);
-
-    auto page = c_->List({0, 0, 0, {}, {}});
-    ASSERT_TRUE(page) << page.error().Text();
-    EXPECT_EQ(page->Total, 13);
-    ASSERT_EQ(page->List.size(), 10u);
-    EXPECT_EQ(page->List[0].ID, over);
-    EXPECT_EQ(std::tuple(page->List[0].UsedTotal, page->List[0].RemainingTotal, page->List[0].Status),
-              std::tuple(int64_t{3}, int64_t{0}, std::string("exhausted")));
-    EXPECT_EQ(page->List[1].ID, ids[11]);
-    EXPECT_EQ(std::tuple(page->List[1].UsedTotal, page->List[1].UsedToday, page->List[1].RemainingTotal),
-              std::tuple(int64_t{5}, int64_t{3}, int64_t{5}));
-    EXPECT_EQ(std::tuple(page->List[2].UsedTotal, page->List[2].UsedToday), std::tuple(int64_t{0}, int64_t{0}));
-
-    auto second = c_->List({2, 10, member_, {}, {}});
-    ASSERT_TRUE(second) << second.error().Text();
-    ASSERT_EQ(second->List.size(), 3u);
-    EXPECT_EQ(second->List[2].ID, ids[0]);
-}
-
-TEST_P(TimesCardControllerTest, ACardReadsWithItsMemberOperatorAndStatusOfToday) {
-    const uint64_t id = AddCard(TimesCardRow().From(Day(3, 1)));
-    const uint64_t wash = testing::InsertItem(*db_, "洗车", 3000, 2500);
-    const uint64_t scoped = AddCard(TimesCardRow().From(Day(3, 11)).Through(Day(4, 10)).For({wash}));
-
-    auto got = c_->Get(id);
-    ASSERT_TRUE(got) << got.error().Text();
-    const nlohmann::json j = *got;
-    std::vector<std::string> keys;
-    for (const auto& [k, v] : j.items()) keys.push_back(k);
-    std::vector<std::string> order = {"id", "name", "createdAt", "updatedAt", "memberId", "member", "duration",
-                                      "customDays", "startDate", "expireDate", "totalTimes", "usedTotal",
-                                      "remainingTotal", "dailyLimit", "usedToday", "allItems", "items", "openAmount",
-                                      "cashPay", "payChannel", "remark", "adminId", "admin", "status", "voidRemark",
-                                      "voidAdmin", "voidedAt"};
-    std::sort(keys.begin(), keys.end());
-    std::sort(order.begin(), order.end());
-    EXPECT_EQ(keys, order);
-    EXPECT_EQ(j["name"], "洗车卡");
-    EXPECT_EQ(j["member"], (nlohmann::json{{"id", member_}, {"nickname", "小王"}, {"phone", "13800001111"},
-                                           {"wechatId", ""}}));
-    EXPECT_EQ(j["admin"]["id"], 1);
-    EXPECT_EQ(j["items"], nlohmann::json::array()) << "all items: an empty list";
-    EXPECT_EQ(j["payChannel"], "cash") << "stored without a channel";
-    EXPECT_EQ(j["status"], "active");
-    for (const char* k : {"expireDate", "voidAdmin", "voidedAt"}) EXPECT_TRUE(j[k].is_null()) << k;
-
-    auto later = c_->Get(scoped);
-    ASSERT_TRUE(later) << later.error().Text();
-    EXPECT_EQ(later->Status, "pending");
-    ASSERT_EQ(later->Items.size(), 1u);
-    EXPECT_EQ(later->Items[0].ConsumeItemID, wash);
-    EXPECT_EQ(later->ExpireDate, Day(4, 10));
-
-    EXPECT_EQ(c_->Get(0).error().Text(), "计次卡ID不能为空");
-    testing::VoidTimesCard(*db_, id);
-    EXPECT_EQ(c_->Get(id).error().Text(), "计次卡不存在或已作废");
-}
-
 TEST_P(TimesCardControllerTest, OpeningFromATemplateTakesItsValuesNameAndTradeAndAVoidEndsTheCardOnce) {
     ASSERT_TRUE(db_->Exec("UPDATE `members` SET `balance` = 5000 WHERE `id` = ?", {member_}));
     service::TimesCardTemplateSaveRequest t;
@@ -433,23 +263,6 @@ TEST_P(TimesCardControllerTest, OpeningFromATemplateTakesItsValuesNameAndTradeAn
     auto tomorrow = c_->Open(early);
     ASSERT_TRUE(tomorrow) << tomorrow.error().Text();
     EXPECT_EQ(std::tuple(tomorrow->StartDate, tomorrow->Status), std::tuple(Day(3, 11), std::string("pending")));
-}
-
-TEST_P(TimesCardControllerTest, ListForItemPutsTheUsableCardsFirst) {
-    const uint64_t wash = testing::InsertItem(*db_, "洗车", 3000, 2500);
-    const uint64_t wax = testing::InsertItem(*db_, "打蜡", 8000, 6000);
-    const uint64_t waxOnly = AddCard(TimesCardRow().From(Day(3, 1)).Through(Day(3, 20)).For({wax}));
-    const uint64_t any = AddCard(TimesCardRow().From(Day(3, 1)));
-
-    auto got = c_->ListForItem({member_, wash});
-    ASSERT_TRUE(got) << got.error().Text();
-    ASSERT_EQ(got->size(), 2u);
-    EXPECT_EQ(std::tuple((*got)[0].Card.ID, (*got)[0].Reason), std::tuple(any, std::string()));
-    EXPECT_EQ(std::tuple((*got)[1].Card.ID, (*got)[1].Reason), std::tuple(waxOnly, std::string("itemScope")));
-
-    auto none = c_->ListForItem({member_ + 1, wash});
-    ASSERT_TRUE(none) << none.error().Text();
-    EXPECT_TRUE(none->empty());
 }
 
 TL_INSTANTIATE_FOR_ENGINES(TimesCardControllerTest);
