@@ -76,8 +76,8 @@ endforeach()
 # apart (its unit alone already takes 12 s or more), is not pooled; nor is a
 # folder that needs several units. Adding a file to a pooled folder changes
 # only its pool's unit; adding or removing a folder regroups the area's pool.
-set(TELLAM_UNITY_POOL 5 CACHE STRING "Layer library folders pooled into one unit (1: none)")
-set(TELLAM_TEST_UNITY_POOL 3 CACHE STRING "Test folders pooled into one unit (1: none)")
+set(TELLAM_UNITY_POOL 3 CACHE STRING "Layer library folders pooled into one unit (1: none)")
+set(TELLAM_TEST_UNITY_POOL 2 CACHE STRING "Test folders pooled into one unit (1: none)")
 set(TELLAM_UNITY_APART controller_admin controller_timed controller_trade infra_printkit)
 set(TELLAM_TEST_UNITY_APART controller_admin controller_gift controller_points controller_database controller_wechat controller_print
   repository_recharge service_timescard service_recharge service_report service_wechat repository_bill
