@@ -23,6 +23,13 @@ inline std::vector<base::FieldError> FieldErrors(const Error& e) {
     return v ? v->Errors : std::vector<base::FieldError>{{"<not a validation error>", e.Text()}};
 }
 
+// Only whether a call succeeded, and its error.
+template <class T>
+Status Outcome(const Result<T>& r) {
+    if (r) return Ok();
+    return Fail(r.error());
+}
+
 // No entries for success.
 inline std::vector<base::FieldError> FieldErrors(const Status& st) {
     return st ? std::vector<base::FieldError>{} : FieldErrors(st.error());

@@ -38,12 +38,7 @@ protected:
     uint64_t employee_ = 0;
 };
 
-// The outcome of a call without its answer.
-template <class T>
-Status Outcome(const Result<T>& r) {
-    if (r) return Ok();
-    return Fail(r.error());
-}
+using testing::Outcome;
 
 TEST_F(CommissionStatsControllerTest, OnlyManagersGetIn) {
     // Every method, with a request that would also fail validation: the

@@ -23,13 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 using model::TimePoint;
 using service::TimedServiceListRequest;
+using testing::Outcome;
 using testing::Engine;
-
-template <class T>
-Status Outcome(const Result<T>& r) {
-    if (r) return Ok();
-    return Fail(r.error());
-}
 
 std::vector<std::string> Paths(const Status& st) {
     std::vector<std::string> out;

@@ -20,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using base::FieldError;
 using nlohmann::json;
+using testing::Outcome;
 using testing::FieldErrors;
 
 // A request with only what `set` fills in.
@@ -28,12 +29,6 @@ service::TradeListRequest Request(Set set) {
     service::TradeListRequest r;
     set(r);
     return r;
-}
-
-template <class T>
-Status Outcome(const Result<T>& r) {
-    if (r) return Ok();
-    return Fail(r.error());
 }
 
 class TradeControllerTest : public ::testing::TestWithParam<testing::Engine> {

@@ -12,6 +12,7 @@
 #include "model/trade.h"
 #include "platform/sql/errors.h"
 #include "repository/bill/bill_repository.h"
+#include "testing/field_errors.h"
 #include "testing/member_rows.h"
 #include "testing/migrated_database.h"
 
@@ -22,12 +23,7 @@ using model::LocalMidnight;
 using model::TimePoint;
 using namespace std::chrono_literals;
 
-// Only whether a call succeeded, and its error.
-template <class T>
-Status Outcome(const Result<T>& r) {
-    if (r) return Ok();
-    return Fail(r.error());
-}
+using testing::Outcome;
 
 class WithdrawalRepositoryTest : public testing::MigratedDatabaseTest {
 protected:

@@ -47,6 +47,7 @@ using service::BillListResponse;
 using service::PendingOrderSaveRequest;
 using service::BillResponse;
 using service::PendingOrderResponse;
+using testing::Outcome;
 using testing::FieldErrors;
 
 // The keys of a record's JSON form in the order they are declared.
@@ -56,13 +57,6 @@ std::vector<std::string> DeclaredKeys() {
     std::apply([&](const auto&... f) { (out.push_back(infra::validator::JsonKey(f.name, f.key)), ...); },
                infra::validator::kSchema<R>.fields);
     return out;
-}
-
-// Only whether a call succeeded, and its error.
-template <class T>
-Status Outcome(const Result<T>& r) {
-    if (r) return Ok();
-    return Fail(r.error());
 }
 
 // Which members the WeChat notice looked up: one lookup per notice sent.

@@ -40,14 +40,9 @@ using namespace std::chrono_literals;
 using base::FieldError;
 using platform::shell::headless::FakeClipboard;
 using service::RechargeCreateRequest;
+using testing::Outcome;
 using testing::FieldErrors;
 using testing::RechargeSpec;
-
-template <class T>
-Status Outcome(const Result<T>& r) {
-    if (r) return Ok();
-    return Fail(r.error());
-}
 
 // A recharge counter over a fresh database at 2026-03-10 15:00, logged in as
 // account 1, with member 小王 (WeChat "wx_wang") holding 50.00.

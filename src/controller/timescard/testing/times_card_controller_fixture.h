@@ -42,16 +42,11 @@ using namespace std::chrono_literals;
 using base::FieldError;
 using Duration = model::TimesCardDuration;
 using CardStatus = model::TimesCardStatus;
+using testing::Outcome;
 using testing::FieldErrors;
 using service::TimesCardOpenRequest;
 using testing::TimesCardRow;
 using Present = Present;
-
-template <class T>
-Status Outcome(const Result<T>& r) {
-    if (r) return Ok();
-    return Fail(r.error());
-}
 
 inline std::vector<std::string> Paths(const Status& st) {
     std::vector<std::string> out;
