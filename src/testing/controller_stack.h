@@ -46,10 +46,19 @@ struct ControllerStack {
     std::shared_ptr<const infra::validator::Validator> validator;
     std::shared_ptr<controller::Events> events = std::make_shared<controller::Events>();
 
-    // False (with the test skipped or failed) when the engine is unavailable.
+    // False, with the test skipped (its engine is not available here) or
+    // failed, when there is no stack; the fixture's SetUp returns then, and
+    // GoogleTest runs no test body after a skip or a fatal failure.
     bool Open(Engine engine) {
         tdb = OpenMigratedDatabase(engine);
-        if (!tdb.db) return false;
+        if (!tdb.db) {
+            if (!tdb.skipReason.empty()) {
+                [&] { GTEST_SKIP() << tdb.skipReason; }();
+            } else {
+                [] { FAIL() << "the test database did not open"; }();
+            }
+            return false;
+        }
         adminRepo = repository::NewAdminRepository(tdb.db, base::SystemClock());
         admins = service::NewAdminService(adminRepo);
         stores = service::NewStoreService(repository::NewStoreRepository(tdb.db, base::SystemClock()));
@@ -57,7 +66,7 @@ struct ControllerStack {
         guard = std::make_shared<controller::Guard>(session, [a = admins](uint64_t id) { return a->GetByID(id); });
         auto v = infra::validator::New();
         if (!v) {
-            ADD_FAILURE() << v.error().Text();
+            [&] { FAIL() << v.error().Text(); }();
             return false;
         }
         validator = *v;
