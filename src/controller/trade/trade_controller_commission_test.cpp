@@ -25,11 +25,7 @@ using service::CheckoutCommissionPreviewRequest;
 using service::TradeCommissionPreviewRequest;
 using testing::FieldErrors;
 
-template <class T>
-Status StatusOf(const Result<T>& r) {
-    if (r) return Ok();
-    return Fail(r.error());
-}
+using testing::Outcome;
 
 class TradeCommissionMethodsTest : public ::testing::Test {
 protected:
@@ -104,9 +100,9 @@ TEST_F(TradeCommissionMethodsTest, ACashierIsRefusedBeforeTheRequestIsLookedAt) 
     const std::vector<std::pair<const char*, std::function<Status()>>> calls = {
         {"OpenCommissionWindow", [&] { return c_->OpenCommissionWindow(0); }},
         {"OpenCheckoutCommissionWindow", [&] { return c_->OpenCheckoutCommissionWindow(badWindow); }},
-        {"GetCommissionSettings", [&] { return StatusOf(c_->GetCommissionSettings(0)); }},
-        {"PreviewCommission", [&] { return StatusOf(c_->PreviewCommission(bad)); }},
-        {"PreviewCheckoutCommission", [&] { return StatusOf(c_->PreviewCheckoutCommission(badCheckout)); }},
+        {"GetCommissionSettings", [&] { return Outcome(c_->GetCommissionSettings(0)); }},
+        {"PreviewCommission", [&] { return Outcome(c_->PreviewCommission(bad)); }},
+        {"PreviewCheckoutCommission", [&] { return Outcome(c_->PreviewCheckoutCommission(badCheckout)); }},
         {"SaveCommissionSettings", [&] { return c_->SaveCommissionSettings(bad); }},
         {"ClearCommissionSettings", [&] { return c_->ClearCommissionSettings(sale); }},
     };
@@ -128,7 +124,7 @@ TEST_F(TradeCommissionMethodsTest, RequestsAreCheckedByTheirRules) {
     EXPECT_TRUE(testing::TradePartsOf(*s_.tdb.db, sale).empty());
 
     TradeCommissionPreviewRequest empty;
-    EXPECT_EQ(FieldErrors(StatusOf(c_->PreviewCommission(empty))),
+    EXPECT_EQ(FieldErrors(Outcome(c_->PreviewCommission(empty))),
               (std::vector<FieldError>{{"tradeId", "交易为必填字段"},
                                        {"commissionMode", "提成算法为必填字段"},
                                        {"performanceMode", "业绩金额口径为必填字段"}}));
@@ -145,7 +141,7 @@ TEST_F(TradeCommissionMethodsTest, RequestsAreCheckedByTheirRules) {
     trimmed.Opener = " pos ";
     EXPECT_TRUE(c_->OpenCheckoutCommissionWindow(trimmed));
 
-    EXPECT_TRUE(StatusOf(c_->GetCommissionSettings(0)).error().SameIdentity(ErrTradeIDRequired));
+    EXPECT_TRUE(Outcome(c_->GetCommissionSettings(0)).error().SameIdentity(ErrTradeIDRequired));
     EXPECT_TRUE(c_->ClearCommissionSettings(0).error().SameIdentity(ErrTradeIDRequired));
     EXPECT_TRUE(c_->OpenCommissionWindow(0).error().SameIdentity(ErrTradeIDRequired));
 }

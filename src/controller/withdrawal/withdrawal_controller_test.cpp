@@ -20,12 +20,7 @@ using testing::Engine;
 using testing::FieldErrors;
 using namespace std::chrono_literals;
 
-// Only whether a call succeeded, and its error.
-template <class T>
-Status StatusOf(const Result<T>& r) {
-    if (r) return Ok();
-    return Fail(r.error());
-}
+using testing::Outcome;
 
 class WithdrawalControllerTest : public ::testing::TestWithParam<Engine> {
 protected:
@@ -60,8 +55,8 @@ protected:
 TEST_P(WithdrawalControllerTest, NothingWithoutALogin) {
     const Status calls[] = {
         ctl_->Create(Take(100, 0)),
-        StatusOf(ctl_->List({})),
-        StatusOf(ctl_->Get(1)),
+        Outcome(ctl_->List({})),
+        Outcome(ctl_->Get(1)),
         ctl_->OpenWithdrawalWindow(member_),
         ctl_->ShowWithdrawalWindow(member_, Present::Yes),
         ctl_->OpenDetailWindow(1),
@@ -152,7 +147,7 @@ TEST_P(WithdrawalControllerTest, TheListTakesItsDefaultsAndChecksItsFilters) {
     bad.PageSize = 101;
     bad.StartDate = "2026/03/01";
     std::vector<std::string> fields;
-    for (const auto& e : FieldErrors(StatusOf(ctl_->List(bad)))) fields.push_back(e.Field);
+    for (const auto& e : FieldErrors(Outcome(ctl_->List(bad)))) fields.push_back(e.Field);
     EXPECT_EQ(fields, (std::vector<std::string>{"pageSize", "startDate"}));
 }
 
