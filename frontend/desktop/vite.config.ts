@@ -46,6 +46,13 @@ export default defineConfig(({ mode }) => {
     test: {
       include: ["src/**/*.test.ts"],
       environment: "node",
+      // One worker runs the files one after another and keeps the modules it
+      // has loaded: a worker per file loaded Vue, the component library and
+      // the page code again for each file, about eight times the processor
+      // time of the tests themselves. The files put back what they change
+      // (timers, globals), and their order is always the same.
+      isolate: false,
+      fileParallelism: false,
     },
   };
 });

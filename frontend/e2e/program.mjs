@@ -128,7 +128,16 @@ export async function startBrowser() {
     async newWindow() {
       const made = context.waitForEvent("page");
       await cdp.send("Target.createTarget", { url: "about:blank", newWindow: true, browserContextId: targetInfo.browserContextId });
-      return made;
+      const page = await made;
+      // Transitions and animations run a hundred times faster: each of their
+      // frames is drawn in software, about half the compositor's work, and a
+      // click waits for the element to stop moving. What a page shows once
+      // they end is the same, and their end events still come. The rate holds
+      // for every document the window loads.
+      const animations = await context.newCDPSession(page);
+      await animations.send("Animation.enable");
+      await animations.send("Animation.setPlaybackRate", { playbackRate: 100 });
+      return page;
     },
     async stop() {
       await context.close().catch(() => {});

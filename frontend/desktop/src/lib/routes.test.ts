@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 // A stand-in for the bridge script: events are delivered by hand.
 const handlers: ((e: { name: string; data: unknown; sender: string }) => void)[] = [];
@@ -8,6 +8,9 @@ beforeAll(() => {
   (globalThis as { window?: unknown }).window = {
     tellam: { on: (_: string, h: (typeof handlers)[number]) => (handlers.push(h), () => {}) },
   };
+});
+afterAll(() => {
+  delete (globalThis as { window?: unknown }).window;
 });
 
 describe("routes sent to the main page", () => {
