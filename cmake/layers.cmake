@@ -213,7 +213,8 @@ function(tellam_unity_sources out target batchVar)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# tellam_layer(NAME <lib> DIRS <folders...> [EXCLUDE <folders...>] [DEPS <targets...>])
+# tellam_layer(NAME <lib> DIRS <folders...> [EXCLUDE <folders...>] [DEPS <targets...>]
+#              [TEST_MAIN <target>])
 #
 # Tests that need the CUPS server (*_cupstest.cpp) are left out here; they
 # form a program of their own, run under scripts/with-cups (CMakeLists.txt).
@@ -225,9 +226,16 @@ endfunction()
 # one GoogleTest program, <lib>_tests. Tests that need a display (*_xtest.cpp)
 # form <lib>_xtests, run under xvfb by the test script. Files are globbed so
 # that adding a source file needs no edit here. Folders under EXCLUDE belong
-# to a target of their own.
+# to a target of their own. TEST_MAIN gives the test programs a main of
+# their own in place of gmock's.
 function(tellam_layer)
-  cmake_parse_arguments(L "" "NAME" "DIRS;EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;TEST_MAIN" "DIRS;EXCLUDE;DEPS" ${ARGN})
+  # The test programs' main: gmock's, or TEST_MAIN's (src/testing/main).
+  if(L_TEST_MAIN)
+    set(test_main ${L_TEST_MAIN})
+  else()
+    set(test_main GTest::gmock_main)
+  endif()
   set(srcs)
   set(tests)
   set(xtests)
@@ -269,13 +277,13 @@ function(tellam_layer)
   if(tests)
     tellam_unity_sources(tests ${L_NAME}_tests TELLAM_TEST_UNITY_BATCH ${tests})
     add_executable(${L_NAME}_tests ${tests})
-    target_link_libraries(${L_NAME}_tests PRIVATE ${L_NAME} tellam_testing GTest::gmock_main tellam_warnings)
+    target_link_libraries(${L_NAME}_tests PRIVATE ${L_NAME} tellam_testing ${test_main} tellam_warnings)
     tellam_test_code(${L_NAME}_tests FROM tellam_testing)
     tellam_gtest_suites(${L_NAME}_tests ENVIRONMENT "TZ=Asia/Shanghai" LABELS unit)
   endif()
   if(xtests)
     add_executable(${L_NAME}_xtests ${xtests})
-    target_link_libraries(${L_NAME}_xtests PRIVATE ${L_NAME} tellam_testing GTest::gmock_main tellam_warnings)
+    target_link_libraries(${L_NAME}_xtests PRIVATE ${L_NAME} tellam_testing ${test_main} tellam_warnings)
     tellam_test_code(${L_NAME}_xtests FROM tellam_testing)
     # Display tests run as one program under one X server, started by the test script.
     add_test(NAME ${L_NAME}_xtests COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${L_NAME}_xtests>)

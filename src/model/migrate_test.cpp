@@ -110,7 +110,7 @@ TEST_P(MigrateTest, NewDatabaseGetsEveryTableIndexAndSeedRow) {
     EXPECT_FALSE(a.FirstPasswordPrompted);
     EXPECT_FALSE(a.AdminID);
     EXPECT_FALSE(a.DeletedAt);
-    EXPECT_EQ(a.Password.rfind("$2b$10$", 0), 0u);
+    EXPECT_EQ(a.Password.rfind("$2b$", 0), 0u);
     EXPECT_TRUE(infra::password::VerifyPassword(a.Password, "135790"));
 
     auto store = FindByID<Store>(db(), 1);

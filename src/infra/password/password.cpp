@@ -3,6 +3,7 @@
 #include <crypt.h>
 #include <openssl/crypto.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,8 @@
 namespace tellam::infra::password {
 
 namespace {
+
+std::atomic<int> g_cost{kCost};
 
 // crypt_rn signals failure by a result starting with '*' (or by NULL).
 bool Failed(const char* out) { return out == nullptr || out[0] == '*'; }
@@ -20,7 +23,7 @@ Result<std::string> HashPassword(std::string_view plain) {
     // Texts with a NUL byte would be cut short by the C interface.
     if (plain.find('\0') != std::string_view::npos) return Fail("密码不能包含空字符");
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (crypt_gensalt_rn("$2b$", kCost, nullptr, 0, setting, sizeof setting) == nullptr) {
+    if (crypt_gensalt_rn("$2b$", g_cost.load(std::memory_order_relaxed), nullptr, 0, setting, sizeof setting) == nullptr) {
         return Fail(Error::FromErrno("生成密码盐失败", errno));
     }
     auto data = std::make_unique<crypt_data>();
@@ -32,6 +35,8 @@ Result<std::string> HashPassword(std::string_view plain) {
     OPENSSL_cleanse(data.get(), sizeof *data);
     return hash;
 }
+
+void SetCostForTests(int cost) { g_cost.store(cost, std::memory_order_relaxed); }
 
 bool VerifyPassword(std::string_view hash, std::string_view plain) {
     if (hash.empty() || plain.find('\0') != std::string_view::npos) return false;
