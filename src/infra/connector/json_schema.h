@@ -14,7 +14,6 @@
 
 #include <optional>
 #include <string>
-#include <tuple>
 #include <type_traits>
 
 #include <nlohmann/json.hpp>
@@ -58,7 +57,7 @@ void AddField(const v::FieldSpec<B, M>& f, nlohmann::ordered_json& props, nlohma
 
 template <class R>
 void AddFields(nlohmann::ordered_json& props, nlohmann::ordered_json& required) {
-    std::apply([&](const auto&... f) { (AddField(f, props, required), ...); }, v::kSchema<R>.fields);
+    v::kSchema<R>.fields.Apply([&](const auto&... f) { (AddField(f, props, required), ...); });
 }
 
 template <class T>

@@ -80,12 +80,10 @@ template <class B, class M, class R>
 template <class R>
 Status DecodeFields(const nlohmann::json& object, R& out, const std::string& where, KeyMatch match) {
     Status status = Ok();
-    std::apply(
-        [&](const auto&... f) {
-            // Stops at the first failure: `&&` does not evaluate the rest.
-            (void)((status = DecodeOne(object, out, f, where, match), status.has_value()) && ...);
-        },
-        kSchema<R>.fields);
+    kSchema<R>.fields.Apply([&](const auto&... f) {
+        // Stops at the first failure: `&&` does not evaluate the rest.
+        (void)((status = DecodeOne(object, out, f, where, match), status.has_value()) && ...);
+    });
     return status;
 }
 

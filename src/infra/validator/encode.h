@@ -1,6 +1,5 @@
 #pragma once
 
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -54,7 +53,7 @@ nlohmann::ordered_json Encode(const T& v) {
         return a;
     } else if constexpr (Described<T>) {
         nlohmann::ordered_json j = nlohmann::ordered_json::object();
-        std::apply([&](const auto&... f) { (detail::PutField(j, v, f), ...); }, kSchema<T>.fields);
+        kSchema<T>.fields.Apply([&](const auto&... f) { (detail::PutField(j, v, f), ...); });
         return j;
     } else if constexpr (EnumText<T>) {
         return v.str();

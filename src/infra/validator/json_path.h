@@ -59,8 +59,7 @@ template <Described T>
 const RecordInfo& InfoOf() {
     static const RecordInfo info = [] {
         RecordInfo r{kSchema<T>.name, {}};
-        std::apply([&](const auto&... f) { (r.fields.push_back(detail::MakeFieldInfo(f)), ...); },
-                   kSchema<T>.fields);
+        kSchema<T>.fields.Apply([&](const auto&... f) { (r.fields.push_back(detail::MakeFieldInfo(f)), ...); });
         return r;
     }();
     return info;

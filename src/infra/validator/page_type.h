@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
-#include <tuple>
 #include <typeinfo>
 
 #include "infra/validator/schema.h"
@@ -65,8 +64,7 @@ constexpr std::size_t CountOf(const FieldSpec<B, M>&) {
 
 template <class R>
 constexpr std::size_t FieldCount() {
-    return std::apply([](const auto&... f) { return (std::size_t{0} + ... + CountOf(f)); },
-                      kSchema<R>.fields);
+    return kSchema<R>.fields.Apply([](const auto&... f) { return (std::size_t{0} + ... + CountOf(f)); });
 }
 
 template <class R>
@@ -95,7 +93,7 @@ template <class R>
 constexpr std::array<PageField, FieldCount<R>()> MakeFields() {
     std::array<PageField, FieldCount<R>()> out{};
     std::size_t at = 0;
-    std::apply([&](const auto&... f) { (Put(out.data(), at, f), ...); }, kSchema<R>.fields);
+    kSchema<R>.fields.Apply([&](const auto&... f) { (Put(out.data(), at, f), ...); });
     return out;
 }
 

@@ -35,8 +35,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -259,10 +259,43 @@ struct EmbedSpec {
 // in lower case.
 std::string JsonKey(std::string_view name, std::string_view key);
 
+// A record's fields, one base per field. Every unit that includes a record's
+// header builds its schema, and std::tuple built a chain of bases per field,
+// each with its constructors and their constraints: for the ~400 records that
+// was most of what an including unit instantiated.
+template <std::size_t I, class F>
+struct FieldSlot {
+    F spec;
+};
+
+template <class Indices, class... F>
+struct FieldList;
+
+template <std::size_t... I, class... F>
+struct FieldList<std::index_sequence<I...>, F...> : FieldSlot<I, F>... {
+    // Calls `fn` with every field's spec, in the order they are declared.
+    template <class Fn>
+    constexpr decltype(auto) Apply(Fn&& fn) const {
+        return std::forward<Fn>(fn)(static_cast<const FieldSlot<I, F>&>(*this).spec...);
+    }
+
+    // The spec of the field declared N-th.
+    template <std::size_t N>
+    constexpr const auto& Get() const {
+        return SpecAt<N>(*this);
+    }
+
+private:
+    template <std::size_t N, class G>
+    static constexpr const G& SpecAt(const FieldSlot<N, G>& slot) {
+        return slot.spec;
+    }
+};
+
 template <class R, class... F>
 struct RecordSpec {
     std::string_view name;  // the record's type name, the first segment of its field paths
-    std::tuple<F...> fields;
+    FieldList<std::index_sequence_for<F...>, F...> fields;
 };
 
 template <class B, class M>
@@ -294,7 +327,7 @@ consteval EmbedSpec<B> Embed(std::string_view name) {
 
 template <class R, class... F>
 constexpr RecordSpec<R, F...> Record(std::string_view name, F... fields) {
-    return RecordSpec<R, F...>{name, std::tuple<F...>{fields...}};
+    return RecordSpec<R, F...>{name, {{fields}...}};
 }
 
 // The declaration of a described record, evaluated once at compile time.

@@ -197,7 +197,7 @@ void CheckOne(const R& record, const FieldSpec<B, M>& f, const Where& at, std::v
 
 template <class R>
 void CheckFields(const R& record, const Where& at, std::vector<RuleFailure>& out) {
-    std::apply([&](const auto&... f) { (CheckOne(record, f, at, out), ...); }, kSchema<R>.fields);
+    kSchema<R>.fields.Apply([&](const auto&... f) { (CheckOne(record, f, at, out), ...); });
 }
 
 }  // namespace detail

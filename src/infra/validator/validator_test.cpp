@@ -456,8 +456,8 @@ struct PaintRequest {
 static_assert(EnumText<Shade> && !EnumText<std::string>);
 static_assert(kEnumValues<Shade> == "light dark mid-grey");
 // The declaration carries the type's values, so messages list them.
-static_assert(std::get<0>(kSchema<PaintRequest>.fields).rules.items[1].param == "light dark mid-grey");
-static_assert(std::get<2>(kSchema<PaintRequest>.fields).rules.items[1].param == "light dark mid-grey");
+static_assert(kSchema<PaintRequest>.fields.Get<0>().rules.items[1].param == "light dark mid-grey");
+static_assert(kSchema<PaintRequest>.fields.Get<2>().rules.items[1].param == "light dark mid-grey");
 
 TEST_F(ValidatorTest, OneOfOnAnEnumerationTakesTheTypesValues) {
     const MessageCase cases[] = {

@@ -54,8 +54,8 @@ using testing::FieldErrors;
 template <class R>
 std::vector<std::string> DeclaredKeys() {
     std::vector<std::string> out;
-    std::apply([&](const auto&... f) { (out.push_back(infra::validator::JsonKey(f.name, f.key)), ...); },
-               infra::validator::kSchema<R>.fields);
+    infra::validator::kSchema<R>.fields.Apply(
+        [&](const auto&... f) { (out.push_back(infra::validator::JsonKey(f.name, f.key)), ...); });
     return out;
 }
 
