@@ -1,6 +1,10 @@
 #include "model/admin.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<Admin>;
 
 const RecordLayout<Admin>& Admin::Layout() {
     static const RecordLayout<Admin> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/bill.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<Bill>;
 
 const RecordLayout<Bill>& Bill::Layout() {
     static const RecordLayout<Bill> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/bill_item.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<BillItem>;
 
 const RecordLayout<BillItem>& BillItem::Layout() {
     static const RecordLayout<BillItem> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/bill_item_gift.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<BillItemGift>;
 
 const RecordLayout<BillItemGift>& BillItemGift::Layout() {
     static const RecordLayout<BillItemGift> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/bill_total.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<BillTotal>;
 
 const RecordLayout<BillTotal>& BillTotal::Layout() {
     static const RecordLayout<BillTotal> layout = [] {

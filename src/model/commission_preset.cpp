@@ -1,6 +1,10 @@
 #include "model/commission_preset.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<CommissionPreset>;
 
 const RecordLayout<CommissionPreset>& CommissionPreset::Layout() {
     static const RecordLayout<CommissionPreset> layout = [] {

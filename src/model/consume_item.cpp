@@ -1,6 +1,10 @@
 #include "model/consume_item.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<ConsumeItem>;
 
 const RecordLayout<ConsumeItem>& ConsumeItem::Layout() {
     static const RecordLayout<ConsumeItem> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/employee.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<Employee>;
 
 const RecordLayout<Employee>& Employee::Layout() {
     static const RecordLayout<Employee> layout = [] {

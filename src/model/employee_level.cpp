@@ -1,6 +1,10 @@
 #include "model/employee_level.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<EmployeeLevel>;
 
 const RecordLayout<EmployeeLevel>& EmployeeLevel::Layout() {
     static const RecordLayout<EmployeeLevel> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/gift_grant.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<GiftGrant>;
 
 const RecordLayout<GiftGrant>& GiftGrant::Layout() {
     static const RecordLayout<GiftGrant> layout = [] {

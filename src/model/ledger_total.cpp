@@ -1,6 +1,10 @@
 #include "model/ledger_total.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<LedgerTotal>;
 
 const RecordLayout<LedgerTotal>& LedgerTotal::Layout() {
     static const RecordLayout<LedgerTotal> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/member.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<Member>;
 
 const RecordLayout<Member>& Member::Layout() {
     static const RecordLayout<Member> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/member_level.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<MemberLevel>;
 
 const RecordLayout<MemberLevel>& MemberLevel::Layout() {
     static const RecordLayout<MemberLevel> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/notification.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<Notification>;
 
 const RecordLayout<Notification>& Notification::Layout() {
     static const RecordLayout<Notification> layout = [] {

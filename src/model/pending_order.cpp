@@ -1,5 +1,7 @@
 #include "model/pending_order.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
 
 namespace {
@@ -51,6 +53,8 @@ CustomCodec<PendingOrder> TimedServiceIDsCodec() {
 }
 
 }  // namespace
+
+template class RecordLayout<PendingOrder>;
 
 const RecordLayout<PendingOrder>& PendingOrder::Layout() {
     static const RecordLayout<PendingOrder> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/point_record.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<PointRecord>;
 
 const RecordLayout<PointRecord>& PointRecord::Layout() {
     static const RecordLayout<PointRecord> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/recharge.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<Recharge>;
 
 const RecordLayout<Recharge>& Recharge::Layout() {
     static const RecordLayout<Recharge> layout = [] {

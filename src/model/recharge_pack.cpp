@@ -1,6 +1,10 @@
 #include "model/recharge_pack.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<RechargePack>;
 
 const RecordLayout<RechargePack>& RechargePack::Layout() {
     static const RecordLayout<RechargePack> layout = [] {

@@ -224,72 +224,19 @@ public:
     }
 
     // A row selected with ColumnList, read from column `offset` on.
-    R FromRow(const platform::sql::Row& row, size_t offset = 0) const {
-        R r{};
-        for (size_t i = 0; i < fields_.size(); ++i) Read(fields_[i].ref, r, row, offset + i);
-        return r;
-    }
+    R FromRow(const platform::sql::Row& row, size_t offset = 0) const;
 
     // The value the field is written as: its own value, except that an empty
     // text of a column with a text default is written as that default (an
     // account without a role is a cashier).
-    platform::sql::Value ValueOf(const FieldDef<R>& f, const R& r) const {
-        return std::visit(
-            [&](const auto& ref) -> platform::sql::Value {
-                using Ref = std::decay_t<decltype(ref)>;
-                if constexpr (std::is_same_v<Ref, CustomCodec<R>>) {
-                    return ref.toValue(r);
-                } else {
-                    const auto& v = r.*ref;
-                    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
-                        if (v.empty() && f.defaultText) return *f.defaultText;
-                    }
-                    return platform::sql::Value(v);
-                }
-            },
-            f.ref);
-    }
+    platform::sql::Value ValueOf(const FieldDef<R>& f, const R& r) const;
 
-    nlohmann::json ToJson(const R& r) const {
-        nlohmann::json j = nlohmann::json::object();
-        for (const auto& f : fields_) {
-            if (f.json.empty()) continue;
-            std::visit(
-                [&](const auto& ref) {
-                    using Ref = std::decay_t<decltype(ref)>;
-                    if constexpr (std::is_same_v<Ref, CustomCodec<R>>) {
-                        j[f.json] = ref.to_json(r);
-                    } else {
-                        const auto& v = r.*ref;
-                        using V = std::decay_t<decltype(v)>;
-                        if constexpr (std::is_same_v<V, TimePoint>) {
-                            j[f.json] = detail::TimeJson(v);
-                        } else if constexpr (std::is_same_v<V, std::optional<TimePoint>>) {
-                            j[f.json] = v ? detail::TimeJson(*v) : nlohmann::json(nullptr);
-                        } else if constexpr (detail::kIsOptional<V>) {
-                            j[f.json] = v ? nlohmann::json(*v) : nlohmann::json(nullptr);
-                        } else {
-                            j[f.json] = v;
-                        }
-                    }
-                },
-                f.ref);
-        }
-        return j;
-    }
+    nlohmann::json ToJson(const R& r) const;
 
     // Reads the keys present in `j`; absent keys leave their fields alone, a
     // null clears an optional field. Values of the wrong kind are ignored
     // rather than thrown on, so a page can never crash a read.
-    void FromJson(const nlohmann::json& j, R& r) const {
-        if (!j.is_object()) return;
-        for (const auto& f : fields_) {
-            if (f.json.empty()) continue;
-            auto it = j.find(f.json);
-            if (it == j.end()) continue;
-            std::visit([&](const auto& ref) { ReadJson(ref, *it, r); }, f.ref);
-        }
-    }
+    void FromJson(const nlohmann::json& j, R& r) const;
 
 private:
     RecordLayout& Add(MemberRef<R> ref, std::string column, ColumnDef def) {
@@ -316,49 +263,9 @@ private:
         };
     }
 
-    static void Read(const MemberRef<R>& ref, R& r, const platform::sql::Row& row, size_t i) {
-        std::visit(
-            [&](const auto& m) {
-                using Ref = std::decay_t<decltype(m)>;
-                if constexpr (std::is_same_v<Ref, CustomCodec<R>>) {
-                    m.fromValue(r, row[i]);
-                } else {
-                    using V = std::decay_t<decltype(r.*m)>;
-                    r.*m = row.template Get<V>(i);
-                }
-            },
-            ref);
-    }
-
+    static void Read(const MemberRef<R>& ref, R& r, const platform::sql::Row& row, size_t i);
     template <class Ref>
-    static void ReadJson(const Ref& ref, const nlohmann::json& v, R& r) {
-        if constexpr (std::is_same_v<Ref, CustomCodec<R>>) {
-            ref.from_json(r, v);
-        } else {
-            using V = std::decay_t<decltype(r.*ref)>;
-            if constexpr (std::is_same_v<V, TimePoint>) {
-                detail::JsonTime(v, r.*ref);
-            } else if constexpr (std::is_same_v<V, std::optional<TimePoint>>) {
-                TimePoint t;
-                if (v.is_null())
-                    r.*ref = std::nullopt;
-                else if (detail::JsonTime(v, t))
-                    r.*ref = t;
-            } else if constexpr (detail::kIsOptional<V>) {
-                using E = typename V::value_type;
-                if (v.is_null())
-                    r.*ref = std::nullopt;
-                else if (v.is_number_integer())
-                    r.*ref = v.template get<E>();
-            } else if constexpr (std::is_same_v<V, bool>) {
-                if (v.is_boolean()) r.*ref = v.template get<bool>();
-            } else if constexpr (std::is_same_v<V, std::string>) {
-                if (v.is_string()) r.*ref = v.template get<std::string>();
-            } else {
-                if (v.is_number_integer()) r.*ref = v.template get<V>();
-            }
-        }
-    }
+    static void ReadJson(const Ref& ref, const nlohmann::json& v, R& r);
 
     platform::sql::Table table_;
     std::vector<FieldDef<R>> fields_;

@@ -1,6 +1,10 @@
 #include "model/refund.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<Refund>;
 
 const RecordLayout<Refund>& Refund::Layout() {
     static const RecordLayout<Refund> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/store.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<Store>;
 
 const RecordLayout<Store>& Store::Layout() {
     static const RecordLayout<Store> layout = [] {

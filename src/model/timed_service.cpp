@@ -1,8 +1,12 @@
 #include "model/timed_service.h"
 
+#include "model/record_layout_codec.h"
+
 #include <limits>
 
 namespace tellam::model {
+
+template class RecordLayout<TimedService>;
 
 const RecordLayout<TimedService>& TimedService::Layout() {
     static const RecordLayout<TimedService> layout = [] {

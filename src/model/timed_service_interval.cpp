@@ -1,6 +1,10 @@
 #include "model/timed_service_interval.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<TimedServiceInterval>;
 
 const RecordLayout<TimedServiceInterval>& TimedServiceInterval::Layout() {
     static const RecordLayout<TimedServiceInterval> layout = [] {

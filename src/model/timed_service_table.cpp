@@ -1,6 +1,10 @@
 #include "model/timed_service_table.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<TimedServiceTable>;
 
 const RecordLayout<TimedServiceTable>& TimedServiceTable::Layout() {
     static const RecordLayout<TimedServiceTable> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/timed_service_template.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<TimedServiceTemplate>;
 
 const RecordLayout<TimedServiceTemplate>& TimedServiceTemplate::Layout() {
     static const RecordLayout<TimedServiceTemplate> layout = [] {

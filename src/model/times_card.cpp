@@ -1,6 +1,10 @@
 #include "model/times_card.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<TimesCard>;
 
 const RecordLayout<TimesCard>& TimesCard::Layout() {
     static const RecordLayout<TimesCard> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/times_card_item.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<TimesCardItem>;
 
 const RecordLayout<TimesCardItem>& TimesCardItem::Layout() {
     static const RecordLayout<TimesCardItem> layout = [] {

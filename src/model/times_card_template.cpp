@@ -1,6 +1,10 @@
 #include "model/times_card_template.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<TimesCardTemplate>;
 
 const RecordLayout<TimesCardTemplate>& TimesCardTemplate::Layout() {
     static const RecordLayout<TimesCardTemplate> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/times_card_template_item.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<TimesCardTemplateItem>;
 
 const RecordLayout<TimesCardTemplateItem>& TimesCardTemplateItem::Layout() {
     static const RecordLayout<TimesCardTemplateItem> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/trade.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<Trade>;
 
 const RecordLayout<Trade>& Trade::Layout() {
     static const RecordLayout<Trade> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/trade_commission.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<TradeCommission>;
 
 const RecordLayout<TradeCommission>& TradeCommission::Layout() {
     static const RecordLayout<TradeCommission> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/trade_day_total.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<TradeDayTotal>;
 
 const RecordLayout<TradeDayTotal>& TradeDayTotal::Layout() {
     static const RecordLayout<TradeDayTotal> layout = [] {

@@ -1,6 +1,10 @@
 #include "model/trade_employee.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<TradeEmployee>;
 
 const RecordLayout<TradeEmployee>& TradeEmployee::Layout() {
     static const RecordLayout<TradeEmployee> layout = [] {

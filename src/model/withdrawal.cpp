@@ -1,6 +1,10 @@
 #include "model/withdrawal.h"
 
+#include "model/record_layout_codec.h"
+
 namespace tellam::model {
+
+template class RecordLayout<Withdrawal>;
 
 const RecordLayout<Withdrawal>& Withdrawal::Layout() {
     static const RecordLayout<Withdrawal> layout = [] {
