@@ -23,9 +23,9 @@
 # source property SKIP_UNITY_BUILD_INCLUSION and stays a unit of its own.
 #
 # The unit includes its files by their path below src/ (which every target
-# has on its include path), not by an absolute path, so that ccache (its
-# base_dir is the folder above the clones) still finds the same unit compiled
-# in another clone.
+# has on its include path), not by an absolute path, so that ccache, where
+# its base_dir is set to a folder above the clones, still finds the same unit
+# compiled in another clone (without one, every clone compiles its own).
 set(TELLAM_TEST_UNITY_BATCH 6 CACHE STRING "Test files compiled as one unit (1: each file alone)")
 set(TELLAM_UNITY_BATCH 6 CACHE STRING "Layer library files compiled as one unit (1: each file alone)")
 # Folders (below src/, as C identifiers) with a batch of their own: those
