@@ -23,7 +23,8 @@ Result<std::string> HashPassword(std::string_view plain) {
     // Texts with a NUL byte would be cut short by the C interface.
     if (plain.find('\0') != std::string_view::npos) return Fail("密码不能包含空字符");
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (crypt_gensalt_rn("$2b$", g_cost.load(std::memory_order_relaxed), nullptr, 0, setting, sizeof setting) == nullptr) {
+    const int cost = g_cost.load(std::memory_order_relaxed);
+    if (crypt_gensalt_rn("$2b$", cost, nullptr, 0, setting, sizeof setting) == nullptr) {
         return Fail(Error::FromErrno("生成密码盐失败", errno));
     }
     auto data = std::make_unique<crypt_data>();

@@ -59,7 +59,8 @@ template <Described T>
 const RecordInfo& InfoOf() {
     static const RecordInfo info = [] {
         RecordInfo r{kSchema<T>.name, {}};
-        kSchema<T>.fields.Apply([&](const auto&... f) { (r.fields.push_back(detail::MakeFieldInfo(f)), ...); });
+        kSchema<T>.fields.Apply(
+            [&](const auto&... f) { (r.fields.push_back(detail::MakeFieldInfo(f)), ...); });
         return r;
     }();
     return info;
