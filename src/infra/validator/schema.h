@@ -279,7 +279,7 @@ struct FieldList<std::index_sequence<I...>, F...> : FieldSlot<I, F>... {
         return std::forward<Fn>(fn)(static_cast<const FieldSlot<I, F>&>(*this).spec...);
     }
 
-    // The spec of the field declared N-th.
+    // What the field declared N-th was declared with.
     template <std::size_t N>
     constexpr const auto& Get() const {
         return SpecAt<N>(*this);
