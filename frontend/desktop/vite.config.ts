@@ -50,7 +50,8 @@ export default defineConfig(({ mode }) => {
       // has loaded: a worker per file loaded Vue, the component library and
       // the page code again for each file, about eight times the processor
       // time of the tests themselves. The files put back what they change
-      // (timers, globals), and their order is always the same.
+      // (timers, globals): vitest orders them by their last results, so
+      // any file may run after any other.
       isolate: false,
       fileParallelism: false,
     },

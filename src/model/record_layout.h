@@ -223,6 +223,10 @@ public:
         return out;
     }
 
+    // These four are defined in model/record_layout_codec.h and compiled in
+    // the record's own file (`template class RecordLayout<R>;`): a record
+    // without that instantiation fails to link where they are called.
+
     // A row selected with ColumnList, read from column `offset` on.
     R FromRow(const platform::sql::Row& row, size_t offset = 0) const;
 
